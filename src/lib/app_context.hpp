@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
+
+#include "events/event_bus.hpp"
+#include "registry/registry.hpp"
+#include "util/clock.hpp"
+#include "util/task_pool.hpp"
+
+namespace zendaro {
+
+// Owns what the commands share: the pools, the event bus, the clock and the managed state
+// objects (one per type, registered once at start-up, each guarding its own data).
+class AppContext {
+ public:
+  AppContext(MainThreadExecutor& main_thread, Clock& clock, size_t async_threads = 4,
+             size_t blocking_threads = 4);
+  ~AppContext();
+  AppContext(const AppContext&) = delete;
+  AppContext& operator=(const AppContext&) = delete;
+
+  EventBus& events() { return events_; }
+  TaskPools& pools() { return pools_; }
+  Clock& clock() { return clock_; }
+  MainThreadExecutor& main_thread() { return main_thread_; }
+  Registry& registry() { return registry_; }
+
+  template <class T>
+  void manage(std::shared_ptr<T> state) {
+    std::lock_guard lock(state_mutex_);
+    states_[std::type_index(typeid(T))] = std::move(state);
+  }
+
+  // The managed object of type T, or nullptr when none was registered.
+  template <class T>
+  std::shared_ptr<T> state() const {
+    std::lock_guard lock(state_mutex_);
+    auto it = states_.find(std::type_index(typeid(T)));
+    return it == states_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
+  }
+
+ private:
+  MainThreadExecutor& main_thread_;
+  Clock& clock_;
+  TaskPools pools_;
+  EventBus events_;
+  Registry registry_;
+  mutable std::mutex state_mutex_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
+};
+
+}  // namespace zendaro

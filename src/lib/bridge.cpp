@@ -1,0 +1,83 @@
+#include "lib/bridge.hpp"
+
+#include "lib/app_context.hpp"
+#include "util/log.hpp"
+
+namespace zendaro {
+
+namespace {
+using nlohmann::json;
+
+std::string text_field(const json& message, const char* key) {
+  auto it = message.find(key);
+  return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+}  // namespace
+
+Bridge::Bridge(AppContext& app) : app_(app) {}
+
+std::string Bridge::reply_text(std::int64_t id, const std::expected<json, std::string>& outcome) {
+  json reply = {{"kind", "reply"}, {"id", id}, {"ok", outcome.has_value()}};
+  if (outcome) {
+    reply["value"] = *outcome;
+  } else {
+    reply["error"] = outcome.error();
+  }
+  // Replace, not throw, on invalid UTF-8 from a command's data.
+  return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string Bridge::event_text(const std::string& event, const json& payload) {
+  return json{{"kind", "event"}, {"event", event}, {"payload", payload}}.dump(-1, ' ', false,
+                                                                             json::error_handler_t::replace);
+}
+
+void Bridge::open_window(const std::string& label, Send send) {
+  app_.events().attach_window(label, [send = std::move(send)](const std::string& event, const json& payload) {
+    send(event_text(event, payload));
+  });
+}
+
+void Bridge::close_window(const std::string& label) { app_.events().detach_window(label); }
+
+void Bridge::handle(const std::string& label, std::string_view text, const Send& send) {
+  json message = json::parse(text, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) {
+    log::error("[COMMAND] dropped a malformed bridge message from {}", label);
+    return;
+  }
+  const std::string kind = text_field(message, "kind");
+  if (kind == "invoke") {
+    std::int64_t id = 0;
+    if (auto it = message.find("id"); it != message.end() && it->is_number_integer()) id = it->get<std::int64_t>();
+    const std::string cmd = text_field(message, "cmd");
+    static const json kNoArgs = json::object();
+    auto args_it = message.find("args");
+    const json& args = args_it != message.end() ? *args_it : kNoArgs;
+    app_.registry().dispatch(cmd, args, CommandContext{label, &app_},
+                             [send, id](Outcome outcome) { send(reply_text(id, outcome)); });
+  } else if (kind == "emit") {
+    std::optional<std::string> target;
+    if (auto it = message.find("target"); it != message.end() && it->is_string()) target = it->get<std::string>();
+    auto payload_it = message.find("payload");
+    app_.events().emit(text_field(message, "event"), payload_it != message.end() ? *payload_it : json(), target);
+  } else if (kind == "listen") {
+    app_.events().listen(label, text_field(message, "event"));
+  } else if (kind == "unlisten") {
+    app_.events().unlisten(label, text_field(message, "event"));
+  } else if (kind == "shell") {
+    std::int64_t id = 0;
+    if (auto it = message.find("id"); it != message.end() && it->is_number_integer()) id = it->get<std::int64_t>();
+    const std::string op = text_field(message, "op");
+    auto reply = [send, id](std::expected<json, std::string> outcome) { send(reply_text(id, outcome)); };
+    if (!shell_) {
+      reply(std::unexpected("Shell operation " + op + " is not available"));
+      return;
+    }
+    shell_(label, op, message, std::move(reply));
+  } else {
+    log::error("[COMMAND] unknown bridge message kind '{}' from {}", kind, label);
+  }
+}
+
+}  // namespace zendaro

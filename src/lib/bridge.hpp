@@ -1,0 +1,44 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zendaro {
+
+class AppContext;
+
+// The page side of a window's transport. Both transports (the WebKit message handler and the
+// test host's WebSocket) hand every message text to handle() with the label they know the
+// window by, and send back whatever text the bridge gives them, in any thread's order.
+class Bridge {
+ public:
+  using Send = std::function<void(std::string text)>;
+  // Shell ops (window operations, dialogs, URL opener, ...) stay out of the command registry.
+  // The handler answers through reply exactly once, with a value or an error text.
+  using ShellHandler = std::function<void(const std::string& label, const std::string& op,
+                                          const nlohmann::json& message,
+                                          std::function<void(std::expected<nlohmann::json, std::string>)> reply)>;
+
+  explicit Bridge(AppContext& app);
+
+  void set_shell_handler(ShellHandler handler) { shell_ = std::move(handler); }
+
+  // Attaches the window to the event bus; events it listens to arrive through send.
+  void open_window(const std::string& label, Send send);
+  void close_window(const std::string& label);
+  void handle(const std::string& label, std::string_view text, const Send& send);
+
+  static std::string reply_text(std::int64_t id, const std::expected<nlohmann::json, std::string>& outcome);
+  static std::string event_text(const std::string& event, const nlohmann::json& payload);
+
+ private:
+  AppContext& app_;
+  ShellHandler shell_;
+};
+
+}  // namespace zendaro

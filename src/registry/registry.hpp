@@ -1,0 +1,89 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "errors/error.hpp"
+#include "registry/args.hpp"
+#include "registry/command_catalog.hpp"
+
+namespace zendaro {
+
+class AppContext;
+class TaskPool;
+
+// A command's answer: its JSON value, or the error text the web side receives as the rejection.
+using Outcome = std::expected<nlohmann::json, std::string>;
+using Resolver = std::function<void(Outcome)>;
+
+// What the shell fills in: the calling window's label (taken from the web view or the
+// connection, never from the message) and the app context that owns the managed state.
+struct CommandContext {
+  std::string window_label;
+  AppContext* app = nullptr;
+};
+
+// A command is a parser that reads its arguments and returns the body to run. A parser that
+// fails leaves the body unrun; for an async command the body runs on the async pool.
+using CommandBody = std::function<Outcome(CommandContext&)>;
+using CommandParser = std::function<CommandBody(ArgReader&)>;
+
+std::string command_not_found_text(std::string_view name);
+
+class Registry {
+ public:
+  // Async bodies run on this pool; it must outlive the registry's calls.
+  explicit Registry(TaskPool& async_pool);
+
+  // Registers a catalogued command with its catalogued kind; anything else is refused
+  // (a wrong kind would change which thread runs it).
+  Status add(std::string_view name, CommandParser parser);
+
+  // True when the name is registered; the call is then answered exactly once through resolve
+  // (sync: before returning; async: later, from the pool). False: the caller answers not-found.
+  bool invoke(std::string_view name, const nlohmann::json& args, CommandContext context,
+              Resolver resolve) const;
+  // invoke, answering "Command {} not found" itself for an unknown name.
+  void dispatch(std::string_view name, const nlohmann::json& args, CommandContext context,
+                Resolver resolve) const;
+
+  bool contains(std::string_view name) const;
+  std::vector<CommandSpec> registered() const;
+
+ private:
+  struct Entry {
+    CommandKind kind;
+    CommandParser parser;
+  };
+
+  TaskPool& async_pool_;
+  std::unordered_map<std::string, Entry> entries_;
+  size_t min_length_;
+  size_t max_length_;
+};
+
+// Helpers that turn typed results into answers.
+template <class T>
+Outcome answer(const Result<T>& result) {
+  if (!result) return std::unexpected(result.error().display());
+  if constexpr (std::is_void_v<T>) {
+    return nlohmann::json(nullptr);
+  } else {
+    return nlohmann::json(*result);
+  }
+}
+
+inline Outcome answer_null() { return nlohmann::json(nullptr); }
+
+// A parser for a command that takes no arguments.
+inline CommandParser no_args(CommandBody body) {
+  return [body = std::move(body)](ArgReader&) { return body; };
+}
+
+}  // namespace zendaro

@@ -1,0 +1,54 @@
+#include "util/clock.hpp"
+
+#include <thread>
+
+namespace zendaro {
+
+time::Timestamp SystemClock::now() const { return time::now(); }
+
+Clock::SteadyPoint SystemClock::steady_now() const { return std::chrono::steady_clock::now(); }
+
+void SystemClock::sleep_for(Duration duration) { std::this_thread::sleep_for(duration); }
+
+ManualClock::ManualClock(time::Timestamp start) : wall_(start) {}
+
+time::Timestamp ManualClock::now() const {
+  std::lock_guard lock(mutex_);
+  return wall_;
+}
+
+Clock::SteadyPoint ManualClock::steady_now() const {
+  std::lock_guard lock(mutex_);
+  return SteadyPoint{std::chrono::duration_cast<SteadyPoint::duration>(elapsed_)};
+}
+
+void ManualClock::sleep_for(Duration duration) {
+  std::unique_lock lock(mutex_);
+  const Duration deadline = elapsed_ + duration;
+  ++sleepers_;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return elapsed_ >= deadline; });
+  --sleepers_;
+  changed_.notify_all();
+}
+
+void ManualClock::advance(Duration duration) {
+  {
+    std::lock_guard lock(mutex_);
+    elapsed_ += duration;
+    wall_ += duration;
+  }
+  changed_.notify_all();
+}
+
+void ManualClock::set(time::Timestamp instant) {
+  std::lock_guard lock(mutex_);
+  wall_ = instant;
+}
+
+bool ManualClock::wait_for_sleepers(int count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return sleepers_ >= count; });
+}
+
+}  // namespace zendaro

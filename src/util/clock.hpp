@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "util/time.hpp"
+
+namespace zendaro {
+
+// Behaviour that waits (quit delay, re-check delays, checkpoints) goes through this so tests
+// can move time by hand.
+class Clock {
+ public:
+  using Duration = std::chrono::nanoseconds;
+  using SteadyPoint = std::chrono::steady_clock::time_point;
+
+  virtual ~Clock() = default;
+  virtual time::Timestamp now() const = 0;
+  virtual SteadyPoint steady_now() const = 0;
+  virtual void sleep_for(Duration duration) = 0;
+};
+
+class SystemClock final : public Clock {
+ public:
+  time::Timestamp now() const override;
+  SteadyPoint steady_now() const override;
+  void sleep_for(Duration duration) override;
+};
+
+// Time stands still until advance(); sleepers wake when their deadline has been passed.
+class ManualClock final : public Clock {
+ public:
+  explicit ManualClock(time::Timestamp start = time::Timestamp{});
+
+  time::Timestamp now() const override;
+  SteadyPoint steady_now() const override;
+  void sleep_for(Duration duration) override;
+
+  void advance(Duration duration);
+  void set(time::Timestamp instant);
+  // Blocks until at least `count` threads sleep on this clock (or the timeout passes).
+  bool wait_for_sleepers(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  time::Timestamp wall_;
+  Duration elapsed_{0};
+  int sleepers_ = 0;
+};
+
+}  // namespace zendaro
