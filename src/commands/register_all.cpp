@@ -1,9 +1,13 @@
 #include "commands/register_all.hpp"
 
+#include "commands/session_commands.hpp"
 #include "registry/registry.hpp"
 
 namespace zendaro {
 
-Status register_all_commands(Registry& /*registry*/) { return {}; }
+Status register_all_commands(Registry& registry) {
+  if (auto added = register_session_commands(registry); !added) return added;
+  return {};
+}
 
 }  // namespace zendaro
