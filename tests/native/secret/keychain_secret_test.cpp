@@ -2,9 +2,13 @@
 // and calls this binary once per stage (ZENDARO_KEYCHAIN_STAGE); each test runs in its stage only.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <string>
+#include <thread>
 
 #include "commands/session_commands.hpp"
 #include "lib/app_context.hpp"
@@ -123,6 +127,32 @@ TEST(SessionCommandsOnSecretService, TheTokenSurvivesARestartAndClearRemovesIt) 
   EXPECT_EQ(commands.call("session_load").value(), json(std::string(kSurvivingToken)));
   EXPECT_EQ(commands.call("session_clear").value(), json(nullptr));
   EXPECT_EQ(commands.call("session_load").value(), json(nullptr));
+}
+
+TEST(SessionCommandsOnSecretService, AStuckServiceTimesOutAndALaterClearStillWins) {
+  ZENDARO_STAGE("stuck-service");
+  // The suite has stopped the keyring daemon (SIGSTOP); it answers again once continued.
+  const char* pid_text = std::getenv("ZENDARO_KEYRING_PID");
+  ASSERT_NE(pid_text, nullptr);
+  const pid_t keyring = static_cast<pid_t>(std::stol(pid_text));
+  Commands commands;
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(commands.call("session_store", {{"refreshToken", "rt-stuck"}}).error(), "keychain store timed out");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kKeychainTimeLimit + 1s);
+  // Sign-out while that store still waits inside the keychain.
+  EXPECT_EQ(commands.call("session_clear").error(), "keychain clear timed out");
+
+  ASSERT_EQ(::kill(keyring, SIGCONT), 0);
+  // The load queues behind the late store and the clear; give the daemon a few turns to catch up.
+  Outcome loaded;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    loaded = commands.call("session_load");
+    if (loaded.has_value()) break;
+    EXPECT_EQ(loaded.error(), "keychain load timed out");
+  }
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  EXPECT_EQ(*loaded, json(nullptr)) << "the late store must not bring the token back";
 }
 
 TEST(SessionCommandsOnSecretService, AClearedTokenStaysGoneAfterARestart) {
