@@ -1,0 +1,123 @@
+#include "database/backup.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "database/config.hpp"
+#include "database/connection.hpp"
+#include "util/log.hpp"
+
+namespace zendaro::db {
+
+namespace {
+bool file_exists(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+void remove_partial(const std::filesystem::path& partial) {
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    std::remove((partial.string() + suffix).c_str());
+  }
+}
+
+Status run_backup(sqlite3* source, sqlite3* target) {
+  sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+  if (backup == nullptr) {
+    return fail(Error::from_sqlite(sqlite3_errcode(target), sqlite3_errmsg(target)));
+  }
+  int rc = SQLITE_OK;
+  // One step over every page keeps the source's read snapshot for the whole copy; busy or
+  // locked answers only come from a checkpoint or recovery in progress, so a short wait helps.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    rc = sqlite3_backup_step(backup, -1);
+    if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+    sqlite3_sleep(50);
+  }
+  const int finished = sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE || finished != SQLITE_OK) {
+    const int code = rc != SQLITE_DONE ? rc : finished;
+    // After finish the target connection carries the text of what went wrong.
+    return fail(Error::from_sqlite(code, sqlite3_errmsg(target)));
+  }
+  return {};
+}
+}  // namespace
+
+Status copy_live_database(SqliteConnection& source, const std::filesystem::path& target) {
+  const std::filesystem::path partial = target.string() + ".partial";
+  remove_partial(partial);
+  {
+    auto out = SqliteConnection::open(partial.string(),
+                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+    if (!out) {
+      remove_partial(partial);
+      return fail(out.error());
+    }
+    if (auto copied = run_backup(source.raw(), out->raw()); !copied) {
+      out = SqliteConnection();
+      remove_partial(partial);
+      return copied;
+    }
+  }
+  if (std::rename(partial.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    remove_partial(partial);
+    return fail(Error::from_errno(error));
+  }
+  return {};
+}
+
+void DatabaseConnection::snapshot_database_file(SqliteConnection& connection,
+                                                const std::filesystem::path& path) {
+  if (!file_exists(path)) return;
+
+  auto check = connection.query_text("PRAGMA quick_check(1)");
+  if (!check || !check->has_value() || **check != "ok") {
+    log::error("[DB] Skipping backup refresh — quick_check failed for {} (keeping previous backup)",
+               path.string());
+    return;
+  }
+  if (auto checkpoint = connection.exec("PRAGMA wal_checkpoint(TRUNCATE);"); !checkpoint) {
+    log::error("[DB] Backup checkpoint failed for {}: {}", path.string(), checkpoint.error().message());
+    return;
+  }
+  std::string name = path.filename().string();
+  if (name.empty()) name = "data.db";
+  const auto copy = path.parent_path() / (name + ".bak");
+  if (auto copied = copy_live_database(connection, copy); !copied) {
+    log::error("[DB] Backup copy failed for {}: {}", path.string(), copied.error().message());
+    return;
+  }
+  log::info("[DB] Refreshed backup at {}", copy.string());
+}
+
+Result<std::filesystem::path> backup_database_file_at(const std::filesystem::path& root_path) {
+  const auto copy = root_path.parent_path() / kPreCanonicalBackupName;
+  if (file_exists(copy)) {
+    log::info("[DB] Canonical identity backup already exists at: {}", copy.string());
+    return copy;
+  }
+  if (file_exists(root_path)) {
+    // A reader of its own: the root connection is in the middle of the migration run.
+    auto source = SqliteConnection::open(root_path.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    if (!source) return fail(Error::io(source.error().message()));
+    sqlite3_busy_timeout(source->raw(), 5000);
+    if (auto copied = copy_live_database(*source, copy); !copied) {
+      return fail(Error::io(copied.error().message()));
+    }
+    log::info("[DB] Created pre-canonical identity backup at: {}", copy.string());
+  }
+  return copy;
+}
+
+Result<std::filesystem::path> backup_database_file() {
+  auto config = DatabaseConfig::default_config();
+  if (!config) return fail(Error::io(config.error().message()));
+  return backup_database_file_at(config->db_path);
+}
+
+}  // namespace zendaro::db

@@ -1,0 +1,188 @@
+#include "database/sqlite.hpp"
+
+#include <utility>
+
+namespace zendaro::db {
+
+namespace {
+Error error_of(sqlite3* db, int rc) {
+  const char* message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  return Error::from_sqlite(rc, message != nullptr ? message : sqlite3_errstr(rc));
+}
+}  // namespace
+
+Result<SqliteConnection> SqliteConnection::open(const std::string& path, int flags) {
+  sqlite3* handle = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    Error error = error_of(handle, rc);
+    // sqlite3_open_v2 hands out a handle even on failure; it still has to be closed.
+    sqlite3_close_v2(handle);
+    return fail(std::move(error));
+  }
+  return SqliteConnection(handle);
+}
+
+SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)) {}
+
+SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+SqliteConnection::~SqliteConnection() { close(); }
+
+void SqliteConnection::close() {
+  if (handle_ != nullptr) {
+    // v2 defers the close until the last statement is finalised instead of failing.
+    sqlite3_close_v2(handle_);
+    handle_ = nullptr;
+  }
+}
+
+Status SqliteConnection::exec(std::string_view sql) {
+  const std::string text(sql);
+  char* message = nullptr;
+  const int rc = sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    Error error = Error::from_sqlite(rc, message != nullptr ? message : sqlite3_errmsg(handle_));
+    sqlite3_free(message);
+    return fail(std::move(error));
+  }
+  return {};
+}
+
+Result<Statement> SqliteConnection::prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return fail(error_of(handle_, rc));
+  }
+  return Statement(handle_, stmt);
+}
+
+Error SqliteConnection::last_error() const { return error_of(handle_, sqlite3_errcode(handle_)); }
+
+bool SqliteConnection::in_transaction() const {
+  return handle_ != nullptr && sqlite3_get_autocommit(handle_) == 0;
+}
+
+std::int64_t SqliteConnection::changes() const { return sqlite3_changes64(handle_); }
+
+Result<std::optional<std::string>> SqliteConnection::query_text(std::string_view sql) {
+  auto stmt = prepare(sql);
+  if (!stmt) return fail(stmt.error());
+  auto row = stmt->step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::optional<std::string>{};
+  return stmt->text(0);
+}
+
+Result<std::optional<std::int64_t>> SqliteConnection::query_int(std::string_view sql) {
+  auto stmt = prepare(sql);
+  if (!stmt) return fail(stmt.error());
+  auto row = stmt->step();
+  if (!row) return fail(row.error());
+  if (!*row || stmt->is_null(0)) return std::optional<std::int64_t>{};
+  return stmt->int64(0);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(stmt_);
+    db_ = other.db_;
+    stmt_ = std::exchange(other.stmt_, nullptr);
+  }
+  return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Status Statement::check_bind(int rc) {
+  if (rc != SQLITE_OK) return fail(error_of(db_, rc));
+  return {};
+}
+
+Status Statement::bind(int index, std::string_view value) {
+  return check_bind(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT,
+                                        SQLITE_UTF8));
+}
+
+Status Statement::bind(int index, std::int64_t value) {
+  return check_bind(sqlite3_bind_int64(stmt_, index, value));
+}
+
+Status Statement::bind(int index, double value) {
+  return check_bind(sqlite3_bind_double(stmt_, index, value));
+}
+
+Status Statement::bind(int index, std::nullptr_t) { return check_bind(sqlite3_bind_null(stmt_, index)); }
+
+Result<bool> Statement::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return fail(error_of(db_, rc));
+}
+
+Status Statement::run() {
+  while (true) {
+    auto row = step();
+    if (!row) return fail(row.error());
+    if (!*row) return {};
+  }
+}
+
+Status Statement::reset() {
+  sqlite3_reset(stmt_);
+  return check_bind(sqlite3_clear_bindings(stmt_));
+}
+
+bool Statement::is_null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+std::optional<std::string> Statement::text(int column) const {
+  if (is_null(column)) return std::nullopt;
+  const auto* data = sqlite3_column_text(stmt_, column);
+  const int size = sqlite3_column_bytes(stmt_, column);
+  return std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+std::int64_t Statement::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+
+std::string Statement::column_name(int column) const {
+  const char* name = sqlite3_column_name(stmt_, column);
+  return name != nullptr ? name : "";
+}
+
+Result<Transaction> Transaction::begin(SqliteConnection& db) {
+  if (auto started = db.exec("BEGIN DEFERRED"); !started) return fail(started.error());
+  return Transaction(db);
+}
+
+Transaction::Transaction(Transaction&& other) noexcept
+    : db_(other.db_), open_(std::exchange(other.open_, false)) {}
+
+Transaction::~Transaction() {
+  // A statement error may already have ended the transaction; only roll back one that is open.
+  if (open_ && db_->in_transaction()) (void)db_->exec("ROLLBACK");
+}
+
+Status Transaction::commit() {
+  if (auto done = db_->exec("COMMIT"); !done) return fail(done.error());
+  open_ = false;
+  return {};
+}
+
+}  // namespace zendaro::db

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "database/config.hpp"
+#include "database/connection.hpp"
+#include "store_test_support.hpp"
+
+using namespace zendaro;
+using namespace zendaro::db;
+using test::TempHome;
+
+TEST(DatabaseConfigTest, DataFolderFollowsXdgThenHome) {
+  TempHome home;
+  auto config = DatabaseConfig::default_config();
+  ASSERT_TRUE(config.has_value()) << config.error().display();
+  EXPECT_EQ(config->db_path, home.root() / "data" / "Zendaro" / "zendaro.db");
+  EXPECT_EQ(test::mode_of(home.data_folder()), 0700u);
+
+  // Relative values are not usable per the base directory rules, so HOME decides.
+  ::setenv("XDG_DATA_HOME", "relative/data", 1);
+  config = DatabaseConfig::default_config();
+  ASSERT_TRUE(config.has_value()) << config.error().display();
+  EXPECT_EQ(config->db_path, home.root() / "home" / ".local" / "share" / "Zendaro" / "zendaro.db");
+  EXPECT_EQ(test::mode_of(home.root() / "home" / ".local"), 0700u);
+
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("HOME");
+  config = DatabaseConfig::default_config();
+  ASSERT_FALSE(config.has_value());
+  EXPECT_EQ(config.error().kind(), ErrorKind::Io);
+  EXPECT_EQ(config.error().message(), "Could not determine app data directory");
+}
+
+TEST(DatabaseConfigTest, StartUpFailsWithTheConfigTextWhenNoFolderCanBeFound) {
+  TempHome home;
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("HOME");
+  auto started = DatabaseConnection::init();
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error().display(),
+            "Internal error: Failed to get database config: Could not determine app data directory");
+}
+
+TEST(DatabaseConfigTest, DataFolderThatIsAFileFailsStartUpAndStaysAFile) {
+  TempHome home;
+  std::filesystem::create_directories(home.root() / "data");
+  { std::ofstream(home.data_folder()) << "not a folder"; }
+  auto started = DatabaseConnection::init();
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error().display(), "Internal error: Failed to get database config: Not a directory");
+  EXPECT_EQ(test::read_file(home.data_folder()), "not a folder");
+}
+
+TEST(DatabaseConfigTest, ReadOnlyParentFailsStartUp) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  TempHome home;
+  std::filesystem::create_directories(home.root() / "data");
+  std::filesystem::permissions(home.root() / "data", std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_exec);
+  auto started = DatabaseConnection::init();
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error().display(), "Internal error: Failed to get database config: Permission denied");
+}
+
+TEST(DatabaseConnectionTest, OpenSqliteSetsTheConnectionUp) {
+  TempHome home;
+  const auto path = home.root() / "nested" / "folder" / "data.db";
+  auto db = test::open_file(path);
+  ASSERT_TRUE(db);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(test::mode_of(path.parent_path()), 0700u);
+  EXPECT_EQ(test::int_of(db, "PRAGMA foreign_keys"), 1);
+  EXPECT_EQ(test::text_of(db, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(test::int_of(db, "PRAGMA busy_timeout"), 5000);
+}
+
+TEST(DatabaseConnectionTest, GarbageRootFileFailsStartUpUntouched) {
+  TempHome home;
+  std::filesystem::create_directories(home.data_folder());
+  const std::string garbage(8192, 'x');
+  { std::ofstream(home.root_db(), std::ios::binary) << garbage; }
+  { std::ofstream(home.root_db().string() + ".bak", std::ios::binary) << "previous backup"; }
+
+  auto started = DatabaseConnection::init();
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error().display(), "Database error: file is not a database");
+  EXPECT_EQ(test::read_file(home.root_db()), garbage);
+  EXPECT_EQ(test::read_file(home.root_db().string() + ".bak"), "previous backup");
+}
+
+TEST(DatabaseConnectionTest, GetFailsWhileNoProfileIsActive) {
+  TempHome home;
+  auto handle = DatabaseConnection::get();
+  ASSERT_FALSE(handle.has_value());
+  EXPECT_EQ(handle.error().display(), "Internal error: Active profile database not initialized");
+
+  auto root = DatabaseConnection::root();
+  ASSERT_FALSE(root.has_value());
+  EXPECT_EQ(root.error().display(), "Internal error: Root database not initialized");
+
+  auto opened = DatabaseConnection::open_sqlite(home.root() / "p.db");
+  ASSERT_TRUE(opened.has_value());
+  auto shared = std::make_shared<SharedConnection>(std::move(*opened));
+  ASSERT_TRUE(DatabaseConnection::publish_active(shared).has_value());
+  auto active = DatabaseConnection::get();
+  ASSERT_TRUE(active.has_value());
+  EXPECT_EQ(active->get(), shared.get());
+
+  // A handle taken before the slot empties stays usable; new callers are refused.
+  ASSERT_TRUE(DatabaseConnection::clear_active().has_value());
+  EXPECT_FALSE(DatabaseConnection::get().has_value());
+  auto locked = (*active)->lock();
+  ASSERT_TRUE(locked.has_value());
+  EXPECT_TRUE((*locked)->exec("CREATE TABLE still_open (x)").has_value());
+}
+
+TEST(DatabaseConnectionTest, FirstStartCreatesTheRootAndItsBackup) {
+  TempHome home;
+  log::Capture capture;
+  auto started = DatabaseConnection::init();
+  ASSERT_TRUE(started.has_value()) << started.error().display();
+
+  EXPECT_TRUE(std::filesystem::exists(home.root_db()));
+  EXPECT_TRUE(std::filesystem::exists(home.data_folder() / "zendaro.db.bak"));
+  EXPECT_TRUE(capture.contains("[DB] Using root database at: " + home.root_db().string() + "\n"));
+  EXPECT_TRUE(capture.contains("[DB] Refreshed backup at " + home.data_folder().string() + "/zendaro.db.bak"));
+
+  auto root = DatabaseConnection::root();
+  ASSERT_TRUE(root.has_value());
+  auto db = (*root)->lock();
+  ASSERT_TRUE(db.has_value());
+  std::vector<std::string> expected;
+  for (const auto& migration : migration_catalog()) expected.emplace_back(migration.name);
+  EXPECT_EQ(test::rows_of(**db, "SELECT name FROM migrations ORDER BY id"), expected);
+}
+
+TEST(DatabaseConnectionTest, SecondInitIsRefusedAndKeepsTheFirstConnection) {
+  TempHome home;
+  ASSERT_TRUE(DatabaseConnection::init().has_value());
+  auto first = DatabaseConnection::root();
+  ASSERT_TRUE(first.has_value());
+
+  auto again = DatabaseConnection::init();
+  ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error().display(), "Internal error: Database already initialized");
+  auto still = DatabaseConnection::root();
+  ASSERT_TRUE(still.has_value());
+  EXPECT_EQ(still->get(), first->get());
+}
+
+TEST(DatabaseConnectionTest, SecondStartAppliesNothing) {
+  TempHome home;
+  ASSERT_TRUE(DatabaseConnection::init().has_value());
+  std::string before;
+  {
+    auto db = (*DatabaseConnection::root())->lock();
+    before = test::dump(**db);
+  }
+  db::test_hooks::reset_process_connections();
+
+  log::Capture capture;
+  ASSERT_TRUE(DatabaseConnection::init().has_value());
+  auto db = (*DatabaseConnection::root())->lock();
+  EXPECT_EQ(test::dump(**db), before);
+  EXPECT_EQ(capture.out().find("Running migration:"), std::string::npos) << capture.out();
+  EXPECT_TRUE(capture.contains("Migration 001_create_user_profile already applied, skipping"));
+}
+
+TEST(DatabaseConnectionTest, LockHeldByATaskThatDiedIsPoisoned) {
+  TempHome home;
+  auto opened = DatabaseConnection::open_sqlite(home.root() / "p.db");
+  ASSERT_TRUE(opened.has_value());
+  auto shared = std::make_shared<SharedConnection>(std::move(*opened));
+  std::thread([&] {
+    try {
+      auto held = shared->lock();
+      throw std::runtime_error("task died");
+    } catch (const std::exception&) {
+    }
+  }).join();
+  auto locked = shared->lock();
+  ASSERT_FALSE(locked.has_value());
+  EXPECT_EQ(locked.error().display(), "Internal error: poisoned lock: another task failed inside");
+}
+
+TEST(DatabaseConnectionTest, TruncatedRootFileFailsStartUpAndKeepsTheBackup) {
+  TempHome home;
+  ASSERT_TRUE(DatabaseConnection::init().has_value());
+  db::test_hooks::reset_process_connections();
+  const auto backup = home.data_folder() / "zendaro.db.bak";
+  const std::string previous = test::read_file(backup);
+  ASSERT_FALSE(std::filesystem::exists(home.root_db().string() + "-wal"));
+  std::filesystem::resize_file(home.root_db(), std::filesystem::file_size(home.root_db()) / 3);
+
+  log::Capture capture;
+  auto started = DatabaseConnection::init();
+  ASSERT_FALSE(started.has_value());
+  EXPECT_EQ(started.error().display(), "Database error: database disk image is malformed");
+  EXPECT_FALSE(capture.contains("[DB] Refreshed backup"));
+  EXPECT_EQ(test::read_file(backup), previous);
+}
