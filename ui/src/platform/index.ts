@@ -1,0 +1,95 @@
+// The one module that knows the host. Everything above it calls these functions and never a
+// transport. Transports: the desktop program's injected bridge (see transport.ts for its small
+// contract), the test host's WebSocket (`?host=ws&token=T` → ws://<host>/ipc?label=L&token=T),
+// or none in a plain browser, where invoke and emit reject and window ops do nothing useful.
+//
+// Shell ops: {"kind":"shell","id":N,"op":OP, ...fields}, answered by a reply with the same id.
+// Sizes and positions are logical pixels; monitors, geometry and the cursor are physical.
+//
+// | op                           | fields                                  | reply               |
+// |------------------------------|-----------------------------------------|---------------------|
+// | window.create                | label, url, title, width, height, x?,   | null                |
+// |                              | y?, center?, resizable?, maximizable?,  |                     |
+// |                              | minimizable?, closable?, decorations?,  |                     |
+// |                              | transparent?, shadow?, alwaysOnTop?,    |                     |
+// |                              | skipTaskbar?, fullscreen?, visible?,    |                     |
+// |                              | focus?, backgroundColor? [r,g,b,a]      |                     |
+// | window.exists                | label                                   | boolean             |
+// | window.close                 | label (runs the close handler)          | null                |
+// | window.destroy               | label (no close handler)                | null                |
+// | window.show / hide           | label                                   | null                |
+// | window.setFocus              | label                                   | null                |
+// | window.minimize / unminimize | label                                   | null                |
+// | window.maximize / unmaximize | label                                   | null                |
+// | window.setFullscreen         | label, fullscreen                       | null                |
+// | window.isVisible             | label                                   | boolean             |
+// | window.isMinimized           | label                                   | boolean             |
+// | window.isMaximized           | label                                   | boolean             |
+// | window.isFullscreen          | label                                   | boolean             |
+// | window.setTitle              | label, title                            | null                |
+// | window.setSize               | label, width, height                    | null                |
+// | window.setMinSize / MaxSize  | label, size {width,height} or null      | null                |
+// | window.setResizable          | label, resizable                        | null                |
+// | window.setMaximizable        | label, maximizable                      | null                |
+// | window.setMinimizable        | label, minimizable                      | null                |
+// | window.setClosable           | label, closable                         | null                |
+// | window.setDecorations        | label, decorations                      | null                |
+// | window.setShadow             | label, shadow                           | null                |
+// | window.setAlwaysOnTop        | label, alwaysOnTop                      | null                |
+// | window.setSkipTaskbar        | label, skip                             | null                |
+// | window.setIgnoreCursorEvents | label, ignore (click-through)           | null                |
+// | window.setPosition           | label, x, y                             | null                |
+// | window.center                | label                                   | null                |
+// | window.setBackgroundColor    | label, color [r,g,b,a]                  | null                |
+// | window.setTheme              | label, theme "light" | "dark"           | null                |
+// | window.startDragging         | label                                   | null                |
+// | window.setZoom               | label, zoom                             | null                |
+// | window.geometry              | label                                   | {x,y,width,height,  |
+// |                              |                                         |  scaleFactor}       |
+// | window.monitor               | label                                   | Monitor or null     |
+// | monitors                     | —                                       | Monitor[]           |
+// | cursorPosition               | —                                       | {x, y}              |
+// | url.open                     | url                                     | null                |
+//
+// Monitor: {name, x, y, width, height, workArea {x,y,width,height} or null, scaleFactor, primary}.
+// The native side also emits "window:destroyed" {label} to listening windows when a window is gone.
+export { SHELL_OPS, WINDOW_DESTROYED_EVENT } from './protocol';
+export type {
+  Monitor,
+  Point,
+  Rect,
+  Rgba,
+  ShellOp,
+  ShellOps,
+  Size,
+  Theme,
+  WindowCreateOptions,
+  WindowGeometry,
+} from './protocol';
+export { BridgeError, NO_HOST_TEXT, errorText } from './bridge';
+export {
+  currentLabel,
+  currentView,
+  emit,
+  emitTo,
+  installBridge,
+  invoke,
+  isDesktopHost,
+  listen,
+  resetBridge,
+  type EventHandler,
+  type Unlisten,
+} from './host';
+export {
+  AppWindow,
+  availableMonitors,
+  createWindow,
+  cursorPosition,
+  getCurrentWindow,
+  getWindow,
+  monitorFromPoint,
+  primaryMonitor,
+} from './window';
+export { openExternalUrl } from './url';
+export { detectPlatform, type PlatformKind } from './platformKind';
+export type { Transport, WebKitBridgeGlobal } from './transport';

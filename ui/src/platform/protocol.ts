@@ -1,0 +1,176 @@
+// The JSON messages both transports carry, and the shell operations the page may ask for.
+
+export type PageMessage =
+  | { kind: 'invoke'; id: number; cmd: string; args: Record<string, unknown> }
+  | { kind: 'emit'; event: string; target: string | null; payload: unknown }
+  | { kind: 'listen' | 'unlisten'; event: string }
+  | ({ kind: 'shell'; id: number; op: ShellOp } & Record<string, unknown>);
+
+export type NativeMessage =
+  | { kind: 'reply'; id: number; ok: true; value: unknown }
+  | { kind: 'reply'; id: number; ok: false; error: string }
+  | { kind: 'event'; event: string; payload: unknown };
+
+/** Logical pixels unless the name says physical. */
+export interface Size {
+  width: number;
+  height: number;
+}
+
+export interface Point {
+  x: number;
+  y: number;
+}
+
+export interface Rect extends Point, Size {}
+
+/** RGBA, each 0..255. */
+export type Rgba = [number, number, number, number];
+
+/** A monitor as the shell reports it; every rectangle in physical pixels. */
+export interface Monitor {
+  name: string | null;
+  /** Whole bounds. */
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  /** The bounds less panels and docks; null when the shell cannot tell. */
+  workArea: Rect | null;
+  scaleFactor: number;
+  primary: boolean;
+}
+
+/** Physical pixels, with the factor that turns them logical. */
+export interface WindowGeometry extends Rect {
+  scaleFactor: number;
+}
+
+export interface WindowCreateOptions {
+  /** Absolute address on the app's own origin; the shell refuses any other. */
+  url: string;
+  title: string;
+  width: number;
+  height: number;
+  /** Logical position; without it the shell centres when `center` is set, else places freely. */
+  x?: number;
+  y?: number;
+  center?: boolean;
+  resizable?: boolean;
+  maximizable?: boolean;
+  minimizable?: boolean;
+  closable?: boolean;
+  decorations?: boolean;
+  transparent?: boolean;
+  shadow?: boolean;
+  alwaysOnTop?: boolean;
+  skipTaskbar?: boolean;
+  fullscreen?: boolean;
+  visible?: boolean;
+  focus?: boolean;
+  backgroundColor?: Rgba;
+}
+
+export type Theme = 'light' | 'dark';
+
+type L = { label: string };
+
+/**
+ * Every shell op with the fields sent beside `op` and the value of its reply. `label` names the
+ * window acted on; the calling window is known to the native side from its transport.
+ */
+export interface ShellOps {
+  'window.create': { args: L & WindowCreateOptions; result: null };
+  'window.exists': { args: L; result: boolean };
+  'window.close': { args: L; result: null };
+  'window.destroy': { args: L; result: null };
+  'window.show': { args: L; result: null };
+  'window.hide': { args: L; result: null };
+  'window.setFocus': { args: L; result: null };
+  'window.minimize': { args: L; result: null };
+  'window.unminimize': { args: L; result: null };
+  'window.maximize': { args: L; result: null };
+  'window.unmaximize': { args: L; result: null };
+  'window.setFullscreen': { args: L & { fullscreen: boolean }; result: null };
+  'window.isVisible': { args: L; result: boolean };
+  'window.isMinimized': { args: L; result: boolean };
+  'window.isMaximized': { args: L; result: boolean };
+  'window.isFullscreen': { args: L; result: boolean };
+  'window.setTitle': { args: L & { title: string }; result: null };
+  'window.setSize': { args: L & Size; result: null };
+  'window.setMinSize': { args: L & { size: Size | null }; result: null };
+  'window.setMaxSize': { args: L & { size: Size | null }; result: null };
+  'window.setResizable': { args: L & { resizable: boolean }; result: null };
+  'window.setMaximizable': { args: L & { maximizable: boolean }; result: null };
+  'window.setMinimizable': { args: L & { minimizable: boolean }; result: null };
+  'window.setClosable': { args: L & { closable: boolean }; result: null };
+  'window.setDecorations': { args: L & { decorations: boolean }; result: null };
+  'window.setShadow': { args: L & { shadow: boolean }; result: null };
+  'window.setAlwaysOnTop': { args: L & { alwaysOnTop: boolean }; result: null };
+  'window.setSkipTaskbar': { args: L & { skip: boolean }; result: null };
+  'window.setIgnoreCursorEvents': { args: L & { ignore: boolean }; result: null };
+  'window.setPosition': { args: L & Point; result: null };
+  'window.center': { args: L; result: null };
+  'window.setBackgroundColor': { args: L & { color: Rgba }; result: null };
+  'window.setTheme': { args: L & { theme: Theme }; result: null };
+  'window.startDragging': { args: L; result: null };
+  'window.setZoom': { args: L & { zoom: number }; result: null };
+  'window.geometry': { args: L; result: WindowGeometry };
+  'window.monitor': { args: L; result: Monitor | null };
+  monitors: { args: Record<string, never>; result: Monitor[] };
+  cursorPosition: { args: Record<string, never>; result: Point };
+  'url.open': { args: { url: string }; result: null };
+}
+
+export type ShellOp = keyof ShellOps;
+
+/** The one list of shell ops the web side uses, with the fields each sends. */
+export const SHELL_OPS: Readonly<Record<ShellOp, readonly string[]>> = {
+  'window.create': [
+    'label', 'url', 'title', 'width', 'height', 'x?', 'y?', 'center?', 'resizable?', 'maximizable?',
+    'minimizable?', 'closable?', 'decorations?', 'transparent?', 'shadow?', 'alwaysOnTop?', 'skipTaskbar?',
+    'fullscreen?', 'visible?', 'focus?', 'backgroundColor?',
+  ],
+  'window.exists': ['label'],
+  'window.close': ['label'],
+  'window.destroy': ['label'],
+  'window.show': ['label'],
+  'window.hide': ['label'],
+  'window.setFocus': ['label'],
+  'window.minimize': ['label'],
+  'window.unminimize': ['label'],
+  'window.maximize': ['label'],
+  'window.unmaximize': ['label'],
+  'window.setFullscreen': ['label', 'fullscreen'],
+  'window.isVisible': ['label'],
+  'window.isMinimized': ['label'],
+  'window.isMaximized': ['label'],
+  'window.isFullscreen': ['label'],
+  'window.setTitle': ['label', 'title'],
+  'window.setSize': ['label', 'width', 'height'],
+  'window.setMinSize': ['label', 'size'],
+  'window.setMaxSize': ['label', 'size'],
+  'window.setResizable': ['label', 'resizable'],
+  'window.setMaximizable': ['label', 'maximizable'],
+  'window.setMinimizable': ['label', 'minimizable'],
+  'window.setClosable': ['label', 'closable'],
+  'window.setDecorations': ['label', 'decorations'],
+  'window.setShadow': ['label', 'shadow'],
+  'window.setAlwaysOnTop': ['label', 'alwaysOnTop'],
+  'window.setSkipTaskbar': ['label', 'skip'],
+  'window.setIgnoreCursorEvents': ['label', 'ignore'],
+  'window.setPosition': ['label', 'x', 'y'],
+  'window.center': ['label'],
+  'window.setBackgroundColor': ['label', 'color'],
+  'window.setTheme': ['label', 'theme'],
+  'window.startDragging': ['label'],
+  'window.setZoom': ['label', 'zoom'],
+  'window.geometry': ['label'],
+  'window.monitor': ['label'],
+  monitors: [],
+  cursorPosition: [],
+  'url.open': ['url'],
+};
+
+/** Sent by the native side to every listening window when any window is gone for good. */
+export const WINDOW_DESTROYED_EVENT = 'window:destroyed';

@@ -1,0 +1,109 @@
+// Window handles over the shell ops. A handle is only a label: it may outlive its window, and
+// every call on a gone window rejects with the shell's error text.
+import { bridge, currentLabel } from './host';
+import type { Unlisten } from './bridge';
+import {
+  WINDOW_DESTROYED_EVENT,
+  type Monitor,
+  type Point,
+  type Rgba,
+  type ShellOp,
+  type Size,
+  type Theme,
+  type WindowCreateOptions,
+  type WindowGeometry,
+} from './protocol';
+
+export class AppWindow {
+  constructor(readonly label: string) {}
+
+  private op<T = null>(name: ShellOp, extra: Record<string, unknown> = {}): Promise<T> {
+    return bridge().shell(name, { label: this.label, ...extra } as never) as Promise<T>;
+  }
+
+  show() { return this.op('window.show'); }
+  hide() { return this.op('window.hide'); }
+  /** Asks the window to close as a person would; the main window's close handler hides it. */
+  close() { return this.op('window.close'); }
+  /** Removes the window without its close handler. */
+  destroy() { return this.op('window.destroy'); }
+  setFocus() { return this.op('window.setFocus'); }
+  minimize() { return this.op('window.minimize'); }
+  unminimize() { return this.op('window.unminimize'); }
+  maximize() { return this.op('window.maximize'); }
+  unmaximize() { return this.op('window.unmaximize'); }
+  setFullscreen(fullscreen: boolean) { return this.op('window.setFullscreen', { fullscreen }); }
+  isVisible() { return this.op<boolean>('window.isVisible'); }
+  isMinimized() { return this.op<boolean>('window.isMinimized'); }
+  isMaximized() { return this.op<boolean>('window.isMaximized'); }
+  isFullscreen() { return this.op<boolean>('window.isFullscreen'); }
+  setTitle(title: string) { return this.op('window.setTitle', { title }); }
+  setSize(size: Size) { return this.op('window.setSize', { width: size.width, height: size.height }); }
+  setMinSize(size: Size | null) { return this.op('window.setMinSize', { size }); }
+  setMaxSize(size: Size | null) { return this.op('window.setMaxSize', { size }); }
+  setResizable(resizable: boolean) { return this.op('window.setResizable', { resizable }); }
+  setMaximizable(maximizable: boolean) { return this.op('window.setMaximizable', { maximizable }); }
+  setMinimizable(minimizable: boolean) { return this.op('window.setMinimizable', { minimizable }); }
+  setClosable(closable: boolean) { return this.op('window.setClosable', { closable }); }
+  setDecorations(decorations: boolean) { return this.op('window.setDecorations', { decorations }); }
+  setShadow(shadow: boolean) { return this.op('window.setShadow', { shadow }); }
+  setAlwaysOnTop(alwaysOnTop: boolean) { return this.op('window.setAlwaysOnTop', { alwaysOnTop }); }
+  setSkipTaskbar(skip: boolean) { return this.op('window.setSkipTaskbar', { skip }); }
+  setIgnoreCursorEvents(ignore: boolean) { return this.op('window.setIgnoreCursorEvents', { ignore }); }
+  setPosition(position: Point) { return this.op('window.setPosition', { x: position.x, y: position.y }); }
+  center() { return this.op('window.center'); }
+  setBackgroundColor(color: Rgba) { return this.op('window.setBackgroundColor', { color }); }
+  setTheme(theme: Theme) { return this.op('window.setTheme', { theme }); }
+  startDragging() { return this.op('window.startDragging'); }
+  setZoom(zoom: number) { return this.op('window.setZoom', { zoom }); }
+  geometry() { return this.op<WindowGeometry>('window.geometry'); }
+  /** The monitor the window is on, or null. */
+  currentMonitor() { return this.op<Monitor | null>('window.monitor'); }
+
+  /** Runs once when the native side reports this window gone. */
+  async onDestroyed(handler: () => void): Promise<Unlisten> {
+    let stop: Unlisten = () => undefined;
+    stop = await bridge().listen(WINDOW_DESTROYED_EVENT, (payload) => {
+      const gone = payload && typeof payload === 'object' ? (payload as { label?: unknown }).label : undefined;
+      if (gone !== this.label) return;
+      stop();
+      handler();
+    });
+    return stop;
+  }
+}
+
+export function getCurrentWindow(): AppWindow {
+  return new AppWindow(currentLabel());
+}
+
+/** The window with that label, or null when none exists. */
+export async function getWindow(label: string): Promise<AppWindow | null> {
+  const exists = await bridge().shell('window.exists', { label });
+  return exists ? new AppWindow(label) : null;
+}
+
+export async function createWindow(label: string, options: WindowCreateOptions): Promise<AppWindow> {
+  await bridge().shell('window.create', { label, ...options });
+  return new AppWindow(label);
+}
+
+export function availableMonitors(): Promise<Monitor[]> {
+  return bridge().shell('monitors', {});
+}
+
+export async function primaryMonitor(): Promise<Monitor | null> {
+  const all = await availableMonitors();
+  return all.find((m) => m.primary) ?? all[0] ?? null;
+}
+
+/** Physical pixels. */
+export function cursorPosition(): Promise<Point> {
+  return bridge().shell('cursorPosition', {});
+}
+
+/** The monitor whose bounds hold the physical point, or null. */
+export async function monitorFromPoint(x: number, y: number): Promise<Monitor | null> {
+  const all = await availableMonitors();
+  return all.find((m) => x >= m.x && x < m.x + m.width && y >= m.y && y < m.y + m.height) ?? null;
+}
