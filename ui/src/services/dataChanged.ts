@@ -17,6 +17,7 @@ export function listenDataChanged(handler: (kind: string) => void, kinds?: reado
   let cancelled = false;
   let stop: Unlisten | null = null;
   listen(DATA_CHANGED_EVENT, (payload) => {
+    if (cancelled) return;
     const raw = payload && typeof payload === 'object' ? (payload as { kind?: unknown }).kind : undefined;
     const kind = typeof raw === 'string' && raw ? raw : 'time-entries';
     if (kinds && !kinds.includes(kind)) return;
