@@ -1,5 +1,22 @@
 /// <reference types="vitest/config" />
+import { readFileSync } from 'node:fs';
 import { defineConfig } from 'vite';
+
+// The default build talks to the local hosted stand-in with its development publishable key (it
+// ships in the client and is no secret). ZENDARO_SUPABASE_URL / ZENDARO_SUPABASE_KEY point a build
+// at a real project; set empty, they make a build without backend configuration.
+const DEV_BACKEND_URL = 'http://127.0.0.1:54321';
+const DEV_PUBLISHABLE_KEY = 'sb_publishable_ZendaroLocalStandinDevelopment1';
+const DEFAULT_DOWNLOADS_URL = 'https://zendaro.app/downloads';
+
+const setting = (name: string, fallback: string) => process.env[name] ?? fallback;
+const pkg = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as { version: string };
+const buildConfig = {
+  supabaseUrl: setting('ZENDARO_SUPABASE_URL', DEV_BACKEND_URL),
+  supabaseKey: setting('ZENDARO_SUPABASE_KEY', DEV_PUBLISHABLE_KEY),
+  downloadsUrl: setting('ZENDARO_DOWNLOADS_URL', DEFAULT_DOWNLOADS_URL),
+  version: pkg.version,
+};
 
 // Date tests are written against one zone with daylight saving; the test workers inherit it.
 if (process.env.VITEST) process.env.TZ = 'Europe/London';
@@ -7,6 +24,9 @@ if (process.env.VITEST) process.env.TZ = 'Europe/London';
 // The app is served from the embedded scheme, so every asset path stays relative.
 export default defineConfig({
   base: './',
+  define: {
+    __ZENDARO_BUILD_CONFIG__: JSON.stringify(buildConfig),
+  },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

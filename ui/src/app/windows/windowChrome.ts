@@ -1,0 +1,130 @@
+// The frame of the main window per screen mode, and the dashboard's frame. On Linux both the
+// dashboard and the main window's system screens keep the native decorations: the web side draws
+// its own window controls only on another platform, and a frameless window there could be
+// neither moved nor closed with the mouse.
+import { invoke, type AppWindow, type PlatformKind, type Rgba, type Size } from '../../platform';
+import { TRACKING_SCREEN_COLOR, TRANSPARENT } from './windowColors';
+
+export type MainWindowMode = 'system-screen' | 'tracking-popup';
+
+export interface ChromeContext {
+  platform: PlatformKind;
+  background: Rgba;
+  popup: Size;
+  /** The Windows custom frame; off in this build. */
+  customFrame?: boolean;
+}
+
+export async function applyDashboardLayout(win: AppWindow, ctx: ChromeContext): Promise<void> {
+  await win.setResizable(true);
+  if (ctx.platform === 'macos') {
+    await win.setFullscreen(false);
+    await win.unmaximize();
+    await win.setDecorations(true);
+    await win.setBackgroundColor(ctx.background);
+    await win.setMaximizable(false);
+    await win.setSize({ width: 1280, height: 820 });
+    await win.center();
+  } else if (ctx.platform === 'windows') {
+    await win.setFullscreen(false);
+    await win.setDecorations(!ctx.customFrame);
+    await win.setBackgroundColor(ctx.background);
+    await win.setMaximizable(true);
+    await win.setShadow(true);
+    if (!(await win.isMaximized())) await win.maximize();
+  } else {
+    await win.setDecorations(true);
+  }
+}
+
+export async function applyMainWindowChrome(win: AppWindow, mode: MainWindowMode, ctx: ChromeContext): Promise<void> {
+  if (ctx.platform !== 'windows' && mode !== 'system-screen') {
+    await win.setFullscreen(false);
+    await win.unmaximize();
+  }
+  if (mode === 'system-screen') {
+    await win.setTitle('Zendaro');
+    await win.setMinSize(null);
+    await win.setMaxSize(null);
+    await win.setMinimizable(true);
+    await win.setClosable(true);
+    if (ctx.platform === 'macos') {
+      await win.setResizable(true);
+      await win.setFullscreen(false);
+      await win.setDecorations(true);
+      await win.setBackgroundColor(ctx.background);
+      await win.setMaximizable(true);
+      await win.maximize();
+    } else {
+      await applyDashboardLayout(win, ctx);
+    }
+    return;
+  }
+  const fixed = async () => {
+    await win.setMinSize(ctx.popup);
+    await win.setMaxSize(ctx.popup);
+    await win.setSize(ctx.popup);
+    await win.setResizable(false);
+    await win.setMaximizable(false);
+    await win.setMinimizable(true);
+    await win.setClosable(true);
+  };
+  if (ctx.platform === 'macos') {
+    await win.setDecorations(true);
+    await win.setTitle('');
+    await win.setBackgroundColor(TRACKING_SCREEN_COLOR);
+    await fixed();
+    await win.setShadow(true);
+    await win.center();
+    return;
+  }
+  await win.setDecorations(false);
+  await win.setTitle('Zendaro');
+  await fixed();
+  await win.setShadow(false);
+  await invoke('repair_window_transparency').catch(() => undefined);
+  try {
+    await win.setBackgroundColor(TRANSPARENT);
+  } catch (error) {
+    console.warn('[WINDOW] Unable to set tracking popup background:', error);
+  }
+  await win.center();
+}
+
+/** On the second animation frame, or after 350 ms at the latest. */
+export function afterLayoutSettles(run: () => void): () => void {
+  let done = false;
+  const once = () => {
+    if (done) return;
+    done = true;
+    window.clearTimeout(timer);
+    run();
+  };
+  const timer = window.setTimeout(once, 350);
+  let frame = 0;
+  if (typeof window.requestAnimationFrame === 'function') {
+    frame = window.requestAnimationFrame(() => {
+      frame = window.requestAnimationFrame(once);
+    });
+  }
+  return () => {
+    done = true;
+    window.clearTimeout(timer);
+    if (frame && typeof window.cancelAnimationFrame === 'function') window.cancelAnimationFrame(frame);
+  };
+}
+
+/** Applies the frame, then reveals the window once the page has painted. */
+export async function applyMainWindowMode(win: AppWindow, mode: MainWindowMode, ctx: ChromeContext): Promise<void> {
+  try {
+    await applyMainWindowChrome(win, mode, ctx);
+  } catch (error) {
+    console.warn('[APP] Unable to apply window mode:', error);
+  }
+  await new Promise<void>((resolve) => afterLayoutSettles(resolve));
+  try {
+    await win.show();
+  } catch (error) {
+    console.warn('[WINDOW] Unable to reveal the prepared window:', error);
+  }
+}

@@ -1,0 +1,18 @@
+// Settings fixed when the web app is built (see vite.config.ts for where they come from).
+
+export interface BuildConfig {
+  /** The hosted backend's project URL; empty when the build has none. */
+  supabaseUrl: string;
+  /** The hosted backend's publishable key; empty when the build has none. */
+  supabaseKey: string;
+  downloadsUrl: string;
+  version: string;
+}
+
+declare const __ZENDARO_BUILD_CONFIG__: BuildConfig;
+
+export const buildConfig: BuildConfig = __ZENDARO_BUILD_CONFIG__;
+
+export function hasBackendConfig(config: BuildConfig = buildConfig): boolean {
+  return config.supabaseUrl.trim() !== '' && config.supabaseKey.trim() !== '';
+}
