@@ -1,0 +1,157 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FakeHost } from '../../test/fakeHost';
+import { resetBridge, type Monitor } from '../../platform';
+import { MiniWindowController } from './miniWindow';
+import { normalizeWidgetPrefs, type WidgetPrefs } from '../../services/widget/widgetPrefs';
+import { followMonitor, monitorKey, widgetCornerPosition } from '../../services/widget/widgetGeometry';
+import { widgetIsSilent, widgetShouldRaise } from '../../services/widget/widgetUpkeepRules';
+
+const laptop: Monitor = { name: 'eDP-1', x: 0, y: 0, width: 2880, height: 1800, workArea: { x: 0, y: 64, width: 2880, height: 1736 }, scaleFactor: 2, primary: true };
+const external: Monitor = { name: 'HDMI-1', x: 2880, y: 0, width: 1920, height: 1080, workArea: null, scaleFactor: 1, primary: false };
+
+let now = 5_000_000;
+let prefs: WidgetPrefs;
+
+function setup() {
+  const host = new FakeHost('main');
+  host.shellHandlers.set('monitors', () => [laptop, external]);
+  host.commands.set('get_foreground_window_anchor', () => null);
+  host.commands.set('append_widget_log', () => null);
+  host.commands.set('raise_widget_window', () => null);
+  host.commands.set('widget_zorder_report', () => ({ demoted: false, above: [], foreground: '' }));
+  let cursor = { x: 100, y: 100 };
+  host.shellHandlers.set('cursorPosition', () => cursor);
+  const mini = new MiniWindowController({ now: () => now, pageUrl: () => 'zendaro://app/index.html?view=main&page=x', readPrefs: () => prefs });
+  return { host, mini, moveCursor: (x: number, y: number) => (cursor = { x, y }) };
+}
+
+beforeEach(() => {
+  now = 5_000_000;
+  prefs = normalizeWidgetPrefs(null);
+  vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+});
+
+afterEach(() => {
+  vi.restoreAllMocks();
+  resetBridge();
+});
+
+describe('the mini window', () => {
+  it('is created click-through, on top, undecorated and transparent at the corner of the monitor under the pointer', async () => {
+    const { host, mini } = setup();
+    await mini.open();
+    const win = host.windows.get('mini')!;
+    expect(win.options).toEqual({
+      label: 'mini', url: 'zendaro://app/index.html?view=mini', title: 'Zendaro', width: 400, height: 556, x: 0, y: 424,
+      resizable: false, maximizable: false, minimizable: false, decorations: false, shadow: false, transparent: true,
+      alwaysOnTop: true, skipTaskbar: true, visible: true, focus: false,
+    });
+    expect(win.state['window.setIgnoreCursorEvents']).toBe(true);
+    expect(host.invoked('append_widget_log')[0]!.args).toMatchObject({ line: expect.stringMatching(/ created on eDP-1:0,64:2880x1736$/) });
+    expect(mini.isVisible).toBe(true);
+  });
+
+  it('does nothing while the preference is off, unless the tray asks', async () => {
+    const { host, mini } = setup();
+    prefs = normalizeWidgetPrefs({ enabled: false });
+    await mini.open();
+    expect(host.windows.has('mini')).toBe(false);
+    await mini.showFromTray();
+    expect(host.windows.has('mini')).toBe(true);
+    expect(host.invoked('raise_widget_window')).toHaveLength(1);
+    await mini.close();
+    expect(host.windows.get('mini')!.visible).toBe(false);
+    expect(host.emitted('widget:hidden')[0]).toMatchObject({ target: 'mini' });
+    expect(mini.forcedByTray).toBe(false);
+  });
+
+  it('refreshes a live window: resized once, shown again with "widget:shown" after a close', async () => {
+    const { host, mini } = setup();
+    await mini.open();
+    await mini.close();
+    await mini.open();
+    expect(host.ops.filter((op) => op === 'window.setSize mini')).toHaveLength(0);
+    expect(host.emitted('widget:shown')).toHaveLength(1);
+    expect(host.windows.get('mini')!.visible).toBe(true);
+  });
+
+  it('follows the pointer to another monitor only after 2 s there, and at once while hidden', async () => {
+    const { host, mini, moveCursor } = setup();
+    await mini.open();
+    moveCursor(3000, 500);
+    await mini.open();
+    now += 1999;
+    await mini.open();
+    expect(host.windows.get('mini')!.state['window.setPosition']).toBeUndefined();
+    now += 1;
+    await mini.open();
+    expect(host.windows.get('mini')!.state['window.setPosition']).toEqual({ x: 2880, y: 604 });
+    await mini.close();
+    moveCursor(100, 100);
+    await mini.open();
+    expect(host.windows.get('mini')!.state['window.setPosition']).toEqual({ x: 0, y: 424 });
+  });
+
+  it('rebuilds a silent widget after 20 s, and not again within 60 s', async () => {
+    const { host, mini } = setup();
+    await mini.open();
+    now += 20_001;
+    await mini.upkeep();
+    expect(host.ops.filter((op) => op === 'window.create mini')).toHaveLength(2);
+    expect(console.warn).toHaveBeenCalledWith('[APP] Widget webview went silent — recreating it');
+    now += 30_000;
+    await mini.upkeep();
+    expect(host.ops.filter((op) => op === 'window.create mini')).toHaveLength(2);
+    mini.onAlive();
+    now += 40_000;
+    await mini.upkeep();
+    expect(host.ops.filter((op) => op === 'window.create mini')).toHaveLength(3);
+  });
+
+  it('raises a demoted widget at most every 5 s', async () => {
+    const { host, mini } = setup();
+    host.commands.set('widget_zorder_report', () => ({ demoted: true, above: [{ process: 'firefox', topmost: false }, { process: 'panel', topmost: true }], foreground: 'firefox' }));
+    await mini.open();
+    mini.onAlive();
+    await mini.upkeep();
+    now += 4000;
+    mini.onAlive();
+    await mini.upkeep();
+    expect(host.invoked('raise_widget_window')).toHaveLength(1);
+    expect(host.invoked('append_widget_log').at(-1)!.args).toMatchObject({ line: expect.stringMatching(/demoted under firefox; foreground firefox; raised$/) });
+  });
+
+  it('caps a side move at 5 s and keeps refreshes from moving it meanwhile', () => {
+    const { mini } = setup();
+    mini.onMoving({ moving: true, until: now + 60_000 });
+    expect(mini.movingUntil).toBe(now + 5000);
+    mini.onMoving({ moving: true, until: Number.NaN });
+    expect(mini.movingUntil).toBe(0);
+  });
+});
+
+describe('widget rules', () => {
+  it('normalises stored preferences', () => {
+    expect(normalizeWidgetPrefs({ side: 'top', mutedMoments: [1, 'idle'], enabled: 'yes' })).toEqual({ enabled: true, chime: false, mutedMoments: ['idle'], side: 'left' });
+  });
+
+  it('places the corner in physical and logical pixels', () => {
+    expect(widgetCornerPosition(laptop, 'right')).toEqual({ physical: { x: 2080, y: 848 }, logical: { x: 1040, y: 424 } });
+    expect(widgetCornerPosition(external, 'left')).toEqual({ physical: { x: 2880, y: 604 }, logical: { x: 2880, y: 604 } });
+    expect(monitorKey(external)).toBe('HDMI-1:2880,0:1920x1080');
+  });
+
+  it('decides raising, silence and following', () => {
+    expect(widgetShouldRaise(true, 0, 1)).toBe(true);
+    expect(widgetShouldRaise(true, 1000, 5999)).toBe(false);
+    expect(widgetShouldRaise(false, 0, 1)).toBe(false);
+    expect(widgetIsSilent(true, 0, 0, 20_001)).toBe(true);
+    expect(widgetIsSilent(true, 10_000, 0, 30_000)).toBe(false);
+    expect(widgetIsSilent(false, 0, 0, 99_999)).toBe(false);
+    const start = { monitorKey: 'A', candidateKey: null, candidateSince: 0 };
+    expect(followMonitor(start, 'B', 10, false)).toEqual({ state: { monitorKey: 'B', candidateKey: null, candidateSince: 0 }, move: true });
+    const seen = followMonitor(start, 'B', 10, true);
+    expect(seen.move).toBe(false);
+    expect(followMonitor(followMonitor(seen.state, 'A', 500, true).state, 'B', 2100, true).move).toBe(false);
+  });
+});
