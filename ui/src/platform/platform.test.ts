@@ -83,7 +83,7 @@ describe('bridge requests', () => {
     host.send = (text) => host.sent.push(JSON.parse(text));
     const first = bridge.invoke('a');
     const second = bridge.invoke('b');
-    const [m1, m2] = host.sent as Array<{ id: number }>;
+    const [m1, m2] = host.sent as unknown as Array<{ id: number }>;
     host.onMessage!(JSON.stringify({ kind: 'reply', id: m2.id, ok: true, value: 'b' }));
     host.onMessage!(JSON.stringify({ kind: 'reply', id: m1.id, ok: false, error: 'a failed' }));
     await expect(second).resolves.toBe('b');
@@ -167,7 +167,7 @@ describe('WebSocket transport', () => {
     await expect(bridge.invoke('two')).rejects.toThrow(SOCKET_CLOSED_TEXT);
   });
 
-  it('an unlisten before the subscription settles leaves no listener behind', async () => {
+  it('a stopped subscription hears nothing more and is withdrawn', async () => {
     const transport = createWebSocketTransport('ws://h/ipc', (url) => new FakeSocket(url));
     const bridge = new Bridge(transport);
     const socket = FakeSocket.last!;
@@ -238,6 +238,12 @@ describe('platform detection', () => {
     [{ userAgent: 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15' }, 'linux'],
     [{ userAgent: 'Mozilla/5.0 (X11; FreeBSD)' }, 'unknown'],
   ])('%o → %s', (nav, expected) => {
-    expect(detectPlatform(nav)).toBe(expected);
+    expect(detectPlatform(nav, undefined)).toBe(expected);
+  });
+
+  it('takes the platform the desktop program declares over a dressed-up user agent', () => {
+    const safariLike = { userAgent: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15) AppleWebKit/605.1.15' };
+    expect(detectPlatform(safariLike, 'linux')).toBe('linux');
+    expect(detectPlatform(safariLike, 'beos')).toBe('macos');
   });
 });

@@ -7,7 +7,14 @@ interface NavigatorLike {
   userAgentData?: { platform?: string };
 }
 
-export function detectPlatform(nav: NavigatorLike = globalThis.navigator ?? {}): PlatformKind {
+const KINDS: readonly PlatformKind[] = ['macos', 'windows', 'linux'];
+
+/** The desktop program's own word wins; otherwise the navigator's texts decide. */
+export function detectPlatform(
+  nav: NavigatorLike = globalThis.navigator ?? {},
+  declared: unknown = (globalThis as { __ZENDARO__?: { platform?: unknown } }).__ZENDARO__?.platform,
+): PlatformKind {
+  if (typeof declared === 'string' && (KINDS as readonly string[]).includes(declared)) return declared as PlatformKind;
   const text = [nav.userAgentData?.platform ?? '', nav.platform ?? '', nav.userAgent ?? ''].join(' ').toLowerCase();
   if (text.includes('mac')) return 'macos';
   if (text.includes('win')) return 'windows';

@@ -8,6 +8,8 @@
  *     postMessage(text) { ... },   // native: hands one message text to the script-message handler
  *     onMessage: null,             // page: set to (text) => void by this module on load
  *     label: 'dashboard',          // native, optional: the view's window label
+ *     platform: 'linux',           // native, optional: wins over the user agent, which a
+ *                                  // web engine may dress up as another system's
  *   };
  *
  * The native side delivers each reply and event by evaluating
@@ -18,6 +20,7 @@ export interface WebKitBridgeGlobal {
   postMessage(text: string): void;
   onMessage?: ((text: string) => void) | null;
   label?: string;
+  platform?: string;
 }
 
 export interface Transport {

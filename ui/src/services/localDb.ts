@@ -236,7 +236,7 @@ export function toClient(row: Row): Client {
     email: optText(row.email),
     notes: optText(row.notes),
     default_rate: rate !== undefined && rate > 0 ? rate : undefined,
-    status: row.status === 'archived' ? 'archived' : 'active',
+    status: (row.status === 'archived' ? 'archived' : 'active') as Client['status'],
     archived_at: optText(row.archived_at),
     created_at: text(row.created_at),
     updated_at: text(row.updated_at),

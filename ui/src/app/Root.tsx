@@ -1,0 +1,17 @@
+// The tree every window builds. The sign-in, profile, onboarding, debug and tracking providers
+// wrap AppContent in that order as they arrive.
+import { StrictMode } from 'react';
+import { currentView, type PlatformKind } from '../platform';
+import { buildConfig, type BuildConfig } from '../services/buildConfig';
+import { WindowErrorBoundary } from './WindowErrorBoundary';
+import { AppContent } from './AppContent';
+
+export function Root({ platform, config = buildConfig, view = currentView() }: { platform: PlatformKind; config?: BuildConfig; view?: string }) {
+  return (
+    <StrictMode>
+      <WindowErrorBoundary scope={view} version={config.version}>
+        <AppContent platform={platform} config={config} view={view} />
+      </WindowErrorBoundary>
+    </StrictMode>
+  );
+}

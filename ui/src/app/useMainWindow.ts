@@ -1,0 +1,198 @@
+// The main window's window management: its own frame per screen, the dashboard and widget
+// windows, and the reactions to the tray, the widget and the other windows.
+import { useCallback, useEffect, useMemo, useRef } from 'react';
+import {
+  getCurrentWindow,
+  invoke,
+  isDesktopHost,
+  listen,
+  type PlatformKind,
+  type Unlisten,
+} from '../platform';
+import { readLocalSwitch } from '../services/localSwitches';
+import { resolveTheme, getThemePreference } from '../services/theme';
+import { readWidgetPrefs, subscribeWidgetPrefs } from '../services/widget/widgetPrefs';
+import { DashboardWindowController } from './windows/dashboardWindow';
+import { MiniWindowController } from './windows/miniWindow';
+import { makeNoteIntent, type DashboardIntent } from './windows/dashboardIntent';
+import { applyMainWindowMode, type ChromeContext, type MainWindowMode } from './windows/windowChrome';
+import { popupSize } from './windows/popupSize';
+import { windowBackgroundColor } from './windows/windowColors';
+
+export interface MainWindowState {
+  gateResolved: boolean;
+  screen: string;
+  reconsentShowing: boolean;
+  systemScreen: boolean;
+}
+
+export interface MainWindowActions {
+  setScreen: (screen: string) => void;
+  /** Signs out everywhere; the sign-in provider fills it in. */
+  signOutEverywhere: () => Promise<void>;
+}
+
+const UPKEEP_INTERVAL_MS = 1000;
+
+export function chromeContext(platform: PlatformKind): ChromeContext {
+  return {
+    platform,
+    background: windowBackgroundColor(resolveTheme(getThemePreference()), platform),
+    popup: popupSize(platform, readLocalSwitch('popup-size')),
+  };
+}
+
+function listenAll(pairs: Array<[string, (payload: unknown) => void]>): () => void {
+  const stops: Unlisten[] = [];
+  let live = true;
+  for (const [event, handler] of pairs) {
+    listen(event, handler)
+      .then((stop) => (live ? stops.push(stop) : stop()))
+      .catch(() => undefined);
+  }
+  return () => {
+    live = false;
+    for (const stop of stops.splice(0)) stop();
+  };
+}
+
+export function useMainWindow(platform: PlatformKind, state: MainWindowState, actions: MainWindowActions) {
+  const host = isDesktopHost();
+  const controllers = useMemo(() => {
+    const pageUrl = () => window.location.href;
+    return {
+      dashboard: new DashboardWindowController({
+        now: Date.now,
+        chrome: () => chromeContext(platform),
+        pageUrl,
+        navigate: (url) => window.location.assign(url),
+      }),
+      mini: new MiniWindowController({ now: Date.now, pageUrl }),
+    };
+  }, [platform]);
+  const stateRef = useRef(state);
+  stateRef.current = state;
+  const actionsRef = useRef(actions);
+  actionsRef.current = actions;
+
+  const openDashboardWindow = useCallback(
+    (page: string, intent?: DashboardIntent) => controllers.dashboard.open(page, intent),
+    [controllers],
+  );
+
+  // The frame follows the screen mode once the start-up gate has resolved.
+  const mode: MainWindowMode = state.systemScreen ? 'system-screen' : 'tracking-popup';
+  useEffect(() => {
+    if (!host || !state.gateResolved) return;
+    void applyMainWindowMode(getCurrentWindow(), mode, chromeContext(platform));
+  }, [host, state.gateResolved, mode, platform]);
+
+  useEffect(() => {
+    if (!host) return;
+    void controllers.dashboard.start();
+    const widgetAllowed = () => stateRef.current.screen === 'tracking' && !stateRef.current.reconsentShowing;
+    const stopEvents = listenAll([
+      ['app:hidden', () => {
+        if (widgetAllowed()) void controllers.mini.open();
+      }],
+      ['tray:show-widget', () => {
+        if (widgetAllowed()) void controllers.mini.showFromTray();
+      }],
+      ['tray:open-dashboard', () => {
+        if (!stateRef.current.reconsentShowing) void controllers.dashboard.open('dashboard');
+      }],
+      ['auth:request-signout', () => void signOutEverywhere()],
+      ['widget:alive', () => controllers.mini.onAlive()],
+      ['widget:cursor', (payload) => controllers.mini.onCursor(payload)],
+      ['widget:moving', (payload) => controllers.mini.onMoving(payload)],
+      ['widget:request', (payload) => void onWidgetRequest(payload)],
+      ['tracking:show', () => actionsRef.current.setScreen('tracking')],
+    ]);
+
+    async function signOutEverywhere() {
+      try {
+        await actionsRef.current.signOutEverywhere();
+      } catch (error) {
+        console.error('[AUTH] signOut during cross-window logout failed:', error);
+        return;
+      }
+      actionsRef.current.setScreen('authentication-0-0');
+      try {
+        const main = getCurrentWindow();
+        await main.show();
+        await main.setFocus();
+        await controllers.dashboard.close();
+        await controllers.mini.close();
+      } catch (error) {
+        console.warn('[AUTH] window teardown on logout failed:', error);
+      }
+    }
+
+    async function onWidgetRequest(payload: unknown) {
+      if (!payload || typeof payload !== 'object') return;
+      const request = payload as { kind?: unknown; toggle?: unknown; page?: unknown };
+      if (request.kind === 'open-popup') {
+        try {
+          const main = getCurrentWindow();
+          if (request.toggle === true && (await main.isVisible()) && !(await main.isMinimized())) {
+            await main.close();
+          } else {
+            await main.show();
+            await main.unminimize();
+            await main.setFocus();
+            await invoke('repair_window_transparency');
+          }
+        } catch (error) {
+          console.warn('[APP] Unable to open or put away the popup from the widget:', error);
+        }
+      } else if (request.kind === 'open-dashboard') {
+        if (request.page === 'calendar/note') void controllers.dashboard.open('calendar', makeNoteIntent());
+        else if (request.page === 'projects' || request.page === 'calendar') void controllers.dashboard.open(request.page);
+      }
+    }
+
+    let prefs = readWidgetPrefs();
+    const stopPrefs = subscribeWidgetPrefs((next) => {
+      const previous = prefs;
+      prefs = next;
+      controllers.mini.onPrefsChanged(previous, next, () => getCurrentWindow().isVisible());
+    });
+
+    return () => {
+      stopEvents();
+      stopPrefs();
+      controllers.dashboard.stop();
+      controllers.mini.dispose();
+    };
+  }, [host, controllers]);
+
+  // Widget upkeep while the tracking screen shows; any other screen closes the widget.
+  const upkeepOn = host && state.gateResolved && state.screen === 'tracking' && !state.reconsentShowing;
+  useEffect(() => {
+    if (!host || !state.gateResolved) return;
+    if (!upkeepOn) {
+      void controllers.mini.close();
+      return;
+    }
+    const pass = () => void controllers.mini.upkeep();
+    const refresh = () => void controllers.mini.open();
+    pass();
+    const timer = window.setInterval(pass, UPKEEP_INTERVAL_MS);
+    window.addEventListener('resize', pass);
+    window.addEventListener('focus', refresh);
+    window.addEventListener('blur', refresh);
+    return () => {
+      window.clearInterval(timer);
+      window.removeEventListener('resize', pass);
+      window.removeEventListener('focus', refresh);
+      window.removeEventListener('blur', refresh);
+    };
+  }, [host, upkeepOn, state.gateResolved, controllers]);
+
+  return {
+    openDashboardWindow,
+    openMiniWindow: () => controllers.mini.open(),
+    showWidgetFromTray: () => controllers.mini.showFromTray(),
+    closeMiniWindow: () => controllers.mini.close(),
+  };
+}
