@@ -80,6 +80,29 @@ describe('views', () => {
   });
 });
 
+describe('main window requests', () => {
+  it('takes a check-in note request and opens the workbook with its intent', async () => {
+    const host = new FakeHost('main');
+    for (const cmd of ['repair_window_transparency', 'get_foreground_window_anchor', 'append_widget_log', 'widget_zorder_report']) host.commands.set(cmd, () => null);
+    render(<Root platform="linux" config={configured} view="main" />);
+    await settle();
+    const event = new CustomEvent('candle:checkin-note-request', {
+      cancelable: true,
+      detail: { checkinId: 'ci-7', projectId: 'p1', timeEntryId: 'e1', notedAt: '2025-03-30T10:00:00.000Z', dateLocal: '2025-03-30' },
+    });
+    window.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(true);
+    await settle();
+    expect(host.windows.get('dashboard')?.options.url).toContain('page=workbook');
+    host.fire('dashboard:intent-pull');
+    await settle();
+    expect(host.emitted('dashboard:intent')[0]!.payload).toMatchObject({ id: 'ci-7', kind: 'checkin-note', note: { projectId: 'p1', timeEntryId: 'e1' } });
+    await act(async () => {
+      await new Promise((r) => setTimeout(r, 400));
+    });
+  });
+});
+
 describe('a build without backend configuration', () => {
   it.each(['main', 'dashboard', 'mini'])('shows CFG-MISSING in the %s window', (view) => {
     installBridge(null);

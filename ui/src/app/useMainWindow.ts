@@ -1,6 +1,6 @@
 // The main window's window management: its own frame per screen, the dashboard and widget
 // windows, and the reactions to the tray, the widget and the other windows.
-import { useCallback, useEffect, useMemo, useRef } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import {
   getCurrentWindow,
   invoke,
@@ -14,7 +14,7 @@ import { resolveTheme, getThemePreference } from '../services/theme';
 import { readWidgetPrefs, subscribeWidgetPrefs } from '../services/widget/widgetPrefs';
 import { DashboardWindowController } from './windows/dashboardWindow';
 import { MiniWindowController } from './windows/miniWindow';
-import { makeNoteIntent, type DashboardIntent } from './windows/dashboardIntent';
+import { makeCheckInNoteIntent, makeNoteIntent, type DashboardIntent } from './windows/dashboardIntent';
 import { applyMainWindowMode, type ChromeContext, type MainWindowMode } from './windows/windowChrome';
 import { popupSize } from './windows/popupSize';
 import { windowBackgroundColor } from './windows/windowColors';
@@ -33,6 +33,8 @@ export interface MainWindowActions {
 }
 
 const UPKEEP_INTERVAL_MS = 1000;
+const POPUP_SIZE_EVENT = 'popup:size-changed';
+const POPUP_SIZE_KEY = 'zendaro:popup-size';
 
 export function chromeContext(platform: PlatformKind): ChromeContext {
   return {
@@ -80,12 +82,29 @@ export function useMainWindow(platform: PlatformKind, state: MainWindowState, ac
     [controllers],
   );
 
+  // The popup's size preference may change in any window.
+  const [popupSizeChanges, setPopupSizeChanges] = useState(0);
+  useEffect(() => {
+    if (!host) return;
+    const bump = () => setPopupSizeChanges((n) => n + 1);
+    const onStorage = (event: StorageEvent) => {
+      if (event.key === POPUP_SIZE_KEY) bump();
+    };
+    window.addEventListener('storage', onStorage);
+    const stop = listenAll([[POPUP_SIZE_EVENT, bump]]);
+    return () => {
+      window.removeEventListener('storage', onStorage);
+      stop();
+    };
+  }, [host]);
+
   // The frame follows the screen mode once the start-up gate has resolved.
   const mode: MainWindowMode = state.systemScreen ? 'system-screen' : 'tracking-popup';
+  const sizeKey = mode === 'tracking-popup' ? popupSizeChanges : 0;
   useEffect(() => {
     if (!host || !state.gateResolved) return;
     void applyMainWindowMode(getCurrentWindow(), mode, chromeContext(platform));
-  }, [host, state.gateResolved, mode, platform]);
+  }, [host, state.gateResolved, mode, platform, sizeKey]);
 
   useEffect(() => {
     if (!host) return;
@@ -151,6 +170,24 @@ export function useMainWindow(platform: PlatformKind, state: MainWindowState, ac
       }
     }
 
+    // A project check-in asks for a note in the workbook; taking the event tells it so.
+    const onCheckInNote = (event: Event) => {
+      const detail = (event as CustomEvent<Record<string, unknown>>).detail ?? {};
+      if (typeof detail.checkinId !== 'string' || !detail.checkinId) return;
+      event.preventDefault();
+      const text = (value: unknown) => (typeof value === 'string' ? value : '');
+      void controllers.dashboard.open(
+        'workbook',
+        makeCheckInNoteIntent(detail.checkinId, {
+          notedAt: text(detail.notedAt),
+          dateLocal: text(detail.dateLocal),
+          projectId: text(detail.projectId),
+          timeEntryId: text(detail.timeEntryId),
+        }),
+      );
+    };
+    window.addEventListener('candle:checkin-note-request', onCheckInNote);
+
     let prefs = readWidgetPrefs();
     const stopPrefs = subscribeWidgetPrefs((next) => {
       const previous = prefs;
@@ -159,6 +196,7 @@ export function useMainWindow(platform: PlatformKind, state: MainWindowState, ac
     });
 
     return () => {
+      window.removeEventListener('candle:checkin-note-request', onCheckInNote);
       stopEvents();
       stopPrefs();
       controllers.dashboard.stop();

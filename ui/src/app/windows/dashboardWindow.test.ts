@@ -139,3 +139,23 @@ describe('the pending intent', () => {
     expect(dash.pendingIntent).toBeNull();
   });
 });
+
+describe('intents', () => {
+  it('are valid only unexpired, unhandled and of a known kind', async () => {
+    const { isValidIntent, makeCheckInNoteIntent } = await import('./dashboardIntent');
+    const note = makeNoteIntent(1000);
+    expect(note.id).toMatch(/^note-[0-9a-z]+-[0-9a-z]{6}$/);
+    expect(note).toMatchObject({ kind: 'note', page: 'calendar', expiresAt: 121_000 });
+    const checkIn = makeCheckInNoteIntent('ci-1', { notedAt: 'n', dateLocal: '2025-03-30', projectId: null }, 1000);
+    expect(checkIn).toEqual({
+      id: 'ci-1', kind: 'checkin-note', page: 'workbook', expiresAt: 121_000,
+      note: { source: 'check_in', notedAt: 'n', dateLocal: '2025-03-30', projectId: '', timeEntryId: '' },
+    });
+    expect(isValidIntent(note, 120_999)).toBe(true);
+    expect(isValidIntent(note, 121_000)).toBe(false);
+    expect(isValidIntent(note, 0, new Set([note.id]))).toBe(false);
+    expect(isValidIntent({ ...checkIn, note: undefined }, 0)).toBe(false);
+    expect(isValidIntent({ ...note, kind: 'other' }, 0)).toBe(false);
+    expect(isValidIntent({ ...note, id: '' }, 0)).toBe(false);
+  });
+});
