@@ -159,3 +159,14 @@ describe('intents', () => {
     expect(isValidIntent({ ...note, id: '' }, 0)).toBe(false);
   });
 });
+
+describe('listeners', () => {
+  it('a stop while subscribing leaves nothing listening', async () => {
+    const host = new FakeHost('main');
+    const dash = controller();
+    const starting = dash.start();
+    dash.stop();
+    await starting;
+    expect(host.listening.size).toBe(0);
+  });
+});

@@ -46,25 +46,30 @@ export class DashboardWindowController {
   private gate: ReadyGate | null = null;
   private stopDestroyed: Unlisten | null = null;
   private readonly stops: Unlisten[] = [];
+  private generation = 0;
 
   constructor(private readonly deps: DashboardWindowDeps) {}
 
   /** The main window's listeners of the dashboard's signals. */
   async start(): Promise<void> {
+    const generation = ++this.generation;
+    // A stop() that came while subscribing withdraws what arrives after it.
+    const keep = (stop: Unlisten) => (generation === this.generation ? this.stops.push(stop) : stop());
     try {
-      this.stops.push(await listen('dashboard:ready', () => this.onReady()));
+      keep(await listen('dashboard:ready', () => this.onReady()));
     } catch (error) {
       console.warn('[WINDOW] Dashboard ready listener unavailable; the deadline shows it:', error);
     }
     try {
-      this.stops.push(await listen('dashboard:intent-pull', () => this.onIntentPull()));
-      this.stops.push(await listen('dashboard:intent-ack', (payload) => this.onIntentAck(payload)));
+      keep(await listen('dashboard:intent-pull', () => this.onIntentPull()));
+      keep(await listen('dashboard:intent-ack', (payload) => this.onIntentAck(payload)));
     } catch {
       // Without events an intent simply expires.
     }
   }
 
   stop(): void {
+    this.generation += 1;
     for (const stop of this.stops.splice(0)) stop();
     this.stopDestroyed?.();
     this.cancelGate();
