@@ -1,0 +1,143 @@
+// Test and development helpers: only with --dev, and only with the secret key.
+#include <fmt/format.h>
+
+#include "gateway.hpp"
+#include "jwt.hpp"
+
+namespace zendaro::hosted {
+namespace {
+
+using nlohmann::json;
+
+// Tables a test may take away and bring back, to see how the client copes with a missing one.
+bool parkable(std::string_view name) { return name == "clients"; }
+
+HttpResponse bad_request(std::string message) { return HttpResponse::json(400, {{"message", std::move(message)}}); }
+
+std::optional<std::string> text_field(const json& body, const char* key) {
+  if (body.contains(key) && body[key].is_string()) return body[key].get<std::string>();
+  return std::nullopt;
+}
+
+}  // namespace
+
+HttpResponse Gateway::handle_dev(const HttpRequest& request, std::string_view dev_path) {
+  json body = request.body.empty() ? json::object() : json::parse(request.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) return bad_request("The body must be a JSON object");
+  auto conn_or = db().admin();
+  if (!conn_or) return pg_error_response(conn_or.error(), Role::Authenticated);
+  PgConnection& conn = **conn_or;
+  const auto fail = [&](const PgError& e) {
+    if (e.connection_lost) db().drop_admin();
+    return pg_error_response(e, Role::Authenticated);
+  };
+  const bool post = request.method == "POST";
+
+  if (dev_path == "reload" && post) {
+    if (auto r = reload_schema(); !r) return fail(r.error());
+    return HttpResponse::json(200, {{"ok", true}});
+  }
+
+  if (dev_path == "users" && post) {
+    const auto email = text_field(body, "email");
+    if (!email || email->find('@') == std::string::npos) return bad_request("email is required");
+    json metadata = body.value("user_metadata", json::object());
+    if (!metadata.is_object()) return bad_request("user_metadata must be an object");
+    auto created = conn.exec(
+        "WITH n AS (SELECT gen_random_uuid() AS id), "
+        "u AS (INSERT INTO auth.users (id, email, encrypted_password, email_confirmed_at, "
+        "        raw_user_meta_data, raw_app_meta_data) "
+        "      SELECT n.id, lower($1), CASE WHEN $2::text IS NULL THEN NULL "
+        "             ELSE extensions.crypt($2::text, extensions.gen_salt('bf', $3::int)) END, now(), "
+        "             $4::jsonb || jsonb_build_object('email', lower($1), 'email_verified', true, 'sub', n.id::text), "
+        "             '{\"provider\":\"email\",\"providers\":[\"email\"]}'::jsonb FROM n RETURNING *), "
+        "i AS (INSERT INTO auth.identities (user_id, provider, provider_id, identity_data) "
+        "      SELECT u.id, 'email', u.id::text, jsonb_build_object('sub', u.id::text, 'email', u.email, "
+        "             'email_verified', true) FROM u) "
+        "SELECT u.id::text, u.email FROM u",
+        {*email, text_field(body, "password"), std::to_string(config_.auth.bcrypt_cost), metadata.dump()});
+    if (!created) return fail(created.error());
+    const std::string id = created->text(0, 0);
+    return HttpResponse::json(201, {{"id", id},
+                                    {"email", created->text(0, 1)},
+                                    {"access_token", mint_access_token(id, {{"email", created->text(0, 1)}},
+                                                                       config_.jwt_expiry_seconds)}});
+  }
+
+  if (dev_path == "token" && post) {
+    const auto user_id = text_field(body, "user_id");
+    if (!user_id || !is_uuid(*user_id)) return bad_request("user_id must be a UUID");
+    json extra = json::object();
+    for (const char* key : {"role", "aud", "session_id", "email"}) {
+      if (body.contains(key)) extra[key] = body[key];
+    }
+    const int expires_in = body.value("expires_in", config_.jwt_expiry_seconds);
+    return HttpResponse::json(200, {{"access_token", mint_access_token(*user_id, extra, expires_in)}});
+  }
+
+  if (dev_path == "truncate" && post) {
+    auto done = conn.exec("TRUNCATE auth.users, public.orgs CASCADE");
+    if (!done) return fail(done.error());
+    return HttpResponse::json(200, {{"ok", true}});
+  }
+
+  if (dev_path == "delete-user" && post) {
+    const auto user_id = text_field(body, "user_id");
+    if (!user_id || !is_uuid(*user_id)) return bad_request("user_id must be a UUID");
+    auto done = conn.exec("DELETE FROM auth.users WHERE id = $1::uuid", {*user_id});
+    if (!done) return fail(done.error());
+    return HttpResponse::json(200, {{"ok", true}});
+  }
+
+  if ((dev_path == "drop-table" || dev_path == "restore-table") && post) {
+    const std::string name = request.query_value("name").value_or("");
+    if (!parkable(name)) return bad_request("Only these tables can be dropped: clients");
+    const bool drop = dev_path == "drop-table";
+    // The name passed the fixed list above, so it can stand in the statement.
+    auto done = conn.exec(drop ? fmt::format("CREATE SCHEMA IF NOT EXISTS standin_parked; "
+                                             "ALTER TABLE public.\"{}\" SET SCHEMA standin_parked", name)
+                               : fmt::format("ALTER TABLE standin_parked.\"{}\" SET SCHEMA public", name));
+    if (!done) return fail(done.error());
+    if (auto r = reload_schema(); !r) return fail(r.error());
+    return HttpResponse::json(200, {{"ok", true}});
+  }
+
+  if (dev_path == "workspace-trigger" && post) {
+    if (!body.contains("enabled") || !body["enabled"].is_boolean()) return bad_request("enabled must be true or false");
+    auto done = conn.exec(body["enabled"].get<bool>()
+                              ? "ALTER TABLE auth.users ENABLE TRIGGER on_auth_user_created"
+                              : "ALTER TABLE auth.users DISABLE TRIGGER on_auth_user_created");
+    if (!done) return fail(done.error());
+    return HttpResponse::json(200, {{"ok", true}});
+  }
+
+  if (dev_path == "org-members" && post) {
+    const auto org_id = text_field(body, "org_id");
+    const auto user_id = text_field(body, "user_id");
+    const auto role = text_field(body, "role");
+    if (!org_id || !user_id || !role || !is_uuid(*org_id) || !is_uuid(*user_id)) {
+      return bad_request("org_id, user_id and role are required");
+    }
+    auto done = conn.exec(
+        "INSERT INTO public.org_members (org_id, user_id, role) VALUES ($1::uuid, $2::uuid, $3) "
+        "ON CONFLICT (org_id, user_id) DO UPDATE SET role = excluded.role",
+        {*org_id, *user_id, *role});
+    if (!done) return fail(done.error());
+    return HttpResponse::json(200, {{"ok", true}});
+  }
+
+  if (dev_path == "leaderboard/hide" && post) {
+    const auto user_id = text_field(body, "user_id");
+    if (!user_id || !is_uuid(*user_id)) return bad_request("user_id must be a UUID");
+    auto done = conn.exec(
+        "INSERT INTO private.lb_moderation (user_id, reason) VALUES ($1::uuid, $2) "
+        "ON CONFLICT (user_id) DO UPDATE SET reason = excluded.reason",
+        {*user_id, text_field(body, "reason").value_or("moderator")});
+    if (!done) return fail(done.error());
+    return HttpResponse::json(200, {{"ok", true}});
+  }
+
+  return HttpResponse::json(404, {{"message", "Not found"}});
+}
+
+}  // namespace zendaro::hosted
