@@ -1,7 +1,10 @@
 -- Stand-in only: the roles a hosted project already has. Run as the cluster's superuser with
---   psql -v authenticator_password=... -v admin_password=...
--- The passwords are generated per installation and never written here.
+--   psql -v authenticator_password_file=FILE -v admin_password_file=FILE
+-- The passwords are generated per installation into 0600 files; reading them here keeps them off
+-- every command line.
 \set ON_ERROR_STOP on
+\set authenticator_password `cat :'authenticator_password_file'`
+\set admin_password `cat :'admin_password_file'`
 
 create role anon nologin noinherit;
 create role authenticated nologin noinherit;

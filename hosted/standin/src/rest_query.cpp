@@ -55,7 +55,7 @@ std::string add_param(PgParams& params, std::optional<std::string> value) {
   return fmt::format("${}", params.size());
 }
 
-// Splits at commas outside parentheses and double quotes.
+// Splits at commas outside parentheses and quoted items.
 std::expected<std::vector<std::string_view>, RestError> split_top_level(std::string_view s) {
   std::vector<std::string_view> items;
   int depth = 0;
@@ -68,7 +68,8 @@ std::expected<std::vector<std::string_view>, RestError> split_top_level(std::str
       else if (c == '"') in_quote = false;
       continue;
     }
-    if (c == '"') in_quote = true;
+    // A quote opens a quoted value only where a value starts; elsewhere it is a character.
+    if (c == '"' && (i == start || s[i - 1] == '.' || s[i - 1] == '(' || s[i - 1] == ',')) in_quote = true;
     else if (c == '(') ++depth;
     else if (c == ')') {
       if (--depth < 0) return std::unexpected(syntax_error("unbalanced parentheses in a logic tree"));
