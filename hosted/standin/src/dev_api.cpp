@@ -76,8 +76,10 @@ HttpResponse Gateway::handle_dev(const HttpRequest& request, std::string_view de
   }
 
   if (dev_path == "truncate" && post) {
-    auto done = conn.exec("TRUNCATE auth.users, public.orgs CASCADE");
+    auto done = conn.exec(
+        "TRUNCATE auth.users, public.orgs, auth.mail_outbox, auth.flow_state, private.feedback CASCADE");
     if (!done) return fail(done.error());
+    clear_limits();
     return HttpResponse::json(200, {{"ok", true}});
   }
 
@@ -135,6 +137,24 @@ HttpResponse Gateway::handle_dev(const HttpRequest& request, std::string_view de
         {*user_id, text_field(body, "reason").value_or("moderator")});
     if (!done) return fail(done.error());
     return HttpResponse::json(200, {{"ok", true}});
+  }
+
+  if (dev_path == "mail" && request.method == "GET") {
+    auto rows = conn.exec(
+        "SELECT coalesce(json_agg(m ORDER BY m.id DESC), '[]')::text FROM ("
+        "  SELECT id, to_email AS to, kind, code, link, created_at FROM auth.mail_outbox "
+        "  WHERE $1::text IS NULL OR to_email = lower($1) ORDER BY id DESC LIMIT 50) m",
+        {request.query_value("email")});
+    if (!rows) return fail(rows.error());
+    return HttpResponse::json_text(200, rows->text(0, 0));
+  }
+
+  if (dev_path == "feedback" && request.method == "GET") {
+    auto rows = conn.exec(
+        "SELECT coalesce(json_agg(f ORDER BY f.id DESC), '[]')::text FROM ("
+        "  SELECT * FROM private.feedback ORDER BY id DESC LIMIT 100) f");
+    if (!rows) return fail(rows.error());
+    return HttpResponse::json_text(200, rows->text(0, 0));
   }
 
   return HttpResponse::json(404, {{"message", "Not found"}});

@@ -108,6 +108,12 @@ std::expected<void, std::string> Gateway::start() {
   if (auto rest = db().rest(); !rest) {
     return std::unexpected("cannot connect the REST pool: " + rest.error().message);
   }
+  auto conn = db().admin();
+  if (!conn) return std::unexpected("cannot connect the auth pool: " + conn.error().message);
+  auto dummy = (*conn)->exec("SELECT extensions.crypt($1::text, extensions.gen_salt('bf', $2::int))",
+                             {std::string("not a password of anyone"), std::to_string(config_.auth.bcrypt_cost)});
+  if (!dummy) return std::unexpected("cannot hash with bcrypt: " + dummy.error().message);
+  dummy_password_hash_ = dummy->text(0, 0);
   return {};
 }
 
@@ -167,8 +173,29 @@ HttpResponse Gateway::route(const HttpRequest& request) {
   }
 
   if (rest) return handle_rest(request, std::string_view(path).substr(9));
-  if (dev) return handle_dev(request, std::string_view(path).substr(7));
-  return HttpResponse::json(404, {{"message", "Not found"}});
+  if (auth) {
+    HttpResponse answer = handle_auth(request, std::string_view(path).substr(9));
+    answer.headers.emplace_back("X-Supabase-Api-Version", "2024-01-01");
+    return answer;
+  }
+  if (functions) return handle_functions(request, std::string_view(path).substr(14));
+  if (path == "/__dev/reset") return handle_reset_page(request);
+  return handle_dev(request, std::string_view(path).substr(7));
+}
+
+void Gateway::clear_limits() {
+  std::lock_guard lock(limits_mutex_);
+  limits_.clear();
+}
+
+bool Gateway::over_limit(const std::string& route, const std::string& client, int per_minute) {
+  const std::int64_t now = now_seconds();
+  std::lock_guard lock(limits_mutex_);
+  auto& hits = limits_[route + "|" + client];
+  while (!hits.empty() && hits.front() <= now - 60) hits.pop_front();
+  if (static_cast<int>(hits.size()) >= per_minute) return true;
+  hits.push_back(now);
+  return false;
 }
 
 std::expected<Caller, HttpResponse> Gateway::rest_caller(const HttpRequest& request) {

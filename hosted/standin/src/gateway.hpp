@@ -2,7 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <deque>
 #include <expected>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -52,6 +56,7 @@ class Gateway {
   WorkerDb& db();
   std::expected<void, PgError> reload_schema();
   std::shared_ptr<const SchemaCache> schema() const { return schema_.get(); }
+  void clear_limits();
   std::string mint_access_token(const std::string& user_id, const nlohmann::json& extra_claims,
                                 int expires_in) const;
 
@@ -59,11 +64,23 @@ class Gateway {
   HttpResponse route(const HttpRequest& request);
   HttpResponse handle_rest(const HttpRequest& request, std::string_view rest_path);
   HttpResponse handle_dev(const HttpRequest& request, std::string_view dev_path);
+  HttpResponse handle_auth(const HttpRequest& request, std::string_view auth_path);
+  HttpResponse handle_functions(const HttpRequest& request, std::string_view function_path);
+  HttpResponse handle_reset_page(const HttpRequest& request);
+  HttpResponse google_authorize(const HttpRequest& request, PgConnection& conn);
+  HttpResponse google_choose(const HttpRequest& request, PgConnection& conn);
+  HttpResponse finish_google_choice(PgConnection& conn, const std::string& flow_id, const std::string& redirect_to,
+                                    const FakeGoogleAccount& account);
+  // The first failure of a per-minute limit for this route and client, or nothing.
+  bool over_limit(const std::string& route, const std::string& client, int per_minute);
   std::expected<Caller, HttpResponse> rest_caller(const HttpRequest& request);
   std::expected<PgResult, PgError> run_as(const Caller& caller, const std::string& sql, const PgParams& params);
 
   Config config_;
   SchemaCacheHolder schema_;
+  std::string dummy_password_hash_;  // lets unknown users cost one bcrypt like known ones
+  std::mutex limits_mutex_;
+  std::map<std::string, std::deque<std::int64_t>> limits_;
 };
 
 HttpResponse pg_error_response(const PgError& error, Role role);

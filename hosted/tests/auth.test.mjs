@@ -1,0 +1,233 @@
+// The auth service through the real client library: sign-up codes, passwords, refresh rotation,
+// sign-out scopes.
+import { test, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { appClient, dev, raw, tokenClient } from './helpers.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const address = (p) => `${p}-${randomUUID()}@example.com`;
+const latestCode = async (email) => (await dev(`mail?email=${encodeURIComponent(email)}`, {}, { method: 'GET' }))[0]?.code;
+const mail = async (email) => dev(`mail?email=${encodeURIComponent(email)}`, {}, { method: 'GET' });
+
+// A confirmed account made the app's way.
+async function signedUp(password = 'correct horse 1') {
+  const email = address('confirmed');
+  const client = appClient();
+  const { error } = await client.auth.signUp({ email, password, options: { data: { display_name: 'Ada' } } });
+  assert.equal(error, null);
+  const verified = await client.auth.verifyOtp({ email, token: await latestCode(email), type: 'signup' });
+  assert.equal(verified.error, null);
+  return { email, password, client, session: verified.data.session };
+}
+
+describe('sign-up and e-mail codes', () => {
+  test('a new address gets a user without a session and a six-digit code; the code gives a session', async () => {
+    const email = address('new');
+    const client = appClient();
+    const { data, error } = await client.auth.signUp({ email, password: 'correct horse 1', options: { data: { display_name: 'Ada' } } });
+    assert.equal(error, null);
+    assert.equal(data.session, null);
+    assert.equal(data.user.email, email);
+    assert.equal(data.user.email_confirmed_at ?? null, null);
+    assert.equal(data.user.identities.length, 1);
+    assert.equal(data.user.user_metadata.display_name, 'Ada');
+    const code = await latestCode(email);
+    assert.match(code, /^\d{6}$/);
+
+    const verified = await client.auth.verifyOtp({ email, token: code, type: 'signup' });
+    assert.equal(verified.error, null);
+    const { session, user } = verified.data;
+    assert.ok(session.access_token && session.refresh_token);
+    assert.equal(session.token_type, 'bearer');
+    assert.equal(session.expires_in, 3600);
+    assert.ok(user.email_confirmed_at);
+    const reuse = await appClient().auth.verifyOtp({ email, token: code, type: 'signup' });
+    assert.equal(reuse.error?.code, 'otp_expired', 'a code is single use');
+
+    const again = await appClient().auth.signUp({ email, password: 'another password' });
+    assert.equal(again.error, null);
+    assert.deepEqual(again.data.user.identities, [], 'a confirmed address answers with no identities');
+    assert.notEqual(again.data.user.id, user.id);
+    assert.equal((await mail(email)).length, 1, 'nothing mailed for a confirmed address');
+  });
+
+  test('five wrong codes kill the code; resend inside the cooldown is refused', async () => {
+    const email = address('wrong');
+    const client = appClient();
+    await client.auth.signUp({ email, password: 'correct horse 1' });
+    const code = await latestCode(email);
+    const resend = await client.auth.resend({ type: 'signup', email });
+    assert.equal(resend.error?.code, 'over_email_send_rate_limit');
+    assert.equal(resend.error?.status, 429);
+    for (let i = 0; i < 5; i += 1) {
+      const wrong = String((Number(code) + 1 + i) % 1000000).padStart(6, '0');
+      const r = await client.auth.verifyOtp({ email, token: wrong, type: 'signup' });
+      assert.equal(r.error?.code, 'otp_expired');
+      assert.equal(r.error?.message, 'Token has expired or is invalid');
+    }
+    const right = await client.auth.verifyOtp({ email, token: code, type: 'signup' });
+    assert.equal(right.error?.code, 'otp_expired');
+    await sleep(2100);
+    assert.equal((await client.auth.resend({ type: 'signup', email })).error, null);
+    const fresh = await latestCode(email);
+    assert.notEqual(fresh, undefined);
+    assert.equal((await client.auth.verifyOtp({ email, token: fresh, type: 'signup' })).error, null);
+  });
+
+  test('a second sign-up of an unconfirmed address keeps the first password', async () => {
+    const email = address('twice');
+    await appClient().auth.signUp({ email, password: 'first password' });
+    await sleep(2100);
+    const second = await appClient().auth.signUp({ email, password: 'second password' });
+    assert.equal(second.error, null);
+    const client = appClient();
+    await client.auth.verifyOtp({ email, token: await latestCode(email), type: 'signup' });
+    assert.equal((await appClient().auth.signInWithPassword({ email, password: 'second password' })).error?.code, 'invalid_credentials');
+    assert.equal((await appClient().auth.signInWithPassword({ email, password: 'first password' })).error, null);
+  });
+
+  const refusals = [
+    ['a short password', { email: 'short@example.com', password: 'short' }, 'weak_password', /at least 8 characters/],
+    ['an address without a domain', { email: 'nobody@', password: 'long enough 1' }, 'email_address_invalid', /Unable to validate email address/],
+  ];
+  for (const [label, input, code, message] of refusals) {
+    test(`sign-up refuses ${label}`, async () => {
+      const { error } = await appClient().auth.signUp(input);
+      assert.equal(error?.code, code);
+      assert.match(error.message, message);
+    });
+  }
+
+  test('resend and recover answer alike for unknown, unconfirmed and confirmed addresses', async () => {
+    const known = await signedUp();
+    for (const email of [address('ghost'), known.email]) {
+      assert.equal((await appClient().auth.resend({ type: 'signup', email })).error, null);
+      assert.equal((await appClient().auth.resetPasswordForEmail(email)).error, null);
+    }
+    const letters = await mail(known.email);
+    assert.equal(letters[0].kind, 'recovery');
+    assert.match(letters[0].link, /\/__dev\/reset\?token=[A-Za-z0-9_-]{43}$/);
+  });
+
+  test('the reset link sets a new password and ends every session', async () => {
+    const known = await signedUp();
+    await appClient().auth.resetPasswordForEmail(known.email);
+    const link = (await mail(known.email))[0].link;
+    const form = await fetch(link);
+    assert.equal(form.status, 200);
+    assert.match(await form.text(), /Choose a new password/);
+    const token = new URL(link).searchParams.get('token');
+    const set = await fetch(new URL('/__dev/reset', link), {
+      method: 'POST', headers: { 'content-type': 'application/x-www-form-urlencoded' },
+      body: new URLSearchParams({ token, password: 'brand new password' }),
+    });
+    assert.equal(set.status, 200);
+    assert.equal((await known.client.auth.refreshSession({ refresh_token: known.session.refresh_token })).error?.code, 'refresh_token_not_found');
+    assert.equal((await appClient().auth.signInWithPassword({ email: known.email, password: 'brand new password' })).error, null);
+    const again = await fetch(new URL('/__dev/reset', link), {
+      method: 'POST', headers: { 'content-type': 'application/x-www-form-urlencoded' },
+      body: new URLSearchParams({ token, password: 'third password 3' }),
+    });
+    assert.equal(again.status, 400, 'a reset link is single use');
+  });
+});
+
+describe('password sign-in', () => {
+  test('errors: wrong password, unconfirmed, Google-only, unknown', async () => {
+    const known = await signedUp();
+    const unconfirmed = address('unconfirmed');
+    await appClient().auth.signUp({ email: unconfirmed, password: 'correct horse 1' });
+    const googleOnly = address('google-only');
+    const oauth = appClient();
+    const { data } = await oauth.auth.signInWithOAuth({ provider: 'google', options: { redirectTo: 'http://localhost:17865', skipBrowserRedirect: true, queryParams: { login_hint: googleOnly } } });
+    await fetch(data.url, { redirect: 'manual' });
+
+    const cases = [
+      [known.email, 'wrong password 1', 'invalid_credentials', 'Invalid login credentials'],
+      [unconfirmed, 'correct horse 1', 'email_not_confirmed', 'Email not confirmed'],
+      [unconfirmed, 'wrong password 1', 'invalid_credentials', 'Invalid login credentials'],
+      [googleOnly, 'any password 1', 'invalid_credentials', 'Invalid login credentials'],
+      [address('nobody'), 'any password 1', 'invalid_credentials', 'Invalid login credentials'],
+    ];
+    for (const [email, password, code, message] of cases) {
+      const { error } = await appClient().auth.signInWithPassword({ email, password });
+      assert.equal(error?.code, code, email);
+      assert.equal(error?.message, message);
+      assert.equal(error?.status, 400);
+    }
+    const ok = await appClient().auth.signInWithPassword({ email: known.email, password: known.password });
+    assert.equal(ok.error, null);
+    assert.equal(ok.data.user.email, known.email);
+  });
+});
+
+describe('sessions', () => {
+  test('refresh rotates; a parallel refresh inside the window gets the same child; a late reuse ends the session', async () => {
+    const { email, password } = await signedUp();
+    const client = appClient();
+    const signIn = await client.auth.signInWithPassword({ email, password });
+    const first = signIn.data.session.refresh_token;
+
+    const r1 = await appClient().auth.refreshSession({ refresh_token: first });
+    assert.equal(r1.error, null);
+    assert.notEqual(r1.data.session.refresh_token, first);
+    const parallel = await appClient().auth.refreshSession({ refresh_token: first });
+    assert.equal(parallel.error, null);
+    assert.equal(parallel.data.session.refresh_token, r1.data.session.refresh_token);
+
+    const r2 = await appClient().auth.refreshSession({ refresh_token: r1.data.session.refresh_token });
+    assert.equal(r2.error, null);
+    await sleep(2200);
+    const late = await appClient().auth.refreshSession({ refresh_token: first });
+    assert.equal(late.error?.code, 'refresh_token_already_used');
+    assert.equal(late.error?.message, 'Invalid Refresh Token: Already Used');
+    const child = await appClient().auth.refreshSession({ refresh_token: r2.data.session.refresh_token });
+    assert.equal(child.error?.code, 'refresh_token_not_found', 'the whole session ended');
+    const unknown = await appClient().auth.refreshSession({ refresh_token: 'not-a-token' });
+    assert.equal(unknown.error?.message, 'Invalid Refresh Token: Refresh Token Not Found');
+  });
+
+  test('sign-out scopes: local ends this session, global every one', async () => {
+    const { email, password } = await signedUp();
+    const [a, b, c] = [appClient(), appClient(), appClient()];
+    for (const client of [a, b, c]) assert.equal((await client.auth.signInWithPassword({ email, password })).error, null);
+    const bRefresh = (await b.auth.getSession()).data.session.refresh_token;
+    const cRefresh = (await c.auth.getSession()).data.session.refresh_token;
+    const aToken = (await a.auth.getSession()).data.session.access_token;
+
+    assert.equal((await a.auth.getUser()).data.user.email, email);
+    assert.equal((await a.auth.signOut({ scope: 'local' })).error, null);
+    const afterLocal = await raw('/auth/v1/user', { headers: { authorization: `Bearer ${aToken}` } });
+    assert.equal(afterLocal.status, 403);
+    assert.equal((await appClient().auth.refreshSession({ refresh_token: bRefresh })).error, null, 'other sessions live on');
+
+    const d = appClient();
+    await d.auth.signInWithPassword({ email, password });
+    assert.equal((await d.auth.signOut({ scope: 'global' })).error, null);
+    const refused = await appClient().auth.refreshSession({ refresh_token: cRefresh });
+    assert.equal(refused.error?.code, 'refresh_token_not_found');
+  });
+
+  test('the user endpoint refuses forged tokens', async () => {
+    const { session } = await signedUp();
+    const [h, p] = session.access_token.split('.');
+    const none = `${Buffer.from('{"alg":"none","typ":"JWT"}').toString('base64url')}.${p}.`;
+    for (const token of [none, `${h}.${p}.AAAA`, 'garbage']) {
+      const r = await raw('/auth/v1/user', { headers: { authorization: `Bearer ${token}` } });
+      assert.equal(r.status, 401);
+    }
+    const ok = await tokenClient(session.access_token).from('profiles').select('auth_user_id').limit(1);
+    assert.equal(ok.error, null);
+  });
+
+  test('auth errors carry both error fields and the API version header', async () => {
+    const r = await raw('/auth/v1/token?grant_type=password', {
+      method: 'POST', headers: { 'content-type': 'application/json' }, body: { email: 'x@example.com', password: 'y' },
+    });
+    assert.equal(r.status, 400);
+    assert.deepEqual(r.json, { code: 'invalid_credentials', error_code: 'invalid_credentials', msg: 'Invalid login credentials', message: 'Invalid login credentials' });
+    assert.equal(r.headers.get('x-supabase-api-version'), '2024-01-01');
+    assert.match(r.headers.get('access-control-expose-headers'), /x-supabase-api-version/);
+  });
+});
