@@ -70,3 +70,39 @@ create function auth.user_json(p_id uuid) returns jsonb language sql stable as $
   from auth.users u where u.id = p_id
 $$;
 revoke all on function auth.user_json(uuid) from public;
+
+-- One refresh grant in one round trip. A revoked token inside the reuse window answers its live
+-- child again (parallel refreshes of one device); outside it, the whole session ends.
+create function auth.rotate_refresh_token(p_hash text, p_child_hash text, p_reuse_seconds integer)
+returns table (outcome text, session_id uuid, user_id uuid, amr text, amr_at bigint, user_json jsonb)
+language plpgsql as $$
+#variable_conflict use_column
+declare
+  v record;
+begin
+  select t.session_id, s.user_id, t.revoked, t.revoked_at, s.amr, s.created_at into v
+    from auth.refresh_tokens t join auth.sessions s on s.id = t.session_id
+   where t.token_hash = p_hash
+     for update of t;
+  if not found then
+    return query select 'not_found'::text, null::uuid, null::uuid, null::text, null::bigint, null::jsonb;
+    return;
+  end if;
+  if v.revoked then
+    if not (v.revoked_at > now() - make_interval(secs => p_reuse_seconds)
+            and exists (select 1 from auth.refresh_tokens c
+                         where c.token_hash = p_child_hash and c.parent_hash = p_hash and not c.revoked)) then
+      delete from auth.sessions where id = v.session_id;
+      return query select 'reused'::text, v.session_id, v.user_id, null::text, null::bigint, null::jsonb;
+      return;
+    end if;
+  else
+    update auth.refresh_tokens set revoked = true, revoked_at = now() where token_hash = p_hash;
+    insert into auth.refresh_tokens (token_hash, session_id, parent_hash) values (p_child_hash, v.session_id, p_hash);
+    update auth.sessions set refreshed_at = now() where id = v.session_id;
+  end if;
+  return query select 'ok'::text, v.session_id, v.user_id, v.amr,
+                      extract(epoch from v.created_at)::bigint, auth.user_json(v.user_id);
+end
+$$;
+revoke all on function auth.rotate_refresh_token(text, text, integer) from public;

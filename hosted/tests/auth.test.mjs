@@ -231,3 +231,35 @@ describe('sessions', () => {
     assert.match(r.headers.get('access-control-expose-headers'), /x-supabase-api-version/);
   });
 });
+
+describe('the whole journey', () => {
+  test('sign up, read the code, verify, sign in, refresh twice, sign out everywhere, then Google to port 17865', async () => {
+    const email = address('journey');
+    const password = 'correct horse 1';
+    const main = appClient();
+    assert.equal((await main.auth.signUp({ email, password, options: { data: { display_name: 'Journey' } } })).error, null);
+    assert.equal((await main.auth.verifyOtp({ email, token: await latestCode(email), type: 'signup' })).error, null);
+    const signIn = await main.auth.signInWithPassword({ email, password });
+    assert.equal(signIn.error, null);
+    let refresh = signIn.data.session.refresh_token;
+    for (let i = 0; i < 2; i += 1) {
+      const r = await main.auth.refreshSession({ refresh_token: refresh });
+      assert.equal(r.error, null);
+      assert.notEqual(r.data.session.refresh_token, refresh);
+      refresh = r.data.session.refresh_token;
+    }
+    assert.equal((await main.auth.signOut({ scope: 'global' })).error, null);
+    assert.equal((await appClient().auth.refreshSession({ refresh_token: refresh })).error?.code, 'refresh_token_not_found');
+
+    const { data } = await main.auth.signInWithOAuth({
+      provider: 'google', options: { redirectTo: 'http://localhost:17865', skipBrowserRedirect: true, queryParams: { prompt: 'select_account', login_hint: email } },
+    });
+    const redirect = await fetch(data.url, { redirect: 'manual' });
+    const location = new URL(redirect.headers.get('location'));
+    assert.equal(location.origin, 'http://localhost:17865');
+    const exchanged = await main.auth.exchangeCodeForSession(location.searchParams.get('code'));
+    assert.equal(exchanged.error, null);
+    assert.equal(exchanged.data.user.email, email);
+    assert.deepEqual(exchanged.data.user.identities.map((i) => i.provider).sort(), ['email', 'google']);
+  });
+});

@@ -93,36 +93,16 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
     return json::parse(r->text(0, 0));
   };
 
-  // A new session with its first refresh token; answers the session object.
-  const auto new_session = [&](const std::string& user_id, const std::string& amr,
-                               const std::string& session_id_in = {},
-                               const std::string& refresh_in = {}) -> std::expected<json, PgError> {
-    std::string session_id = session_id_in;
-    std::string refresh = refresh_in;
-    if (session_id.empty()) {
-      refresh = random_token(32);
-      auto s = conn.exec(
-          "WITH s AS (INSERT INTO auth.sessions (user_id, amr) VALUES ($1::uuid, $2) RETURNING id) "
-          "INSERT INTO auth.refresh_tokens (token_hash, session_id) SELECT $3, s.id FROM s RETURNING session_id::text",
-          {user_id, amr, sha256_hex(refresh)});
-      if (!s) return std::unexpected(s.error());
-      session_id = s->text(0, 0);
-      auto touched = conn.exec("UPDATE auth.users SET last_sign_in_at = now() WHERE id = $1::uuid", {user_id});
-      if (!touched) return std::unexpected(touched.error());
-    }
-    auto user = user_json(user_id);
-    if (!user) return std::unexpected(user.error());
-    auto method = conn.exec("SELECT amr, extract(epoch from created_at)::bigint FROM auth.sessions WHERE id = $1::uuid", {session_id});
-    if (!method) return std::unexpected(method.error());
-    const std::string amr_method = method->rows() ? method->text(0, 0) : amr;
-    const std::int64_t amr_at = method->rows() ? std::stoll(method->text(0, 1)) : now_seconds();
+  // The session object the client stores: a fresh access token for the session's user.
+  const auto session_json = [&](const std::string& user_id, const std::string& session_id, const std::string& refresh,
+                                const std::string& amr, std::int64_t amr_at, const json& user) {
     const int expires_in = config_.jwt_expiry_seconds;
-    const json claims = {{"email", (*user)["email"]},
+    const json claims = {{"email", user["email"]},
                          {"phone", ""},
-                         {"app_metadata", (*user)["app_metadata"]},
-                         {"user_metadata", (*user)["user_metadata"]},
+                         {"app_metadata", user["app_metadata"]},
+                         {"user_metadata", user["user_metadata"]},
                          {"aal", "aal1"},
-                         {"amr", json::array({{{"method", amr_method}, {"timestamp", amr_at}}})},
+                         {"amr", json::array({{{"method", amr}, {"timestamp", amr_at}}})},
                          {"session_id", session_id},
                          {"is_anonymous", false}};
     return json{{"access_token", mint_access_token(user_id, claims, expires_in)},
@@ -130,7 +110,22 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
                 {"expires_in", expires_in},
                 {"expires_at", now_seconds() + expires_in},
                 {"refresh_token", refresh},
-                {"user", *user}};
+                {"user", user}};
+  };
+
+  // A new session with its first refresh token; answers the session object.
+  const auto new_session = [&](const std::string& user_id, const std::string& amr) -> std::expected<json, PgError> {
+    const std::string refresh = random_token(32);
+    auto s = conn.exec(
+        "WITH s AS (INSERT INTO auth.sessions (user_id, amr) VALUES ($1::uuid, $2) RETURNING id, created_at), "
+        "t AS (INSERT INTO auth.refresh_tokens (token_hash, session_id) SELECT $3, s.id FROM s), "
+        "u AS (UPDATE auth.users SET last_sign_in_at = now() WHERE id = $1::uuid) "
+        "SELECT s.id::text, extract(epoch from s.created_at)::bigint FROM s",
+        {user_id, amr, sha256_hex(refresh)});
+    if (!s) return std::unexpected(s.error());
+    auto user = user_json(user_id);
+    if (!user) return std::unexpected(user.error());
+    return session_json(user_id, s->text(0, 0), refresh, amr, std::stoll(s->text(0, 1)), *user);
   };
 
   const auto otp_hash = [&](const std::string& user_id, const std::string& code) {
@@ -325,51 +320,23 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
       if (over_limit("refresh", client, settings.rate_refresh)) return rate_limited();
       const std::string token = str(body, "refresh_token");
       if (token.empty()) return auth_error(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
-      const std::string hash = sha256_hex(token);
-      auto result = in_transaction(conn, [&]() -> std::expected<HttpResponse, PgError> {
-        auto found = conn.exec(
-            "SELECT t.session_id::text, s.user_id::text, t.revoked, extract(epoch from now() - t.revoked_at) "
-            "FROM auth.refresh_tokens t JOIN auth.sessions s ON s.id = t.session_id "
-            "WHERE t.token_hash = $1 FOR UPDATE OF t",
-            {hash});
-        if (!found) return std::unexpected(found.error());
-        if (found->rows() == 0) return auth_error(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
-        const std::string session_id = found->text(0, 0);
-        const std::string user_id = found->text(0, 1);
-        const std::string child = child_token(config_.jwt_secret, token);
-        if (found->value(0, 2) == "t") {
-          const double age = std::stod(found->text(0, 3));
-          auto live_child = conn.exec(
-              "SELECT 1 FROM auth.refresh_tokens WHERE token_hash = $1 AND parent_hash = $2 AND NOT revoked",
-              {sha256_hex(child), hash});
-          if (!live_child) return std::unexpected(live_child.error());
-          if (age <= settings.refresh_reuse_seconds && live_child->rows() == 1) {
-            auto session = new_session(user_id, "", session_id, child);
-            if (!session) return std::unexpected(session.error());
-            return HttpResponse::json(200, *session);
-          }
-          // A token used twice outside the window was stolen or replayed: end the whole session.
-          auto ended = conn.exec("DELETE FROM auth.sessions WHERE id = $1::uuid", {session_id});
-          if (!ended) return std::unexpected(ended.error());
-          log::info("[AUTH] Refresh token reuse ended a session of user {}", short_id(user_id));
-          return auth_error(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
-        }
-        auto rotated = conn.exec(
-            "UPDATE auth.refresh_tokens SET revoked = true, revoked_at = now() WHERE token_hash = $1; ",
-            {hash});
-        if (!rotated) return std::unexpected(rotated.error());
-        auto inserted = conn.exec(
-            "INSERT INTO auth.refresh_tokens (token_hash, session_id, parent_hash) VALUES ($1, $2::uuid, $3)",
-            {sha256_hex(child), session_id, hash});
-        if (!inserted) return std::unexpected(inserted.error());
-        auto touched = conn.exec("UPDATE auth.sessions SET refreshed_at = now() WHERE id = $1::uuid", {session_id});
-        if (!touched) return std::unexpected(touched.error());
-        auto session = new_session(user_id, "", session_id, child);
-        if (!session) return std::unexpected(session.error());
-        return HttpResponse::json(200, *session);
-      });
-      if (!result) return db_failure(result.error());
-      return *result;
+      const std::string child = child_token(config_.jwt_secret, token);
+      auto rotated = conn.exec(
+          "SELECT outcome, session_id::text, user_id::text, amr, amr_at, user_json::text "
+          "FROM auth.rotate_refresh_token($1, $2, $3::int)",
+          {sha256_hex(token), sha256_hex(child), std::to_string(settings.refresh_reuse_seconds)});
+      if (!rotated) return db_failure(rotated.error());
+      const std::string outcome = rotated->text(0, 0);
+      if (outcome == "not_found") {
+        return auth_error(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
+      }
+      if (outcome == "reused") {
+        // A token used twice outside the window was stolen or replayed: its session has ended.
+        log::info("[AUTH] Refresh token reuse ended a session of user {}", short_id(rotated->text(0, 2)));
+        return auth_error(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
+      }
+      return HttpResponse::json(200, session_json(rotated->text(0, 2), rotated->text(0, 1), child, rotated->text(0, 3),
+                                                  std::stoll(rotated->text(0, 4)), json::parse(rotated->text(0, 5))));
     }
 
     if (grant == "pkce") {

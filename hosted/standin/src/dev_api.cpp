@@ -33,6 +33,13 @@ HttpResponse Gateway::handle_dev(const HttpRequest& request, std::string_view de
   };
   const bool post = request.method == "POST";
 
+  // One bare round trip to the database, as a yardstick for the benchmarks.
+  if (dev_path == "ping" && request.method == "GET") {
+    auto one = conn.exec("SELECT 1");
+    if (!one) return fail(one.error());
+    return HttpResponse::json(200, {{"ok", true}});
+  }
+
   if (dev_path == "reload" && post) {
     if (auto r = reload_schema(); !r) return fail(r.error());
     return HttpResponse::json(200, {{"ok", true}});
