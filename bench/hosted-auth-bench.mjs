@@ -24,28 +24,25 @@ async function measure(count, make) {
   const single = [];
   for (let i = 0; i < Math.min(count, 40); i += 1) {
     const t = now();
-    await make(i);
+    await make(0);
     single.push(now() - t);
   }
   let next = 0;
   const t = now();
-  await Promise.all(Array.from({ length: CONCURRENCY }, async () => {
-    while (next < count) { const i = next; next += 1; await make(i); }
+  await Promise.all(Array.from({ length: CONCURRENCY }, async (_, caller) => {
+    while (next < count) { next += 1; await make(caller); }
   }));
   return { perSecond: count / ((now() - t) / 1000), latency: median(single) };
 }
 
 const signIns = await measure(60, () => post('/auth/v1/token?grant_type=password', { email, password }));
-let refreshTokens = [];
-for (let i = 0; i < CONCURRENCY + 1; i += 1) {
-  refreshTokens.push((await post('/auth/v1/token?grant_type=password', { email, password })).refresh_token);
+// Each caller walks its own session's chain of rotated tokens.
+const chains = [];
+for (let i = 0; i < CONCURRENCY; i += 1) {
+  chains.push((await post('/auth/v1/token?grant_type=password', { email, password })).refresh_token);
 }
-// Each caller walks its own chain of rotated tokens.
-const chains = refreshTokens.slice();
-let lane = 0;
-const refreshes = await measure(600, async () => {
-  const l = lane++ % chains.length;
-  chains[l] = (await post('/auth/v1/token?grant_type=refresh_token', { refresh_token: chains[l] })).refresh_token;
+const refreshes = await measure(600, async (caller) => {
+  chains[caller] = (await post('/auth/v1/token?grant_type=refresh_token', { refresh_token: chains[caller] })).refresh_token;
 });
 const pings = await measure(600, async () => {
   const r = await fetch(`${url}/__dev/ping`, { headers: { apikey: secret } });
