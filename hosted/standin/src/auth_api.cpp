@@ -120,7 +120,7 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
         "WITH s AS (INSERT INTO auth.sessions (user_id, amr) VALUES ($1::uuid, $2) RETURNING id, created_at), "
         "t AS (INSERT INTO auth.refresh_tokens (token_hash, session_id) SELECT $3, s.id FROM s), "
         "u AS (UPDATE auth.users SET last_sign_in_at = now() WHERE id = $1::uuid) "
-        "SELECT s.id::text, extract(epoch from s.created_at)::bigint FROM s",
+        "SELECT s.id::text, floor(extract(epoch from s.created_at))::bigint FROM s",
         {user_id, amr, sha256_hex(refresh)});
     if (!s) return std::unexpected(s.error());
     auto user = user_json(user_id);
@@ -155,8 +155,8 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
 
   const auto lookup = [&](const std::string& email) {
     return conn.exec(
-        "SELECT id::text, email_confirmed_at IS NOT NULL, extract(epoch from confirmation_sent_at)::bigint, "
-        "encrypted_password IS NOT NULL, extract(epoch from recovery_sent_at)::bigint "
+        "SELECT id::text, email_confirmed_at IS NOT NULL, floor(extract(epoch from confirmation_sent_at))::bigint, "
+        "encrypted_password IS NOT NULL, floor(extract(epoch from recovery_sent_at))::bigint "
         "FROM auth.users WHERE email = $1",
         {email});
   };
@@ -229,7 +229,7 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
     if (type != "signup" && type != "email") return auth_error(400, "validation_failed", "Verify requires a verification type");
     auto result = in_transaction(conn, [&]() -> std::expected<HttpResponse, PgError> {
       auto found = conn.exec(
-          "SELECT id::text, confirmation_code_hash, extract(epoch from confirmation_sent_at)::bigint, otp_attempts "
+          "SELECT id::text, confirmation_code_hash, floor(extract(epoch from confirmation_sent_at))::bigint, otp_attempts "
           "FROM auth.users WHERE email = $1 FOR UPDATE",
           {email});
       if (!found) return std::unexpected(found.error());
