@@ -25,7 +25,10 @@ CREATE TABLE IF NOT EXISTS sync_outbox (
     operation TEXT NOT NULL CHECK (operation IN ('upsert', 'delete')),
     payload_json TEXT NOT NULL,
     idempotency_key TEXT NOT NULL UNIQUE,
-    status TEXT NOT NULL DEFAULT 'pending' CHECK (status IN ('pending', 'syncing', 'synced', 'failed')),
+    -- Comparisons rather than IN: an IN list of 3+ constants builds an ephemeral b-tree each
+    -- time the check runs, and this one runs on every save of a running session.
+    status TEXT NOT NULL DEFAULT 'pending'
+        CHECK (status = 'pending' OR status = 'syncing' OR status = 'synced' OR status = 'failed'),
     attempt_count INTEGER NOT NULL DEFAULT 0,
     last_attempt_at TEXT,
     last_error TEXT,

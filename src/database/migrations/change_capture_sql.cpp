@@ -10,6 +10,8 @@ constexpr std::string_view kOutboxColumns =
     "status, attempt_count, last_attempt_at, last_error, created_at, synced_at";
 
 // Only pending, failed or synced events are re-armed; one a push is holding stays as it is.
+// Spelled as comparisons: an IN list of three or more constants costs an ephemeral b-tree on
+// every evaluation, and this runs on every save of a running session.
 constexpr std::string_view kRearm =
     "ON CONFLICT(idempotency_key) DO UPDATE SET\n"
     "        payload_json = excluded.payload_json,\n"
@@ -19,7 +21,7 @@ constexpr std::string_view kRearm =
     "        last_error = NULL,\n"
     "        created_at = excluded.created_at,\n"
     "        synced_at = NULL\n"
-    "    WHERE sync_outbox.status IN ('pending', 'failed', 'synced')";
+    "    WHERE sync_outbox.status = 'pending' OR sync_outbox.status = 'failed' OR sync_outbox.status = 'synced'";
 
 std::string upsert_payload(const CapturedTable& t, std::string_view row) {
   if (t.clock == "updated_at") {
@@ -109,6 +111,32 @@ std::string coalescing_statement(const CapturedTable& t, std::string_view row, s
       fmt::arg("rearm", kRearm));
 }
 
+// The trigger form of the coalescing write. A single VALUES row, not INSERT ... SELECT: a
+// SELECT that reads sync_outbox (the stamped-key test) while inserting into it is first copied
+// into an ephemeral table, on every save. The identity test moves into the trigger's WHEN, so
+// an owner without an identity row still writes nothing.
+std::string coalescing_trigger_statement(const CapturedTable& t, std::string_view syncing_stamp) {
+  const std::string device =
+      fmt::format("(SELECT device_id FROM canonical_identity WHERE profile_id = NEW.{})", t.owner);
+  return fmt::format(
+      "    INSERT INTO sync_outbox ({cols})\n"
+      "    VALUES (lower(hex(randomblob(16))), NEW.{owner}, {device}, '{entity}', NEW.id, 'upsert',\n"
+      "            {payload},\n"
+      "            {device} || ':{entity}:' || NEW.id || ':upsert' ||\n"
+      "            CASE WHEN EXISTS (\n"
+      "                     SELECT 1 FROM sync_outbox so\n"
+      "                     WHERE so.local_profile_id = NEW.{owner} AND so.entity_type = '{entity}'\n"
+      "                       AND so.entity_id = NEW.id AND so.operation = 'upsert' AND so.status = 'syncing')\n"
+      "                 THEN ':' || {stamp}\n"
+      "                 ELSE ''\n"
+      "            END,\n"
+      "            'pending', 0, NULL, NULL, {created}, NULL)\n"
+      "    {rearm};\n",
+      fmt::arg("cols", kOutboxColumns), fmt::arg("owner", t.owner), fmt::arg("device", device),
+      fmt::arg("entity", t.entity), fmt::arg("payload", upsert_payload(t, "NEW")), fmt::arg("stamp", syncing_stamp),
+      fmt::arg("created", clock_or_now(t, "NEW")), fmt::arg("rearm", kRearm));
+}
+
 std::string when_owner(const CapturedTable& t, std::string_view row) {
   if (!t.owner_may_be_null) return {};
   return fmt::format("WHEN {}.{} IS NOT NULL\n", row, t.owner);
@@ -116,6 +144,13 @@ std::string when_owner(const CapturedTable& t, std::string_view row) {
 
 std::string when_clock_changed(const CapturedTable& t) {
   return fmt::format("WHEN COALESCE(NEW.{0}, '') <> COALESCE(OLD.{0}, '')\n", t.clock);
+}
+
+std::string with_identity(std::string when, const CapturedTable& t) {
+  const std::string identity =
+      fmt::format("EXISTS (SELECT 1 FROM canonical_identity WHERE profile_id = NEW.{})\n", t.owner);
+  if (when.empty()) return "WHEN " + identity;
+  return when + " AND " + identity;
 }
 }  // namespace
 
@@ -136,15 +171,15 @@ std::string versioned_update_trigger(std::string_view name, const CapturedTable&
 std::string coalescing_insert_trigger(std::string_view name, const CapturedTable& t) {
   return drop_trigger(name) +
          fmt::format("CREATE TRIGGER {} AFTER INSERT ON {} FOR EACH ROW\n{}BEGIN\n{}END;\n", name, t.table,
-                     when_owner(t, "NEW"),
-                     coalescing_statement(t, "NEW", created_or_now(t, "NEW"), kFromIdentity, identity_of_new(t)));
+                     with_identity(when_owner(t, "NEW"), t),
+                     coalescing_trigger_statement(t, created_or_now(t, "NEW")));
 }
 
 std::string coalescing_update_trigger(std::string_view name, const CapturedTable& t) {
   return drop_trigger(name) +
          fmt::format("CREATE TRIGGER {} AFTER UPDATE ON {} FOR EACH ROW\n{}BEGIN\n{}END;\n", name, t.table,
-                     when_clock_changed(t),
-                     coalescing_statement(t, "NEW", clock_or_now(t, "NEW"), kFromIdentity, identity_of_new(t)));
+                     with_identity(when_clock_changed(t), t),
+                     coalescing_trigger_statement(t, clock_or_now(t, "NEW")));
 }
 
 std::string delete_trigger(std::string_view name, const CapturedTable& t) {
