@@ -86,7 +86,8 @@ std::string from_table(const CapturedTable& t) {
   return fmt::format("FROM {} r\n    JOIN canonical_identity ci ON ci.profile_id = r.{}", t.table, t.owner);
 }
 
-// The key is stamped only while a push holds an upsert of the same row.
+// The backlog form of the coalescing write, over the rows of a table. The key is stamped only
+// while a push holds an upsert of the same row.
 std::string coalescing_statement(const CapturedTable& t, std::string_view row, std::string_view syncing_stamp,
                                  std::string_view from, std::string_view where) {
   return fmt::format(
