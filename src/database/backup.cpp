@@ -1,6 +1,8 @@
 #include "database/backup.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +24,17 @@ void remove_partial(const std::filesystem::path& partial) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
     std::remove((partial.string() + suffix).c_str());
   }
+}
+
+// The copy must be on disk before it replaces the previous one.
+Status sync_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(Error::from_errno(errno));
+  const int rc = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (rc != 0) return fail(Error::from_errno(error));
+  return {};
 }
 
 Status run_backup(sqlite3* source, sqlite3* target) {
@@ -57,11 +70,22 @@ Status copy_live_database(SqliteConnection& source, const std::filesystem::path&
       remove_partial(partial);
       return fail(out.error());
     }
+    // The partial file is thrown away on any failure, so it needs no rollback journal, and one
+    // fsync of the finished file (below) replaces SQLite's syncs of every step.
+    if (auto fast = out->exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = 16"); !fast) {
+      out = SqliteConnection();
+      remove_partial(partial);
+      return fast;
+    }
     if (auto copied = run_backup(source.raw(), out->raw()); !copied) {
       out = SqliteConnection();
       remove_partial(partial);
       return copied;
     }
+  }
+  if (auto synced = sync_file(partial); !synced) {
+    remove_partial(partial);
+    return synced;
   }
   if (std::rename(partial.c_str(), target.c_str()) != 0) {
     const int error = errno;

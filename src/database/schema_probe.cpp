@@ -68,6 +68,8 @@ Result<std::int64_t> count_local_user_rows(SqliteConnection& db, std::string_vie
   return count->value_or(0);
 }
 
+std::span<const std::pair<std::string_view, std::string_view>> legacy_owner_columns() { return kLegacyOwnerColumns; }
+
 Result<bool> legacy_local_user_rows_exist(SqliteConnection& db) {
   for (const auto& [table, column] : kLegacyOwnerColumns) {
     auto count = count_local_user_rows(db, table, column);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "database/sqlite.hpp"
@@ -21,6 +23,8 @@ std::string quote_identifier(std::string_view name);
 // Rows whose owner column holds the legacy owner "local-user"; 0 without table or column.
 Result<std::int64_t> count_local_user_rows(SqliteConnection& db, std::string_view table,
                                            std::string_view column);
+// The owner columns that may still hold the legacy owner, in the order they are probed.
+std::span<const std::pair<std::string_view, std::string_view>> legacy_owner_columns();
 // True as soon as one owner column of the store still holds "local-user".
 Result<bool> legacy_local_user_rows_exist(SqliteConnection& db);
 

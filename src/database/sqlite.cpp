@@ -1,5 +1,6 @@
 #include "database/sqlite.hpp"
 
+#include <mutex>
 #include <utility>
 
 namespace zendaro::db {
@@ -12,6 +13,15 @@ Error error_of(sqlite3* db, int rc) {
 }  // namespace
 
 Result<SqliteConnection> SqliteConnection::open(const std::string& path, int flags) {
+  // Every ephemeral b-tree (a CHECK with an IN list, an INSERT ... SELECT that reads its own
+  // target) gets a page cache, and SQLite's default pre-allocates 20 pages for it in one block.
+  // Freed right away at the top of the heap, that block makes malloc return memory to the
+  // system on every statement, which costs milliseconds per write in a threaded process. Pages
+  // allocated one at a time never trip that. Must run before SQLite initialises; it is a no-op
+  // (SQLITE_MISUSE) if something else initialised it first.
+  static std::once_flag configured;
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0); });
+
   sqlite3* handle = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
   if (rc != SQLITE_OK) {

@@ -162,3 +162,134 @@ TEST(MigrationsSchemaTest, SummaryViewGroupsByAppAndTitle) {
             (std::vector<std::string>{"Editor|NULL|ed|2|180|2023-01-01T10:00:00Z|2023-01-01T11:02:00Z",
                                       "Editor|a.txt|NULL|1|30|2023-01-01T12:00:00Z|NULL"}));
 }
+
+TEST(MigrationsSchemaTest, FullSchemaOfEveryFile) {
+  for (const bool is_root : {true, false}) {
+    SCOPED_TRACE(is_root ? "root" : "profile");
+    TempHome home;
+    auto db = test::open_file(is_root ? home.root_db() : home.root() / "profiles" / "p" / "data.db");
+    ASSERT_TRUE(run_migrations_for(db, is_root, is_root).has_value());
+
+    const std::vector<std::string> tables = {
+        "activity_entries|16",  "app_category_map|8",  "app_entries|19",
+        "app_icons|8",          "autostart_rules|10",  "canonical_identity|8",
+        "clients|13",           "focus_templates|14",  "migrations|3",
+        "onboarding_progress|6", "onboarding_responses_local|7", "plan_block_tasks|3",
+        "plan_blocks|11",       "privacy_consents_local|6", "project_entries|10",
+        "projects|15",          "sqlite_sequence|2",   "sync_outbox|14",
+        "sync_state|4",         "sync_tombstones|7",   "tasks|14",
+        "time_entries|36",      "user_profile|76",     "workbook_notes|10",
+    };
+    EXPECT_EQ(test::rows_of(db, "SELECT m.name, COUNT(*) FROM sqlite_master m, pragma_table_info(m.name) "
+                                "WHERE m.type = 'table' GROUP BY m.name ORDER BY m.name"),
+              tables);
+    EXPECT_EQ(test::rows_of(db, "SELECT name FROM sqlite_master WHERE type = 'view'"),
+              std::vector<std::string>{"app_entries_summary"});
+
+    const std::vector<std::string> indexes = {
+        "idx_activity_entries_time_entry", "idx_activity_entries_updated_at", "idx_activity_entries_user_id",
+        "idx_app_category_map_app_name", "idx_app_category_map_user_id", "idx_app_entries_affinity",
+        "idx_app_entries_app_name", "idx_app_entries_icon_key", "idx_app_entries_project_id",
+        "idx_app_entries_start_time", "idx_app_entries_time_entry_id", "idx_app_entries_user_id",
+        "idx_app_icons_app_name", "idx_app_icons_icon_key", "idx_app_icons_user_id", "idx_autostart_rules_app_name",
+        "idx_autostart_rules_exe_path", "idx_autostart_rules_synced", "idx_autostart_rules_user_id",
+        "idx_canonical_identity_auth_user", "idx_canonical_identity_one_active", "idx_canonical_identity_profile",
+        "idx_clients_user_status", "idx_focus_templates_name", "idx_focus_templates_user_id",
+        "idx_onboarding_progress_user", "idx_onboarding_progress_user_unique", "idx_onboarding_responses_local_user",
+        "idx_plan_block_tasks_task", "idx_plan_blocks_external", "idx_plan_blocks_user_start",
+        "idx_privacy_consents_local_user", "idx_project_entries_project_id", "idx_projects_status",
+        "idx_projects_synced", "idx_projects_user_id", "idx_sync_outbox_entity", "idx_sync_outbox_profile_status",
+        "idx_sync_tombstones_entity", "idx_sync_tombstones_profile_synced", "idx_tasks_user_day", "idx_tasks_user_open",
+        "idx_time_entries_active", "idx_time_entries_is_active", "idx_time_entries_project_id",
+        "idx_time_entries_start_time", "idx_time_entries_synced", "idx_time_entries_user_date_local",
+        "idx_time_entries_user_end_at", "idx_time_entries_user_id", "idx_user_profile_auth_user_id",
+        "idx_user_profile_email", "idx_user_profile_synced", "idx_workbook_notes_time_entry",
+        "idx_workbook_notes_user_date",
+    };
+    EXPECT_EQ(test::rows_of(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE "
+                                "'sqlite_autoindex%' ORDER BY name"),
+              indexes);
+    EXPECT_EQ(test::int_of(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"), 33);
+
+    const auto profile = test::column_names(db, "user_profile");
+    EXPECT_EQ(profile[70], "privacy_consent_data");
+    EXPECT_EQ(profile[75], "project_check_in_choice_at");
+    EXPECT_EQ(test::column_names(db, "projects").back(), "client_id");
+    EXPECT_EQ(test::column_names(db, "autostart_rules").back(), "project_id");
+    EXPECT_EQ(test::column_names(db, "sync_state").back(), "last_pulled_id");
+    EXPECT_EQ(test::column_names(db, "canonical_identity").back(), "last_auth_user_id");
+    EXPECT_EQ(test::text_of(db, "PRAGMA integrity_check"), "ok");
+  }
+}
+
+TEST(MigrationsSchemaTest, PlannerTablesKeepTasksAndNotesWhenTheirLinksGo) {
+  TempHome home;
+  auto db = test::open_file(home.root() / "data.db");
+  ASSERT_TRUE(run_migrations_for(db, false, false).has_value());
+  const auto owner = test::text_of(db, "SELECT id FROM user_profile").value_or("");
+  auto exec = [&](std::string sql) {
+    for (auto at = sql.find("$o"); at != std::string::npos; at = sql.find("$o")) sql.replace(at, 2, owner);
+    return db.exec(sql);
+  };
+  ASSERT_TRUE(exec("INSERT INTO projects (id, user_id, name, created_at, updated_at) VALUES ('p', '$o', 'P', 'c', 'u');"
+                   "INSERT INTO time_entries (id, user_id, project_id, start_time, end_time, created_at, updated_at) "
+                   "VALUES ('t', '$o', 'p', 's', 'e', 'c', 'u');"
+                   "INSERT INTO workbook_notes (id, user_id, note_time, date_local, body, time_entry_id, project_id, "
+                   "created_at, updated_at) VALUES ('n', '$o', 'x', '2024-05-01', 'b', 't', 'p', 'c', 'u');"
+                   "INSERT INTO tasks (id, user_id, project_id, title, created_at, updated_at) VALUES "
+                   "('k1', '$o', 'p', 'A', 'c', 'u'), ('k2', '$o', NULL, 'B', 'c', 'u');"
+                   "INSERT INTO plan_blocks (id, user_id, project_id, start_time, end_time, created_at, updated_at) "
+                   "VALUES ('b', '$o', 'p', '2024-05-01T09:00:00.000Z', '2024-05-01T10:00:00.000Z', 'c', 'u');"
+                   "INSERT INTO plan_block_tasks (block_id, task_id, position) VALUES ('b', 'k1', 0), ('b', 'k2', 1);")
+                  .has_value());
+
+  struct Case {
+    const char* name;
+    const char* sql;
+    bool accepted;
+  } cases[] = {
+      {"block ending at its start", "INSERT INTO plan_blocks (id, user_id, start_time, end_time, created_at, updated_at) "
+                                    "VALUES ('x', '$o', '2024-05-01T09:00:00.000Z', '2024-05-01T09:00:00.000Z', 'c', 'u')",
+       false},
+      {"block from an unknown source",
+       "INSERT INTO plan_blocks (id, user_id, start_time, end_time, source, created_at, updated_at) "
+       "VALUES ('x', '$o', 'a', 'b', 'outlook', 'c', 'u')",
+       false},
+      {"estimate of 0", "INSERT INTO tasks (id, user_id, title, estimate_minutes, created_at, updated_at) "
+                        "VALUES ('x', '$o', 'T', 0, 'c', 'u')",
+       false},
+      {"note from an unknown source",
+       "INSERT INTO workbook_notes (id, user_id, note_time, date_local, body, source, created_at, updated_at) "
+       "VALUES ('x', '$o', 't', 'd', 'b', 'import', 'c', 'u')",
+       false},
+      {"two fed blocks with one external id",
+       "INSERT INTO plan_blocks (id, user_id, start_time, end_time, source, feed_id, external_id, created_at, "
+       "updated_at) VALUES ('f1', '$o', 'a', 'b', 'calendar', 'feed', 'ev', 'c', 'u'), "
+       "('f2', '$o', 'a', 'b', 'calendar', 'feed', 'ev', 'c', 'u')",
+       false},
+      {"two in-app blocks without external ids",
+       "INSERT INTO plan_blocks (id, user_id, start_time, end_time, created_at, updated_at) VALUES "
+       "('i1', '$o', 'a', 'b', 'c', 'u'), ('i2', '$o', 'a', 'b', 'c', 'u')",
+       true},
+  };
+  for (const auto& c : cases) {
+    auto done = exec(c.sql);
+    EXPECT_EQ(done.has_value(), c.accepted) << c.name << (done ? "" : ": " + done.error().display());
+  }
+
+  ASSERT_TRUE(exec("DELETE FROM time_entries WHERE id = 't'").has_value());
+  EXPECT_EQ(test::rows_of(db, "SELECT time_entry_id, project_id FROM workbook_notes"), std::vector<std::string>{"NULL|p"});
+  ASSERT_TRUE(exec("DELETE FROM projects WHERE id = 'p'").has_value());
+  EXPECT_EQ(test::rows_of(db, "SELECT (SELECT project_id FROM workbook_notes), (SELECT project_id FROM tasks WHERE "
+                              "id = 'k1'), (SELECT project_id FROM plan_blocks WHERE id = 'b')"),
+            std::vector<std::string>{"NULL|NULL|NULL"});
+  ASSERT_TRUE(exec("DELETE FROM tasks WHERE id = 'k1'").has_value());
+  EXPECT_EQ(test::rows_of(db, "SELECT task_id FROM plan_block_tasks"), std::vector<std::string>{"k2"});
+  ASSERT_TRUE(exec("DELETE FROM plan_blocks WHERE id = 'b'").has_value());
+  EXPECT_EQ(test::int_of(db, "SELECT COUNT(*) FROM plan_block_tasks"), 0);
+  EXPECT_EQ(test::int_of(db, "SELECT COUNT(*) FROM tasks"), 1);
+  // The planner is local: none of it reached the outbox.
+  EXPECT_EQ(test::int_of(db, "SELECT COUNT(*) FROM sync_outbox WHERE entity_type NOT IN ('profile', 'project', "
+                             "'time_entry')"),
+            0);
+}

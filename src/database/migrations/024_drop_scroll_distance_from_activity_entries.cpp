@@ -47,7 +47,7 @@ PRAGMA foreign_keys = ON;
 // An older build recorded this text's name only after its COMMIT, so a crash in between left
 // the change in place without its name, and running the text again would fail for good.
 // `activity_entries` no longer has `scroll_distance`: only the record is missing.
-Status run_m024_drop_scroll_distance_from_activity_entries(SqliteConnection& db, const Migration& migration) {
+Status run_migration_024_drop_scroll_distance_from_activity_entries(SqliteConnection& db, const Migration& migration) {
   auto applied = migration_already_applied(db, migration.name);
   if (!applied) return fail(applied.error());
   if (!*applied) {

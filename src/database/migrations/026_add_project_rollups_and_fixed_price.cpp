@@ -60,7 +60,7 @@ PRAGMA foreign_keys = ON;
 // An older build recorded this text's name only after its COMMIT, so a crash in between left
 // the change in place without its name, and running the text again would fail for good.
 // `time_entries` already has `rollup_duration`: only the record is missing.
-Status run_m026_add_project_rollups_and_fixed_price(SqliteConnection& db, const Migration& migration) {
+Status run_migration_026_add_project_rollups_and_fixed_price(SqliteConnection& db, const Migration& migration) {
   auto applied = migration_already_applied(db, migration.name);
   if (!applied) return fail(applied.error());
   if (!*applied) {

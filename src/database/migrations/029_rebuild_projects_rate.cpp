@@ -52,7 +52,7 @@ PRAGMA foreign_keys = ON;
 // An older build recorded this text's name only after its COMMIT, so a crash in between left
 // the change in place without its name, and running the text again would fail for good.
 // `projects` already has `rate`: only the record is missing.
-Status run_m029_rebuild_projects_rate(SqliteConnection& db, const Migration& migration) {
+Status run_migration_029_rebuild_projects_rate(SqliteConnection& db, const Migration& migration) {
   auto applied = migration_already_applied(db, migration.name);
   if (!applied) return fail(applied.error());
   if (!*applied) {
