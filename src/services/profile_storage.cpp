@@ -1,0 +1,58 @@
+#include "services/profile_storage.hpp"
+
+#include <fmt/format.h>
+
+#include "database/profile_paths.hpp"
+
+namespace zendaro {
+
+namespace {
+
+bool keeps(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// Byte length of the UTF-8 scalar led by b; a stray byte counts as one scalar.
+size_t scalar_length(std::string_view text, size_t pos) {
+  const auto b = static_cast<unsigned char>(text[pos]);
+  size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+  if (pos + length > text.size()) return 1;
+  for (size_t i = 1; i < length; ++i)
+    if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return 1;
+  return length;
+}
+
+}  // namespace
+
+std::string sanitize_storage_kind(std::string_view kind) {
+  const std::string_view trimmed = trim_white_space(kind);
+  std::string out;
+  bool all_underscores = true;
+  for (size_t pos = 0; pos < trimmed.size();) {
+    const auto b = static_cast<unsigned char>(trimmed[pos]);
+    if (keeps(b)) {
+      out.push_back(static_cast<char>(b));
+      all_underscores = false;
+      ++pos;
+    } else {
+      out.push_back('_');
+      pos += scalar_length(trimmed, pos);
+    }
+  }
+  if (all_underscores) return std::string(kFallbackStorageKind);
+  return out;
+}
+
+Result<std::filesystem::path> ProfileStorage::profile_dir_at(const std::filesystem::path& root_db_path,
+                                                             const CanonicalIdentity& identity,
+                                                             const std::optional<std::string>& kind) {
+  auto folder = profile_folder_path(root_db_path, identity.product_user_id());
+  if (!folder) return fail(folder.error());
+  std::filesystem::path dir = *folder;
+  if (kind && !trim_white_space(*kind).empty()) dir /= sanitize_storage_kind(*kind);
+  if (const std::error_code ec = create_private_folders(dir))
+    return fail(Error::internal(fmt::format(fmt::runtime(kProfileStorageDirFailed), ec.message())));
+  return dir;
+}
+
+}  // namespace zendaro
