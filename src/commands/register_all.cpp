@@ -1,12 +1,16 @@
 #include "commands/register_all.hpp"
 
+#include "commands/identity_commands.hpp"
 #include "commands/session_commands.hpp"
+#include "commands/storage_commands.hpp"
 #include "registry/registry.hpp"
 
 namespace zendaro {
 
 Status register_all_commands(Registry& registry) {
   if (auto added = register_session_commands(registry); !added) return added;
+  if (auto added = register_identity_commands(registry); !added) return added;
+  if (auto added = register_storage_commands(registry); !added) return added;
   return {};
 }
 

@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 
-namespace zendaro {
+#include "database/sqlite.hpp"
+#include "errors/error.hpp"
+
+namespace zendaro::db {
 
 // Unicode White_Space removed from both ends (the same set the web side's trim() uses).
 std::string_view trim_white_space(std::string_view text);
@@ -22,4 +25,9 @@ struct ActiveIdentityRow {
   std::string_view product_user_id() const { return product_user_id_of(profile_id, auth_user_id); }
 };
 
-}  // namespace zendaro
+inline constexpr std::string_view kQueryReturnedNoRows = "Query returned no rows";
+
+// The active row of the root's canonical_identity; no active row is a Database error.
+Result<ActiveIdentityRow> read_active_identity_row(SqliteConnection& root);
+
+}  // namespace zendaro::db

@@ -5,9 +5,12 @@
 #include <chrono>
 #include <limits>
 
+#include "util/log.hpp"
 #include "util/time.hpp"
 
-namespace zendaro {
+#include <vector>
+
+namespace zendaro::db {
 
 namespace {
 
@@ -93,4 +96,68 @@ std::string recovered_open_entries_line(std::int64_t count) {
                      entry_suffix(count));
 }
 
-}  // namespace zendaro
+Status recover_open_time_entries_in(SqliteConnection& db) {
+  if (auto zombies = db.exec(
+          "UPDATE time_entries SET is_active = 0, status = 'FINALIZED', "
+          "updated_at = COALESCE(end_time, updated_at), "
+          "last_heartbeat_at = COALESCE(end_time, last_heartbeat_at, updated_at) "
+          "WHERE end_time IS NOT NULL AND (COALESCE(is_active, 0) != 0 OR status = 'RUNNING')");
+      !zombies)
+    return zombies;
+  if (const std::int64_t finalized = db.changes(); finalized > 0) log::info("{}", repaired_zombies_line(finalized));
+
+  std::vector<OpenEntryReading> open_rows;
+  {
+    // typeof() tells a stored integer from a real or a text, which do not count as one.
+    auto stmt = db.prepare(
+        "SELECT id, start_time, "
+        "CASE WHEN typeof(start_at) = 'integer' THEN start_at END, "
+        "CASE WHEN typeof(duration_ms) = 'integer' THEN duration_ms END, "
+        "CASE WHEN typeof(duration) = 'integer' THEN duration END "
+        "FROM time_entries WHERE end_time IS NULL");
+    if (!stmt) return fail(stmt.error());
+    while (true) {
+      auto row = stmt->step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      auto id = stmt->text(0);
+      auto start_time = stmt->text(1);
+      if (!id || !start_time)
+        return fail(Error::database("Invalid column type Null for an open time entry's id or start_time"));
+      auto integer = [&](int column) -> std::optional<std::int64_t> {
+        if (stmt->is_null(column)) return std::nullopt;
+        return stmt->int64(column);
+      };
+      open_rows.push_back({std::move(*id), std::move(*start_time), integer(2), integer(3), integer(4)});
+    }
+  }
+
+  auto update = db.prepare(
+      "UPDATE time_entries SET start_at = COALESCE(start_at, ?2), end_at = COALESCE(end_at, ?3), end_time = ?4, "
+      "duration = CASE WHEN duration IS NULL OR duration < ?5 THEN ?5 ELSE duration END, "
+      "total_seconds = CASE WHEN total_seconds < ?5 THEN ?5 ELSE total_seconds END, "
+      "duration_ms = CASE WHEN duration_ms < ?6 THEN ?6 ELSE duration_ms END, "
+      "is_active = 0, status = 'FINALIZED', updated_at = ?4, last_heartbeat_at = ?4 "
+      "WHERE id = ?1 AND end_time IS NULL");
+  if (!update) return fail(update.error());
+  std::int64_t recovered = 0;
+  const std::int64_t now_ms = time::now_epoch_ms();
+  for (const auto& row : open_rows) {
+    const auto closing = plan_open_entry_closing(row, now_ms);
+    if (!closing) continue;
+    Status ran = update->reset();
+    if (ran) ran = update->bind(1, closing->id);
+    if (ran) ran = update->bind(2, closing->start_ms);
+    if (ran) ran = update->bind(3, closing->end_ms);
+    if (ran) ran = update->bind(4, closing->end_time);
+    if (ran) ran = update->bind(5, closing->duration_seconds);
+    if (ran) ran = update->bind(6, closing->duration_ms);
+    if (ran) ran = update->run();
+    if (!ran) return ran;
+    ++recovered;
+  }
+  if (recovered > 0) log::info("{}", recovered_open_entries_line(recovered));
+  return {};
+}
+
+}  // namespace zendaro::db

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "database/sqlite.hpp"
 #include "errors/error.hpp"
 
-namespace zendaro {
+namespace zendaro::db {
 
 // One time entry still open (no end_time) as the repair reads it. The integer columns are
 // set only when SQLite holds an integer there.
@@ -45,4 +46,9 @@ std::optional<OpenEntryClosing> plan_open_entry_closing(const OpenEntryReading& 
 std::string repaired_zombies_line(std::int64_t count);
 std::string recovered_open_entries_line(std::int64_t count);
 
-}  // namespace zendaro
+// Finalizes rows that have an end time but still claim to run, then closes every open row at
+// its start plus its recorded duration. Statements commit one by one: a failure keeps what
+// was repaired and leaves the rest for the next start.
+Status recover_open_time_entries_in(SqliteConnection& db);
+
+}  // namespace zendaro::db

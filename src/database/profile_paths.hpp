@@ -1,11 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "errors/error.hpp"
 
-namespace zendaro {
+namespace zendaro::db {
 
 inline constexpr std::string_view kProfilesFolderName = "profiles";
 inline constexpr std::string_view kProfileDatabaseFileName = "data.db";
@@ -22,12 +23,6 @@ Result<std::filesystem::path> profile_folder_path(const std::filesystem::path& r
 // <folder of the root database>/profiles/<key>/data.db
 Result<std::filesystem::path> profile_database_path(const std::filesystem::path& root_db_path, std::string_view key);
 
-}  // namespace zendaro
-
-namespace zendaro {
-
-// Creates the folder and its missing parents as 0700 (profile data is the user's alone);
-// an existing folder is success, so two threads creating the same one both succeed.
-std::error_code create_private_folders(const std::filesystem::path& folder);
-
-}  // namespace zendaro
+// The path's bytes read as UTF-8, each invalid sequence replaced by U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+}  // namespace zendaro::db

@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include <expected>
+
 #include "database/active_identity.hpp"
+#include "database/sqlite.hpp"
 #include "errors/error.hpp"
 
 namespace zendaro {
@@ -19,7 +22,7 @@ struct CanonicalIdentity {
   std::string device_id;
   std::optional<std::string> auth_user_id;
 
-  std::string_view product_user_id() const { return product_user_id_of(profile_id, auth_user_id); }
+  std::string_view product_user_id() const { return db::product_user_id_of(profile_id, auth_user_id); }
   bool operator==(const CanonicalIdentity&) const = default;
 };
 
@@ -31,5 +34,29 @@ Result<std::string> owner_for_request(std::string_view product_user_id, std::opt
 std::string new_profile_id();
 // A new device id: two UUID v4 texts joined by "-" (73 characters).
 std::string new_device_id();
+
+inline constexpr std::string_view kLocalUserDisplayName = "Local User";
+
+// The default working week as stored in user_profile.work_schedule: Monday to Friday
+// 09:00-17:00, the weekend off.
+std::string default_work_schedule_json();
+
+// Which local identity is active, from the root database, cached for the process.
+class LocalIdentity {
+ public:
+  // The cached identity, else the root's active row; a root without one activates its newest
+  // row, and an empty one gets a first profile and identity.
+  static Result<CanonicalIdentity> resolve();
+  // The owner id every local-store command works on; a request can only confirm it.
+  static Result<std::string> resolve_user_id(std::optional<std::string> requested);
+  static Status clear_cache();
+  static Status store_cache(CanonicalIdentity identity);
+
+  // resolve's database work on a root connection the caller holds.
+  static Result<CanonicalIdentity> resolve_on(db::SqliteConnection& root);
+
+  // Whether this device was ever linked to a hosted account; the error is the command's text.
+  static std::expected<bool, std::string> device_has_linked_account();
+};
 
 }  // namespace zendaro

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "database/config.hpp"
 #include "database/profile_paths.hpp"
 
 namespace zendaro {
@@ -25,7 +26,7 @@ size_t scalar_length(std::string_view text, size_t pos) {
 }  // namespace
 
 std::string sanitize_storage_kind(std::string_view kind) {
-  const std::string_view trimmed = trim_white_space(kind);
+  const std::string_view trimmed = db::trim_white_space(kind);
   std::string out;
   bool all_underscores = true;
   for (size_t pos = 0; pos < trimmed.size();) {
@@ -46,13 +47,21 @@ std::string sanitize_storage_kind(std::string_view kind) {
 Result<std::filesystem::path> ProfileStorage::profile_dir_at(const std::filesystem::path& root_db_path,
                                                              const CanonicalIdentity& identity,
                                                              const std::optional<std::string>& kind) {
-  auto folder = profile_folder_path(root_db_path, identity.product_user_id());
+  auto folder = db::profile_folder_path(root_db_path, identity.product_user_id());
   if (!folder) return fail(folder.error());
   std::filesystem::path dir = *folder;
-  if (kind && !trim_white_space(*kind).empty()) dir /= sanitize_storage_kind(*kind);
-  if (const std::error_code ec = create_private_folders(dir))
-    return fail(Error::internal(fmt::format(fmt::runtime(kProfileStorageDirFailed), ec.message())));
+  if (kind && !db::trim_white_space(*kind).empty()) dir /= sanitize_storage_kind(*kind);
+  if (auto made = db::create_private_directories(dir); !made)
+    return fail(Error::internal(fmt::format(fmt::runtime(kProfileStorageDirFailed), made.error().message())));
   return dir;
+}
+
+Result<std::filesystem::path> ProfileStorage::profile_dir(std::optional<std::string> kind) {
+  auto identity = LocalIdentity::resolve();
+  if (!identity) return fail(identity.error());
+  auto config = db::DatabaseConfig::default_config();
+  if (!config) return fail(Error::internal("Failed to get database config: " + config.error().message()));
+  return profile_dir_at(config->db_path, *identity, kind);
 }
 
 }  // namespace zendaro

@@ -5,6 +5,7 @@
 #include "database/open_entry_repair.hpp"
 
 using namespace zendaro;
+using namespace zendaro::db;
 
 namespace {
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();

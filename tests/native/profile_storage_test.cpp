@@ -24,21 +24,21 @@ TEST(ProfileStorageRules, SanitisesKindPerScalar) {
 
 TEST(ProfileStorageRules, KeyMustBeOnePlainComponent) {
   for (const char* good : {"3f2a0b7e-1111-4222-8333-444455556666", "a..b", ".hidden", "local-user"})
-    EXPECT_TRUE(check_profile_key(good).has_value()) << good;
+    EXPECT_TRUE(db::check_profile_key(good).has_value()) << good;
   const std::string with_nul("ab\0cd", 5);
   for (std::string_view bad : {std::string_view(""), std::string_view("."), std::string_view(".."),
                                std::string_view("a/b"), std::string_view("../x"), std::string_view("a\\b"),
                                std::string_view(with_nul)}) {
-    auto checked = check_profile_key(bad);
+    auto checked = db::check_profile_key(bad);
     ASSERT_FALSE(checked.has_value()) << bad;
     EXPECT_EQ(checked.error().display(), "Validation error: Profile folder key must be one plain path component");
   }
 }
 
 TEST(ProfileStorageRules, PathsAreBuiltBesideTheRootDatabase) {
-  EXPECT_EQ(profile_database_path("/data/Zendaro/zendaro.db", "p1").value(),
+  EXPECT_EQ(db::profile_database_path("/data/Zendaro/zendaro.db", "p1").value(),
             fs::path("/data/Zendaro/profiles/p1/data.db"));
-  auto no_parent = profile_database_path("zendaro.db", "p1");
+  auto no_parent = db::profile_database_path("zendaro.db", "p1");
   ASSERT_FALSE(no_parent.has_value());
   EXPECT_EQ(no_parent.error().display(), "Internal error: Database path has no parent");
 }

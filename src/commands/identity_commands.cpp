@@ -1,0 +1,49 @@
+#include "commands/identity_commands.hpp"
+
+#include "lib/app_context.hpp"
+#include "registry/registry.hpp"
+#include "services/local_identity.hpp"
+#include "util/task_pool.hpp"
+
+namespace zendaro {
+
+namespace {
+
+// The body's work goes to the blocking pool; a job that dies answers "{label} task failed: {}".
+template <class F>
+Outcome on_blocking_pool(CommandContext& context, std::string_view label, F&& work) {
+  if (context.app == nullptr) return work();
+  auto outcome = run_blocking(context.app->pools().blocking, label, std::forward<F>(work));
+  if (!outcome) return std::unexpected(outcome.error());
+  return std::move(*outcome);
+}
+
+Outcome get_canonical_user_id(CommandContext& context) {
+  return on_blocking_pool(context, "canonical user", []() -> Outcome {
+    auto identity = LocalIdentity::resolve();
+    if (!identity) return std::unexpected(identity.error().display());
+    return nlohmann::json(std::string(identity->product_user_id()));
+  });
+}
+
+Outcome clear_identity_cache(CommandContext& context) {
+  return on_blocking_pool(context, "clear identity cache", []() -> Outcome { return answer(LocalIdentity::clear_cache()); });
+}
+
+Outcome device_has_linked_account(CommandContext& context) {
+  return on_blocking_pool(context, "device link check", []() -> Outcome {
+    auto linked = LocalIdentity::device_has_linked_account();
+    if (!linked) return std::unexpected(linked.error());
+    return nlohmann::json(*linked);
+  });
+}
+
+}  // namespace
+
+Status register_identity_commands(Registry& registry) {
+  if (auto added = registry.add("get_canonical_user_id", no_args(get_canonical_user_id)); !added) return added;
+  if (auto added = registry.add("clear_identity_cache", no_args(clear_identity_cache)); !added) return added;
+  return registry.add("device_has_linked_account", no_args(device_has_linked_account));
+}
+
+}  // namespace zendaro

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "errors/error.hpp"
+
+namespace zendaro {
+
+class Registry;
+
+// get_canonical_user_id, clear_identity_cache, device_has_linked_account.
+Status register_identity_commands(Registry& registry);
+
+}  // namespace zendaro
