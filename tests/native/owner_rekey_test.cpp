@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "database/identity_validation.hpp"
 #include "database/owner_rekey.hpp"
 #include "database/profile_paths.hpp"
 #include "store_test_support.hpp"
@@ -241,6 +242,43 @@ TEST_F(OwnerRekeyTest, PruneRemovesBothIdsOfTheActiveProfileFromTheRoot) {
   log::Capture quiet;
   ASSERT_TRUE(db::prune_root_product_rows(db, row).has_value());
   EXPECT_EQ(quiet.out(), "");
+}
+
+TEST_F(OwnerRekeyTest, RootIdentityConsistency) {
+  struct Case {
+    const char* name;
+    const char* setup;
+    const char* message;
+  } cases[] = {
+      {"one active identity", "", nullptr},
+      {"no identity", "DELETE FROM canonical_identity", "Expected at least one local identity, found 0"},
+      {"none active", "UPDATE canonical_identity SET is_active = 0",
+       "Expected exactly one active local identity, found 0"},
+      {"missing profile",
+       "PRAGMA foreign_keys = OFF; INSERT INTO canonical_identity (profile_id, device_id) VALUES ('gone', 'd');"
+       "PRAGMA foreign_keys = ON",
+       "Local identity references 1 missing user_profile row(s)"},
+      {"legacy rows in list order",
+       "INSERT INTO user_profile (id) VALUES ('local-user');"
+       "INSERT INTO projects VALUES ('lp', 'local-user');"
+       "INSERT INTO time_entries VALUES ('l1', 'local-user', 'x', 0, ''), ('l2', 'local-user', 'x', 0, ''),"
+       "('l3', 'local-user', 'x', 0, '')",
+       "Legacy local-user rows remain after canonical identity migration: user_profile.id=1, "
+       "time_entries.user_id=3, projects.user_id=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    own_everything("prof-1");
+    exec_ok(db, c.setup);
+    auto valid = db::validate_identity_consistency(db);
+    if (c.message == nullptr) {
+      EXPECT_TRUE(valid.has_value()) << valid.error().display();
+    } else {
+      ASSERT_FALSE(valid.has_value());
+      EXPECT_EQ(valid.error().display(), std::string("Validation error: ") + c.message);
+    }
+  }
 }
 
 TEST(OpenEntryProbe, LooksAtBothOwnersInTheirFiles) {
