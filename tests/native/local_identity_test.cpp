@@ -76,21 +76,13 @@ using zendaro::test::exec_ok;
 using zendaro::test::int_of;
 using zendaro::test::rows_of;
 
-// The identity table in its current form, on a root brought to the settings columns.
-constexpr const char* kIdentityTable = R"sql(
-CREATE TABLE canonical_identity (id INTEGER PRIMARY KEY AUTOINCREMENT,
-  profile_id TEXT NOT NULL UNIQUE REFERENCES user_profile(id) ON DELETE RESTRICT, device_id TEXT NOT NULL,
-  auth_user_id TEXT, is_active INTEGER NOT NULL DEFAULT 0 CHECK (is_active IN (0, 1)), created_at TEXT NOT NULL,
-  updated_at TEXT NOT NULL, last_auth_user_id TEXT);
-CREATE UNIQUE INDEX idx_canonical_identity_one_active ON canonical_identity(is_active) WHERE is_active = 1;
-)sql";
-
 class ResolveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root = zendaro::test::open_file(home.data_folder() / "zendaro.db");
-    ASSERT_TRUE(db::test_hooks::run_migrations_through(root, "044_add_notification_policy_settings", false));
-    exec_ok(root, kIdentityTable);
+    ASSERT_TRUE(db::run_migrations_for(root, false, false).has_value());
+    // The migrations leave a first profile and identity; each case builds its own.
+    exec_ok(root, "DELETE FROM canonical_identity; DELETE FROM user_profile");
   }
   void profile(const std::string& id, const std::string& created) {
     exec_ok(root, "INSERT INTO user_profile (id, display_name, work_schedule, timezone, created_at, updated_at) "
