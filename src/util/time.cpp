@@ -82,6 +82,9 @@ Result<Timestamp> parse_rfc3339(std::string_view text) {
     return fail(bad(text, "expected hh:mm:ss"));
   const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
   if (!ymd.ok()) return fail(bad(text, "no such date"));
+  // Instants are nanoseconds in 64 bits: roughly 1677-09 to 2262-04. Whole years inside that
+  // span are accepted; anything outside would overflow.
+  if (y < 1678 || y > 2261) return fail(bad(text, "year out of range"));
   // A leap second (:60) is read as the last nanosecond's neighbour, as most readers do.
   if (h > 23 || mi > 59 || s > 60) return fail(bad(text, "time out of range"));
 
