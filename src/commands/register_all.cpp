@@ -3,6 +3,7 @@
 #include "commands/identity_commands.hpp"
 #include "commands/session_commands.hpp"
 #include "commands/storage_commands.hpp"
+#include "commands/app_window_commands.hpp"
 #include "registry/registry.hpp"
 
 namespace zendaro {
@@ -11,6 +12,7 @@ Status register_all_commands(Registry& registry) {
   if (auto added = register_session_commands(registry); !added) return added;
   if (auto added = register_identity_commands(registry); !added) return added;
   if (auto added = register_storage_commands(registry); !added) return added;
+  if (auto s = register_app_window_commands(registry); !s) return s;
   return {};
 }
 

@@ -1,5 +1,11 @@
 #include "lib/app_context.hpp"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+
+#include "util/log.hpp"
+
 namespace zendaro {
 
 AppContext::AppContext(MainThreadExecutor& main_thread, Clock& clock, size_t async_threads,
@@ -14,6 +20,14 @@ AppContext::~AppContext() {
   // Commands still queued finish before the state they use goes away.
   pools_.async.shutdown();
   pools_.blocking.shutdown();
+}
+
+void AppContext::state_already_managed(const std::type_info& type) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+  log::error("state for type '{}' is already being managed", status == 0 && name ? name : type.name());
+  std::free(name);
+  std::abort();
 }
 
 }  // namespace zendaro

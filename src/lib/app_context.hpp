@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "events/event_bus.hpp"
@@ -28,10 +29,12 @@ class AppContext {
   MainThreadExecutor& main_thread() { return main_thread_; }
   Registry& registry() { return registry_; }
 
+  // Registering a type twice is a programming error and stops the process.
   template <class T>
   void manage(std::shared_ptr<T> state) {
     std::lock_guard lock(state_mutex_);
-    states_[std::type_index(typeid(T))] = std::move(state);
+    auto [it, inserted] = states_.try_emplace(std::type_index(typeid(T)), std::move(state));
+    if (!inserted) state_already_managed(typeid(T));
   }
 
   // The managed object of type T, or nullptr when none was registered.
@@ -43,6 +46,8 @@ class AppContext {
   }
 
  private:
+  [[noreturn]] static void state_already_managed(const std::type_info& type);
+
   MainThreadExecutor& main_thread_;
   Clock& clock_;
   TaskPools pools_;

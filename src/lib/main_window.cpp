@@ -1,0 +1,63 @@
+#include "lib/main_window.hpp"
+
+#include "lib/app_context.hpp"
+#include "lib/static_config.hpp"
+#include "platform/window_manager.hpp"
+
+namespace zendaro {
+
+namespace {
+constexpr Rgba kMainBackground{0x11, 0x0E, 0x0C, 0xFF};
+constexpr LogicalSize kMainSize{336, 618};
+}  // namespace
+
+void configure_main_window(WindowManager& w) {
+  const std::string main = kMainWindowLabel;
+  // Errors are dropped one by one: a window that refuses one setting still gets the rest.
+  (void)w.set_flag(main, WindowFlag::Decorations, true);
+  // Linux keeps the native title bar, so the title stays readable there (task bar, window
+  // switcher) instead of being blanked for a title bar the content would draw under.
+  (void)w.set_title(main, kProductName);
+  (void)w.set_background(main, kMainBackground);
+  (void)w.set_webview_background(main, kMainBackground);
+  (void)w.set_size(main, kMainSize);
+  (void)w.set_min_size(main, kMainSize);
+  (void)w.set_max_size(main, kMainSize);
+  (void)w.set_flag(main, WindowFlag::Resizable, false);
+  (void)w.set_flag(main, WindowFlag::Maximizable, false);
+  (void)w.set_flag(main, WindowFlag::Minimizable, true);
+  (void)w.set_flag(main, WindowFlag::Closable, true);
+  (void)w.set_flag(main, WindowFlag::Shadow, true);
+  (void)w.center(main);
+}
+
+void install_close_handler(AppContext& app, WindowManager& windows, QuitRequested quit_requested) {
+  windows.set_close_handler(kMainWindowLabel, [&app, &windows, quit_requested]() {
+    if (quit_requested->load()) return false;
+    (void)windows.set_flag(kMainWindowLabel, WindowFlag::Visible, false);
+    app.events().emit(kAppHiddenEvent, nullptr);
+    return true;
+  });
+}
+
+void restore_main_window(WindowManager& w) {
+  const std::string main = kMainWindowLabel;
+  if (!w.exists(main)) return;
+  (void)w.set_flag(main, WindowFlag::Visible, true);
+  (void)w.set_flag(main, WindowFlag::Minimized, false);
+  (void)w.set_flag(main, WindowFlag::Focused, true);
+}
+
+Status run_setup_hook(AppContext& app) {
+  auto windows = app.state<WindowManager>();
+  if (!windows || !windows->exists(kMainWindowLabel)) {
+    return fail(Error::internal("the main window does not exist"));
+  }
+  configure_main_window(*windows);
+  auto quit_requested = std::make_shared<std::atomic<bool>>(false);
+  install_close_handler(app, *windows, quit_requested);
+  // The tray takes the other reference to quit_requested when it is built here.
+  return {};
+}
+
+}  // namespace zendaro

@@ -1,0 +1,276 @@
+#include "lib/shell_ops.hpp"
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <map>
+
+#include "lib/app_context.hpp"
+#include "platform/url_opener.hpp"
+#include "platform/window_manager.hpp"
+
+namespace zendaro {
+
+namespace {
+using nlohmann::json;
+using Answer = std::expected<json, std::string>;
+
+constexpr std::string_view kOwnPagesOnlyText = "Windows can only show the app's own pages";
+
+// Reads one op's arguments; the first problem becomes the op's error text.
+class OpArgs {
+ public:
+  OpArgs(const std::string& op, const json& message) : op_(op), message_(message) {}
+
+  const json* find(const char* key) const {
+    auto it = message_.find(key);
+    return it == message_.end() || it->is_null() ? nullptr : &*it;
+  }
+  bool has(const char* key) const { return find(key) != nullptr; }
+
+  bool flag(const char* key, bool fallback) {
+    const json* v = find(key);
+    if (!v) return fallback;
+    if (!v->is_boolean()) return wrong(key, "a boolean"), fallback;
+    return v->get<bool>();
+  }
+  bool required_flag(const char* key) {
+    if (!has(key)) return missing(key), false;
+    return flag(key, false);
+  }
+  double number(const char* key, double fallback) {
+    const json* v = find(key);
+    if (!v) return fallback;
+    if (!v->is_number()) return wrong(key, "a number"), fallback;
+    return v->get<double>();
+  }
+  double required_number(const char* key) {
+    if (!has(key)) return missing(key), 0;
+    return number(key, 0);
+  }
+  std::string text(const char* key, std::string fallback) {
+    const json* v = find(key);
+    if (!v) return fallback;
+    if (!v->is_string()) return wrong(key, "a text"), fallback;
+    return v->get<std::string>();
+  }
+  std::string required_text(const char* key) {
+    if (!has(key)) return missing(key), std::string();
+    return text(key, "");
+  }
+  std::optional<Rgba> color(const char* key) {
+    const json* v = find(key);
+    if (!v) return std::nullopt;
+    if (!v->is_array() || v->size() < 3 || v->size() > 4) return wrong(key, "[r, g, b, a]"), std::nullopt;
+    std::uint8_t parts[4] = {0, 0, 0, 255};
+    for (size_t i = 0; i < v->size(); ++i) {
+      const auto& part = (*v)[i];
+      if (!part.is_number_integer() || part.get<int>() < 0 || part.get<int>() > 255) {
+        return wrong(key, "[r, g, b, a] with values 0-255"), std::nullopt;
+      }
+      parts[i] = static_cast<std::uint8_t>(part.get<int>());
+    }
+    return Rgba{parts[0], parts[1], parts[2], parts[3]};
+  }
+  std::optional<LogicalSize> optional_size() {
+    if (!has("width") && !has("height")) return std::nullopt;
+    return LogicalSize{required_number("width"), required_number("height")};
+  }
+
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+
+ private:
+  void missing(const char* key) {
+    if (error_.empty()) error_ = fmt::format("shell op {}: missing `{}`", op_, key);
+  }
+  void wrong(const char* key, const char* what) {
+    if (error_.empty()) error_ = fmt::format("shell op {}: `{}` must be {}", op_, key, what);
+  }
+
+  const std::string& op_;
+  const json& message_;
+  std::string error_;
+};
+
+Answer from_status(const Status& status) {
+  if (!status) return std::unexpected(status.error().display());
+  return json(nullptr);
+}
+
+// A window only ever shows the app's own pages: relative URLs, or the app's own origin.
+bool is_own_page(const std::string& url) {
+  if (url.empty()) return true;
+  if (url.rfind("zendaro://app/", 0) == 0) return true;
+  if (url.find(':') != std::string::npos && url.find(':') < url.find_first_of("/?#")) return false;
+  return url.rfind("//", 0) != 0;
+}
+
+WindowOptions read_window_options(OpArgs& a) {
+  WindowOptions o;
+  o.label = a.required_text("label");
+  o.url = a.text("url", "index.html");
+  o.title = a.text("title", "Zendaro");
+  o.size = {a.number("width", o.size.width), a.number("height", o.size.height)};
+  if (a.has("x") || a.has("y")) o.position = LogicalPoint{a.required_number("x"), a.required_number("y")};
+  if (a.has("minWidth") || a.has("minHeight")) {
+    o.min_size = LogicalSize{a.required_number("minWidth"), a.required_number("minHeight")};
+  }
+  if (a.has("maxWidth") || a.has("maxHeight")) {
+    o.max_size = LogicalSize{a.required_number("maxWidth"), a.required_number("maxHeight")};
+  }
+  o.center = a.flag("center", o.center);
+  o.resizable = a.flag("resizable", o.resizable);
+  o.maximizable = a.flag("maximizable", o.maximizable);
+  o.minimizable = a.flag("minimizable", o.minimizable);
+  o.closable = a.flag("closable", o.closable);
+  o.decorations = a.flag("decorations", o.decorations);
+  o.shadow = a.flag("shadow", o.shadow);
+  o.transparent = a.flag("transparent", o.transparent);
+  o.always_on_top = a.flag("alwaysOnTop", o.always_on_top);
+  o.skip_taskbar = a.flag("skipTaskbar", o.skip_taskbar);
+  o.visible = a.flag("visible", o.visible);
+  o.focus = a.flag("focus", o.focus);
+  o.fullscreen = a.flag("fullscreen", o.fullscreen);
+  o.background = a.color("backgroundColor");
+  return o;
+}
+
+json point_json(const LogicalPoint& p) { return {{"x", p.x}, {"y", p.y}}; }
+
+json monitor_or_null(const std::optional<MonitorInfo>& m) { return m ? to_json(*m) : json(nullptr); }
+
+bool contains(const MonitorInfo& m, LogicalPoint p) {
+  return p.x >= m.position.x && p.y >= m.position.y && p.x < m.position.x + m.size.width &&
+         p.y < m.position.y + m.size.height;
+}
+
+const std::map<std::string, WindowFlag, std::less<>>& setter_flags() {
+  static const std::map<std::string, WindowFlag, std::less<>> flags{
+      {"window.setFullscreen", WindowFlag::Fullscreen},
+      {"window.setResizable", WindowFlag::Resizable},
+      {"window.setMaximizable", WindowFlag::Maximizable},
+      {"window.setMinimizable", WindowFlag::Minimizable},
+      {"window.setClosable", WindowFlag::Closable},
+      {"window.setDecorations", WindowFlag::Decorations},
+      {"window.setShadow", WindowFlag::Shadow},
+      {"window.setAlwaysOnTop", WindowFlag::AlwaysOnTop},
+      {"window.setIgnoreCursorEvents", WindowFlag::ClickThrough},
+      {"window.setSkipTaskbar", WindowFlag::SkipTaskbar},
+  };
+  return flags;
+}
+
+const std::map<std::string, std::pair<WindowFlag, bool>, std::less<>>& fixed_flags() {
+  static const std::map<std::string, std::pair<WindowFlag, bool>, std::less<>> flags{
+      {"window.show", {WindowFlag::Visible, true}},
+      {"window.hide", {WindowFlag::Visible, false}},
+      {"window.focus", {WindowFlag::Focused, true}},
+      {"window.minimize", {WindowFlag::Minimized, true}},
+      {"window.unminimize", {WindowFlag::Minimized, false}},
+      {"window.maximize", {WindowFlag::Maximized, true}},
+      {"window.unmaximize", {WindowFlag::Maximized, false}},
+  };
+  return flags;
+}
+}  // namespace
+
+Answer run_shell_op(AppContext& app, const std::string& caller_label, const std::string& op,
+                    const json& message) {
+  auto windows = app.state<WindowManager>();
+  if (!windows) return std::unexpected(fmt::format("Shell operation {} is not available", op));
+  auto& w = *windows;
+  OpArgs a(op, message);
+
+  if (op == "url.open") {
+    auto opener = app.state<UrlOpener>();
+    const std::string url = a.required_text("url");
+    if (a.failed()) return std::unexpected(a.error());
+    if (!opener) return std::unexpected(fmt::format("Shell operation {} is not available", op));
+    return from_status(opener->open(url));
+  }
+  if (op == "window.create") {
+    WindowOptions options = read_window_options(a);
+    if (a.failed()) return std::unexpected(a.error());
+    if (!is_own_page(options.url)) return std::unexpected(std::string(kOwnPagesOnlyText));
+    return from_status(w.create(options));
+  }
+  if (op == "window.list") return json(w.labels());
+  if (op == "monitor.list") {
+    json out = json::array();
+    for (const auto& m : w.monitors()) out.push_back(to_json(m));
+    return out;
+  }
+  if (op == "monitor.primary") return monitor_or_null(w.primary_monitor());
+  if (op == "monitor.fromPoint") {
+    LogicalPoint p{a.required_number("x"), a.required_number("y")};
+    if (a.failed()) return std::unexpected(a.error());
+    for (const auto& m : w.monitors()) {
+      if (contains(m, p)) return to_json(m);
+    }
+    return json(nullptr);
+  }
+  if (op == "cursor.position") {
+    auto p = w.cursor_position();
+    return p ? point_json(*p) : json(nullptr);
+  }
+
+  const std::string label = a.text("label", caller_label);
+  if (a.failed()) return std::unexpected(a.error());
+  if (op == "window.exists") return json(w.exists(label));
+  if (op == "window.state") {
+    auto s = w.state(label);
+    if (!s) return std::unexpected(window_not_found(label).display());
+    return to_json(*s);
+  }
+  if (op == "monitor.current") return monitor_or_null(w.monitor_of(label));
+
+  if (auto it = fixed_flags().find(op); it != fixed_flags().end()) {
+    return from_status(w.set_flag(label, it->second.first, it->second.second));
+  }
+  if (auto it = setter_flags().find(op); it != setter_flags().end()) {
+    const bool value = a.required_flag("value");
+    if (a.failed()) return std::unexpected(a.error());
+    return from_status(w.set_flag(label, it->second, value));
+  }
+  if (op == "window.setTitle") {
+    auto title = a.required_text("title");
+    if (a.failed()) return std::unexpected(a.error());
+    return from_status(w.set_title(label, title));
+  }
+  if (op == "window.setSize") {
+    LogicalSize size{a.required_number("width"), a.required_number("height")};
+    if (a.failed()) return std::unexpected(a.error());
+    return from_status(w.set_size(label, size));
+  }
+  if (op == "window.setMinSize" || op == "window.setMaxSize") {
+    auto size = a.optional_size();
+    if (a.failed()) return std::unexpected(a.error());
+    return from_status(op == "window.setMinSize" ? w.set_min_size(label, size) : w.set_max_size(label, size));
+  }
+  if (op == "window.setPosition") {
+    LogicalPoint p{a.required_number("x"), a.required_number("y")};
+    if (a.failed()) return std::unexpected(a.error());
+    return from_status(w.set_position(label, p));
+  }
+  if (op == "window.center") return from_status(w.center(label));
+  if (op == "window.setBackgroundColor") {
+    auto color = a.color("color");
+    if (!a.failed() && !color) return std::unexpected(fmt::format("shell op {}: missing `color`", op));
+    if (a.failed()) return std::unexpected(a.error());
+    if (auto s = w.set_background(label, *color); !s) return from_status(s);
+    return from_status(w.set_webview_background(label, *color));
+  }
+  if (op == "window.setZoom") {
+    double zoom = a.required_number("value");
+    if (a.failed()) return std::unexpected(a.error());
+    if (!(zoom > 0)) return std::unexpected(fmt::format("shell op {}: `value` must be positive", op));
+    return from_status(w.set_zoom(label, zoom));
+  }
+  if (op == "window.startDragging") return from_status(w.start_dragging(label));
+  if (op == "window.close") return from_status(w.request_close(label));
+  if (op == "window.destroy") return from_status(w.destroy(label));
+  return std::unexpected(fmt::format("Unknown shell operation {}", op));
+}
+
+}  // namespace zendaro

@@ -1,0 +1,95 @@
+#include "lib/startup.hpp"
+
+#include <fmt/format.h>
+
+#include "commands/register_all.hpp"
+#include "lib/app_context.hpp"
+#include "lib/bridge.hpp"
+#include "lib/main_window.hpp"
+#include "lib/shared_state.hpp"
+#include "lib/shell_ops.hpp"
+#include "lib/static_config.hpp"
+#include "lib/store_init.hpp"
+#include "platform/app_lifecycle.hpp"
+#include "platform/dialogs.hpp"
+#include "platform/single_instance.hpp"
+#include "platform/window_manager.hpp"
+#include "util/log.hpp"
+
+namespace zendaro {
+
+namespace {
+// Exit status of a fatal start-up error after the store opened.
+constexpr int kFatalStatus = 101;
+}  // namespace
+
+std::string store_failure_text(const Error& error) {
+  return fmt::format("Failed to initialize database: {}", error.display());
+}
+
+std::string startup_dialog_message(const std::string& store_failure) {
+  return fmt::format(
+      "Zendaro couldn't open its database and has to close. Your data was not changed.\n\n"
+      "Restarting usually fixes this. If it keeps happening, contact support: a backup (data.db.bak) sits "
+      "next to the database file.\n\n"
+      "Details: {}",
+      store_failure);
+}
+
+int run(StartupHost& host, StartupOptions options) {
+  // The single-instance claim comes before the store: a second launch must not open, repair
+  // or copy the database files the running copy has open.
+  if (host.single_instance().claim() == InstanceRole::Secondary) return 0;
+
+  const auto open_store = options.open_store ? options.open_store : open_local_store;
+  if (auto opened = open_store(); !opened) {
+    const std::string failure = store_failure_text(opened.error());
+    log::error("Failed to initialize application: {}", failure);
+    host.dialogs().message(DialogStyle::Error, kStartupDialogTitle, startup_dialog_message(failure));
+    return 1;
+  }
+  log::info("{}", kStoreReadyLine);
+
+  AppContext app(host.main_thread(), host.clock());
+  host.single_instance().on_second_launch([&app] {
+    if (auto windows = app.state<WindowManager>()) restore_main_window(*windows);
+  });
+  host.add_plugins(app);
+  register_shared_state(app);
+
+  if (auto registered = register_all_commands(app.registry()); !registered) {
+    log::error("Failed to register commands: {}", registered.error().display());
+    return kFatalStatus;
+  }
+
+  auto config = build_static_config_on_own_thread(host.embedded_files());
+  if (!config) {
+    log::error("Failed to build the application configuration: {}", config.error().text);
+    return config.error().failure == ConfigFailure::BuildFailed ? kFatalStatus : 1;
+  }
+
+  Bridge bridge(app);
+  bridge.set_shell_handler([&app](const std::string& label, const std::string& op, const nlohmann::json& message,
+                                  std::function<void(std::expected<nlohmann::json, std::string>)> reply) {
+    reply(run_shell_op(app, label, op, message));
+  });
+  if (auto built = host.build(app, bridge, *config); !built) {
+    log::error("error while building the application: {}", built.error().display());
+    return kFatalStatus;
+  }
+
+  return host.run_loop([&app, &config] {
+    auto fatal = [&app](const std::string& text) {
+      log::error("Failed to setup app: {}", text);
+      if (auto lifecycle = app.state<AppLifecycle>()) lifecycle->quit(kFatalStatus);
+    };
+    auto windows = app.state<WindowManager>();
+    if (!windows) return fatal("no window manager");
+    for (const auto& declared : config->windows) {
+      if (auto created = windows->create(declared); !created) return fatal(created.error().display());
+    }
+    if (auto setup = run_setup_hook(app); !setup) return fatal(setup.error().display());
+  });
+}
+
+}  // namespace zendaro

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "errors/error.hpp"
+
+namespace zendaro {
+
+class AppContext;
+class Bridge;
+class Clock;
+class Dialogs;
+class EmbeddedFiles;
+class MainThreadExecutor;
+class SingleInstance;
+struct StaticConfig;
+
+inline constexpr const char* kStoreReadyLine = "✓ Database initialized successfully";
+inline constexpr const char* kStartupDialogTitle = "Zendaro couldn't start";
+
+// "Failed to initialize database: {}" around the store error's display text.
+std::string store_failure_text(const Error& error);
+// The three paragraphs of the start-up error dialog for the text above.
+std::string startup_dialog_message(const std::string& store_failure);
+
+// What differs between the desktop program and the test host: the platform ports, the loop
+// and the transport. Both run the same sequence in run().
+class StartupHost {
+ public:
+  virtual ~StartupHost() = default;
+  virtual MainThreadExecutor& main_thread() = 0;
+  virtual Clock& clock() = 0;
+  virtual SingleInstance& single_instance() = 0;
+  virtual Dialogs& dialogs() = 0;
+  virtual const EmbeddedFiles& embedded_files() = 0;
+  // The plug-ins after the single instance, in order (URL opener, dialogs, notifications,
+  // updater, launch at login, OAuth listener, global shortcut), each registered on app by
+  // its port type together with the window manager and the other ports.
+  virtual void add_plugins(AppContext& app) = 0;
+  // The application from the configuration: windows' web context, the embedded files'
+  // protocol and the bridge's transport.
+  virtual Status build(AppContext& app, Bridge& bridge, const StaticConfig& config) = 0;
+  // Runs the event loop on this thread. ready runs once the loop runs; the loop ends through
+  // the AppLifecycle port, and its status is answered.
+  virtual int run_loop(const std::function<void()>& ready) = 0;
+};
+
+struct StartupOptions {
+  // The store step; tests put a failing one in its place.
+  std::function<Status()> open_store;
+};
+
+// The whole life of the process: single instance, store, plug-ins, shared state, commands,
+// configuration, application, loop. Answers the process exit status.
+int run(StartupHost& host, StartupOptions options = {});
+
+}  // namespace zendaro

@@ -1,0 +1,267 @@
+#include "platform/fake/fake_windows.hpp"
+
+#include <algorithm>
+
+namespace zendaro {
+
+FakeWindowManager::FakeWindowManager() {
+  MonitorInfo screen;
+  screen.name = "fake-0";
+  screen.size = {1280, 800};
+  screen.work_position = {0, 32};
+  screen.work_size = {1280, 768};
+  monitors_.push_back(screen);
+}
+
+FakeWindowManager::Window* FakeWindowManager::find(const std::string& label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+Result<FakeWindowManager::Window*> FakeWindowManager::writable(const std::string& label) {
+  Window* w = find(label);
+  if (!w) return fail(window_not_found(label));
+  if (broken_.contains(label)) return fail(Error::internal("window '" + label + "' does not answer"));
+  return w;
+}
+
+Status FakeWindowManager::create(const WindowOptions& o) {
+  if (o.label.empty()) return fail(Error::validation("a window needs a label"));
+  if (windows_.contains(o.label)) return fail(Error::validation("a window labelled '" + o.label + "' already exists"));
+  Window w;
+  auto& s = w.state;
+  s.label = o.label;
+  s.url = o.url;
+  s.title = o.title;
+  s.size = o.size;
+  s.position = o.position.value_or(LogicalPoint{});
+  s.min_size = o.min_size;
+  s.max_size = o.max_size;
+  s.visible = o.visible;
+  s.focused = o.visible && o.focus;
+  s.fullscreen = o.fullscreen;
+  s.resizable = o.resizable;
+  s.maximizable = o.maximizable;
+  s.minimizable = o.minimizable;
+  s.closable = o.closable;
+  s.decorations = o.decorations;
+  s.shadow = o.shadow;
+  s.always_on_top = o.always_on_top;
+  s.skip_taskbar = o.skip_taskbar;
+  s.transparent = o.transparent;
+  w.background = o.background;
+  if (s.focused) {
+    for (auto& [label, other] : windows_) other.state.focused = false;
+  }
+  windows_.emplace(o.label, std::move(w));
+  if (o.center) (void)center(o.label);
+  for (const auto& listener : opened_) listener(o.label, o.url);
+  return {};
+}
+
+bool FakeWindowManager::exists(const std::string& label) const { return windows_.contains(label); }
+
+std::vector<std::string> FakeWindowManager::labels() const {
+  std::vector<std::string> out;
+  for (const auto& [label, w] : windows_) out.push_back(label);
+  return out;
+}
+
+std::optional<WindowState> FakeWindowManager::state(const std::string& label) const {
+  auto it = windows_.find(label);
+  if (it == windows_.end() || broken_.contains(label)) return std::nullopt;
+  return it->second.state;
+}
+
+Status FakeWindowManager::set_flag(const std::string& label, WindowFlag flag, bool on) {
+  auto w = writable(label);
+  if (!w) return fail(w.error());
+  auto& s = (*w)->state;
+  switch (flag) {
+    case WindowFlag::Visible:
+      s.visible = on;
+      if (!on) s.focused = false;
+      break;
+    case WindowFlag::Focused:
+      if (on && s.visible) {
+        for (auto& [other_label, other] : windows_) other.state.focused = false;
+        s.focused = true;
+      }
+      break;
+    case WindowFlag::Minimized:
+      s.minimized = on;
+      if (on) s.focused = false;
+      break;
+    case WindowFlag::Maximized:
+      s.maximized = on;
+      break;
+    case WindowFlag::Fullscreen:
+      s.fullscreen = on;
+      break;
+    case WindowFlag::Resizable:
+      s.resizable = on;
+      break;
+    case WindowFlag::Maximizable:
+      s.maximizable = on;
+      break;
+    case WindowFlag::Minimizable:
+      s.minimizable = on;
+      break;
+    case WindowFlag::Closable:
+      s.closable = on;
+      break;
+    case WindowFlag::Decorations:
+      s.decorations = on;
+      break;
+    case WindowFlag::Shadow:
+      s.shadow = on;
+      break;
+    case WindowFlag::AlwaysOnTop:
+      s.always_on_top = on;
+      break;
+    case WindowFlag::ClickThrough:
+      s.click_through = on;
+      break;
+    case WindowFlag::SkipTaskbar:
+      s.skip_taskbar = on;
+      break;
+  }
+  return {};
+}
+
+Status FakeWindowManager::set_title(const std::string& label, const std::string& title) {
+  auto w = writable(label);
+  if (!w) return fail(w.error());
+  (*w)->state.title = title;
+  return {};
+}
+
+Status FakeWindowManager::set_size(const std::string& label, LogicalSize size) {
+  auto w = writable(label);
+  if (!w) return fail(w.error());
+  auto& s = (*w)->state;
+  if (s.min_size) size = {std::max(size.width, s.min_size->width), std::max(size.height, s.min_size->height)};
+  if (s.max_size) size = {std::min(size.width, s.max_size->width), std::min(size.height, s.max_size->height)};
+  s.size = size;
+  return {};
+}
+
+Status FakeWindowManager::set_min_size(const std::string& label, std::optional<LogicalSize> size) {
+  auto w = writable(label);
+  if (!w) return fail(w.error());
+  (*w)->state.min_size = size;
+  return {};
+}
+
+Status FakeWindowManager::set_max_size(const std::string& label, std::optional<LogicalSize> size) {
+  auto w = writable(label);
+  if (!w) return fail(w.error());
+  (*w)->state.max_size = size;
+  return {};
+}
+
+Status FakeWindowManager::set_position(const std::string& label, LogicalPoint position) {
+  auto w = writable(label);
+  if (!w) return fail(w.error());
+  (*w)->state.position = position;
+  return {};
+}
+
+Status FakeWindowManager::center(const std::string& label) {
+  auto w = writable(label);
+  if (!w) return fail(w.error());
+  const auto& screen = monitors_.front();
+  auto& s = (*w)->state;
+  s.position = {screen.work_position.x + (screen.work_size.width - s.size.width) / 2,
+                screen.work_position.y + (screen.work_size.height - s.size.height) / 2};
+  return {};
+}
+
+Status FakeWindowManager::set_background(const std::string& label, Rgba color) {
+  auto w = writable(label);
+  if (!w) return fail(w.error());
+  if (color.a < 255 && !(*w)->state.transparent) {
+    return fail(Error::internal("window '" + label + "' was not created transparent"));
+  }
+  (*w)->background = color;
+  return {};
+}
+
+Status FakeWindowManager::set_webview_background(const std::string& label, Rgba color) {
+  auto w = writable(label);
+  if (!w) return fail(w.error());
+  (*w)->webview_background = color;
+  return {};
+}
+
+Status FakeWindowManager::set_zoom(const std::string& label, double zoom) {
+  auto w = writable(label);
+  if (!w) return fail(w.error());
+  (*w)->state.zoom = zoom;
+  return {};
+}
+
+Status FakeWindowManager::start_dragging(const std::string& label) {
+  auto w = writable(label);
+  if (!w) return fail(w.error());
+  return {};
+}
+
+Status FakeWindowManager::request_close(const std::string& label) {
+  auto w = writable(label);
+  if (!w) return fail(w.error());
+  auto handler = (*w)->close_handler;
+  if (handler && handler()) return {};
+  return destroy(label);
+}
+
+Status FakeWindowManager::destroy(const std::string& label) {
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return fail(window_not_found(label));
+  const std::string url = it->second.state.url;
+  windows_.erase(it);
+  broken_.erase(label);
+  for (const auto& listener : closed_) listener(label, url);
+  return {};
+}
+
+void FakeWindowManager::set_close_handler(const std::string& label, CloseHandler handler) {
+  if (Window* w = find(label)) w->close_handler = std::move(handler);
+}
+
+void FakeWindowManager::on_window_opened(WindowListener listener) { opened_.push_back(std::move(listener)); }
+void FakeWindowManager::on_window_closed(WindowListener listener) { closed_.push_back(std::move(listener)); }
+
+std::vector<MonitorInfo> FakeWindowManager::monitors() const { return monitors_; }
+
+std::optional<MonitorInfo> FakeWindowManager::primary_monitor() const {
+  if (monitors_.empty()) return std::nullopt;
+  return monitors_.front();
+}
+
+std::optional<MonitorInfo> FakeWindowManager::monitor_of(const std::string& label) const {
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return std::nullopt;
+  const auto& p = it->second.state.position;
+  for (const auto& m : monitors_) {
+    if (p.x >= m.position.x && p.y >= m.position.y && p.x < m.position.x + m.size.width &&
+        p.y < m.position.y + m.size.height) {
+      return m;
+    }
+  }
+  return primary_monitor();
+}
+
+std::optional<LogicalPoint> FakeWindowManager::cursor_position() const { return cursor_; }
+
+std::optional<Rgba> FakeWindowManager::background(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? std::nullopt : it->second.background;
+}
+
+std::optional<Rgba> FakeWindowManager::webview_background(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? std::nullopt : it->second.webview_background;
+}
+
+}  // namespace zendaro

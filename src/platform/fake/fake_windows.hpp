@@ -1,0 +1,68 @@
+#pragma once
+
+#include <map>
+
+#include "platform/window_manager.hpp"
+
+namespace zendaro {
+
+// Windows as records: what the test host and the unit tests read back instead of pixels.
+class FakeWindowManager final : public WindowManager {
+ public:
+  FakeWindowManager();
+
+  Status create(const WindowOptions& options) override;
+  bool exists(const std::string& label) const override;
+  std::vector<std::string> labels() const override;
+  std::optional<WindowState> state(const std::string& label) const override;
+
+  Status set_flag(const std::string& label, WindowFlag flag, bool on) override;
+  Status set_title(const std::string& label, const std::string& title) override;
+  Status set_size(const std::string& label, LogicalSize size) override;
+  Status set_min_size(const std::string& label, std::optional<LogicalSize> size) override;
+  Status set_max_size(const std::string& label, std::optional<LogicalSize> size) override;
+  Status set_position(const std::string& label, LogicalPoint position) override;
+  Status center(const std::string& label) override;
+  Status set_background(const std::string& label, Rgba color) override;
+  Status set_webview_background(const std::string& label, Rgba color) override;
+  Status set_zoom(const std::string& label, double zoom) override;
+  Status start_dragging(const std::string& label) override;
+  Status request_close(const std::string& label) override;
+  Status destroy(const std::string& label) override;
+
+  void set_close_handler(const std::string& label, CloseHandler handler) override;
+  void on_window_opened(WindowListener listener) override;
+  void on_window_closed(WindowListener listener) override;
+
+  std::vector<MonitorInfo> monitors() const override;
+  std::optional<MonitorInfo> primary_monitor() const override;
+  std::optional<MonitorInfo> monitor_of(const std::string& label) const override;
+  std::optional<LogicalPoint> cursor_position() const override;
+
+  // Test controls.
+  void set_monitors(std::vector<MonitorInfo> monitors) { monitors_ = std::move(monitors); }
+  void set_cursor(std::optional<LogicalPoint> cursor) { cursor_ = cursor; }
+  std::optional<Rgba> background(const std::string& label) const;
+  std::optional<Rgba> webview_background(const std::string& label) const;
+  // Makes every later call for this window fail, as a window the system no longer answers for.
+  void break_window(const std::string& label) { broken_.insert_or_assign(label, true); }
+
+ private:
+  struct Window {
+    WindowState state;
+    std::optional<Rgba> background;
+    std::optional<Rgba> webview_background;
+    CloseHandler close_handler;
+  };
+  Window* find(const std::string& label);
+  Result<Window*> writable(const std::string& label);
+
+  std::map<std::string, Window> windows_;
+  std::map<std::string, bool> broken_;
+  std::vector<WindowListener> opened_;
+  std::vector<WindowListener> closed_;
+  std::vector<MonitorInfo> monitors_;
+  std::optional<LogicalPoint> cursor_;
+};
+
+}  // namespace zendaro

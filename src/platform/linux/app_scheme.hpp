@@ -1,0 +1,14 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace zendaro {
+class EmbeddedFiles;
+}
+
+namespace zendaro::linux_shell {
+
+// zendaro://app/... serves the embedded web files, registered secure and CORS-enabled.
+void register_app_scheme(WebKitWebContext* context, const EmbeddedFiles& files);
+
+}  // namespace zendaro::linux_shell

@@ -1,0 +1,83 @@
+#include "platform/linux/gtk_host.hpp"
+
+#include <sys/stat.h>
+
+#include "lib/app_context.hpp"
+#include "platform/app_paths.hpp"
+#include "platform/linux/app_scheme.hpp"
+#include "platform/linux/windows.hpp"
+#include "platform/linux/x11_input_sampler.hpp"
+
+namespace zendaro::linux_shell {
+
+namespace {
+Status private_folder(const std::filesystem::path& folder) {
+  std::filesystem::path built;
+  for (const auto& part : folder) {
+    built /= part;
+    if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) {
+      return fail(Error::io(built.string() + ": " + std::strerror(errno)));
+    }
+  }
+  return {};
+}
+}  // namespace
+
+GtkHost::GtkHost(const EmbeddedFiles& files, std::vector<std::string> argv)
+    : files_(files), loop_(g_main_loop_new(nullptr, FALSE)),
+      lifecycle_(std::make_shared<GtkLifecycle>(loop_, std::move(argv))) {}
+
+GtkHost::~GtkHost() {
+  windows_.reset();
+  if (context_) g_object_unref(context_);
+  g_main_loop_unref(loop_);
+}
+
+void GtkHost::add_plugins(AppContext& app) {
+  app.manage<UrlOpener>(urls_);
+  app.manage<Dialogs>(dialogs_);
+  app.manage<AppLifecycle>(lifecycle_);
+  app.manage<InputSampler>(std::make_shared<X11InputSampler>());
+}
+
+Status GtkHost::build(AppContext& app, Bridge& bridge, const StaticConfig&) {
+  if (!gtk_init_check(nullptr, nullptr)) return fail(Error::internal("cannot open the display"));
+  auto data = app_data_folder();
+  if (!data) return fail(data.error());
+  auto cache = app_cache_folder();
+  if (!cache) return fail(cache.error());
+  const auto storage = *data / "webview";
+  const auto cached = *cache / "webview";
+  if (auto made = private_folder(storage); !made) return made;
+  if (auto made = private_folder(cached); !made) return made;
+
+  // One persistent store for every window, so local storage is shared between them.
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", storage.c_str(), "base-cache-directory", cached.c_str(), nullptr);
+  context_ = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  // Every page comes from memory: no reason to keep a page cache.
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  register_app_scheme(context_, files_);
+
+  windows_ = std::make_shared<GtkWindowManager>(context_, bridge, executor_, *urls_);
+  app.manage<WindowManager>(windows_);
+  return {};
+}
+
+int GtkHost::run_loop(const std::function<void()>& ready) {
+  auto* once = new std::function<void()>(ready);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      once, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_main_loop_run(loop_);
+  // The windows go while the bridge and the app context they call into still exist.
+  if (windows_) windows_->destroy_all();
+  return lifecycle_->status();
+}
+
+}  // namespace zendaro::linux_shell

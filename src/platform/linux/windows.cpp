@@ -1,0 +1,634 @@
+#include "platform/linux/windows.hpp"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "events/event_bus.hpp"
+#include "lib/bridge.hpp"
+#include "platform/linux/bridge_script.hpp"
+#include "platform/url_opener.hpp"
+#include "util/log.hpp"
+
+namespace zendaro::linux_shell {
+
+struct GtkWindowManager::Window {
+  GtkWindowManager* owner = nullptr;
+  std::string label;
+  std::string url;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  GtkCssProvider* css = nullptr;
+  WindowState state;
+  CloseHandler close_handler;
+  bool destroying = false;
+};
+
+namespace {
+Error gone(const std::string& label) { return window_not_found(label); }
+
+GdkRGBA to_gdk(Rgba c) { return GdkRGBA{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0}; }
+
+LogicalPoint center_in(const GdkRectangle& area, LogicalSize size) {
+  return {area.x + std::floor((area.width - size.width) / 2), area.y + std::floor((area.height - size.height) / 2)};
+}
+
+MonitorInfo describe(GdkMonitor* monitor) {
+  MonitorInfo info;
+  GdkRectangle geometry{}, work{};
+  gdk_monitor_get_geometry(monitor, &geometry);
+  gdk_monitor_get_workarea(monitor, &work);
+  const char* model = gdk_monitor_get_model(monitor);
+  info.name = model ? model : "";
+  info.position = {static_cast<double>(geometry.x), static_cast<double>(geometry.y)};
+  info.size = {static_cast<double>(geometry.width), static_cast<double>(geometry.height)};
+  info.work_position = {static_cast<double>(work.x), static_cast<double>(work.y)};
+  info.work_size = {static_cast<double>(work.width), static_cast<double>(work.height)};
+  info.scale_factor = gdk_monitor_get_scale_factor(monitor);
+  return info;
+}
+
+GdkMonitor* primary_gdk_monitor() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return nullptr;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  return monitor;
+}
+
+#ifdef ZENDARO_SMOKE_HOOKS
+// Test builds only: the desktop smoke tests drive the page with a script of their own.
+std::string smoke_script() {
+  const char* path = std::getenv("ZENDARO_SMOKE_SCRIPT");
+  if (!path || !*path) return {};
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+#endif
+}  // namespace
+
+bool is_app_uri(const char* uri) { return uri && g_str_has_prefix(uri, kAppOrigin); }
+
+GtkWindowManager::GtkWindowManager(WebKitWebContext* context, Bridge& bridge, MainThreadExecutor& main_thread,
+                                   UrlOpener& urls)
+    : context_(context), bridge_(bridge), main_thread_(main_thread), urls_(urls) {}
+
+GtkWindowManager::~GtkWindowManager() {
+  *alive_ = false;
+  destroy_all();
+}
+
+void GtkWindowManager::destroy_all() {
+  while (!windows_.empty()) {
+    Window& w = *windows_.begin()->second;
+    gtk_widget_destroy(GTK_WIDGET(w.window));
+  }
+}
+
+GtkWindowManager::Window* GtkWindowManager::find(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() || it->second->destroying ? nullptr : it->second.get();
+}
+
+Status GtkWindowManager::create(const WindowOptions& o) {
+  if (o.label.empty()) return fail(Error::validation("a window needs a label"));
+  if (windows_.contains(o.label)) return fail(Error::validation("a window labelled '" + o.label + "' already exists"));
+  auto record = std::make_unique<Window>();
+  Window& w = *record;
+  w.owner = this;
+  w.label = o.label;
+  w.url = o.url;
+  auto& s = w.state;
+  s.label = o.label;
+  s.url = o.url;
+  s.title = o.title;
+  s.size = o.size;
+  s.min_size = o.min_size;
+  s.max_size = o.max_size;
+  s.resizable = o.resizable;
+  s.maximizable = o.maximizable;
+  s.minimizable = o.minimizable;
+  s.closable = o.closable;
+  s.decorations = o.decorations;
+  s.shadow = o.shadow;
+  s.always_on_top = o.always_on_top;
+  s.skip_taskbar = o.skip_taskbar;
+  s.transparent = o.transparent;
+
+  w.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(w.window, o.title.c_str());
+  gtk_window_set_default_size(w.window, static_cast<int>(o.size.width), static_cast<int>(o.size.height));
+  gtk_window_set_decorated(w.window, o.decorations);
+  gtk_window_set_deletable(w.window, o.closable);
+  gtk_window_set_keep_above(w.window, o.always_on_top);
+  gtk_window_set_skip_taskbar_hint(w.window, o.skip_taskbar);
+  gtk_window_set_skip_pager_hint(w.window, o.skip_taskbar);
+  gtk_window_set_focus_on_map(w.window, o.focus);
+  if (o.transparent) {
+    // A see-through window needs an alpha visual before it is realised.
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(w.window)))) {
+      gtk_widget_set_visual(GTK_WIDGET(w.window), visual);
+    }
+    gtk_widget_set_app_paintable(GTK_WIDGET(w.window), TRUE);
+  }
+
+  w.content = webkit_user_content_manager_new();
+  const gchar* allow[] = {"zendaro://app/*", nullptr};
+  // The bridge exists only on the app's own pages.
+  WebKitUserScript* script = webkit_user_script_new(bridge_script(o.label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(w.content, script);
+  webkit_user_script_unref(script);
+#ifdef ZENDARO_SMOKE_HOOKS
+  if (auto extra = smoke_script(); !extra.empty()) {
+    WebKitUserScript* probe = webkit_user_script_new(extra.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, allow, nullptr);
+    webkit_user_content_manager_add_script(w.content, probe);
+    webkit_user_script_unref(probe);
+  }
+#endif
+  g_signal_connect(w.content, "script-message-received::zendaro", G_CALLBACK(on_script_message), &w);
+  webkit_user_content_manager_register_script_message_handler(w.content, kMessageHandlerName);
+
+  if (first_view_) {
+    w.view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_, "user-content-manager", w.content, nullptr));
+  } else {
+    w.view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", w.content, nullptr));
+  }
+  WebKitSettings* settings = webkit_web_view_get_settings(w.view);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+#ifdef ZENDARO_SMOKE_HOOKS
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+#endif
+  if (o.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(w.view, &clear);
+  } else if (o.background) {
+    GdkRGBA color = to_gdk(*o.background);
+    webkit_web_view_set_background_color(w.view, &color);
+  }
+  g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_decide_policy), &w);
+  g_signal_connect(w.view, "load-changed", G_CALLBACK(on_load_changed), &w);
+  g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &w);
+  // window.open and target=_blank never make windows of their own: those come from shell ops.
+  g_signal_connect(w.view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
+                     return nullptr;
+                   }),
+                   nullptr);
+  gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
+
+  g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), &w);
+  g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), &w);
+  g_signal_connect(w.window, "window-state-event", G_CALLBACK(on_window_state), &w);
+  g_signal_connect(w.window, "realize", G_CALLBACK(on_realize), &w);
+
+  if (!first_view_) first_view_ = w.view;
+  windows_.emplace(o.label, std::move(record));
+  if (o.background) (void)set_background(o.label, *o.background);
+  apply_geometry(w);
+  if (o.position) {
+    (void)set_position(o.label, *o.position);
+  } else if (o.center) {
+    (void)center(o.label);
+  }
+
+  const std::string uri = o.url.rfind(kAppOrigin, 0) == 0 ? o.url : std::string(kAppOrigin) + o.url;
+  webkit_web_view_load_uri(w.view, uri.c_str());
+  gtk_widget_show(GTK_WIDGET(w.view));
+  if (o.fullscreen) gtk_window_fullscreen(w.window);
+  if (o.visible) {
+    gtk_widget_show(GTK_WIDGET(w.window));
+    if (o.focus) gtk_window_present(w.window);
+  }
+  for (const auto& listener : opened_) listener(o.label, o.url);
+  return {};
+}
+
+bool GtkWindowManager::exists(const std::string& label) const { return find(label) != nullptr; }
+
+std::vector<std::string> GtkWindowManager::labels() const {
+  std::vector<std::string> out;
+  for (const auto& [label, w] : windows_) {
+    if (!w->destroying) out.push_back(label);
+  }
+  return out;
+}
+
+std::optional<WindowState> GtkWindowManager::state(const std::string& label) const {
+  Window* w = find(label);
+  if (!w) return std::nullopt;
+  WindowState s = w->state;
+  s.title = gtk_window_get_title(w->window) ? gtk_window_get_title(w->window) : "";
+  s.visible = gtk_widget_get_visible(GTK_WIDGET(w->window));
+  s.focused = s.visible && gtk_window_is_active(w->window);
+  int width = 0, height = 0, x = 0, y = 0;
+  gtk_window_get_size(w->window, &width, &height);
+  gtk_window_get_position(w->window, &x, &y);
+  s.size = {static_cast<double>(width), static_cast<double>(height)};
+  s.position = {static_cast<double>(x), static_cast<double>(y)};
+  s.zoom = webkit_web_view_get_zoom_level(w->view);
+  return s;
+}
+
+void GtkWindowManager::apply_geometry(Window& w) {
+  auto& s = w.state;
+  GdkGeometry hints{};
+  int mask = 0;
+  if (s.min_size) {
+    hints.min_width = static_cast<int>(s.min_size->width);
+    hints.min_height = static_cast<int>(s.min_size->height);
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (s.max_size) {
+    hints.max_width = static_cast<int>(s.max_size->width);
+    hints.max_height = static_cast<int>(s.max_size->height);
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(w.window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  gtk_window_set_resizable(w.window, s.resizable);
+  // A window that cannot be resized takes its content's requested size, so the view asks for it.
+  if (s.resizable) {
+    gtk_widget_set_size_request(GTK_WIDGET(w.view), -1, -1);
+  } else {
+    gtk_widget_set_size_request(GTK_WIDGET(w.view), static_cast<int>(s.size.width), static_cast<int>(s.size.height));
+  }
+  gtk_window_resize(w.window, static_cast<int>(s.size.width), static_cast<int>(s.size.height));
+}
+
+void GtkWindowManager::apply_input_shape(Window& w) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
+  if (!gdk) return;
+  if (w.state.click_through) {
+    cairo_region_t* nothing = cairo_region_create();
+    gdk_window_input_shape_combine_region(gdk, nothing, 0, 0);
+    cairo_region_destroy(nothing);
+  } else {
+    gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
+  }
+  int functions = GDK_FUNC_ALL;
+  // With GDK_FUNC_ALL set, the listed functions are the ones taken away.
+  if (!w.state.maximizable) functions |= GDK_FUNC_MAXIMIZE;
+  if (!w.state.minimizable) functions |= GDK_FUNC_MINIMIZE;
+  if (!w.state.closable) functions |= GDK_FUNC_CLOSE;
+  if (!w.state.resizable) functions |= GDK_FUNC_RESIZE;
+  gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(functions));
+}
+
+Status GtkWindowManager::set_flag(const std::string& label, WindowFlag flag, bool on) {
+  Window* w = find(label);
+  if (!w) return fail(gone(label));
+  auto& s = w->state;
+  GtkWindow* win = w->window;
+  switch (flag) {
+    case WindowFlag::Visible:
+      if (on) {
+        gtk_widget_show(GTK_WIDGET(win));
+      } else {
+        gtk_widget_hide(GTK_WIDGET(win));
+      }
+      break;
+    case WindowFlag::Focused:
+      if (on) gtk_window_present(win);
+      break;
+    case WindowFlag::Minimized:
+      if (on) {
+        gtk_window_iconify(win);
+      } else {
+        gtk_window_deiconify(win);
+      }
+      s.minimized = on;
+      break;
+    case WindowFlag::Maximized:
+      if (on) {
+        gtk_window_maximize(win);
+      } else {
+        gtk_window_unmaximize(win);
+      }
+      s.maximized = on;
+      break;
+    case WindowFlag::Fullscreen:
+      if (on) {
+        gtk_window_fullscreen(win);
+      } else {
+        gtk_window_unfullscreen(win);
+      }
+      s.fullscreen = on;
+      break;
+    case WindowFlag::Resizable:
+      s.resizable = on;
+      apply_geometry(*w);
+      apply_input_shape(*w);
+      break;
+    case WindowFlag::Maximizable:
+      s.maximizable = on;
+      apply_input_shape(*w);
+      break;
+    case WindowFlag::Minimizable:
+      s.minimizable = on;
+      apply_input_shape(*w);
+      break;
+    case WindowFlag::Closable:
+      s.closable = on;
+      gtk_window_set_deletable(win, on);
+      apply_input_shape(*w);
+      break;
+    case WindowFlag::Decorations:
+      s.decorations = on;
+      gtk_window_set_decorated(win, on);
+      break;
+    case WindowFlag::Shadow:
+      // The window manager draws shadows on X11; the setting is kept for the state only.
+      s.shadow = on;
+      break;
+    case WindowFlag::AlwaysOnTop:
+      s.always_on_top = on;
+      gtk_window_set_keep_above(win, on);
+      if (on && gtk_widget_get_visible(GTK_WIDGET(win))) {
+        if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(win))) gdk_window_raise(gdk);
+      }
+      break;
+    case WindowFlag::ClickThrough:
+      s.click_through = on;
+      apply_input_shape(*w);
+      break;
+    case WindowFlag::SkipTaskbar:
+      s.skip_taskbar = on;
+      gtk_window_set_skip_taskbar_hint(win, on);
+      gtk_window_set_skip_pager_hint(win, on);
+      break;
+  }
+  return {};
+}
+
+Status GtkWindowManager::set_title(const std::string& label, const std::string& title) {
+  Window* w = find(label);
+  if (!w) return fail(gone(label));
+  gtk_window_set_title(w->window, title.c_str());
+  w->state.title = title;
+  return {};
+}
+
+Status GtkWindowManager::set_size(const std::string& label, LogicalSize size) {
+  Window* w = find(label);
+  if (!w) return fail(gone(label));
+  if (size.width < 1 || size.height < 1) return fail(Error::validation("a window size must be positive"));
+  w->state.size = size;
+  apply_geometry(*w);
+  return {};
+}
+
+Status GtkWindowManager::set_min_size(const std::string& label, std::optional<LogicalSize> size) {
+  Window* w = find(label);
+  if (!w) return fail(gone(label));
+  w->state.min_size = size;
+  apply_geometry(*w);
+  return {};
+}
+
+Status GtkWindowManager::set_max_size(const std::string& label, std::optional<LogicalSize> size) {
+  Window* w = find(label);
+  if (!w) return fail(gone(label));
+  w->state.max_size = size;
+  apply_geometry(*w);
+  return {};
+}
+
+Status GtkWindowManager::set_position(const std::string& label, LogicalPoint position) {
+  Window* w = find(label);
+  if (!w) return fail(gone(label));
+  gtk_window_move(w->window, static_cast<int>(position.x), static_cast<int>(position.y));
+  return {};
+}
+
+Status GtkWindowManager::center(const std::string& label) {
+  Window* w = find(label);
+  if (!w) return fail(gone(label));
+  GdkMonitor* monitor = nullptr;
+  if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->window))) {
+    monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk);
+  }
+  if (!monitor) monitor = primary_gdk_monitor();
+  if (!monitor) return fail(Error::internal("no monitor to centre on"));
+  GdkRectangle work{};
+  gdk_monitor_get_workarea(monitor, &work);
+  int width = 0, height = 0;
+  gtk_window_get_size(w->window, &width, &height);
+  const auto at = center_in(work, {static_cast<double>(width), static_cast<double>(height)});
+  gtk_window_move(w->window, static_cast<int>(at.x), static_cast<int>(at.y));
+  return {};
+}
+
+Status GtkWindowManager::set_background(const std::string& label, Rgba color) {
+  Window* w = find(label);
+  if (!w) return fail(gone(label));
+  if (color.a < 255 && !gtk_widget_get_app_paintable(GTK_WIDGET(w->window))) {
+    return fail(Error::internal("window '" + label + "' was not created transparent"));
+  }
+  if (!w->css) {
+    w->css = gtk_css_provider_new();
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(w->window)), GTK_STYLE_PROVIDER(w->css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  const std::string css =
+      fmt::format("window {{ background-color: rgba({},{},{},{:.3f}); }}", color.r, color.g, color.b, color.a / 255.0);
+  gtk_css_provider_load_from_data(w->css, css.c_str(), -1, nullptr);
+  return {};
+}
+
+Status GtkWindowManager::set_webview_background(const std::string& label, Rgba color) {
+  Window* w = find(label);
+  if (!w) return fail(gone(label));
+  GdkRGBA rgba = to_gdk(color);
+  webkit_web_view_set_background_color(w->view, &rgba);
+  return {};
+}
+
+Status GtkWindowManager::set_zoom(const std::string& label, double zoom) {
+  Window* w = find(label);
+  if (!w) return fail(gone(label));
+  webkit_web_view_set_zoom_level(w->view, zoom);
+  return {};
+}
+
+Status GtkWindowManager::start_dragging(const std::string& label) {
+  Window* w = find(label);
+  if (!w) return fail(gone(label));
+  auto cursor = cursor_position();
+  if (!cursor) return fail(Error::internal("no pointer to drag with"));
+  gtk_window_begin_move_drag(w->window, 1, static_cast<int>(cursor->x), static_cast<int>(cursor->y), GDK_CURRENT_TIME);
+  return {};
+}
+
+Status GtkWindowManager::request_close(const std::string& label) {
+  Window* w = find(label);
+  if (!w) return fail(gone(label));
+  // The same path as the title bar's close button: delete-event, then the close handler.
+  gtk_window_close(w->window);
+  return {};
+}
+
+Status GtkWindowManager::destroy(const std::string& label) {
+  Window* w = find(label);
+  if (!w) return fail(gone(label));
+  gtk_widget_destroy(GTK_WIDGET(w->window));
+  return {};
+}
+
+void GtkWindowManager::set_close_handler(const std::string& label, CloseHandler handler) {
+  if (Window* w = find(label)) w->close_handler = std::move(handler);
+}
+
+void GtkWindowManager::on_window_opened(WindowListener listener) { opened_.push_back(std::move(listener)); }
+void GtkWindowManager::on_window_closed(WindowListener listener) { closed_.push_back(std::move(listener)); }
+
+std::vector<MonitorInfo> GtkWindowManager::monitors() const {
+  std::vector<MonitorInfo> out;
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return out;
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) out.push_back(describe(gdk_display_get_monitor(display, i)));
+  return out;
+}
+
+std::optional<MonitorInfo> GtkWindowManager::primary_monitor() const {
+  GdkMonitor* monitor = primary_gdk_monitor();
+  if (!monitor) return std::nullopt;
+  return describe(monitor);
+}
+
+std::optional<MonitorInfo> GtkWindowManager::monitor_of(const std::string& label) const {
+  Window* w = find(label);
+  if (!w) return std::nullopt;
+  if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->window))) {
+    if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk)) {
+      return describe(monitor);
+    }
+  }
+  return primary_monitor();
+}
+
+std::optional<LogicalPoint> GtkWindowManager::cursor_position() const {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return std::nullopt;
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return std::nullopt;
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  return LogicalPoint{static_cast<double>(x), static_cast<double>(y)};
+}
+
+Bridge::Send GtkWindowManager::sender(const std::string& label) {
+  std::weak_ptr<bool> alive = alive_;
+  // Replies and events may come from any thread; the web view is touched on the main thread.
+  return [this, alive, label](std::string text) {
+    main_thread_.post([this, alive, label, text = std::move(text)] {
+      auto still = alive.lock();
+      if (!still || !*still) return;
+      Window* target = find(label);
+      // Only the app's own page hears the native side.
+      if (!target || !is_app_uri(webkit_web_view_get_uri(target->view))) return;
+      const std::string script = "window.__ZENDARO__&&window.__ZENDARO__.receive(" + text + ");";
+      webkit_web_view_evaluate_javascript(target->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                          nullptr, nullptr, nullptr, nullptr);
+    });
+  };
+}
+
+void GtkWindowManager::attach_bridge(Window& w) { bridge_.open_window(w.label, sender(w.label)); }
+
+void GtkWindowManager::forget(Window& w) {
+  const std::string label = w.label;
+  const std::string url = w.url;
+  bridge_.close_window(label);
+  g_signal_handlers_disconnect_by_data(w.view, &w);
+  g_signal_handlers_disconnect_by_data(w.content, &w);
+  g_signal_handlers_disconnect_by_data(w.window, &w);
+  if (first_view_ == w.view) first_view_ = nullptr;
+  if (w.css) g_object_unref(w.css);
+  if (w.content) g_object_unref(w.content);
+  windows_.erase(label);
+  for (const auto& listener : closed_) listener(label, url);
+}
+
+void GtkWindowManager::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  if (w->destroying || !is_app_uri(webkit_web_view_get_uri(w->view))) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  char* text = jsc_value_to_string(value);
+  // The label is the one of the view that posted, never one the page names.
+  w->owner->bridge_.handle(w->label, text, w->owner->sender(w->label));
+  g_free(text);
+}
+
+gboolean GtkWindowManager::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                            WebKitPolicyDecisionType type, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_uri(uri)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  webkit_policy_decision_ignore(decision);
+  // Links out of the app open in the user's browser or mail program, never inside the window.
+  if (uri && is_openable_url(uri)) {
+    if (auto opened = w->owner->urls_.open(uri); !opened) {
+      log::error("[APP] could not open {}: {}", uri, opened.error().message());
+    }
+  }
+  return TRUE;
+}
+
+void GtkWindowManager::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  // Each committed load of an app page is a fresh page: it listens afresh.
+  if (event == WEBKIT_LOAD_COMMITTED && is_app_uri(webkit_web_view_get_uri(view))) w->owner->attach_bridge(*w);
+}
+
+gboolean GtkWindowManager::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  if (w->close_handler && w->close_handler()) return TRUE;
+  return FALSE;
+}
+
+void GtkWindowManager::on_destroy(GtkWidget*, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  if (w->destroying) return;
+  w->destroying = true;
+  w->owner->forget(*w);
+}
+
+gboolean GtkWindowManager::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  w->state.minimized = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+  w->state.maximized = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
+  w->state.fullscreen = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+  return FALSE;
+}
+
+void GtkWindowManager::on_realize(GtkWidget*, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  w->owner->apply_input_shape(*w);
+}
+
+void GtkWindowManager::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                                 gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  log::error("[APP] the web view of window '{}' ended ({}); reloading it", w->label, static_cast<int>(reason));
+  webkit_web_view_reload(view);
+}
+
+}  // namespace zendaro::linux_shell

@@ -1,0 +1,54 @@
+#include "platform/window_manager.hpp"
+
+namespace zendaro {
+
+namespace {
+nlohmann::json size_json(const std::optional<LogicalSize>& size) {
+  if (!size) return nullptr;
+  return {{"width", size->width}, {"height", size->height}};
+}
+}  // namespace
+
+nlohmann::json to_json(const WindowState& s) {
+  return {
+      {"label", s.label},
+      {"url", s.url},
+      {"title", s.title},
+      {"visible", s.visible},
+      {"focused", s.focused},
+      {"minimized", s.minimized},
+      {"maximized", s.maximized},
+      {"fullscreen", s.fullscreen},
+      {"size", size_json(s.size)},
+      {"position", {{"x", s.position.x}, {"y", s.position.y}}},
+      {"minSize", size_json(s.min_size)},
+      {"maxSize", size_json(s.max_size)},
+      {"resizable", s.resizable},
+      {"maximizable", s.maximizable},
+      {"minimizable", s.minimizable},
+      {"closable", s.closable},
+      {"decorations", s.decorations},
+      {"shadow", s.shadow},
+      {"alwaysOnTop", s.always_on_top},
+      {"clickThrough", s.click_through},
+      {"skipTaskbar", s.skip_taskbar},
+      {"transparent", s.transparent},
+      {"zoom", s.zoom},
+  };
+}
+
+nlohmann::json to_json(const MonitorInfo& m) {
+  return {
+      {"name", m.name},
+      {"position", {{"x", m.position.x}, {"y", m.position.y}}},
+      {"size", {{"width", m.size.width}, {"height", m.size.height}}},
+      {"workArea",
+       {{"position", {{"x", m.work_position.x}, {"y", m.work_position.y}}},
+        {"size", {{"width", m.work_size.width}, {"height", m.work_size.height}}}}},
+      {"scaleFactor", m.scale_factor},
+  };
+}
+
+Error window_not_found(const std::string& label) { return Error::not_found("window '" + label + "'"); }
+
+}  // namespace zendaro

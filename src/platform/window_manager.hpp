@@ -1,0 +1,154 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "errors/error.hpp"
+
+namespace zendaro {
+
+struct Rgba {
+  std::uint8_t r = 0, g = 0, b = 0, a = 255;
+  bool operator==(const Rgba&) const = default;
+};
+
+// Sizes and positions are logical units (device-independent pixels).
+struct LogicalSize {
+  double width = 0, height = 0;
+  bool operator==(const LogicalSize&) const = default;
+};
+struct LogicalPoint {
+  double x = 0, y = 0;
+  bool operator==(const LogicalPoint&) const = default;
+};
+
+struct MonitorInfo {
+  std::string name;
+  LogicalPoint position;
+  LogicalSize size;
+  LogicalPoint work_position;
+  LogicalSize work_size;
+  double scale_factor = 1;
+};
+
+// Everything a window is created with; the page URL is relative to the app's own origin.
+struct WindowOptions {
+  std::string label;
+  std::string url = "index.html";
+  std::string title = "Zendaro";
+  LogicalSize size{800, 600};
+  std::optional<LogicalPoint> position;
+  std::optional<LogicalSize> min_size;
+  std::optional<LogicalSize> max_size;
+  bool center = false;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool decorations = true;
+  bool shadow = true;
+  bool transparent = false;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool visible = true;
+  bool focus = true;
+  bool fullscreen = false;
+  std::optional<Rgba> background;
+};
+
+// The on/off settings of a window, set one at a time by the shell ops.
+enum class WindowFlag {
+  Visible,      // show / hide
+  Focused,      // true gives the window the keyboard focus; false is ignored
+  Minimized,
+  Maximized,
+  Fullscreen,
+  Resizable,
+  Maximizable,
+  Minimizable,
+  Closable,
+  Decorations,
+  Shadow,
+  AlwaysOnTop,
+  ClickThrough,  // pointer events pass through to what is below
+  SkipTaskbar,
+};
+
+struct WindowState {
+  std::string label;
+  std::string url;
+  std::string title;
+  LogicalSize size;
+  LogicalPoint position;
+  std::optional<LogicalSize> min_size;
+  std::optional<LogicalSize> max_size;
+  bool visible = false;
+  bool focused = false;
+  bool minimized = false;
+  bool maximized = false;
+  bool fullscreen = false;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool decorations = true;
+  bool shadow = true;
+  bool always_on_top = false;
+  bool click_through = false;
+  bool skip_taskbar = false;
+  bool transparent = false;
+  double zoom = 1;
+};
+
+nlohmann::json to_json(const WindowState& state);
+nlohmann::json to_json(const MonitorInfo& monitor);
+
+// Windows with their web views, reached by label. Every call runs on the main thread.
+class WindowManager {
+ public:
+  // Answers true when the close must be prevented.
+  using CloseHandler = std::function<bool()>;
+  using WindowListener = std::function<void(const std::string& label, const std::string& url)>;
+
+  virtual ~WindowManager() = default;
+
+  virtual Status create(const WindowOptions& options) = 0;
+  virtual bool exists(const std::string& label) const = 0;
+  virtual std::vector<std::string> labels() const = 0;
+  virtual std::optional<WindowState> state(const std::string& label) const = 0;
+
+  virtual Status set_flag(const std::string& label, WindowFlag flag, bool on) = 0;
+  virtual Status set_title(const std::string& label, const std::string& title) = 0;
+  virtual Status set_size(const std::string& label, LogicalSize size) = 0;
+  virtual Status set_min_size(const std::string& label, std::optional<LogicalSize> size) = 0;
+  virtual Status set_max_size(const std::string& label, std::optional<LogicalSize> size) = 0;
+  virtual Status set_position(const std::string& label, LogicalPoint position) = 0;
+  virtual Status center(const std::string& label) = 0;
+  virtual Status set_background(const std::string& label, Rgba color) = 0;
+  virtual Status set_webview_background(const std::string& label, Rgba color) = 0;
+  virtual Status set_zoom(const std::string& label, double zoom) = 0;
+  virtual Status start_dragging(const std::string& label) = 0;
+  // Asks the window to close the way its close button does: the close handler may prevent it.
+  virtual Status request_close(const std::string& label) = 0;
+  // Closes without asking.
+  virtual Status destroy(const std::string& label) = 0;
+
+  virtual void set_close_handler(const std::string& label, CloseHandler handler) = 0;
+  // Told after a window was created or has gone.
+  virtual void on_window_opened(WindowListener listener) = 0;
+  virtual void on_window_closed(WindowListener listener) = 0;
+
+  virtual std::vector<MonitorInfo> monitors() const = 0;
+  virtual std::optional<MonitorInfo> primary_monitor() const = 0;
+  virtual std::optional<MonitorInfo> monitor_of(const std::string& label) const = 0;
+  virtual std::optional<LogicalPoint> cursor_position() const = 0;
+};
+
+Error window_not_found(const std::string& label);
+
+}  // namespace zendaro
