@@ -3,7 +3,6 @@
 namespace zendaro {
 
 void to_json(nlohmann::json& out, const ActiveAppWindow& window) {
-  // Key order is part of the answer's form.
   out = nlohmann::json::object();
   out["app_name"] = window.app_name;
   out["window_title"] = window.window_title;

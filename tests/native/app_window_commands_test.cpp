@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "commands/app_window_commands.hpp"
+#include "lib/app_context.hpp"
+#include "platform/fake/fake_ports.hpp"
+#include "platform/fake/fake_windows.hpp"
+#include "services/widget_log.hpp"
+#include "services/widget_pointer.hpp"
+
+// A window with this label and the defaults otherwise.
+inline zendaro::WindowOptions labelled(const char* label) {
+  zendaro::WindowOptions options;
+  options.label = label;
+  return options;
+}
+
+using namespace zendaro;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A temporary XDG state folder for the widget log.
+class StateHome {
+ public:
+  StateHome() : root_(fs::temp_directory_path() / ("zendaro-state-" + std::to_string(::getpid()))) {
+    fs::remove_all(root_);
+    const char* old = std::getenv("XDG_STATE_HOME");
+    if (old) previous_ = old;
+    ::setenv("XDG_STATE_HOME", root_.c_str(), 1);
+  }
+  ~StateHome() {
+    if (previous_) {
+      ::setenv("XDG_STATE_HOME", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_STATE_HOME");
+    }
+    fs::remove_all(root_);
+  }
+  fs::path log() const { return root_ / "app.zendaro.Zendaro" / "widget.log"; }
+  const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+  std::optional<std::string> previous_;
+};
+
+class AppWindowCommandsTest : public ::testing::Test {
+ protected:
+  AppWindowCommandsTest() : app(main, clock, 1, 1) {
+    EXPECT_TRUE(register_app_window_commands(app.registry()));
+    app.manage<WindowManager>(windows);
+    app.manage<InputSampler>(sampler);
+    app.manage<AppLifecycle>(lifecycle);
+    app.manage(pointer);
+  }
+
+  Outcome call(const std::string& name, const json& args = json::object(), const std::string& label = "main") {
+    std::promise<Outcome> answer;
+    auto future = answer.get_future();
+    app.registry().dispatch(name, args, CommandContext{label, &app}, [&answer](Outcome o) { answer.set_value(o); });
+    return future.get();
+  }
+
+  ManualExecutor main;
+  ManualClock clock;
+  AppContext app;
+  std::shared_ptr<FakeWindowManager> windows = std::make_shared<FakeWindowManager>();
+  std::shared_ptr<FakeInputSampler> sampler = std::make_shared<FakeInputSampler>();
+  std::shared_ptr<FakeLifecycle> lifecycle = std::make_shared<FakeLifecycle>();
+  std::shared_ptr<WidgetPointerState> pointer = std::make_shared<WidgetPointerState>();
+};
+
+}  // namespace
+
+TEST(WidgetLogTest, OneLineFoldsEachCarriageReturnAndLineFeed) {
+  EXPECT_EQ(one_line("a\r\nb"), "a  b");
+  EXPECT_EQ(one_line("\nx\r"), " x ");
+  EXPECT_EQ(one_line("plain"), "plain");
+}
+
+TEST(WidgetLogTest, TrimStartsAboveHalfAMebibyteAndKeepsWholeLines) {
+  std::string exact(kWidgetLogTrimAbove, 'a');
+  EXPECT_FALSE(widget_log_kept_tail(exact));
+
+  // One byte more: the last 256 KiB, from just after its first line feed.
+  std::string over(kWidgetLogTrimAbove + 1, 'b');
+  const size_t window_start = over.size() - kWidgetLogKeep;
+  over[window_start + 10] = '\n';
+  auto tail = widget_log_kept_tail(over);
+  ASSERT_TRUE(tail);
+  EXPECT_EQ(tail->size(), kWidgetLogKeep - 11);
+
+  // No line feed in the window: the whole window is kept.
+  std::string flat(kWidgetLogTrimAbove + 1, 'c');
+  flat[window_start - 1] = '\n';
+  ASSERT_TRUE(widget_log_kept_tail(flat));
+  EXPECT_EQ(widget_log_kept_tail(flat)->size(), kWidgetLogKeep);
+}
+
+TEST_F(AppWindowCommandsTest, AppendWidgetLogCreatesAPrivateFolderTrimsAndAppends) {
+  StateHome home;
+  ASSERT_TRUE(call("append_widget_log", {{"line", "first\r\nline"}}));
+  EXPECT_EQ(read_all(home.log()), "first  line\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(home.log().parent_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  // A file of exactly 512 KiB is left whole; past that the next append trims it first.
+  std::string big(kWidgetLogTrimAbove - 1, 'x');
+  big.push_back('\n');
+  { std::ofstream(home.log(), std::ios::binary | std::ios::trunc) << big; }
+  ASSERT_TRUE(call("append_widget_log", {{"line", "kept"}}));
+  EXPECT_EQ(fs::file_size(home.log()), kWidgetLogTrimAbove + 5);
+
+  ASSERT_TRUE(call("append_widget_log", {{"line", "after trim"}}));
+  const std::string trimmed = read_all(home.log());
+  EXPECT_EQ(trimmed, "kept\nafter trim\n");
+}
+
+TEST_F(AppWindowCommandsTest, AppendWidgetLogFailuresAnswerTheirText) {
+  StateHome home;
+  fs::create_directories(home.root());
+  { std::ofstream(home.root() / "app.zendaro.Zendaro") << "a file where the folder should be"; }
+  auto answer = call("append_widget_log", {{"line", "x"}});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), "Not a directory");
+  EXPECT_EQ(call("append_widget_log", json::object()).error(),
+            "invalid args `line` for command `append_widget_log`: command append_widget_log missing required key line");
+}
+
+TEST_F(AppWindowCommandsTest, ActiveWindowAndConstantAnswers) {
+  EXPECT_EQ(*call("get_active_app_window"), json(nullptr));
+  sampler->active = ActiveAppWindow{"Firefox", "", std::nullopt};
+  EXPECT_EQ(*call("get_active_app_window"), (json{{"app_name", "Firefox"}, {"window_title", ""}, {"exe_path", nullptr}}));
+  EXPECT_EQ(*call("get_foreground_window_anchor"), json(nullptr));
+  EXPECT_EQ(*call("get_text_scale_factor"), json(1.0));
+  EXPECT_EQ(call("widget_zorder_report")->dump(), R"({"above":[],"demoted":false,"foreground":""})");
+  EXPECT_EQ(*call("screen_capture_status"), json("not_required"));
+  EXPECT_EQ(*call("request_screen_capture"), json("not_required"));
+  EXPECT_EQ(call("open_screen_capture_settings").error(), kNoScreenCaptureSettingsText);
+}
+
+TEST_F(AppWindowCommandsTest, RaiseWidgetWindow) {
+  EXPECT_TRUE(call("raise_widget_window"));
+  EXPECT_FALSE(windows->exists("mini")) << "nothing is created";
+  ASSERT_TRUE(windows->create(labelled("mini")));
+  EXPECT_TRUE(call("raise_widget_window"));
+  EXPECT_TRUE(windows->state("mini")->always_on_top);
+  windows->break_window("mini");
+  EXPECT_EQ(call("raise_widget_window").error(), "window 'mini' does not answer");
+}
+
+TEST_F(AppWindowCommandsTest, RepairTransparencyActsOnTheCallerAndNeverFails) {
+  ASSERT_TRUE(windows->create([] { auto o = labelled("mini"); o.transparent = true; o.background = Rgba{1, 2, 3, 255}; return o; }()));
+  ASSERT_TRUE(windows->create([] { auto o = labelled("main"); o.background = Rgba{9, 9, 9, 255}; return o; }()));
+  EXPECT_TRUE(call("repair_window_transparency", json::object(), "mini"));
+  EXPECT_EQ(windows->background("mini"), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(windows->webview_background("mini"), (Rgba{0, 0, 0, 0}));
+  // An opaque window refuses the clear background, so its web view is left alone too.
+  EXPECT_TRUE(call("repair_window_transparency", json::object(), "main"));
+  EXPECT_EQ(windows->background("main"), (Rgba{9, 9, 9, 255}));
+  EXPECT_FALSE(windows->webview_background("main"));
+  EXPECT_TRUE(call("repair_window_transparency", json::object(), "dashboard"));
+}
+
+TEST_F(AppWindowCommandsTest, PointerReportFeedsTheSnapshot) {
+  ASSERT_TRUE(call("widget_pointer_report", {{"inside", false}, {"pressed", true}}));
+  auto snap = widget_pointer_snapshot(*pointer, clock.steady_now());
+  EXPECT_TRUE(snap.pointer_on_widget);
+  EXPECT_EQ(snap.ms_since_widget_press, 0u);
+  EXPECT_FALSE(call("widget_pointer_report", {{"pressed", true}}));
+}
+
+TEST_F(AppWindowCommandsTest, RestartAnswersOnlyWhenItCouldNotHappen) {
+  EXPECT_EQ(call("restart_app").error(), "the test host does not restart");
+  EXPECT_EQ(lifecycle->restarts, 1);
+}
