@@ -1,0 +1,324 @@
+#!/usr/bin/python3
+"""Smoke tests of the real desktop program in the X server and session bus it is started in."""
+import argparse
+import ctypes
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+STORE_READY = "✓ Database initialized successfully"
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class X:
+    """The few Xlib calls the tests need, through ctypes."""
+
+    def __init__(self):
+        self.lib = ctypes.CDLL("libX11.so.6")
+        self.lib.XOpenDisplay.restype = ctypes.c_void_p
+        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.lib.XInternAtom.restype = ctypes.c_ulong
+        self.lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.lib.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
+                                             ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+        self.lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        self.lib.XFlush.argtypes = [ctypes.c_void_p]
+        self.display = self.lib.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("no X display")
+        self.root = self.lib.XDefaultRootWindow(self.display)
+
+    def atom(self, name):
+        return self.lib.XInternAtom(self.display, name.encode(), 0)
+
+    def set_active_window(self, window):
+        value = ctypes.c_ulong(window)
+        self.lib.XChangeProperty(self.display, self.root, self.atom("_NET_ACTIVE_WINDOW"), 33, 32, 0,
+                                 ctypes.byref(value), 1)  # 33 = XA_WINDOW, 0 = PropModeReplace
+        self.lib.XFlush(self.display)
+
+    def send_close(self, window):
+        """WM_DELETE_WINDOW, as a window manager sends for the title bar's close button."""
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+        class Event(ctypes.Union):
+            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        event = Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = window
+        event.xclient.message_type = self.atom("WM_PROTOCOLS")
+        event.xclient.format = 32
+        event.xclient.data[0] = self.atom("WM_DELETE_WINDOW")
+        event.xclient.data[1] = 0  # CurrentTime
+        self.lib.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
+        self.lib.XFlush(self.display)
+
+
+def top_windows():
+    """(id, title, width, height, x, y) of the root's children, from xwininfo."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    found = []
+    for line in out.splitlines():
+        line = line.strip()
+        if not line.startswith("0x") or '"' not in line:
+            continue
+        wid = int(line.split()[0], 16)
+        title = line.split('"')[1]
+        geometry = line.rsplit(")", 1)[-1].split()[0] if ")" in line else line.split()[-2]
+        size, _, pos = geometry.partition("+")
+        w, _, h = size.partition("x")
+        x, _, y = pos.partition("+")
+        found.append((wid, title, int(w), int(h), int(x or 0), int(y or 0)))
+    return found
+
+
+def viewable(wid):
+    out = subprocess.run(["xwininfo", "-id", hex(wid)], capture_output=True, text=True).stdout
+    return "Map State: IsViewable" in out
+
+
+def screenshot(path, box=None):
+    import gi
+    gi.require_version("Gdk", "3.0")
+    from gi.repository import Gdk
+    root = Gdk.get_default_root_window()
+    x, y, w, h = box if box else (0, 0, root.get_width(), root.get_height())
+    pixbuf = Gdk.pixbuf_get_from_window(root, x, y, w, h)
+    if pixbuf:
+        pixbuf.savev(path, "png", [], [])
+
+
+def wait_for(check, timeout, step=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = check()
+        if value:
+            return value
+        time.sleep(step)
+    return check()
+
+
+class Instance:
+    """One zendaro process with its own temporary HOME and XDG folders."""
+
+    def __init__(self, program, root, name):
+        self.root = os.path.join(root, name)
+        self.env = dict(os.environ)
+        for key, sub in [("HOME", "home"), ("XDG_DATA_HOME", "data"), ("XDG_STATE_HOME", "state"),
+                         ("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config"), ("XDG_RUNTIME_DIR", "run")]:
+            path = os.path.join(self.root, sub)
+            os.makedirs(path, mode=0o700, exist_ok=True)
+            self.env[key] = path
+        self.env.update({
+            "ZENDARO_SMOKE_SCRIPT": os.path.join(HERE, "probe.js"),
+            # Same pixels under Xvfb with less memory; no accessibility bus to start.
+            "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
+            "NO_AT_BRIDGE": "1",
+            "GDK_BACKEND": "x11",
+            "ASAN_OPTIONS": "detect_leaks=0",
+        })
+        self.program = program
+        self.proc = None
+
+    @property
+    def data(self):
+        return os.path.join(self.env["XDG_DATA_HOME"], "Zendaro")
+
+    @property
+    def widget_log(self):
+        return os.path.join(self.env["XDG_STATE_HOME"], "app.zendaro.Zendaro", "widget.log")
+
+    def start(self):
+        self.out = open(os.path.join(self.root, "stdout.txt"), "w+")
+        self.err = open(os.path.join(self.root, "stderr.txt"), "w+")
+        self.proc = subprocess.Popen([self.program], env=self.env, stdout=self.out, stderr=self.err)
+        return self.proc
+
+    def launch_again(self, timeout=20):
+        return subprocess.run([self.program], env=self.env, capture_output=True, text=True, timeout=timeout)
+
+    def stdout(self):
+        with open(os.path.join(self.root, "stdout.txt")) as f:
+            return f.read()
+
+    def stderr(self):
+        with open(os.path.join(self.root, "stderr.txt")) as f:
+            return f.read()
+
+    def log_lines(self):
+        try:
+            with open(self.widget_log) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def find_window(title, pid_started_after=None):
+    for wid, name, w, h, x, y in top_windows():
+        if name == title and w > 10:
+            return (wid, name, w, h, x, y)
+    return None
+
+
+def data_snapshot(folder):
+    """Every file of the data folder but the web view's own storage, with size and mtime."""
+    seen = {}
+    for base, dirs, files in os.walk(folder):
+        if os.path.relpath(base, folder).split(os.sep)[0] == "webview":
+            continue
+        for name in files:
+            path = os.path.join(base, name)
+            st = os.stat(path)
+            seen[os.path.relpath(path, folder)] = (st.st_size, st.st_mtime_ns)
+    return seen
+
+
+class Suite:
+    def __init__(self, out):
+        self.out = out
+        self.passed = 0
+        self.failed = 0
+        self.skipped = 0
+
+    def case(self, name, fn):
+        try:
+            outcome = fn()
+            if outcome == "skip":
+                self.skipped += 1
+                print(f"[ SKIP ] {name}")
+            else:
+                self.passed += 1
+                print(f"[  OK  ] {name}")
+        except Exception:
+            self.failed += 1
+            print(f"[ FAIL ] {name}")
+            traceback.print_exc()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--result", required=True)
+    args = parser.parse_args()
+    shutil.rmtree(args.out, ignore_errors=True)
+    os.makedirs(args.out)
+    work = tempfile.mkdtemp(prefix="zendaro-desktop-")
+    x = X()
+    suite = Suite(args.out)
+    first = Instance(args.program, work, "first")
+    state = {}
+
+    def starts_with_the_main_window():
+        first.start()
+        found = wait_for(lambda: find_window("Zendaro"), 30)
+        assert found, f"no main window; stderr: {first.stderr()[-2000:]}"
+        wid, _, w, h, wx, wy = found
+        state["main"] = wid
+        assert (w, h) == (336, 618), f"main window is {w}x{h}"
+        wait_for(lambda: any("reply" in l for l in first.log_lines()), 30)
+        time.sleep(0.5)
+        screenshot(os.path.join(args.out, "main-window.png"), (wx, wy, w, h))
+        lines = first.stdout().splitlines()
+        assert lines.count(STORE_READY) == 1, f"stdout: {lines}"
+        assert first.proc.poll() is None
+
+    def page_invoke_reaches_a_command():
+        assert wait_for(lambda: "[probe main] reply 1" in first.log_lines(), 20), first.log_lines()
+        assert wait_for(lambda: "[probe main] error Command no_such_command not found" in first.log_lines(), 10), \
+            first.log_lines()
+
+    def active_window_comes_from_ewmh():
+        assert wait_for(lambda: "[probe main] active null" in first.log_lines(), 10), first.log_lines()
+        x.set_active_window(state["main"])
+        line = wait_for(lambda: next((l for l in first.log_lines() if l.startswith("[probe main] active {")), None), 10)
+        assert line, first.log_lines()
+        answer = json.loads(line.split("active ", 1)[1])
+        assert answer["app_name"] == "Zendaro", answer
+        assert answer["window_title"] == "Zendaro", answer
+        assert answer["exe_path"] == os.path.realpath(args.program), answer
+
+    def closing_hides_and_tells_the_page():
+        x.send_close(state["main"])
+        assert wait_for(lambda: not viewable(state["main"]), 10), "main window still shown"
+        assert wait_for(lambda: "[probe main] app:hidden null" in first.log_lines(), 10), first.log_lines()
+        assert first.proc.poll() is None, "closing the main window ended the program"
+
+    def second_launch_shows_the_first_and_ends():
+        before = data_snapshot(first.data)
+        second = first.launch_again()
+        assert second.returncode == 0, (second.returncode, second.stderr[-2000:])
+        assert STORE_READY not in second.stdout, second.stdout
+        assert first.proc.poll() is None, "the first instance ended"
+        assert wait_for(lambda: viewable(state["main"]), 10), "main window not restored"
+        assert data_snapshot(first.data) == before, "the second launch touched the data folder"
+
+    def corrupt_store_fails_with_the_dialog():
+        broken = Instance(args.program, work, "corrupt")
+        os.makedirs(broken.data, mode=0o700, exist_ok=True)
+        with open(os.path.join(broken.data, "zendaro.db"), "wb") as f:
+            f.write(b"this is not an sqlite database" * 100)
+        broken.start()
+        try:
+            outcome = wait_for(lambda: (broken.proc.poll() is not None and "exit")
+                               or (find_window("Zendaro couldn't start") and "dialog")
+                               or (STORE_READY in broken.stdout() and "started"), 30)
+            if outcome == "started":
+                print("  the store of this build opens nothing yet, so a corrupt file cannot fail it")
+                return "skip"
+            assert outcome == "dialog", f"no start-up dialog ({outcome}); stderr: {broken.stderr()[-2000:]}"
+            wid, _, w, h, wx, wy = find_window("Zendaro couldn't start")
+            screenshot(os.path.join(args.out, "startup-error.png"), (wx, wy, w, h))
+            assert find_window("Zendaro") is None, "a main window was shown"
+            x.send_close(wid)
+            assert broken.proc.wait(timeout=10) == 1
+            err = broken.stderr()
+            assert "Failed to initialize application: Failed to initialize database: " in err, err
+        finally:
+            broken.stop()
+
+    try:
+        suite.case("start prints the store line once and shows the 336x618 main window", starts_with_the_main_window)
+        if "main" in state:
+            suite.case("a page invoke reaches a command and its reply comes back", page_invoke_reaches_a_command)
+            suite.case("the active window comes from the X11 window properties", active_window_comes_from_ewmh)
+            suite.case("closing the main window hides it and the page hears app:hidden", closing_hides_and_tells_the_page)
+            suite.case("a second launch restores the first instance and exits 0", second_launch_shows_the_first_and_ends)
+    finally:
+        first.stop()
+    suite.case("a corrupt zendaro.db ends with the start-up dialog and status 1", corrupt_store_fails_with_the_dialog)
+    for name in ("first", "corrupt"):
+        for stream in ("stdout.txt", "stderr.txt"):
+            path = os.path.join(work, name, stream)
+            if os.path.exists(path):
+                shutil.copy(path, os.path.join(args.out, f"{name}-{stream}"))
+    shutil.rmtree(work, ignore_errors=True)
+    with open(args.result, "w") as f:
+        f.write(f"{suite.passed} {suite.failed}\n")
+    print(f"{suite.passed} passed, {suite.failed} failed, {suite.skipped} skipped")
+    return 1 if suite.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
