@@ -1,0 +1,382 @@
+#include "app/testhost/test_host.hpp"
+
+#include <glib-unix.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "lib/app_context.hpp"
+#include "platform/embedded_files.hpp"
+#include "util/log.hpp"
+
+namespace zendaro::testhost {
+
+namespace {
+using nlohmann::json;
+
+constexpr const char* kTokenHeader = "X-Zendaro-Token";
+constexpr gint64 kMaxMessage = 64 * 1024 * 1024;
+
+std::string query_value(SoupServerMessage* message, const char* key) {
+  GUri* uri = soup_server_message_get_uri(message);
+  const char* query = uri ? g_uri_get_query(uri) : nullptr;
+  if (!query) return {};
+  GHashTable* params = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr);
+  if (!params) return {};
+  const char* value = static_cast<const char*>(g_hash_table_lookup(params, key));
+  std::string out = value ? value : "";
+  g_hash_table_unref(params);
+  return out;
+}
+
+// Same time whatever the guess, so the token cannot be found a character at a time.
+bool same_secret(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+bool valid_label(const std::string& label) {
+  if (label.empty() || label.size() > 64) return false;
+  for (char c : label) {
+    if (!(g_ascii_isalnum(c) || c == '-' || c == '_')) return false;
+  }
+  return true;
+}
+
+std::string bytes_text(GBytes* bytes) {
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  return std::string(data ? data : "", size);
+}
+}  // namespace
+
+struct TestHost::Connection {
+  TestHost* host = nullptr;
+  SoupWebsocketConnection* socket = nullptr;
+  std::string label;  // empty for a control connection
+  bool control = false;
+};
+
+TestHost::TestHost(const EmbeddedFiles& files, std::uint16_t port, std::string token)
+    : files_(files),
+      port_(port),
+      token_(std::move(token)),
+      clock_(std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now())),
+      loop_(g_main_loop_new(nullptr, FALSE)) {
+  // A dialog has nobody to click it here: it is shown on standard error and answered at once.
+  dialogs_->on_shown = [](const FakeDialogs::Shown& dialog) {
+    log::error("[dialog] {}: {}", dialog.title, dialog.text);
+  };
+  lifecycle_->on_quit = [this](int) { g_main_loop_quit(loop_); };
+}
+
+TestHost::~TestHost() {
+  *alive_ = false;
+  for (auto& [key, connection] : connections_) {
+    g_signal_handlers_disconnect_by_data(connection->socket, connection.get());
+    g_object_unref(connection->socket);
+  }
+  connections_.clear();
+  if (server_) {
+    soup_server_disconnect(server_);
+    g_object_unref(server_);
+  }
+  g_main_loop_unref(loop_);
+}
+
+void TestHost::add_plugins(AppContext& app) {
+  app.manage<UrlOpener>(std::make_shared<FakeUrlOpener>());
+  app.manage<Dialogs>(dialogs_);
+  app.manage<AppLifecycle>(lifecycle_);
+  app.manage<InputSampler>(std::make_shared<FakeInputSampler>());
+}
+
+Status TestHost::build(AppContext& app, Bridge& bridge, const StaticConfig&) {
+  app_ = &app;
+  bridge_ = &bridge;
+  app.manage<WindowManager>(windows_);
+  windows_->on_window_opened([this](const std::string& label, const std::string& url) {
+    broadcast_control({{"kind", "window-opened"}, {"label", label}, {"url", url}});
+  });
+  windows_->on_window_closed([this](const std::string& label, const std::string& url) {
+    broadcast_control({{"kind", "window-closed"}, {"label", label}, {"url", url}});
+  });
+
+  server_ = soup_server_new("server-header", "zendaro-testhost", nullptr);
+  soup_server_add_early_handler(server_, nullptr, &TestHost::early_handler, this, nullptr);
+  soup_server_add_handler(server_, nullptr, &TestHost::http_handler, this, nullptr);
+  // The socket paths have handlers of their own, which the catch-all early handler does not
+  // cover: these refuse the handshake before the WebSocket handler sees it.
+  for (const char* path : {"/ipc", "/control"}) {
+    soup_server_add_handler(server_, path, &TestHost::early_handler, this, nullptr);
+  }
+  soup_server_add_websocket_handler(
+      server_, "/ipc", nullptr, nullptr,
+      +[](SoupServer*, SoupServerMessage* message, const char*, SoupWebsocketConnection* socket, gpointer self) {
+        static_cast<TestHost*>(self)->open_ipc(message, socket);
+      },
+      this, nullptr);
+  soup_server_add_websocket_handler(
+      server_, "/control", nullptr, nullptr,
+      +[](SoupServer*, SoupServerMessage* message, const char*, SoupWebsocketConnection* socket, gpointer self) {
+        auto* host = static_cast<TestHost*>(self);
+        if (!host->authorized(message)) {
+          soup_websocket_connection_close(socket, SOUP_WEBSOCKET_CLOSE_POLICY_VIOLATION, "unauthorized");
+          return;
+        }
+        host->open_control(socket);
+      },
+      this, nullptr);
+
+  // Loopback only: nothing outside this machine can reach the host.
+  GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+  GSocketAddress* address = g_inet_socket_address_new(loopback, port_);
+  GError* error = nullptr;
+  const gboolean listening = soup_server_listen(server_, address, static_cast<SoupServerListenOptions>(0), &error);
+  g_object_unref(address);
+  g_object_unref(loopback);
+  if (!listening) {
+    std::string text = error ? error->message : "cannot listen";
+    g_clear_error(&error);
+    return fail(Error::io(text));
+  }
+  GSList* uris = soup_server_get_uris(server_);
+  if (uris) port_ = static_cast<std::uint16_t>(g_uri_get_port(static_cast<GUri*>(uris->data)));
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  return {};
+}
+
+int TestHost::run_loop(const std::function<void()>& ready) {
+  auto quit_on_signal = +[](gpointer data) -> gboolean {
+    static_cast<TestHost*>(data)->lifecycle_->quit(0);
+    return G_SOURCE_CONTINUE;
+  };
+  const guint term = g_unix_signal_add(SIGTERM, quit_on_signal, this);
+  const guint interrupt = g_unix_signal_add(SIGINT, quit_on_signal, this);
+  executor_.post([this, ready] {
+    ready();
+    if (!lifecycle_->quit_status) log::info("listening on http://127.0.0.1:{}", port_);
+  });
+  g_main_loop_run(loop_);
+  g_source_remove(term);
+  g_source_remove(interrupt);
+  return lifecycle_->quit_status.value_or(0);
+}
+
+bool TestHost::authorized(SoupServerMessage* message) const {
+  const char* header =
+      soup_message_headers_get_one(soup_server_message_get_request_headers(message), kTokenHeader);
+  if (header && same_secret(header, token_)) return true;
+  return same_secret(query_value(message, "token"), token_);
+}
+
+void TestHost::early_handler(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) {
+  auto* host = static_cast<TestHost*>(self);
+  if (host->authorized(message)) return;
+  // Setting a status here stops every later handler, the WebSocket handshake included.
+  soup_server_message_set_status(message, SOUP_STATUS_UNAUTHORIZED, nullptr);
+  const char body[] = "Unauthorized";
+  soup_server_message_set_response(message, "text/plain; charset=utf-8", SOUP_MEMORY_COPY, body, sizeof(body) - 1);
+}
+
+void TestHost::http_handler(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self) {
+  // The socket paths are answered by their WebSocket handlers, which run after this one.
+  if (g_str_equal(path, "/ipc") || g_str_equal(path, "/control")) return;
+  static_cast<TestHost*>(self)->serve_file(message);
+}
+
+void TestHost::serve_file(SoupServerMessage* message) {
+  const char* method = soup_server_message_get_method(message);
+  if (!g_str_equal(method, "GET") && !g_str_equal(method, "HEAD")) {
+    soup_server_message_set_status(message, SOUP_STATUS_METHOD_NOT_ALLOWED, nullptr);
+    return;
+  }
+  GUri* uri = soup_server_message_get_uri(message);
+  auto embedded = embedded_path_for_request(uri ? g_uri_get_path(uri) : "/");
+  auto file = embedded ? files_.read(*embedded) : std::nullopt;
+  if (!file) {
+    soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
+    return;
+  }
+  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Cache-Control", "no-store");
+  soup_server_message_set_response(message, file->mime_type.c_str(), SOUP_MEMORY_COPY, file->bytes.data(),
+                                   file->bytes.size());
+}
+
+Bridge::Send TestHost::sender(Connection& connection) {
+  std::weak_ptr<bool> alive = alive_;
+  Connection* target = &connection;
+  return [this, alive, target](std::string text) {
+    executor_.post([this, alive, target, text = std::move(text)] {
+      auto still = alive.lock();
+      if (!still || !*still || !connections_.contains(target)) return;
+      if (soup_websocket_connection_get_state(target->socket) == SOUP_WEBSOCKET_STATE_OPEN) {
+        soup_websocket_connection_send_text(target->socket, text.c_str());
+      }
+    });
+  };
+}
+
+void TestHost::open_ipc(SoupServerMessage* message, SoupWebsocketConnection* socket) {
+  if (!authorized(message)) {
+    soup_websocket_connection_close(socket, SOUP_WEBSOCKET_CLOSE_POLICY_VIOLATION, "unauthorized");
+    return;
+  }
+  const std::string label = query_value(message, "label");
+  if (!valid_label(label)) {
+    soup_websocket_connection_close(socket, SOUP_WEBSOCKET_CLOSE_POLICY_VIOLATION, "a window label is required");
+    return;
+  }
+  auto owned = std::make_unique<Connection>();
+  Connection& connection = *owned;
+  connection.host = this;
+  connection.socket = socket;
+  g_object_ref(socket);
+  connection.label = label;
+  connections_.emplace(&connection, std::move(owned));
+  soup_websocket_connection_set_max_incoming_payload_size(socket, kMaxMessage);
+  // A new page for a label replaces the old one, as a reload does.
+  windows_by_label_[label] = &connection;
+  bridge_->open_window(label, sender(connection));
+  g_signal_connect(socket, "message", G_CALLBACK(+[](SoupWebsocketConnection*, gint type, GBytes* bytes, gpointer data) {
+                     auto* c = static_cast<Connection*>(data);
+                     if (type == SOUP_WEBSOCKET_DATA_TEXT) c->host->on_ipc_message(*c, bytes_text(bytes));
+                   }),
+                   &connection);
+  g_signal_connect(socket, "closed", G_CALLBACK(+[](SoupWebsocketConnection*, gpointer data) {
+                     auto* c = static_cast<Connection*>(data);
+                     c->host->on_closed(*c);
+                   }),
+                   &connection);
+}
+
+void TestHost::open_control(SoupWebsocketConnection* socket) {
+  auto owned = std::make_unique<Connection>();
+  Connection& connection = *owned;
+  connection.host = this;
+  connection.socket = socket;
+  g_object_ref(socket);
+  connection.control = true;
+  connections_.emplace(&connection, std::move(owned));
+  soup_websocket_connection_set_max_incoming_payload_size(socket, kMaxMessage);
+  g_signal_connect(socket, "message", G_CALLBACK(+[](SoupWebsocketConnection*, gint type, GBytes* bytes, gpointer data) {
+                     auto* c = static_cast<Connection*>(data);
+                     if (type == SOUP_WEBSOCKET_DATA_TEXT) c->host->on_control_message(*c, bytes_text(bytes));
+                   }),
+                   &connection);
+  g_signal_connect(socket, "closed", G_CALLBACK(+[](SoupWebsocketConnection*, gpointer data) {
+                     auto* c = static_cast<Connection*>(data);
+                     c->host->on_closed(*c);
+                   }),
+                   &connection);
+}
+
+void TestHost::on_ipc_message(Connection& connection, const std::string& text) {
+  // The label is the connection's, never one the message names.
+  bridge_->handle(connection.label, text, sender(connection));
+}
+
+void TestHost::on_closed(Connection& connection) {
+  if (!connection.control) {
+    auto it = windows_by_label_.find(connection.label);
+    if (it != windows_by_label_.end() && it->second == &connection) {
+      windows_by_label_.erase(it);
+      bridge_->close_window(connection.label);
+    }
+  }
+  g_signal_handlers_disconnect_by_data(connection.socket, &connection);
+  SoupWebsocketConnection* socket = connection.socket;
+  connections_.erase(&connection);
+  g_object_unref(socket);
+}
+
+void TestHost::broadcast_control(const json& message) {
+  const std::string text = message.dump();
+  for (auto& [key, connection] : connections_) {
+    if (connection->control && soup_websocket_connection_get_state(connection->socket) == SOUP_WEBSOCKET_STATE_OPEN) {
+      soup_websocket_connection_send_text(connection->socket, text.c_str());
+    }
+  }
+}
+
+void TestHost::on_control_message(Connection& connection, const std::string& text) {
+  json request = json::parse(text, nullptr, false);
+  json reply = {{"id", nullptr}};
+  if (request.is_object() && request.contains("id")) reply["id"] = request["id"];
+  std::expected<json, std::string> outcome = std::unexpected(std::string("a request needs an op"));
+  if (request.is_object() && request.contains("op") && request["op"].is_string()) {
+    const json args = request.contains("args") && request["args"].is_object() ? request["args"] : json::object();
+    outcome = control_op(request["op"].get<std::string>(), args);
+  }
+  reply["ok"] = outcome.has_value();
+  if (outcome) {
+    reply["value"] = *outcome;
+  } else {
+    reply["error"] = outcome.error();
+  }
+  if (soup_websocket_connection_get_state(connection.socket) == SOUP_WEBSOCKET_STATE_OPEN) {
+    soup_websocket_connection_send_text(connection.socket, reply.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
+  }
+}
+
+std::expected<json, std::string> TestHost::control_op(const std::string& op, const json& args) {
+  auto text_arg = [&args](const char* key) -> std::optional<std::string> {
+    auto it = args.find(key);
+    if (it == args.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+  };
+  if (op == "windows.dump") {
+    json out = json::array();
+    for (const auto& label : windows_->labels()) {
+      if (auto state = windows_->state(label)) out.push_back(to_json(*state));
+    }
+    return out;
+  }
+  if (op == "window.closeRequest") {
+    auto label = text_arg("label");
+    if (!label) return std::unexpected(std::string("window.closeRequest needs args.label"));
+    auto closed = windows_->request_close(*label);
+    if (!closed) return std::unexpected(closed.error().display());
+    return json(nullptr);
+  }
+  if (op == "clock.advance") {
+    auto it = args.find("ms");
+    if (it == args.end() || !it->is_number() || it->get<double>() < 0) {
+      return std::unexpected(std::string("clock.advance needs args.ms, a number of milliseconds"));
+    }
+    clock_.advance(std::chrono::milliseconds(static_cast<std::int64_t>(it->get<double>())));
+    return json(nullptr);
+  }
+  if (op == "events.emit") {
+    auto event = text_arg("event");
+    if (!event) return std::unexpected(std::string("events.emit needs args.event"));
+    std::optional<std::string> target = text_arg("target");
+    app_->events().emit(*event, args.contains("payload") ? args["payload"] : json(nullptr), target);
+    return json(nullptr);
+  }
+  if (op == "dialogs.queue") {
+    auto answer = text_arg("answer");
+    if (!answer) return std::unexpected(std::string("dialogs.queue needs args.answer"));
+    dialogs_->queue_answer(*answer);
+    return json(nullptr);
+  }
+  if (op == "notifications.list") return json::array();
+  if (op == "tray.dump") return json::array();
+  if (op == "tray.click") {
+    return std::unexpected("No tray item '" + text_arg("item").value_or("") + "'");
+  }
+  if (op == "shortcut.press" || op == "shortcut.failNextRegistration") {
+    return std::unexpected("No global shortcut is registered");
+  }
+  if (op == "app.quit") {
+    // After this reply has gone out.
+    executor_.post([this] { lifecycle_->quit(0); });
+    return json(nullptr);
+  }
+  return std::unexpected("Unknown control op " + op);
+}
+
+}  // namespace zendaro::testhost

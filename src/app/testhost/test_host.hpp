@@ -1,0 +1,72 @@
+#pragma once
+
+#include <libsoup/soup.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "app/glib_executor.hpp"
+#include "lib/bridge.hpp"
+#include "lib/startup.hpp"
+#include "platform/fake/fake_ports.hpp"
+#include "platform/fake/fake_windows.hpp"
+#include "util/clock.hpp"
+
+namespace zendaro::testhost {
+
+// The test host's side of the start-up: fake ports, a clock that moves only when told, and a
+// server on 127.0.0.1 that carries the bridge over WebSockets (/ipc, one connection per
+// window) and lets tests act as the person outside the page (/control).
+class TestHost final : public StartupHost {
+ public:
+  TestHost(const EmbeddedFiles& files, std::uint16_t port, std::string token);
+  ~TestHost() override;
+
+  MainThreadExecutor& main_thread() override { return executor_; }
+  Clock& clock() override { return clock_; }
+  SingleInstance& single_instance() override { return instance_; }
+  Dialogs& dialogs() override { return *dialogs_; }
+  const EmbeddedFiles& embedded_files() override { return files_; }
+  void add_plugins(AppContext& app) override;
+  Status build(AppContext& app, Bridge& bridge, const StaticConfig& config) override;
+  int run_loop(const std::function<void()>& ready) override;
+
+  struct Connection;
+
+ private:
+  bool authorized(SoupServerMessage* message) const;
+  void serve_file(SoupServerMessage* message);
+  void open_ipc(SoupServerMessage* message, SoupWebsocketConnection* socket);
+  void open_control(SoupWebsocketConnection* socket);
+  void on_ipc_message(Connection& connection, const std::string& text);
+  void on_control_message(Connection& connection, const std::string& text);
+  void on_closed(Connection& connection);
+  void broadcast_control(const nlohmann::json& message);
+  std::expected<nlohmann::json, std::string> control_op(const std::string& op, const nlohmann::json& args);
+  Bridge::Send sender(Connection& connection);
+
+  static void early_handler(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self);
+  static void http_handler(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self);
+
+  const EmbeddedFiles& files_;
+  std::uint16_t port_;
+  std::string token_;
+  GlibExecutor executor_;
+  ManualClock clock_;
+  FakeSingleInstance instance_;
+  GMainLoop* loop_;
+  std::shared_ptr<FakeDialogs> dialogs_ = std::make_shared<FakeDialogs>();
+  std::shared_ptr<FakeWindowManager> windows_ = std::make_shared<FakeWindowManager>();
+  std::shared_ptr<FakeLifecycle> lifecycle_ = std::make_shared<FakeLifecycle>();
+  AppContext* app_ = nullptr;
+  Bridge* bridge_ = nullptr;
+  SoupServer* server_ = nullptr;
+  std::map<Connection*, std::unique_ptr<Connection>> connections_;
+  // The connection that currently speaks for each window label.
+  std::map<std::string, Connection*> windows_by_label_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace zendaro::testhost

@@ -1,0 +1,239 @@
+// Starts zendaro-testhost on a temporary data folder, drives Debian's Chromium with
+// playwright-core, and keeps screenshots and traces of failing tests.
+import { spawn } from 'node:child_process';
+import { randomBytes } from 'node:crypto';
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const root = resolve(here, '..', '..');
+export const hostProgram = process.env.ZENDARO_TESTHOST ?? join(root, 'build-test', 'zendaro-testhost');
+export const outputDir = process.env.ZENDARO_E2E_OUTPUT ?? join(root, 'build-test', 'e2e-output');
+const chromiumPath = '/usr/lib/chromium/chromium';
+
+function tempHome() {
+  const base = mkdtempSync(join(tmpdir(), 'zendaro-e2e-'));
+  const env = { ...process.env, ASAN_OPTIONS: 'detect_leaks=0' };
+  for (const [key, sub] of [['HOME', 'home'], ['XDG_DATA_HOME', 'data'], ['XDG_STATE_HOME', 'state'],
+    ['XDG_CACHE_HOME', 'cache'], ['XDG_CONFIG_HOME', 'config'], ['XDG_RUNTIME_DIR', 'run']]) {
+    const path = join(base, sub);
+    mkdirSync(path, { recursive: true, mode: 0o700 });
+    env[key] = path;
+  }
+  return { base, env };
+}
+
+// Runs the host and waits for its "listening on" line. Resolves with the running host, or with
+// its exit when it ends before listening (the start-up failure tests want that).
+export function startHost({ env: extraEnv = {}, timeoutMs = 20000 } = {}) {
+  const token = randomBytes(24).toString('hex');
+  const { base, env } = tempHome();
+  const child = spawn(hostProgram, ['--port', '0', '--token', token], {
+    env: { ...env, ...extraEnv },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stdout = '';
+  let stderr = '';
+  const exited = new Promise((done) => child.on('exit', (code, signal) => done({ code, signal })));
+  return new Promise((ready, failed) => {
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      failed(new Error(`test host did not start: ${stderr}`));
+    }, timeoutMs);
+    child.stdout.on('data', (chunk) => {
+      stdout += chunk;
+      const match = /listening on (http:\/\/127\.0\.0\.1:(\d+))/.exec(stdout);
+      if (match) {
+        clearTimeout(timer);
+        ready({
+          url: match[1], port: Number(match[2]), token, pid: child.pid, base, exited,
+          get stdout() { return stdout; }, get stderr() { return stderr; },
+          async stop() {
+            if (child.exitCode === null && child.signalCode === null) process.kill(child.pid, 'SIGTERM');
+            const outcome = await Promise.race([exited, new Promise((r) => setTimeout(() => r(null), 5000))]);
+            if (!outcome) process.kill(child.pid, 'SIGKILL');
+            rmSync(base, { recursive: true, force: true });
+            return outcome ?? (await exited);
+          },
+        });
+      }
+    });
+    child.stderr.on('data', (chunk) => { stderr += chunk; });
+    exited.then((outcome) => {
+      clearTimeout(timer);
+      ready({ exitedEarly: true, ...outcome, get stdout() { return stdout; }, get stderr() { return stderr; }, base });
+    });
+  });
+}
+
+// The control socket: requests with {id, op, args}; unsolicited window messages are kept.
+export async function connectControl(host) {
+  const socket = new WebSocket(`ws://127.0.0.1:${host.port}/control?token=${host.token}`);
+  await new Promise((done, failed) => {
+    socket.addEventListener('open', done, { once: true });
+    socket.addEventListener('error', () => failed(new Error('control socket refused')), { once: true });
+  });
+  let nextId = 1;
+  const pending = new Map();
+  const notices = [];
+  const waiters = [];
+  const listeners = [];
+  socket.addEventListener('message', (event) => {
+    const message = JSON.parse(event.data);
+    if (message.kind) {
+      notices.push(message);
+      for (const listener of listeners) listener(message);
+      for (const waiter of [...waiters]) waiter();
+      return;
+    }
+    pending.get(message.id)?.(message);
+    pending.delete(message.id);
+  });
+  return {
+    notices,
+    onNotice(listener) { listeners.push(listener); },
+    request(op, args = {}) {
+      const id = nextId++;
+      socket.send(JSON.stringify({ id, op, args }));
+      return new Promise((done) => pending.set(id, done));
+    },
+    async op(op, args = {}) {
+      const reply = await this.request(op, args);
+      if (!reply.ok) throw new Error(`${op}: ${reply.error}`);
+      return reply.value;
+    },
+    waitFor(predicate, timeoutMs = 5000) {
+      return new Promise((done, failed) => {
+        const check = () => {
+          const found = notices.find(predicate);
+          if (!found) return;
+          waiters.splice(waiters.indexOf(check), 1);
+          clearTimeout(timer);
+          done(found);
+        };
+        const timer = setTimeout(() => {
+          waiters.splice(waiters.indexOf(check), 1);
+          failed(new Error('no such control notice'));
+        }, timeoutMs);
+        waiters.push(check);
+        check();
+      });
+    },
+    close() { socket.close(); },
+  };
+}
+
+// In every page: a bridge client over the page's own /ipc connection, speaking the same JSON
+// as the desktop bridge, for tests to drive as the web side does.
+function pageBridge() {
+  const params = new URLSearchParams(location.search);
+  const label = params.get('label');
+  const token = params.get('token');
+  let socket;
+  let opened;
+  let nextId = 1;
+  const pending = new Map();
+  const events = [];
+  const connect = () => {
+    if (!opened) {
+      opened = new Promise((done, failed) => {
+        socket = new WebSocket(`ws://${location.host}/ipc?label=${encodeURIComponent(label)}&token=${encodeURIComponent(token)}`);
+        socket.onopen = () => done();
+        socket.onerror = () => failed(new Error('ipc socket refused'));
+        socket.onmessage = (m) => {
+          const message = JSON.parse(m.data);
+          if (message.kind === 'reply') {
+            pending.get(message.id)?.(message);
+            pending.delete(message.id);
+          } else if (message.kind === 'event') {
+            events.push({ event: message.event, payload: message.payload });
+          }
+        };
+      });
+    }
+    return opened;
+  };
+  const call = async (message) => {
+    await connect();
+    const id = nextId++;
+    const reply = new Promise((done) => pending.set(id, done));
+    socket.send(JSON.stringify({ ...message, id }));
+    const { ok, value, error } = await reply;
+    return ok ? { ok, value } : { ok, error };
+  };
+  window.__e2e = {
+    label,
+    events,
+    invoke: (cmd, args = {}) => call({ kind: 'invoke', cmd, args }),
+    shell: (op, fields = {}) => call({ ...fields, kind: 'shell', op }),
+    // Answers once the host has taken the listen: a reply on the same socket comes after it.
+    async listen(event) {
+      await connect();
+      socket.send(JSON.stringify({ kind: 'listen', event }));
+      await call({ kind: 'invoke', cmd: 'get_text_scale_factor', args: {} });
+    },
+    async emit(event, target, payload) {
+      await connect();
+      socket.send(JSON.stringify({ kind: 'emit', event, target: target ?? null, payload: payload ?? null }));
+    },
+  };
+}
+
+export function pageUrl(host, relative, label) {
+  const url = new URL(relative.replace(/^\//, ''), `${host.url}/`);
+  url.searchParams.set('host', 'ws');
+  url.searchParams.set('token', host.token);
+  url.searchParams.set('label', label);
+  return url.toString();
+}
+
+// One app run: the host, a browser with a fresh profile, the main window's page, and a page
+// for every window the web side opens. A failing test leaves screenshots and a trace.
+export async function withApp(t, body, { hostEnv } = {}) {
+  const host = await startHost({ env: hostEnv });
+  if (host.exitedEarly) throw new Error(`test host ended at start (${host.code}): ${host.stderr}`);
+  const profile = mkdtempSync(join(tmpdir(), 'zendaro-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+  await context.addInitScript(pageBridge);
+  await context.tracing.start({ screenshots: true, snapshots: true });
+  const control = await connectControl(host);
+  const pages = new Map();
+  const open = async (label, relative) => {
+    const page = await context.newPage();
+    await page.goto(pageUrl(host, relative, label));
+    pages.set(label, page);
+    return page;
+  };
+  const opening = [];
+  control.onNotice((notice) => {
+    if (notice.kind === 'window-opened') opening.push(open(notice.label, notice.url));
+  });
+  let failed = true;
+  try {
+    await open('main', 'index.html?view=main');
+    await body({ host, control, pages, context, open, opened: () => Promise.all(opening) });
+    failed = false;
+  } finally {
+    if (failed) {
+      const name = t.name.replace(/[^A-Za-z0-9_-]+/g, '-');
+      const folder = join(outputDir, name);
+      mkdirSync(folder, { recursive: true });
+      for (const [label, page] of pages) await page.screenshot({ path: join(folder, `${label}.png`) }).catch(() => {});
+      await context.tracing.stop({ path: join(folder, 'trace.zip') }).catch(() => {});
+    } else {
+      await context.tracing.stop().catch(() => {});
+    }
+    control.close();
+    await context.close().catch(() => {});
+    rmSync(profile, { recursive: true, force: true });
+    await host.stop();
+  }
+}

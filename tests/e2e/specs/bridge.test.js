@@ -1,0 +1,158 @@
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { connectControl, root, startHost, withApp } from '../harness.js';
+
+const inPage = (page, fn, arg) => page.evaluate(fn, arg);
+const waitForEvent = (page, event, timeout = 5000) =>
+  page.waitForFunction((name) => window.__e2e.events.find((e) => e.event === name), event, { timeout });
+
+test('every request and socket needs the token', async () => {
+  const host = await startHost();
+  try {
+    const bare = await fetch(`${host.url}/`);
+    assert.equal(bare.status, 401);
+    const wrong = await fetch(`${host.url}/?token=${host.token.slice(1)}x`);
+    assert.equal(wrong.status, 401);
+
+    const byQuery = await fetch(`${host.url}/?token=${host.token}`);
+    assert.equal(byQuery.status, 200);
+    assert.equal(byQuery.headers.get('content-type'), 'text/html; charset=utf-8');
+    assert.equal(await byQuery.text(), readFileSync(join(root, 'ui', 'dist', 'index.html'), 'utf8'));
+    const byHeader = await fetch(`${host.url}/index.html`, { headers: { 'X-Zendaro-Token': host.token } });
+    assert.equal(byHeader.status, 200);
+
+    for (const path of ['/ipc?label=main', '/control']) {
+      const refused = await new Promise((done) => {
+        const socket = new WebSocket(`ws://127.0.0.1:${host.port}${path}`);
+        socket.addEventListener('open', () => { socket.close(); done(false); });
+        socket.addEventListener('error', () => done(true));
+      });
+      assert.ok(refused, `${path} opened without the token`);
+    }
+    const control = await connectControl(host);
+    assert.deepEqual((await control.op('windows.dump')).map((w) => w.label), ['main']);
+    control.close();
+  } finally {
+    await host.stop();
+  }
+});
+
+test('page invokes answer as the registry does', async (t) => {
+  await withApp(t, async ({ pages }) => {
+    const main = pages.get('main');
+    assert.deepEqual(await inPage(main, () => window.__e2e.invoke('get_text_scale_factor')), { ok: true, value: 1 });
+    assert.deepEqual(await inPage(main, () => window.__e2e.invoke('no_such_command')),
+      { ok: false, error: 'Command no_such_command not found' });
+    assert.deepEqual(await inPage(main, () => window.__e2e.invoke('append_widget_log', {})), {
+      ok: false,
+      error: 'invalid args `line` for command `append_widget_log`: command append_widget_log missing required key line',
+    });
+    assert.deepEqual(await inPage(main, () => window.__e2e.invoke('open_screen_capture_settings')), {
+      ok: false,
+      error: 'This platform has no screen recording permission, so there are no settings to open',
+    });
+  });
+});
+
+test('a window the web side creates opens through window-opened and boots with its own label', async (t) => {
+  await withApp(t, async ({ control, pages, opened }) => {
+    const main = pages.get('main');
+    const created = await inPage(main, () => window.__e2e.shell('window.create', {
+      label: 'dashboard', url: 'index.html?view=dashboard&page=projects', title: 'Zendaro Dashboard',
+      width: 1280, height: 820, center: true, visible: false, focus: false,
+    }));
+    assert.deepEqual(created, { ok: true, value: null });
+    const notice = await control.waitFor((n) => n.kind === 'window-opened' && n.label === 'dashboard');
+    assert.equal(notice.url, 'index.html?view=dashboard&page=projects');
+    await opened();
+    const dashboard = pages.get('dashboard');
+    assert.equal(await inPage(dashboard, () => document.querySelector('#root') !== null), true);
+    assert.equal(await inPage(dashboard, () => window.__e2e.label), 'dashboard');
+    // The label is the connection's: a targeted event reaches the dashboard page.
+    await inPage(dashboard, () => window.__e2e.listen('dashboard:navigate'));
+    await inPage(main, () => window.__e2e.emit('dashboard:navigate', 'dashboard', 'reports'));
+    await waitForEvent(dashboard, 'dashboard:navigate');
+    assert.deepEqual(await inPage(dashboard, () => window.__e2e.events), [{ event: 'dashboard:navigate', payload: 'reports' }]);
+
+    const windows = await control.op('windows.dump');
+    const state = windows.find((w) => w.label === 'dashboard');
+    assert.equal(state.visible, false);
+    assert.deepEqual(state.size, { width: 1280, height: 820 });
+    assert.equal(state.decorations, true);
+
+    assert.deepEqual(await inPage(main, () => window.__e2e.shell('window.destroy', { label: 'dashboard' })), { ok: true, value: null });
+    await control.waitFor((n) => n.kind === 'window-closed' && n.label === 'dashboard');
+  });
+});
+
+test('emits reach every listening page, or only the one targeted', async (t) => {
+  await withApp(t, async ({ pages, open }) => {
+    const main = pages.get('main');
+    const mini = await open('mini', 'index.html?view=mini');
+    const dashboard = await open('dashboard', 'index.html?view=dashboard');
+    for (const page of [main, mini, dashboard]) await inPage(page, () => window.__e2e.listen('theme:changed'));
+
+    await inPage(dashboard, () => window.__e2e.emit('theme:changed', null, { theme: 'dark' }));
+    await waitForEvent(main, 'theme:changed');
+    await waitForEvent(mini, 'theme:changed');
+    await inPage(main, () => window.__e2e.emit('theme:changed', 'mini', { theme: 'light' }));
+    await mini.waitForFunction(() => window.__e2e.events.length === 2);
+    // A later round trip on each page proves nothing else is still on its way.
+    for (const page of [main, dashboard]) await inPage(page, () => window.__e2e.invoke('get_text_scale_factor'));
+
+    const seen = async (page) => (await inPage(page, () => window.__e2e.events)).map((e) => e.payload.theme);
+    assert.deepEqual(await seen(mini), ['dark', 'light']);
+    assert.deepEqual(await seen(main), ['dark']);
+    assert.deepEqual(await seen(dashboard), ['dark']);
+  });
+});
+
+test('a close request on main hides it and the page hears app:hidden', async (t) => {
+  await withApp(t, async ({ control, pages }) => {
+    const main = pages.get('main');
+    await inPage(main, () => window.__e2e.listen('app:hidden'));
+    await control.op('window.closeRequest', { label: 'main' });
+    await waitForEvent(main, 'app:hidden');
+    assert.deepEqual(await inPage(main, () => window.__e2e.events), [{ event: 'app:hidden', payload: null }]);
+    const [state] = await control.op('windows.dump');
+    assert.equal(state.label, 'main');
+    assert.equal(state.visible, false);
+    assert.deepEqual(state.size, { width: 336, height: 618 });
+  });
+});
+
+test('native events and control errors', async (t) => {
+  await withApp(t, async ({ control, pages }) => {
+    const main = pages.get('main');
+    await inPage(main, () => window.__e2e.listen('system-activity'));
+    await control.op('events.emit', { event: 'system-activity', payload: { idle: 3 }, target: 'main' });
+    await waitForEvent(main, 'system-activity');
+    assert.deepEqual(await control.request('window.closeRequest', { label: 'nope' }),
+      { id: 2, ok: false, error: "Not found: window 'nope'" });
+    assert.equal((await control.request('tray.click', { item: 'quit' })).ok, false);
+    assert.equal((await control.request('no.such')).error, 'Unknown control op no.such');
+    await control.op('clock.advance', { ms: 800 });
+  });
+});
+
+test('app.quit ends the host with status 0', async () => {
+  const host = await startHost();
+  const control = await connectControl(host);
+  assert.deepEqual(await control.request('app.quit'), { id: 1, ok: true, value: null });
+  const { code } = await host.exited;
+  assert.equal(code, 0);
+  await host.stop();
+});
+
+test('a store that cannot open ends the start-up with status 1 and the dialog', async () => {
+  const host = await startHost({ env: { ZENDARO_TESTHOST_STORE_ERROR: 'file is not a database' } });
+  assert.equal(host.exitedEarly, true);
+  assert.equal(host.code, 1);
+  assert.ok(!host.stdout.includes('✓ Database initialized successfully'));
+  assert.match(host.stderr,
+    /^Failed to initialize application: Failed to initialize database: Database error: file is not a database\n/);
+  assert.ok(host.stderr.includes("[dialog] Zendaro couldn't start: Zendaro couldn't open its database and has to close."));
+  assert.ok(!host.stdout.includes('listening on'));
+});
