@@ -17,7 +17,7 @@ using Answer = std::expected<json, std::string>;
 
 constexpr std::string_view kOwnPagesOnlyText = "Windows can only show the app's own pages";
 
-// Reads one op's arguments; the first problem becomes the op's error text.
+// Reads one op's fields; the first problem becomes the op's error text.
 class OpArgs {
  public:
   OpArgs(const std::string& op, const json& message) : op_(op), message_(message) {}
@@ -65,16 +65,22 @@ class OpArgs {
     std::uint8_t parts[4] = {0, 0, 0, 255};
     for (size_t i = 0; i < v->size(); ++i) {
       const auto& part = (*v)[i];
-      if (!part.is_number_integer() || part.get<int>() < 0 || part.get<int>() > 255) {
+      if (!part.is_number() || part.get<double>() < 0 || part.get<double>() > 255) {
         return wrong(key, "[r, g, b, a] with values 0-255"), std::nullopt;
       }
-      parts[i] = static_cast<std::uint8_t>(part.get<int>());
+      parts[i] = static_cast<std::uint8_t>(part.get<double>());
     }
     return Rgba{parts[0], parts[1], parts[2], parts[3]};
   }
-  std::optional<LogicalSize> optional_size() {
-    if (!has("width") && !has("height")) return std::nullopt;
-    return LogicalSize{required_number("width"), required_number("height")};
+  // {size: {width, height}} or {size: null}.
+  std::optional<LogicalSize> size_or_null(const char* key) {
+    const json* v = find(key);
+    if (!v) return std::nullopt;
+    if (!v->is_object() || !v->contains("width") || !v->contains("height") || !(*v)["width"].is_number() ||
+        !(*v)["height"].is_number()) {
+      return wrong(key, "{width, height} or null"), std::nullopt;
+    }
+    return LogicalSize{(*v)["width"].get<double>(), (*v)["height"].get<double>()};
   }
 
   bool failed() const { return !error_.empty(); }
@@ -98,11 +104,11 @@ Answer from_status(const Status& status) {
   return json(nullptr);
 }
 
-// A window only ever shows the app's own pages: relative URLs, or the app's own origin.
-bool is_own_page(const std::string& url) {
-  if (url.empty()) return true;
-  if (url.rfind("zendaro://app/", 0) == 0) return true;
-  if (url.find(':') != std::string::npos && url.find(':') < url.find_first_of("/?#")) return false;
+// A window only ever shows the app's own pages: relative addresses, or the app's own origin.
+bool is_own_page(const std::string& url, const std::string& origin) {
+  if (url.rfind(origin + "/", 0) == 0 || url == origin) return true;
+  const auto colon = url.find(':');
+  if (colon != std::string::npos && colon < url.find_first_of("/?#")) return false;
   return url.rfind("//", 0) != 0;
 }
 
@@ -113,12 +119,6 @@ WindowOptions read_window_options(OpArgs& a) {
   o.title = a.text("title", "Zendaro");
   o.size = {a.number("width", o.size.width), a.number("height", o.size.height)};
   if (a.has("x") || a.has("y")) o.position = LogicalPoint{a.required_number("x"), a.required_number("y")};
-  if (a.has("minWidth") || a.has("minHeight")) {
-    o.min_size = LogicalSize{a.required_number("minWidth"), a.required_number("minHeight")};
-  }
-  if (a.has("maxWidth") || a.has("maxHeight")) {
-    o.max_size = LogicalSize{a.required_number("maxWidth"), a.required_number("maxHeight")};
-  }
   o.center = a.flag("center", o.center);
   o.resizable = a.flag("resizable", o.resizable);
   o.maximizable = a.flag("maximizable", o.maximizable);
@@ -136,27 +136,30 @@ WindowOptions read_window_options(OpArgs& a) {
   return o;
 }
 
-json point_json(const LogicalPoint& p) { return {{"x", p.x}, {"y", p.y}}; }
-
-json monitor_or_null(const std::optional<MonitorInfo>& m) { return m ? to_json(*m) : json(nullptr); }
-
-bool contains(const MonitorInfo& m, LogicalPoint p) {
-  return p.x >= m.position.x && p.y >= m.position.y && p.x < m.position.x + m.size.width &&
-         p.y < m.position.y + m.size.height;
+double scale_at(const WindowManager& w, LogicalPoint p) {
+  for (const auto& m : w.monitors()) {
+    if (p.x >= m.position.x && p.y >= m.position.y && p.x < m.position.x + m.size.width &&
+        p.y < m.position.y + m.size.height) {
+      return m.scale_factor > 0 ? m.scale_factor : 1;
+    }
+  }
+  auto primary = w.primary_monitor();
+  return primary && primary->scale_factor > 0 ? primary->scale_factor : 1;
 }
 
-const std::map<std::string, WindowFlag, std::less<>>& setter_flags() {
-  static const std::map<std::string, WindowFlag, std::less<>> flags{
-      {"window.setFullscreen", WindowFlag::Fullscreen},
-      {"window.setResizable", WindowFlag::Resizable},
-      {"window.setMaximizable", WindowFlag::Maximizable},
-      {"window.setMinimizable", WindowFlag::Minimizable},
-      {"window.setClosable", WindowFlag::Closable},
-      {"window.setDecorations", WindowFlag::Decorations},
-      {"window.setShadow", WindowFlag::Shadow},
-      {"window.setAlwaysOnTop", WindowFlag::AlwaysOnTop},
-      {"window.setIgnoreCursorEvents", WindowFlag::ClickThrough},
-      {"window.setSkipTaskbar", WindowFlag::SkipTaskbar},
+// The setters that take one boolean field, with that field's name.
+const std::map<std::string, std::pair<WindowFlag, const char*>, std::less<>>& setter_flags() {
+  static const std::map<std::string, std::pair<WindowFlag, const char*>, std::less<>> flags{
+      {"window.setFullscreen", {WindowFlag::Fullscreen, "fullscreen"}},
+      {"window.setResizable", {WindowFlag::Resizable, "resizable"}},
+      {"window.setMaximizable", {WindowFlag::Maximizable, "maximizable"}},
+      {"window.setMinimizable", {WindowFlag::Minimizable, "minimizable"}},
+      {"window.setClosable", {WindowFlag::Closable, "closable"}},
+      {"window.setDecorations", {WindowFlag::Decorations, "decorations"}},
+      {"window.setShadow", {WindowFlag::Shadow, "shadow"}},
+      {"window.setAlwaysOnTop", {WindowFlag::AlwaysOnTop, "alwaysOnTop"}},
+      {"window.setSkipTaskbar", {WindowFlag::SkipTaskbar, "skip"}},
+      {"window.setIgnoreCursorEvents", {WindowFlag::ClickThrough, "ignore"}},
   };
   return flags;
 }
@@ -165,13 +168,23 @@ const std::map<std::string, std::pair<WindowFlag, bool>, std::less<>>& fixed_fla
   static const std::map<std::string, std::pair<WindowFlag, bool>, std::less<>> flags{
       {"window.show", {WindowFlag::Visible, true}},
       {"window.hide", {WindowFlag::Visible, false}},
-      {"window.focus", {WindowFlag::Focused, true}},
+      {"window.setFocus", {WindowFlag::Focused, true}},
       {"window.minimize", {WindowFlag::Minimized, true}},
       {"window.unminimize", {WindowFlag::Minimized, false}},
       {"window.maximize", {WindowFlag::Maximized, true}},
       {"window.unmaximize", {WindowFlag::Maximized, false}},
   };
   return flags;
+}
+
+const std::map<std::string, bool WindowState::*, std::less<>>& queries() {
+  static const std::map<std::string, bool WindowState::*, std::less<>> fields{
+      {"window.isVisible", &WindowState::visible},
+      {"window.isMinimized", &WindowState::minimized},
+      {"window.isMaximized", &WindowState::maximized},
+      {"window.isFullscreen", &WindowState::fullscreen},
+  };
+  return fields;
 }
 }  // namespace
 
@@ -192,46 +205,53 @@ Answer run_shell_op(AppContext& app, const std::string& caller_label, const std:
   if (op == "window.create") {
     WindowOptions options = read_window_options(a);
     if (a.failed()) return std::unexpected(a.error());
-    if (!is_own_page(options.url)) return std::unexpected(std::string(kOwnPagesOnlyText));
+    if (!is_own_page(options.url, w.page_origin())) return std::unexpected(std::string(kOwnPagesOnlyText));
     return from_status(w.create(options));
   }
-  if (op == "window.list") return json(w.labels());
-  if (op == "monitor.list") {
+  if (op == "monitors") {
     json out = json::array();
     for (const auto& m : w.monitors()) out.push_back(to_json(m));
     return out;
   }
-  if (op == "monitor.primary") return monitor_or_null(w.primary_monitor());
-  if (op == "monitor.fromPoint") {
-    LogicalPoint p{a.required_number("x"), a.required_number("y")};
-    if (a.failed()) return std::unexpected(a.error());
-    for (const auto& m : w.monitors()) {
-      if (contains(m, p)) return to_json(m);
-    }
-    return json(nullptr);
-  }
-  if (op == "cursor.position") {
+  if (op == "cursorPosition") {
     auto p = w.cursor_position();
-    return p ? point_json(*p) : json(nullptr);
+    if (!p) return std::unexpected(std::string("The pointer position is not available"));
+    const double k = scale_at(w, *p);
+    return json{{"x", p->x * k}, {"y", p->y * k}};
   }
 
   const std::string label = a.text("label", caller_label);
   if (a.failed()) return std::unexpected(a.error());
   if (op == "window.exists") return json(w.exists(label));
-  if (op == "window.state") {
+  if (auto it = queries().find(op); it != queries().end()) {
     auto s = w.state(label);
     if (!s) return std::unexpected(window_not_found(label).display());
-    return to_json(*s);
+    return json((*s).*(it->second));
   }
-  if (op == "monitor.current") return monitor_or_null(w.monitor_of(label));
+  if (op == "window.geometry") {
+    auto s = w.state(label);
+    if (!s) return std::unexpected(window_not_found(label).display());
+    auto m = w.monitor_of(label);
+    const double k = m && m->scale_factor > 0 ? m->scale_factor : 1;
+    return json{{"x", s->position.x * k},
+                {"y", s->position.y * k},
+                {"width", s->size.width * k},
+                {"height", s->size.height * k},
+                {"scaleFactor", k}};
+  }
+  if (op == "window.monitor") {
+    if (!w.exists(label)) return std::unexpected(window_not_found(label).display());
+    auto m = w.monitor_of(label);
+    return m ? to_json(*m) : json(nullptr);
+  }
 
   if (auto it = fixed_flags().find(op); it != fixed_flags().end()) {
     return from_status(w.set_flag(label, it->second.first, it->second.second));
   }
   if (auto it = setter_flags().find(op); it != setter_flags().end()) {
-    const bool value = a.required_flag("value");
+    const bool value = a.required_flag(it->second.second);
     if (a.failed()) return std::unexpected(a.error());
-    return from_status(w.set_flag(label, it->second, value));
+    return from_status(w.set_flag(label, it->second.first, value));
   }
   if (op == "window.setTitle") {
     auto title = a.required_text("title");
@@ -244,7 +264,7 @@ Answer run_shell_op(AppContext& app, const std::string& caller_label, const std:
     return from_status(w.set_size(label, size));
   }
   if (op == "window.setMinSize" || op == "window.setMaxSize") {
-    auto size = a.optional_size();
+    auto size = a.size_or_null("size");
     if (a.failed()) return std::unexpected(a.error());
     return from_status(op == "window.setMinSize" ? w.set_min_size(label, size) : w.set_max_size(label, size));
   }
@@ -261,10 +281,18 @@ Answer run_shell_op(AppContext& app, const std::string& caller_label, const std:
     if (auto s = w.set_background(label, *color); !s) return from_status(s);
     return from_status(w.set_webview_background(label, *color));
   }
-  if (op == "window.setZoom") {
-    double zoom = a.required_number("value");
+  if (op == "window.setTheme") {
+    auto theme = a.required_text("theme");
     if (a.failed()) return std::unexpected(a.error());
-    if (!(zoom > 0)) return std::unexpected(fmt::format("shell op {}: `value` must be positive", op));
+    if (theme != "light" && theme != "dark") return std::unexpected(fmt::format("shell op {}: unknown theme", op));
+    if (!w.exists(label)) return std::unexpected(window_not_found(label).display());
+    // GTK takes its light or dark look from the desktop for the whole program, not per window.
+    return json(nullptr);
+  }
+  if (op == "window.setZoom") {
+    double zoom = a.required_number("zoom");
+    if (a.failed()) return std::unexpected(a.error());
+    if (!(zoom > 0)) return std::unexpected(fmt::format("shell op {}: `zoom` must be positive", op));
     return from_status(w.set_zoom(label, zoom));
   }
   if (op == "window.startDragging") return from_status(w.start_dragging(label));

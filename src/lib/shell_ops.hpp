@@ -11,20 +11,25 @@ class AppContext;
 
 // The window operations of the web side's window handle, plus monitors, the cursor and the URL
 // opener. They are not commands: they arrive as {"kind":"shell","id":N,"op":...} bridge
-// messages with their arguments beside "op", and act on the window named by "label", else on
-// the calling window.
+// messages with their fields beside "op", and act on the window named by "label" (else on the
+// calling window). Sizes and positions are logical; monitors, geometry and the cursor physical.
 //
-// window.create {label, url, title, width, height, x, y, minWidth, minHeight, maxWidth,
-//   maxHeight, center, resizable, maximizable, minimizable, closable, decorations, shadow,
-//   transparent, alwaysOnTop, skipTaskbar, visible, focus, fullscreen, backgroundColor}
-// window.show | hide | focus | minimize | unminimize | maximize | unmaximize | center |
-//   startDragging | close (as the close button) | destroy | state | exists
-// window.setFullscreen | setResizable | setMaximizable | setMinimizable | setClosable |
-//   setDecorations | setShadow | setAlwaysOnTop | setIgnoreCursorEvents | setSkipTaskbar {value}
-// window.setTitle {title}; window.setSize | setMinSize | setMaxSize {width, height} (null clears
-//   a limit); window.setPosition {x, y}; window.setBackgroundColor {color: [r, g, b, a]};
-//   window.setZoom {value}; window.list
-// monitor.list | primary | current | fromPoint {x, y}; cursor.position; url.open {url}
+// window.create {label, url, title, width, height, x?, y?, center?, resizable?, maximizable?,
+//   minimizable?, closable?, decorations?, transparent?, shadow?, alwaysOnTop?, skipTaskbar?,
+//   fullscreen?, visible?, focus?, backgroundColor? [r,g,b,a]}; url is on the app's own origin
+// window.exists | isVisible | isMinimized | isMaximized | isFullscreen -> boolean
+// window.close (runs the close handler) | destroy | show | hide | setFocus | minimize |
+//   unminimize | maximize | unmaximize | center | startDragging
+// window.setFullscreen {fullscreen} | setResizable {resizable} | setMaximizable {maximizable} |
+//   setMinimizable {minimizable} | setClosable {closable} | setDecorations {decorations} |
+//   setShadow {shadow} | setAlwaysOnTop {alwaysOnTop} | setSkipTaskbar {skip} |
+//   setIgnoreCursorEvents {ignore}
+// window.setTitle {title}; setSize {width, height}; setMinSize | setMaxSize {size: {width,
+//   height} | null}; setPosition {x, y}; setBackgroundColor {color}; setTheme {theme};
+//   setZoom {zoom}
+// window.geometry -> {x, y, width, height, scaleFactor}; window.monitor -> Monitor | null;
+// monitors -> [Monitor]; cursorPosition -> {x, y}; url.open {url}
+// Monitor: {name, x, y, width, height, workArea {x, y, width, height}, scaleFactor, primary}.
 std::expected<nlohmann::json, std::string> run_shell_op(AppContext& app, const std::string& caller_label,
                                                         const std::string& op, const nlohmann::json& message);
 

@@ -77,6 +77,12 @@ int run(StartupHost& host, StartupOptions options) {
     log::error("error while building the application: {}", built.error().display());
     return kFatalStatus;
   }
+  if (auto windows = app.state<WindowManager>()) {
+    // Handles the web side keeps for a window learn here that it is gone.
+    windows->on_window_closed([&app](const std::string& label, const std::string&) {
+      app.events().emit(kWindowDestroyedEvent, nlohmann::json{{"label", label}});
+    });
+  }
 
   return host.run_loop([&app, &config] {
     auto fatal = [&app](const std::string& text) {

@@ -18,6 +18,7 @@ struct StaticConfig;
 
 inline constexpr const char* kStoreReadyLine = "✓ Database initialized successfully";
 inline constexpr const char* kStartupDialogTitle = "Zendaro couldn't start";
+inline constexpr const char* kWindowDestroyedEvent = "window:destroyed";
 
 // "Failed to initialize database: {}" around the store error's display text.
 std::string store_failure_text(const Error& error);

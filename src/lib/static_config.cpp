@@ -18,6 +18,9 @@ WindowOptions main_window_declaration() {
   main.visible = true;
   main.focus = true;
   main.center = true;
+  // The web side makes the tracking popup see-through on Linux, which needs an alpha visual
+  // from the start; until then the window paints its opaque background colour.
+  main.transparent = true;
   return main;
 }
 

@@ -38,14 +38,20 @@ nlohmann::json to_json(const WindowState& s) {
 }
 
 nlohmann::json to_json(const MonitorInfo& m) {
+  const double k = m.scale_factor > 0 ? m.scale_factor : 1;
   return {
-      {"name", m.name},
-      {"position", {{"x", m.position.x}, {"y", m.position.y}}},
-      {"size", {{"width", m.size.width}, {"height", m.size.height}}},
+      {"name", m.name.empty() ? nlohmann::json(nullptr) : nlohmann::json(m.name)},
+      {"x", m.position.x * k},
+      {"y", m.position.y * k},
+      {"width", m.size.width * k},
+      {"height", m.size.height * k},
       {"workArea",
-       {{"position", {{"x", m.work_position.x}, {"y", m.work_position.y}}},
-        {"size", {{"width", m.work_size.width}, {"height", m.work_size.height}}}}},
-      {"scaleFactor", m.scale_factor},
+       {{"x", m.work_position.x * k},
+        {"y", m.work_position.y * k},
+        {"width", m.work_size.width * k},
+        {"height", m.work_size.height * k}}},
+      {"scaleFactor", k},
+      {"primary", m.primary},
   };
 }
 

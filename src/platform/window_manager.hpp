@@ -29,6 +29,7 @@ struct LogicalPoint {
 
 struct MonitorInfo {
   std::string name;
+  bool primary = false;
   LogicalPoint position;
   LogicalSize size;
   LogicalPoint work_position;
@@ -106,6 +107,7 @@ struct WindowState {
 };
 
 nlohmann::json to_json(const WindowState& state);
+// The web side's form: physical pixels, the work area as a rectangle.
 nlohmann::json to_json(const MonitorInfo& monitor);
 
 // Windows with their web views, reached by label. Every call runs on the main thread.
@@ -147,6 +149,9 @@ class WindowManager {
   virtual std::optional<MonitorInfo> primary_monitor() const = 0;
   virtual std::optional<MonitorInfo> monitor_of(const std::string& label) const = 0;
   virtual std::optional<LogicalPoint> cursor_position() const = 0;
+
+  // The origin every window's page must come from, e.g. "zendaro://app".
+  virtual std::string page_origin() const = 0;
 };
 
 Error window_not_found(const std::string& label);

@@ -1,15 +1,47 @@
-// Loaded into every app page of a test build by the desktop smoke tests. It reports through a
-// real command (append_widget_log), so the test reads what the page saw from widget.log.
+// Loaded into every app page of a test build by the desktop smoke tests. It speaks the bridge
+// protocol beside the page's own adapter, with ids of its own, and reports through a real
+// command (append_widget_log), so the test reads what the page saw from widget.log.
 (() => {
   const z = window.__ZENDARO__;
-  const log = (line) => z.invoke('append_widget_log', { line: `[probe ${z.label}] ${line}` });
-  z.invoke('get_text_scale_factor', {}).then((v) => log(`reply ${JSON.stringify(v)}`));
-  z.invoke('no_such_command', {}).catch((e) => log(`error ${e}`));
-  z.listen('app:hidden', (payload) => log(`app:hidden ${JSON.stringify(payload)}`));
+  if (!z) return;
+  let appHandler = z.onMessage;
+  const pending = new Map();
+  const listeners = new Map();
+  let nextId = 1000000000;
+  // Both the page's adapter and this probe hear every message from the native side.
+  Object.defineProperty(z, 'onMessage', {
+    configurable: true,
+    get: () => (text) => {
+      const message = JSON.parse(text);
+      if (message.kind === 'reply' && pending.has(message.id)) {
+        const done = pending.get(message.id);
+        pending.delete(message.id);
+        done(message);
+        return;
+      }
+      if (message.kind === 'event') for (const fn of listeners.get(message.event) || []) fn(message.payload);
+      if (typeof appHandler === 'function') appHandler(text);
+    },
+    set: (fn) => { appHandler = fn; },
+  });
+  const invoke = (cmd, args) => new Promise((done) => {
+    const id = nextId++;
+    pending.set(id, done);
+    z.postMessage(JSON.stringify({ kind: 'invoke', id, cmd, args }));
+  });
+  const listen = (event, fn) => {
+    listeners.set(event, [...(listeners.get(event) || []), fn]);
+    z.postMessage(JSON.stringify({ kind: 'listen', event }));
+  };
+  const log = (line) => invoke('append_widget_log', { line: `[probe ${z.label}] ${line}` });
+
+  invoke('get_text_scale_factor', {}).then((r) => log(`reply ${JSON.stringify(r.value)}`));
+  invoke('no_such_command', {}).then((r) => log(`error ${r.error}`));
+  listen('app:hidden', (payload) => log(`app:hidden ${JSON.stringify(payload)}`));
   let last;
   setInterval(() => {
-    z.invoke('get_active_app_window', {}).then((w) => {
-      const text = JSON.stringify(w);
+    invoke('get_active_app_window', {}).then((r) => {
+      const text = JSON.stringify(r.value);
       if (text !== last) { last = text; log(`active ${text}`); }
     });
   }, 250);

@@ -48,13 +48,15 @@ TEST_F(ShellOpsTest, CreateWithTheMiniWindowsOptions) {
                                    {"x", 880},
                                    {"y", 292},
                                    {"resizable", false},
+                                   {"backgroundColor", {0, 0, 0, 0}},
                                    {"decorations", false},
                                    {"transparent", true},
                                    {"alwaysOnTop", true},
                                    {"skipTaskbar", true},
                                    {"focus", false}}));
-  auto state = op("window.state", {{"label", "mini"}});
-  ASSERT_TRUE(state);
+  ASSERT_TRUE(windows->state("mini"));
+  const json state_json = to_json(*windows->state("mini"));
+  const json* state = &state_json;
   EXPECT_EQ((*state)["size"], (json{{"width", 400.0}, {"height", 556.0}}));
   EXPECT_EQ((*state)["position"], (json{{"x", 880.0}, {"y", 292.0}}));
   EXPECT_EQ((*state)["visible"], true);
@@ -65,35 +67,58 @@ TEST_F(ShellOpsTest, CreateWithTheMiniWindowsOptions) {
 }
 
 TEST_F(ShellOpsTest, WindowsOnlyShowTheAppsOwnPages) {
-  for (const char* url : {"https://example.com/", "javascript:alert(1)", "//example.com/x", "file:///etc/passwd"}) {
+  for (const char* url : {"https://example.com/", "javascript:alert(1)", "//example.com/x", "file:///etc/passwd",
+                          "zendaro://app.evil/x", "zendaro://other/index.html"}) {
     EXPECT_EQ(op("window.create", {{"label", "x"}, {"url", url}}).error(), "Windows can only show the app's own pages")
         << url;
   }
   EXPECT_TRUE(op("window.create", {{"label", "dashboard"}, {"url", "index.html?view=dashboard&page=a:b"}}));
+  EXPECT_TRUE(op("window.create", {{"label", "mini"}, {"url", "zendaro://app/index.html?view=mini"}}));
+  windows->set_page_origin("http://127.0.0.1:4100");
+  EXPECT_TRUE(op("window.create", {{"label", "other"}, {"url", "http://127.0.0.1:4100/?view=dashboard&host=ws"}}));
+  EXPECT_FALSE(op("window.create", {{"label", "stray"}, {"url", "http://127.0.0.1:4101/"}}));
 }
 
-TEST_F(ShellOpsTest, OpsActOnTheCallerUnlessALabelIsGiven) {
+TEST_F(ShellOpsTest, OpsActOnTheNamedWindowElseOnTheCaller) {
   ASSERT_TRUE(windows->create(labelled("main")));
   ASSERT_TRUE(windows->create(labelled("dashboard")));
   ASSERT_TRUE(op("window.hide", json::object(), "dashboard"));
   EXPECT_FALSE(windows->state("dashboard")->visible);
-  EXPECT_TRUE(windows->state("main")->visible);
-  ASSERT_TRUE(op("window.setAlwaysOnTop", {{"label", "main"}, {"value", true}}, "dashboard"));
-  EXPECT_TRUE(windows->state("main")->always_on_top);
-  ASSERT_TRUE(op("window.setIgnoreCursorEvents", {{"value", true}}, "dashboard"));
-  EXPECT_TRUE(windows->state("dashboard")->click_through);
-  ASSERT_TRUE(op("window.setSize", {{"width", 372}, {"height", 614}}));
-  ASSERT_TRUE(op("window.setMinSize", {{"width", 372}, {"height", 614}}));
-  ASSERT_TRUE(op("window.setMaxSize", {{"width", nullptr}}));
+  EXPECT_EQ(*op("window.isVisible", {{"label", "dashboard"}}), json(false));
+  EXPECT_EQ(*op("window.isVisible", {{"label", "main"}}, "dashboard"), json(true));
+  struct Setter {
+    const char* op;
+    const char* field;
+    bool WindowState::*state;
+  };
+  const Setter setters[] = {
+      {"window.setAlwaysOnTop", "alwaysOnTop", &WindowState::always_on_top},
+      {"window.setIgnoreCursorEvents", "ignore", &WindowState::click_through},
+      {"window.setSkipTaskbar", "skip", &WindowState::skip_taskbar},
+      {"window.setDecorations", "decorations", &WindowState::decorations},
+      {"window.setResizable", "resizable", &WindowState::resizable},
+      {"window.setFullscreen", "fullscreen", &WindowState::fullscreen},
+  };
+  for (const auto& s : setters) {
+    const bool before = (*windows->state("main")).*(s.state);
+    ASSERT_TRUE(op(s.op, {{"label", "main"}, {s.field, !before}}, "dashboard")) << s.op;
+    EXPECT_EQ((*windows->state("main")).*(s.state), !before) << s.op;
+  }
+  ASSERT_TRUE(op("window.setSize", {{"label", "main"}, {"width", 372}, {"height", 614}}));
+  ASSERT_TRUE(op("window.setMinSize", {{"label", "main"}, {"size", {{"width", 372}, {"height", 614}}}}));
+  ASSERT_TRUE(op("window.setMaxSize", {{"label", "main"}, {"size", nullptr}}));
   EXPECT_EQ(windows->state("main")->size, (LogicalSize{372, 614}));
   EXPECT_EQ(windows->state("main")->min_size, (LogicalSize{372, 614}));
   EXPECT_FALSE(windows->state("main")->max_size);
-  ASSERT_TRUE(op("window.setZoom", {{"value", 0.8}}));
+  ASSERT_TRUE(op("window.setZoom", {{"label", "main"}, {"zoom", 0.8}}));
   EXPECT_DOUBLE_EQ(windows->state("main")->zoom, 0.8);
-  ASSERT_TRUE(op("window.setBackgroundColor", {{"color", {246, 241, 234, 255}}}));
+  ASSERT_TRUE(op("window.setBackgroundColor", {{"label", "main"}, {"color", {246, 241, 234, 255}}}));
   EXPECT_EQ(windows->background("main"), (Rgba{246, 241, 234, 255}));
-  EXPECT_EQ(*op("window.list"), (json{"dashboard", "main"}));
+  EXPECT_TRUE(op("window.setTheme", {{"label", "main"}, {"theme", "dark"}}));
   EXPECT_EQ(*op("window.exists", {{"label", "mini"}}), json(false));
+  ASSERT_TRUE(op("window.setPosition", {{"label", "main"}, {"x", 20}, {"y", 40}}));
+  EXPECT_EQ(*op("window.geometry", {{"label", "main"}}),
+            (json{{"x", 20.0}, {"y", 40.0}, {"width", 372.0}, {"height", 614.0}, {"scaleFactor", 1.0}}));
 }
 
 TEST_F(ShellOpsTest, BadArgumentsAndUnknownOps) {
@@ -104,10 +129,13 @@ TEST_F(ShellOpsTest, BadArgumentsAndUnknownOps) {
     const char* error;
   };
   const Case cases[] = {
-      {"window.setResizable", json::object(), "shell op window.setResizable: missing `value`"},
-      {"window.setResizable", {{"value", "yes"}}, "shell op window.setResizable: `value` must be a boolean"},
+      {"window.setResizable", json::object(), "shell op window.setResizable: missing `resizable`"},
+      {"window.setResizable", {{"resizable", "yes"}}, "shell op window.setResizable: `resizable` must be a boolean"},
       {"window.setSize", {{"width", 10}}, "shell op window.setSize: missing `height`"},
-      {"window.setZoom", {{"value", 0}}, "shell op window.setZoom: `value` must be positive"},
+      {"window.setMinSize", {{"size", 5}}, "shell op window.setMinSize: `size` must be {width, height} or null"},
+      {"window.setZoom", {{"zoom", 0}}, "shell op window.setZoom: `zoom` must be positive"},
+      {"window.setTheme", {{"theme", "blue"}}, "shell op window.setTheme: unknown theme"},
+      {"window.isMinimized", {{"label", "dashboard"}}, "Not found: window 'dashboard'"},
       {"window.setBackgroundColor", {{"color", {1, 2}}}, "shell op window.setBackgroundColor: `color` must be [r, g, b, a]"},
       {"window.show", {{"label", "dashboard"}}, "Not found: window 'dashboard'"},
       {"window.fly", json::object(), "Unknown shell operation window.fly"},
@@ -117,13 +145,23 @@ TEST_F(ShellOpsTest, BadArgumentsAndUnknownOps) {
 
 TEST_F(ShellOpsTest, MonitorsCursorAndUrlOpener) {
   ASSERT_TRUE(windows->create([] { auto o = labelled("main"); o.position = LogicalPoint{10, 10}; return o; }()));
-  EXPECT_EQ((*op("monitor.primary"))["workArea"]["size"], (json{{"width", 1280.0}, {"height", 768.0}}));
-  EXPECT_EQ((*op("monitor.current"))["name"], "fake-0");
-  EXPECT_EQ(*op("monitor.fromPoint", {{"x", 5000}, {"y", 0}}), json(nullptr));
-  EXPECT_EQ(op("monitor.list")->size(), 1u);
-  EXPECT_EQ(*op("cursor.position"), json(nullptr));
+  MonitorInfo wide;
+  wide.name = "wide";
+  wide.primary = true;
+  wide.size = {1280, 800};
+  wide.work_position = {0, 32};
+  wide.work_size = {1280, 768};
+  wide.scale_factor = 2;
+  windows->set_monitors({wide});
+  // Monitors and the cursor go out in physical pixels.
+  const json work{{"x", 0.0}, {"y", 64.0}, {"width", 2560.0}, {"height", 1536.0}};
+  EXPECT_EQ(*op("monitors"), json::array({json{{"name", "wide"}, {"x", 0.0}, {"y", 0.0}, {"width", 2560.0},
+                                               {"height", 1600.0}, {"workArea", work}, {"scaleFactor", 2.0},
+                                               {"primary", true}}}));
+  EXPECT_EQ((*op("window.monitor", {{"label", "main"}}))["name"], "wide");
+  EXPECT_EQ(op("cursorPosition").error(), "The pointer position is not available");
   windows->set_cursor(LogicalPoint{3, 4});
-  EXPECT_EQ(*op("cursor.position"), (json{{"x", 3.0}, {"y", 4.0}}));
+  EXPECT_EQ(*op("cursorPosition"), (json{{"x", 6.0}, {"y", 8.0}}));
 
   EXPECT_TRUE(op("url.open", {{"url", "https://zendaro.app/help"}}));
   EXPECT_EQ(op("url.open", {{"url", "file:///etc/passwd"}}).error(),

@@ -145,6 +145,7 @@ Status TestHost::build(AppContext& app, Bridge& bridge, const StaticConfig&) {
   GSList* uris = soup_server_get_uris(server_);
   if (uris) port_ = static_cast<std::uint16_t>(g_uri_get_port(static_cast<GUri*>(uris->data)));
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  windows_->set_page_origin("http://127.0.0.1:" + std::to_string(port_));
   return {};
 }
 

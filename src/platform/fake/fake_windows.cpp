@@ -7,6 +7,7 @@ namespace zendaro {
 FakeWindowManager::FakeWindowManager() {
   MonitorInfo screen;
   screen.name = "fake-0";
+  screen.primary = true;
   screen.size = {1280, 800};
   screen.work_position = {0, 32};
   screen.work_size = {1280, 768};

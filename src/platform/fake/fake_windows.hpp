@@ -38,8 +38,10 @@ class FakeWindowManager final : public WindowManager {
   std::optional<MonitorInfo> primary_monitor() const override;
   std::optional<MonitorInfo> monitor_of(const std::string& label) const override;
   std::optional<LogicalPoint> cursor_position() const override;
+  std::string page_origin() const override { return origin_; }
 
   // Test controls.
+  void set_page_origin(std::string origin) { origin_ = std::move(origin); }
   void set_monitors(std::vector<MonitorInfo> monitors) { monitors_ = std::move(monitors); }
   void set_cursor(std::optional<LogicalPoint> cursor) { cursor_ = cursor; }
   std::optional<Rgba> background(const std::string& label) const;
@@ -63,6 +65,7 @@ class FakeWindowManager final : public WindowManager {
   std::vector<WindowListener> closed_;
   std::vector<MonitorInfo> monitors_;
   std::optional<LogicalPoint> cursor_;
+  std::string origin_ = "zendaro://app";
 };
 
 }  // namespace zendaro

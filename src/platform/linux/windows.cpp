@@ -49,6 +49,7 @@ MonitorInfo describe(GdkMonitor* monitor) {
   info.work_position = {static_cast<double>(work.x), static_cast<double>(work.y)};
   info.work_size = {static_cast<double>(work.width), static_cast<double>(work.height)};
   info.scale_factor = gdk_monitor_get_scale_factor(monitor);
+  info.primary = monitor == gdk_display_get_primary_monitor(gdk_monitor_get_display(monitor));
   return info;
 }
 
@@ -201,7 +202,11 @@ Status GtkWindowManager::create(const WindowOptions& o) {
     (void)center(o.label);
   }
 
-  const std::string uri = o.url.rfind(kAppOrigin, 0) == 0 ? o.url : std::string(kAppOrigin) + o.url;
+  const std::string uri = o.url.rfind(kAppOrigin, 0) == 0
+                              ? o.url
+                              : std::string(kAppOrigin) + o.url.substr(o.url.find_first_not_of('/') == std::string::npos
+                                                                           ? o.url.size()
+                                                                           : o.url.find_first_not_of('/'));
   webkit_web_view_load_uri(w.view, uri.c_str());
   gtk_widget_show(GTK_WIDGET(w.view));
   if (o.fullscreen) gtk_window_fullscreen(w.window);
@@ -515,6 +520,8 @@ std::optional<MonitorInfo> GtkWindowManager::monitor_of(const std::string& label
   return primary_monitor();
 }
 
+std::string GtkWindowManager::page_origin() const { return "zendaro://app"; }
+
 std::optional<LogicalPoint> GtkWindowManager::cursor_position() const {
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return std::nullopt;
@@ -536,7 +543,7 @@ Bridge::Send GtkWindowManager::sender(const std::string& label) {
       Window* target = find(label);
       // Only the app's own page hears the native side.
       if (!target || !is_app_uri(webkit_web_view_get_uri(target->view))) return;
-      const std::string script = "window.__ZENDARO__&&window.__ZENDARO__.receive(" + text + ");";
+      const std::string script = delivery_script(text);
       webkit_web_view_evaluate_javascript(target->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                           nullptr, nullptr, nullptr, nullptr);
     });

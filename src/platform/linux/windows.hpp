@@ -55,6 +55,7 @@ class GtkWindowManager final : public WindowManager {
   std::optional<MonitorInfo> primary_monitor() const override;
   std::optional<MonitorInfo> monitor_of(const std::string& label) const override;
   std::optional<LogicalPoint> cursor_position() const override;
+  std::string page_origin() const override;
 
   // Closes every window without asking (the program is ending).
   void destroy_all();

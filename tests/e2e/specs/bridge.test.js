@@ -57,15 +57,20 @@ test('page invokes answer as the registry does', async (t) => {
 });
 
 test('a window the web side creates opens through window-opened and boots with its own label', async (t) => {
-  await withApp(t, async ({ control, pages, opened }) => {
+  await withApp(t, async ({ host, control, pages, opened }) => {
     const main = pages.get('main');
-    const created = await inPage(main, () => window.__e2e.shell('window.create', {
-      label: 'dashboard', url: 'index.html?view=dashboard&page=projects', title: 'Zendaro Dashboard',
+    // As the web side does: the main page's own address with another view.
+    const url = `${host.url}/?view=dashboard&page=projects&host=ws&token=${host.token}`;
+    const created = await inPage(main, (address) => window.__e2e.shell('window.create', {
+      label: 'dashboard', url: address, title: 'Zendaro Dashboard',
       width: 1280, height: 820, center: true, visible: false, focus: false,
-    }));
+    }), url);
     assert.deepEqual(created, { ok: true, value: null });
     const notice = await control.waitFor((n) => n.kind === 'window-opened' && n.label === 'dashboard');
-    assert.equal(notice.url, 'index.html?view=dashboard&page=projects');
+    assert.equal(notice.url, url);
+    assert.deepEqual(await inPage(main, () => window.__e2e.shell('window.create', {
+      label: 'elsewhere', url: 'https://example.com/', title: 'x', width: 10, height: 10,
+    })), { ok: false, error: "Windows can only show the app's own pages" });
     await opened();
     const dashboard = pages.get('dashboard');
     assert.equal(await inPage(dashboard, () => document.querySelector('#root') !== null), true);
@@ -82,8 +87,13 @@ test('a window the web side creates opens through window-opened and boots with i
     assert.deepEqual(state.size, { width: 1280, height: 820 });
     assert.equal(state.decorations, true);
 
+    // A window that goes is announced to the pages that hold handles of it.
+    await inPage(main, () => window.__e2e.listen('window:destroyed'));
     assert.deepEqual(await inPage(main, () => window.__e2e.shell('window.destroy', { label: 'dashboard' })), { ok: true, value: null });
     await control.waitFor((n) => n.kind === 'window-closed' && n.label === 'dashboard');
+    await waitForEvent(main, 'window:destroyed');
+    assert.deepEqual((await inPage(main, () => window.__e2e.events)).find((e) => e.event === 'window:destroyed'),
+      { event: 'window:destroyed', payload: { label: 'dashboard' } });
   });
 });
 
