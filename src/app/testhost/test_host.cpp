@@ -1,6 +1,8 @@
 #include "app/testhost/test_host.hpp"
 
 #include <glib-unix.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -43,6 +45,13 @@ bool valid_label(const std::string& label) {
     if (!(g_ascii_isalnum(c) || c == '-' || c == '_')) return false;
   }
   return true;
+}
+
+// Bridge messages are small and answered one by one: send each at once.
+void send_immediately(SoupServerMessage* message) {
+  if (GSocket* socket = soup_server_message_get_socket(message)) {
+    g_socket_set_option(socket, IPPROTO_TCP, TCP_NODELAY, 1, nullptr);
+  }
 }
 
 std::string bytes_text(GBytes* bytes) {
@@ -126,6 +135,7 @@ Status TestHost::build(AppContext& app, Bridge& bridge, const StaticConfig&) {
           soup_websocket_connection_close(socket, SOUP_WEBSOCKET_CLOSE_POLICY_VIOLATION, "unauthorized");
           return;
         }
+        send_immediately(message);
         host->open_control(socket);
       },
       this, nullptr);
@@ -231,6 +241,7 @@ void TestHost::open_ipc(SoupServerMessage* message, SoupWebsocketConnection* soc
     soup_websocket_connection_close(socket, SOUP_WEBSOCKET_CLOSE_POLICY_VIOLATION, "a window label is required");
     return;
   }
+  send_immediately(message);
   auto owned = std::make_unique<Connection>();
   Connection& connection = *owned;
   connection.host = this;
