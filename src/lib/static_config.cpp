@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/app_paths.hpp"
+#include "platform/mime_types.hpp"
 
 namespace zendaro {
 
@@ -30,11 +31,8 @@ Result<StaticConfig> build_static_config(const EmbeddedFiles& files) {
   config.version = kProductVersion;
   config.identifier = kAppIdentifier;
   config.windows.push_back(main_window_declaration());
-  for (const auto& path : files.paths()) {
-    auto file = files.read(path);
-    if (!file) return fail(Error::internal("embedded web file " + path + " cannot be read"));
-    config.web_files.emplace(path, file->mime_type);
-  }
+  // Names only: reading the files would inflate every one of them at each start.
+  for (const auto& path : files.paths()) config.web_files.emplace(path, mime_type_for_path(path));
   if (!config.web_files.contains("index.html")) {
     return fail(Error::internal("the embedded web files have no index.html (was the web app built?)"));
   }

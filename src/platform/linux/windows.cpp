@@ -149,7 +149,7 @@ Status GtkWindowManager::create(const WindowOptions& o) {
 #ifdef ZENDARO_SMOKE_HOOKS
   if (auto extra = smoke_script(); !extra.empty()) {
     WebKitUserScript* probe = webkit_user_script_new(extra.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, allow, nullptr);
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(w.content, probe);
     webkit_user_script_unref(probe);
   }
