@@ -38,6 +38,11 @@
   invoke('get_text_scale_factor', {}).then((r) => log(`reply ${JSON.stringify(r.value)}`));
   invoke('no_such_command', {}).then((r) => log(`error ${r.error}`));
   listen('app:hidden', (payload) => log(`app:hidden ${JSON.stringify(payload)}`));
+  if (z.label === 'main') {
+    // Leaving the app's own pages is refused; the address goes to the system's URL opener.
+    setTimeout(() => { location.href = 'https://example.invalid/leave'; }, 1500);
+    setTimeout(() => log(`still on ${location.href}`), 3000);
+  }
   let last;
   setInterval(() => {
     invoke('get_active_app_window', {}).then((r) => {

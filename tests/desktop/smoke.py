@@ -249,6 +249,13 @@ def main():
         assert wait_for(lambda: "[probe main] error Command no_such_command not found" in first.log_lines(), 10), \
             first.log_lines()
 
+    def navigation_away_is_refused_and_handed_to_the_opener():
+        line = wait_for(lambda: next((l for l in first.log_lines() if l.startswith("[probe main] still on ")), None), 20)
+        assert line, first.log_lines()
+        assert line.startswith("[probe main] still on zendaro://app/"), line
+        # No browser is registered in the test session, so the opener's refusal shows it was asked.
+        assert wait_for(lambda: "could not open https://example.invalid/leave" in first.stderr(), 10), first.stderr()
+
     def active_window_comes_from_ewmh():
         assert wait_for(lambda: "[probe main] active null" in first.log_lines(), 10), first.log_lines()
         x.set_active_window(state["main"])
@@ -303,6 +310,8 @@ def main():
         if "main" in state:
             suite.case("a page invoke reaches a command and its reply comes back", page_invoke_reaches_a_command)
             suite.case("the active window comes from the X11 window properties", active_window_comes_from_ewmh)
+            suite.case("leaving the app's pages is refused and handed to the URL opener",
+                       navigation_away_is_refused_and_handed_to_the_opener)
             suite.case("closing the main window hides it and the page hears app:hidden", closing_hides_and_tells_the_page)
             suite.case("a second launch restores the first instance and exits 0", second_launch_shows_the_first_and_ends)
     finally:
