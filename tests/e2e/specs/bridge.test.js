@@ -73,7 +73,8 @@ test('a window the web side creates opens through window-opened and boots with i
     })), { ok: false, error: "Windows can only show the app's own pages" });
     await opened();
     const dashboard = pages.get('dashboard');
-    assert.equal(await inPage(dashboard, () => document.querySelector('#root') !== null), true);
+    assert.equal(await inPage(dashboard, () => document.documentElement.getAttribute('data-window-view')), 'dashboard');
+    assert.equal(await inPage(main, () => document.documentElement.getAttribute('data-window-view')), 'main');
     assert.equal(await inPage(dashboard, () => window.__e2e.label), 'dashboard');
     // The label is the connection's: a targeted event reaches the dashboard page.
     await inPage(dashboard, () => window.__e2e.listen('dashboard:navigate'));
