@@ -12,7 +12,7 @@ Status register_all_commands(Registry& registry) {
   if (auto added = register_session_commands(registry); !added) return added;
   if (auto added = register_identity_commands(registry); !added) return added;
   if (auto added = register_storage_commands(registry); !added) return added;
-  if (auto s = register_app_window_commands(registry); !s) return s;
+  if (auto added = register_app_window_commands(registry); !added) return added;
   return {};
 }
 
