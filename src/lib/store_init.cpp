@@ -1,8 +1,9 @@
 #include "lib/store_init.hpp"
 
+#include "database/connection.hpp"
+
 namespace zendaro {
 
-// Stands in until the store module lands: nothing to open yet.
-Status open_local_store() { return {}; }
+Status open_local_store() { return db::DatabaseConnection::init(); }
 
 }  // namespace zendaro

@@ -84,8 +84,12 @@ TEST(StartupTest, NormalStartShowsTheFixedSizeMainWindowAfterOneStoreLine) {
 
   EXPECT_EQ(run(host), 0);
 
+  // The store's own progress lines come first; the ready line is printed once, after them.
   const std::string out = capture.out();
-  EXPECT_EQ(out, std::string(kStoreReadyLine) + "\n");
+  const std::string ready = std::string(kStoreReadyLine) + "\n";
+  ASSERT_GE(out.size(), ready.size());
+  EXPECT_EQ(out.substr(out.size() - ready.size()), ready);
+  EXPECT_EQ(out.find(kStoreReadyLine), out.rfind(kStoreReadyLine));
   ASSERT_TRUE(main_at_run);
   EXPECT_EQ(main_at_run->size, (LogicalSize{336, 618}));
   EXPECT_EQ(main_at_run->min_size, (LogicalSize{336, 618}));

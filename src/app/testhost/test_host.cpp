@@ -9,6 +9,8 @@
 
 #include "lib/app_context.hpp"
 #include "platform/embedded_files.hpp"
+#include "platform/fake/keychain_memory.hpp"
+#include "services/keychain.hpp"
 #include "util/log.hpp"
 
 namespace zendaro::testhost {
@@ -100,6 +102,7 @@ void TestHost::add_plugins(AppContext& app) {
   app.manage<Dialogs>(dialogs_);
   app.manage<AppLifecycle>(lifecycle_);
   app.manage<InputSampler>(std::make_shared<FakeInputSampler>());
+  app.manage(std::make_shared<SessionKeychain>(std::make_shared<platform::MemoryKeychain>()));
 }
 
 Status TestHost::build(AppContext& app, Bridge& bridge, const StaticConfig&) {

@@ -6,7 +6,9 @@
 #include "platform/app_paths.hpp"
 #include "platform/linux/app_scheme.hpp"
 #include "platform/linux/windows.hpp"
+#include "platform/linux/secret/keychain_secret.hpp"
 #include "platform/linux/x11_input_sampler.hpp"
+#include "services/keychain.hpp"
 
 namespace zendaro::linux_shell {
 
@@ -38,6 +40,7 @@ void GtkHost::add_plugins(AppContext& app) {
   app.manage<Dialogs>(dialogs_);
   app.manage<AppLifecycle>(lifecycle_);
   app.manage<InputSampler>(std::make_shared<X11InputSampler>());
+  app.manage(std::make_shared<SessionKeychain>(platform::make_secret_service_keychain()));
 }
 
 Status GtkHost::build(AppContext& app, Bridge& bridge, const StaticConfig&) {
