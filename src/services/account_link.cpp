@@ -283,7 +283,7 @@ std::optional<std::string> normalize_link_display_name(const std::optional<std::
                                   !equals_ascii_case_insensitive(*given, kAuthProfileDefaultName))
     return first_chars(*given, kDisplayNameMaxChars);
   if (!normalized_email) return std::nullopt;
-  const std::string_view local = normalized_email->substr(0, normalized_email->find('@'));
+  const std::string_view local = std::string_view(*normalized_email).substr(0, normalized_email->find('@'));
   auto part = trimmed(std::string(local));
   if (!part) return std::nullopt;
   return first_chars(*part, kDisplayNameMaxChars);
