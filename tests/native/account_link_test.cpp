@@ -504,3 +504,21 @@ TEST_F(AccountLinkTest, CommandsKeepRunningWhileAccountsSwitch) {
   EXPECT_GT(ran.load(), 0);
   EXPECT_EQ(owner(), root_rows("SELECT profile_id FROM canonical_identity WHERE is_active = 1").at(0));
 }
+
+TEST_F(AccountLinkTest, FailedReopenKeepsTheCommittedLinkUntilALaterReopen) {
+  start();
+  ASSERT_TRUE(link(kAccountA).has_value());
+  // A plain file where the account's folder belongs makes its database impossible to open.
+  const fs::path blocker = profile_file(kAccountB).parent_path();
+  { std::ofstream(blocker.string()) << "not a folder"; }
+  auto failed = link(kAccountB);
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_FALSE(failed.error().empty());
+  EXPECT_EQ(root_rows("SELECT profile_id FROM canonical_identity WHERE is_active = 1"),
+            std::vector<std::string>{kAccountB});
+  EXPECT_EQ(db::DatabaseConnection::get().error().display(), kNotInitialized);
+
+  fs::remove(blocker);
+  ASSERT_EQ(link(kAccountB).value(), json(nullptr));
+  EXPECT_EQ(active_file(), profile_file(kAccountB).string());
+}
