@@ -2,6 +2,7 @@
 
 #include "lib/app_context.hpp"
 #include "registry/registry.hpp"
+#include "services/account_link.hpp"
 #include "services/local_identity.hpp"
 #include "util/task_pool.hpp"
 
@@ -38,12 +39,36 @@ Outcome device_has_linked_account(CommandContext& context) {
   });
 }
 
+Outcome link_status_answer(const LinkStatus& status) {
+  if (!status) return std::unexpected(status.error());
+  return answer_null();
+}
+
+Outcome link_auth_user(CommandContext& context, const LinkRequest& request) {
+  return on_blocking_pool(context, "link auth", [&request]() -> Outcome {
+    return link_status_answer(link_auth_user_blocking(request));
+  });
+}
+
+Outcome unlink_auth_user_command(CommandContext&) { return link_status_answer(unlink_auth_user()); }
+
 }  // namespace
 
 Status register_identity_commands(Registry& registry) {
   if (auto added = registry.add("get_canonical_user_id", no_args(get_canonical_user_id)); !added) return added;
   if (auto added = registry.add("clear_identity_cache", no_args(clear_identity_cache)); !added) return added;
-  return registry.add("device_has_linked_account", no_args(device_has_linked_account));
+  if (auto added = registry.add("device_has_linked_account", no_args(device_has_linked_account)); !added) return added;
+  if (auto added = registry.add("link_auth_user", [](ArgReader& args) -> CommandBody {
+        LinkRequest request;
+        request.auth_user_id = args.text("authUserId");
+        request.email = args.opt_text("email");
+        request.display_name = args.opt_text("displayName");
+        request.avatar_url = args.opt_text("avatarUrl");
+        return [request = std::move(request)](CommandContext& context) { return link_auth_user(context, request); };
+      });
+      !added)
+    return added;
+  return registry.add("unlink_auth_user", no_args(unlink_auth_user_command));
 }
 
 }  // namespace zendaro

@@ -99,4 +99,28 @@ Status reopen_active_profile() {
   return reopen_locked();
 }
 
+Result<ActiveProfileSwitch> ActiveProfileSwitch::begin() {
+  std::unique_lock<std::mutex> serial(reopen_mutex());
+  // An empty slot (before start-up, or after a failed reopen) stays empty if the change fails.
+  ConnectionHandle previous;
+  if (auto current = DatabaseConnection::get(); current) {
+    previous = std::move(*current);
+  } else if (current.error().message() != kActiveNotInitialized) {
+    return fail(current.error());
+  }
+  if (auto cleared = DatabaseConnection::clear_active(); !cleared) return fail(cleared.error());
+  return ActiveProfileSwitch(std::move(serial), std::move(previous));
+}
+
+ActiveProfileSwitch::~ActiveProfileSwitch() {
+  if (!serial_.owns_lock() || reopened_ || !previous_) return;
+  (void)DatabaseConnection::publish_active(std::move(previous_));
+}
+
+Status ActiveProfileSwitch::reopen() {
+  reopened_ = true;
+  previous_.reset();
+  return reopen_locked();
+}
+
 }  // namespace zendaro::db

@@ -1,0 +1,480 @@
+#include "services/account_link.hpp"
+
+#include <locale.h>
+#include <wctype.h>
+
+#include <utility>
+
+#include "database/active_identity.hpp"
+#include "database/active_profile.hpp"
+#include "database/connection.hpp"
+#include "database/owner_rekey.hpp"
+#include "database/profile_probes.hpp"
+#include "errors/error.hpp"
+#include "services/local_identity.hpp"
+#include "util/ids.hpp"
+#include "util/log.hpp"
+#include "util/time.hpp"
+
+namespace zendaro {
+
+namespace {
+
+using db::SqliteConnection;
+
+std::unexpected<std::string> refuse(std::string_view text) { return std::unexpected(std::string(text)); }
+// SQL failures answer the storage layer's own text; the store's named steps their display text.
+std::unexpected<std::string> storage_error(const Error& error) { return std::unexpected(error.message()); }
+std::unexpected<std::string> display_error(const Error& error) { return std::unexpected(error.display()); }
+
+// ---- UTF-8 ------------------------------------------------------------------------------
+
+// The code point at text[i] and its length; a malformed byte reads as U+FFFD of length 1.
+std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  const std::size_t length = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+  if (length == 0 || i + length > text.size()) return {0xFFFD, 1};
+  if (length == 1) return {b0, 1};
+  char32_t c = b0 & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto b = static_cast<unsigned char>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return {0xFFFD, 1};
+    c = (c << 6) | (b & 0x3F);
+  }
+  return {c, length};
+}
+
+void encode(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// The C library's Unicode case tables, whatever locale the process runs in.
+locale_t unicode_ctype() {
+  static const locale_t locale = [] {
+    locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return made != static_cast<locale_t>(nullptr) ? made : newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+  }();
+  return locale;
+}
+
+bool is_letter(char32_t c) { return iswalpha_l(static_cast<wint_t>(c), unicode_ctype()) != 0; }
+
+// Full lower-casing: the one-to-one mappings plus the two that depend on more than the code
+// point itself (dotted capital I becomes i with a combining dot; a word-final sigma is final).
+std::string lower_case(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  char32_t previous = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    auto [c, n] = decode_at(text, i);
+    i += n;
+    if (c == 0x130) {
+      encode(U'i', out);
+      encode(0x307, out);
+    } else if (c == 0x3A3) {
+      const bool next_is_letter = i < text.size() && is_letter(decode_at(text, i).first);
+      encode(previous != 0 && is_letter(previous) && !next_is_letter ? 0x3C2 : 0x3C3, out);
+    } else {
+      encode(static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), unicode_ctype())), out);
+    }
+    previous = c;
+  }
+  return out;
+}
+
+bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool is_canonical_uuid(std::string_view text) {
+  if (!ids::is_uuid(text)) return false;
+  for (char c : text)
+    if (c >= 'A' && c <= 'F') return false;
+  return true;
+}
+
+std::optional<std::string> trimmed(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::string_view t = db::trim_white_space(*text);
+  if (t.empty()) return std::nullopt;
+  return std::string(t);
+}
+
+// ---- root reads and writes ----------------------------------------------------------------
+
+Result<std::optional<LinkedIdentity>> linked_identity(SqliteConnection& root, std::string_view auth_user_id) {
+  auto stmt = root.prepare("SELECT id, profile_id FROM canonical_identity WHERE auth_user_id = ?1 LIMIT 1");
+  if (!stmt) return fail(stmt.error());
+  if (auto bound = stmt->bind(1, auth_user_id); !bound) return fail(bound.error());
+  auto row = stmt->step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::optional<LinkedIdentity>{};
+  return std::optional<LinkedIdentity>(LinkedIdentity{stmt->int64(0), stmt->text(1).value_or("")});
+}
+
+Result<std::optional<std::string>> text_where(SqliteConnection& root, std::string_view sql, std::string_view value) {
+  auto stmt = root.prepare(sql);
+  if (!stmt) return fail(stmt.error());
+  if (auto bound = stmt->bind(1, value); !bound) return fail(bound.error());
+  auto row = stmt->step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::optional<std::string>{};
+  return stmt->text(0);
+}
+
+Result<std::optional<std::int64_t>> identity_row_of(SqliteConnection& root, std::string_view profile_id) {
+  auto stmt = root.prepare("SELECT id FROM canonical_identity WHERE profile_id = ?1 LIMIT 1");
+  if (!stmt) return fail(stmt.error());
+  if (auto bound = stmt->bind(1, profile_id); !bound) return fail(bound.error());
+  auto row = stmt->step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::optional<std::int64_t>{};
+  return std::optional<std::int64_t>(stmt->int64(0));
+}
+
+Status run_texts(SqliteConnection& root, std::string_view sql, std::initializer_list<std::string_view> texts) {
+  auto ran = db::run_with_texts(root, sql, texts);
+  if (!ran) return fail(ran.error());
+  return {};
+}
+
+// The steps of one action; every write is inside the caller's transaction.
+struct LinkStep {
+  SqliteConnection& root;
+  const CanonicalIdentity& active;
+  const std::string& auth;
+  const LinkProfileFields& fields;
+  const std::string& now;
+
+  LinkStatus activate_existing(const LinkedIdentity& target) {
+    log::info("[AUTH_LINK] activate_existing target_profile={}", ids::short_id(target.profile_id));
+    if (auto allowed = ensure_switch_allowed(root, active.profile_id, active.product_user_id(), target.profile_id);
+        !allowed)
+      return allowed;
+    if (auto switched = switch_active_identity(root, target.row_id, now); !switched) return switched;
+    auto stmt = root.prepare("UPDATE canonical_identity SET last_auth_user_id = ?1, updated_at = ?2 WHERE id = ?3");
+    if (!stmt) return storage_error(stmt.error());
+    Status ran = stmt->bind(1, auth);
+    if (ran) ran = stmt->bind(2, now);
+    if (ran) ran = stmt->bind(3, target.row_id);
+    if (ran) ran = stmt->run();
+    if (!ran) return storage_error(ran.error());
+    return update_profile_auth(root, target.profile_id, auth, fields, now);
+  }
+
+  // The profile stays the same, only its owner id changes, so no open entry can block it.
+  LinkStatus link_active_profile() {
+    log::info("[AUTH_LINK] link_active_profile profile={}", ids::short_id(active.profile_id));
+    if (auto ran = run_texts(root,
+                             "UPDATE canonical_identity SET auth_user_id = ?1, last_auth_user_id = ?1, is_active = 1, "
+                             "updated_at = ?2 WHERE profile_id = ?3",
+                             {auth, now, active.profile_id});
+        !ran)
+      return storage_error(ran.error());
+    return update_profile_auth(root, active.profile_id, auth, fields, now);
+  }
+
+  LinkStatus create_new_profile() {
+    log::info("[AUTH_LINK] create_or_activate_new_profile");
+    std::optional<std::string> target;
+    if (fields.email) {
+      auto reused = text_where(root,
+                               "SELECT id FROM user_profile WHERE lower(email) = lower(?1) "
+                               "AND (auth_user_id IS NULL OR trim(auth_user_id) = '') "
+                               "ORDER BY updated_at DESC LIMIT 1",
+                               *fields.email);
+      if (!reused) return storage_error(reused.error());
+      target = std::move(*reused);
+    }
+    if (!target) {
+      auto created = create_auth_profile(root, auth, fields, now);
+      if (!created) return std::unexpected(std::move(created.error()));
+      target = std::move(*created);
+    }
+    log::info("[AUTH_LINK] target_profile={}", ids::short_id(*target));
+    if (auto allowed = ensure_switch_allowed(root, active.profile_id, active.product_user_id(), *target); !allowed)
+      return allowed;
+
+    auto row = identity_row_of(root, *target);
+    if (!row) return storage_error(row.error());
+    std::int64_t row_id = 0;
+    if (*row) {
+      row_id = **row;
+      auto stmt = root.prepare(
+          "UPDATE canonical_identity SET auth_user_id = ?1, last_auth_user_id = ?1, updated_at = ?2 WHERE id = ?3");
+      if (!stmt) return storage_error(stmt.error());
+      Status ran = stmt->bind(1, auth);
+      if (ran) ran = stmt->bind(2, now);
+      if (ran) ran = stmt->bind(3, row_id);
+      if (ran) ran = stmt->run();
+      if (!ran) return storage_error(ran.error());
+    } else {
+      // The device keeps one id for all its profiles.
+      if (auto ran = run_texts(root,
+                               "INSERT INTO canonical_identity (profile_id, device_id, auth_user_id, last_auth_user_id, "
+                               "is_active, created_at, updated_at) VALUES (?1, ?2, ?3, ?3, 0, ?4, ?4)",
+                               {*target, active.device_id, auth, now});
+          !ran)
+        return storage_error(ran.error());
+      row_id = sqlite3_last_insert_rowid(root.raw());
+    }
+    if (auto updated = update_profile_auth(root, *target, auth, fields, now); !updated) return updated;
+    return switch_active_identity(root, row_id, now);
+  }
+};
+
+}  // namespace
+
+std::string_view link_action_name(LinkAction action) {
+  switch (action) {
+    case LinkAction::ActivateExisting: return "ActivateExisting";
+    case LinkAction::LinkActiveProfile: return "LinkActiveProfile";
+    case LinkAction::CreateNewProfile: return "CreateNewProfile";
+  }
+  return "ActivateExisting";
+}
+
+LinkAction decide_link_action(const std::optional<LinkedIdentity>& existing,
+                              const std::optional<std::string>& active_auth_user_id,
+                              const std::optional<std::string>& active_last_auth_user_id, std::string_view auth_user_id) {
+  if (existing) return LinkAction::ActivateExisting;
+  const std::string_view account = db::trim_white_space(auth_user_id);
+  if (active_auth_user_id && !db::trim_white_space(*active_auth_user_id).empty()) return LinkAction::CreateNewProfile;
+  if (!active_last_auth_user_id) return LinkAction::LinkActiveProfile;
+  const std::string_view last = db::trim_white_space(*active_last_auth_user_id);
+  if (last.empty() || last == account) return LinkAction::LinkActiveProfile;
+  return LinkAction::CreateNewProfile;
+}
+
+std::string first_chars(std::string_view text, std::size_t max_chars) {
+  std::size_t i = 0;
+  for (std::size_t count = 0; i < text.size() && count < max_chars; ++count) i += decode_at(text, i).second;
+  return std::string(text.substr(0, i));
+}
+
+std::optional<std::string> normalize_link_email(const std::optional<std::string>& email) {
+  auto text = trimmed(email);
+  if (!text) return std::nullopt;
+  return lower_case(*text);
+}
+
+std::optional<std::string> normalize_link_display_name(const std::optional<std::string>& name,
+                                                       const std::optional<std::string>& normalized_email) {
+  if (auto given = trimmed(name); given && !equals_ascii_case_insensitive(*given, kLocalUserDisplayName) &&
+                                  !equals_ascii_case_insensitive(*given, kAuthProfileDefaultName))
+    return first_chars(*given, kDisplayNameMaxChars);
+  if (!normalized_email) return std::nullopt;
+  const std::string_view local = std::string_view(*normalized_email).substr(0, normalized_email->find('@'));
+  auto part = trimmed(std::string(local));
+  if (!part) return std::nullopt;
+  return first_chars(*part, kDisplayNameMaxChars);
+}
+
+std::optional<std::string> normalize_link_avatar_url(const std::optional<std::string>& url) {
+  auto text = trimmed(url);
+  if (!text || text->size() <= 7 || !text->starts_with("https://")) return std::nullopt;
+  return first_chars(*text, kAvatarUrlMaxChars);
+}
+
+LinkProfileFields normalize_link_fields(const std::optional<std::string>& email, const std::optional<std::string>& name,
+                                        const std::optional<std::string>& avatar_url) {
+  LinkProfileFields fields;
+  fields.email = normalize_link_email(email);
+  fields.display_name = normalize_link_display_name(name, fields.email);
+  fields.avatar_url = normalize_link_avatar_url(avatar_url);
+  return fields;
+}
+
+LinkStatus ensure_switch_allowed(SqliteConnection& root, std::string_view active_profile_id,
+                                 std::string_view active_product_user_id, std::string_view target_profile_id) {
+  if (target_profile_id == active_profile_id) return {};
+  auto in_files = db::profile_paths_have_open_entry(active_product_user_id, active_profile_id);
+  if (!in_files) return display_error(in_files.error());
+  if (*in_files) return refuse(kSwitchBlockedActiveSession);
+  auto has_table = db::schema_table_exists(root, "main", "time_entries");
+  if (!has_table) return storage_error(has_table.error());
+  if (*has_table) {
+    auto open = db::count_with_texts(root,
+                                     "SELECT EXISTS(SELECT 1 FROM time_entries WHERE user_id IN (?1, ?2) AND "
+                                     "(end_time IS NULL OR COALESCE(is_active, 0) != 0 OR status = 'RUNNING'))",
+                                     {active_product_user_id, active_profile_id});
+    if (!open) return storage_error(open.error());
+    if (*open != 0) return refuse(kSwitchBlockedActiveSession);
+  }
+  return {};
+}
+
+std::expected<std::string, std::string> create_auth_profile(SqliteConnection& root, std::string_view auth_user_id,
+                                                            const LinkProfileFields& fields, std::string_view now) {
+  std::string display_name = fields.display_name.value_or("");
+  if (display_name.empty() && fields.email) {
+    auto local = trimmed(fields.email->substr(0, fields.email->find('@')));
+    if (local) display_name = first_chars(*local, kDisplayNameMaxChars);
+  }
+  if (display_name.empty()) display_name = kAuthProfileDefaultName;
+  // An address a linked profile already holds would make the unique e-mail column ignore the
+  // insert and leave the account without a profile; the new one starts without an address.
+  std::optional<std::string> email = fields.email;
+  if (email) {
+    auto taken = db::count_with_texts(root, "SELECT EXISTS(SELECT 1 FROM user_profile WHERE email = ?1)", {*email});
+    if (!taken) return storage_error(taken.error());
+    if (*taken != 0) email.reset();
+  }
+  // The idle threshold holds seconds: 120, as for every other new profile.
+  auto stmt = root.prepare(
+      "INSERT OR IGNORE INTO user_profile (id, auth_user_id, display_name, email, avatar_url, onboarding_completed, "
+      "onboarding_step, work_schedule, timezone, daily_goal_hours, notifications_enabled, idle_reminder_enabled, "
+      "idle_threshold_minutes, break_reminder_enabled, break_interval_minutes, data_retention_days, created_at, "
+      "updated_at, synced, sync_version) "
+      "VALUES (?1, ?1, ?2, ?3, ?4, 0, NULL, ?5, 'UTC', 8.0, 1, 1, 120, 0, 50, 90, ?6, ?6, 0, 1)");
+  if (!stmt) return storage_error(stmt.error());
+  Status ran = stmt->bind(1, auth_user_id);
+  if (ran) ran = stmt->bind(2, display_name);
+  if (ran) ran = stmt->bind(3, email);
+  if (ran) ran = stmt->bind(4, fields.avatar_url);
+  if (ran) ran = stmt->bind(5, default_work_schedule_json());
+  if (ran) ran = stmt->bind(6, now);
+  if (ran) ran = stmt->run();
+  if (!ran) return storage_error(ran.error());
+  return std::string(auth_user_id);
+}
+
+LinkStatus update_profile_auth(SqliteConnection& root, std::string_view profile_id, std::string_view auth_user_id,
+                               const LinkProfileFields& fields, std::string_view now) {
+  auto stmt = root.prepare(
+      "UPDATE user_profile SET auth_user_id = ?2, "
+      "email = CASE WHEN ?3 IS NULL OR trim(?3) = '' "
+      "OR EXISTS(SELECT 1 FROM user_profile AS other WHERE other.email = ?3 AND other.id <> ?1) "
+      "THEN email ELSE ?3 END, "
+      "display_name = CASE WHEN ?4 IS NOT NULL AND trim(?4) <> '' AND (trim(COALESCE(display_name, '')) = '' "
+      "OR display_name IN ('Local User', 'Zendaro User')) THEN ?4 ELSE display_name END, "
+      "avatar_url = CASE WHEN ?5 IS NOT NULL AND trim(?5) <> '' THEN ?5 ELSE avatar_url END, "
+      "updated_at = ?6 WHERE id = ?1");
+  if (!stmt) return storage_error(stmt.error());
+  Status ran = stmt->bind(1, profile_id);
+  if (ran) ran = stmt->bind(2, auth_user_id);
+  if (ran) ran = stmt->bind(3, fields.email);
+  if (ran) ran = stmt->bind(4, fields.display_name);
+  if (ran) ran = stmt->bind(5, fields.avatar_url);
+  if (ran) ran = stmt->bind(6, now);
+  if (ran) ran = stmt->run();
+  if (!ran) return storage_error(ran.error());
+  return {};
+}
+
+LinkStatus switch_active_identity(SqliteConnection& root, std::int64_t row_id, std::string_view now) {
+  if (auto off = root.exec("UPDATE canonical_identity SET is_active = 0"); !off) return storage_error(off.error());
+  auto stmt = root.prepare("UPDATE canonical_identity SET is_active = 1, updated_at = ?2 WHERE id = ?1");
+  if (!stmt) return storage_error(stmt.error());
+  Status ran = stmt->bind(1, row_id);
+  if (ran) ran = stmt->bind(2, now);
+  if (ran) ran = stmt->run();
+  if (!ran) return storage_error(ran.error());
+  return {};
+}
+
+LinkStatus link_auth_user_blocking(const LinkRequest& request) {
+  const std::string auth(db::trim_white_space(request.auth_user_id));
+  if (auth.empty()) return refuse(kAuthUserIdRequired);
+  if (!is_canonical_uuid(auth)) return display_error(Error::validation(std::string(kAuthUserIdNotUuid)));
+  const bool email_present = trimmed(request.email).has_value();
+  log::info("[AUTH_LINK] start auth={} email_present={}", ids::short_id(auth), email_present);
+
+  // From here until the reopen no command can take the profile connection (see ActiveProfileSwitch).
+  auto change = db::ActiveProfileSwitch::begin();
+  if (!change) return display_error(change.error());
+
+  auto active = LocalIdentity::resolve();
+  if (!active) return display_error(active.error());
+  log::info("[AUTH_LINK] resolved active profile={} active_auth={}", ids::short_id(active->profile_id),
+            ids::short_id(active->auth_user_id.value_or("")));
+
+  const LinkProfileFields fields = normalize_link_fields(request.email, request.display_name, request.avatar_url);
+  const std::string now = time::format_offset(time::now());
+
+  {
+    auto handle = db::DatabaseConnection::root();
+    if (!handle) return display_error(handle.error());
+    auto root = (*handle)->lock();
+    if (!root) return storage_error(root.error());
+    auto tx = db::Transaction::begin(**root);
+    if (!tx) return storage_error(tx.error());
+
+    auto existing = linked_identity(**root, auth);
+    if (!existing) return storage_error(existing.error());
+    auto last = text_where(**root, "SELECT last_auth_user_id FROM canonical_identity WHERE profile_id = ?1",
+                           active->profile_id);
+    if (!last) return storage_error(last.error());
+
+    const LinkAction action = decide_link_action(*existing, active->auth_user_id, *last, auth);
+    log::info("[AUTH_LINK] action={} existing_profile={}", link_action_name(action),
+              ids::short_id(*existing ? (*existing)->profile_id : std::string()));
+
+    LinkStep step{**root, *active, auth, fields, now};
+    LinkStatus done = action == LinkAction::ActivateExisting    ? step.activate_existing(**existing)
+                      : action == LinkAction::LinkActiveProfile ? step.link_active_profile()
+                                                                : step.create_new_profile();
+    if (!done) return done;
+
+    log::info("[AUTH_LINK] committing root identity changes");
+    if (auto committed = tx->commit(); !committed) return storage_error(committed.error());
+  }
+
+  log::info("[AUTH_LINK] reopening active profile database");
+  if (auto cleared = LocalIdentity::clear_cache(); !cleared) return display_error(cleared.error());
+  if (auto reopened = change->reopen(); !reopened) return display_error(reopened.error());
+  log::info("[AUTH_LINK] complete auth={}", ids::short_id(auth));
+  return {};
+}
+
+LinkStatus unlink_auth_user() {
+  auto change = db::ActiveProfileSwitch::begin();
+  if (!change) return display_error(change.error());
+  auto active = LocalIdentity::resolve();
+  if (!active) return display_error(active.error());
+  const std::string now = time::format_offset(time::now());
+  {
+    auto handle = db::DatabaseConnection::root();
+    if (!handle) return display_error(handle.error());
+    auto root = (*handle)->lock();
+    if (!root) return storage_error(root.error());
+    auto tx = db::Transaction::begin(**root);
+    if (!tx) return storage_error(tx.error());
+    // last_auth_user_id stays: the same account may claim the profile again.
+    if (auto ran = run_texts(**root,
+                             "UPDATE canonical_identity SET auth_user_id = NULL, updated_at = ?2 WHERE id = "
+                             "(SELECT id FROM canonical_identity WHERE profile_id = ?1 ORDER BY id LIMIT 1)",
+                             {active->profile_id, now});
+        !ran)
+      return storage_error(ran.error());
+    if (auto ran = run_texts(**root, "UPDATE user_profile SET auth_user_id = NULL, updated_at = ?2 WHERE id = ?1",
+                             {active->profile_id, now});
+        !ran)
+      return storage_error(ran.error());
+    if (auto committed = tx->commit(); !committed) return storage_error(committed.error());
+  }
+  if (auto cleared = LocalIdentity::clear_cache(); !cleared) return display_error(cleared.error());
+  if (auto reopened = change->reopen(); !reopened) return display_error(reopened.error());
+  return {};
+}
+
+}  // namespace zendaro
