@@ -1,0 +1,327 @@
+#include "services/table_export.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+#include "util/ids.hpp"
+
+namespace zendaro {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<ExportTable, 3> kExportTables = {{
+    {"time_entries", "SELECT * FROM time_entries WHERE user_id = ?1 ORDER BY start_time ASC"},
+    {"app_entries", "SELECT * FROM app_entries WHERE user_id = ?1 ORDER BY start_time ASC"},
+    {"project_entries",
+     "SELECT project_entries.* FROM project_entries JOIN projects ON projects.id = project_entries.project_id "
+     "WHERE projects.user_id = ?1 ORDER BY projects.name COLLATE NOCASE ASC"},
+}};
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string blob_text(const BlobCell& blob) { return fmt::format("<blob {} bytes>", blob.bytes); }
+
+// Length of the valid UTF-8 sequence at text[i], or 0 when the bytes there are not one.
+std::size_t utf8_sequence(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  std::size_t length;
+  std::uint32_t min;
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) length = 2, min = 0x80;
+  else if ((lead & 0xF0) == 0xE0) length = 3, min = 0x800;
+  else if ((lead & 0xF8) == 0xF0) length = 4, min = 0x10000;
+  else return 0;
+  if (i + length > text.size()) return 0;
+  std::uint32_t code = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i + k) & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+std::string os_text(int error_number) { return std::error_code(error_number, std::generic_category()).message(); }
+
+}  // namespace
+
+std::optional<ExportFormat> parse_export_format(std::string_view format) {
+  const std::string lower = ascii_lower(format);
+  if (lower == "csv") return ExportFormat::Csv;
+  if (lower == "json") return ExportFormat::Json;
+  return std::nullopt;
+}
+
+std::string_view export_format_name(ExportFormat format) { return format == ExportFormat::Csv ? "csv" : "json"; }
+
+const ExportTable* find_export_table(std::string_view name) {
+  for (const auto& table : kExportTables)
+    if (table.name == name) return &table;
+  return nullptr;
+}
+
+std::string escape_csv(std::string_view text) {
+  if (text.find_first_of(",\"\n\r") == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.push_back('"');
+  for (char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string value_to_csv(const SqlCell& value) {
+  return std::visit(
+      [](const auto& v) -> std::string {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return {};
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+          return fmt::format("{}", v);
+        } else if constexpr (std::is_same_v<T, double>) {
+          if (std::isnan(v)) return "NaN";
+          if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+          // Fixed notation with no precision is the shortest text that reads back the same.
+          std::array<char, 512> buffer;
+          const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v, std::chars_format::fixed);
+          return std::string(buffer.data(), result.ptr);
+        } else if constexpr (std::is_same_v<T, std::string_view>) {
+          return std::string(v);
+        } else {
+          return blob_text(v);
+        }
+      },
+      value);
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+  out.push_back('"');
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const std::size_t length = utf8_sequence(text, i);
+      if (length == 0) {
+        out.append(kReplacement);
+        ++i;
+      } else {
+        out.append(text.substr(i, length));
+        i += length;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\n': out.append("\\n"); break;
+      case '\r': out.append("\\r"); break;
+      case '\t': out.append("\\t"); break;
+      case '\b': out.append("\\b"); break;
+      case '\f': out.append("\\f"); break;
+      default:
+        if (c < 0x20) out.append(fmt::format("\\u{:04x}", c));
+        else out.push_back(static_cast<char>(c));
+    }
+    ++i;
+  }
+  out.push_back('"');
+}
+
+void append_json_value(std::string& out, const SqlCell& value) {
+  std::visit(
+      [&out](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          out.append("null");
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+          fmt::format_to(std::back_inserter(out), "{}", v);
+        } else if constexpr (std::is_same_v<T, double>) {
+          if (!std::isfinite(v)) {
+            out.append("null");
+            return;
+          }
+          std::array<char, 512> buffer;
+          const double magnitude = std::fabs(v);
+          const bool plain = magnitude == 0 || (magnitude >= 1e-5 && magnitude < 1e16);
+          const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v,
+                                            plain ? std::chars_format::fixed : std::chars_format::scientific);
+          const std::string_view text(buffer.data(), result.ptr);
+          out.append(text);
+          // A real stays a real on the way out: 2.0, not 2.
+          if (text.find_first_of(".e") == std::string_view::npos) out.append(".0");
+        } else if constexpr (std::is_same_v<T, std::string_view>) {
+          append_json_string(out, v);
+        } else {
+          append_json_string(out, blob_text(v));
+        }
+      },
+      value);
+}
+
+std::string path_display(const fs::path& path) {
+  const std::string& bytes = path.native();
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length = utf8_sequence(bytes, i);
+    if (length == 0) {
+      out.append(kReplacement);
+      ++i;
+    } else {
+      out.append(bytes, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
+bool has_export_extension(const fs::path& path) {
+  const std::string extension = path.filename().extension().string();
+  if (extension.size() < 2) return false;
+  const std::string lower = ascii_lower(std::string_view(extension).substr(1));
+  return lower == "csv" || lower == "json";
+}
+
+namespace {
+
+// True when path lies in folder, comparing whole components.
+bool is_within(const fs::path& path, const fs::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+    if (f->empty()) continue;  // a trailing separator of the folder
+    if (p == path.end() || *p != *f) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::expected<fs::path, std::string> resolve_export_path(std::string_view text, const ExportsDir& exports_dir) {
+  fs::path path{std::string(text)};
+  if (path.is_relative()) {
+    for (const auto& part : path) {
+      if (part == ".." || part.has_root_name() || part.has_root_directory())
+        return std::unexpected(std::string(kExportOutsideFolder));
+    }
+    auto folder = exports_dir();
+    if (!folder) return std::unexpected(folder.error().display());
+    path = *folder / path;
+    // A symlink inside the folder must not carry a relative export somewhere else.
+    std::error_code error;
+    const fs::path real_folder = fs::weakly_canonical(*folder, error);
+    const fs::path real_path = error ? fs::path() : fs::weakly_canonical(path, error);
+    if (error || !is_within(real_path, real_folder)) return std::unexpected(std::string(kExportOutsideFolder));
+  }
+  if (!has_export_extension(path)) return std::unexpected(std::string(kExportExtension));
+  if (path.has_parent_path()) {
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    if (error) return std::unexpected(fmt::format(fmt::runtime(kExportDirectoryFailed), error.message()));
+  }
+  return path;
+}
+
+// ---- atomic writer ----------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t kWriteBlock = 1 << 20;
+}
+
+AtomicFileWriter::AtomicFileWriter(fs::path target) : target_(std::move(target)) {}
+
+AtomicFileWriter::~AtomicFileWriter() { discard(); }
+
+std::expected<void, std::string> AtomicFileWriter::open() {
+  fs::path folder = target_.parent_path();
+  if (folder.empty()) folder = ".";
+  temp_ = folder / fmt::format(".{}.{}.part", target_.filename().string(), ids::new_hex_id().substr(0, 12));
+  // 0666 before the umask, as a plain create would give the final file.
+  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    failure_ = os_text(errno);
+    temp_.clear();
+    return std::unexpected(*failure_);
+  }
+  buffer_.reserve(kWriteBlock + (kWriteBlock >> 2));
+  return {};
+}
+
+std::expected<void, std::string> AtomicFileWriter::flush_buffer() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failure_ = os_text(errno);
+      return std::unexpected(*failure_);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+  return {};
+}
+
+std::expected<void, std::string> AtomicFileWriter::write(std::string_view bytes) {
+  if (failure_) return std::unexpected(*failure_);
+  if (fd_ < 0) return std::unexpected(os_text(EBADF));
+  buffer_.append(bytes);
+  if (buffer_.size() >= kWriteBlock) return flush_buffer();
+  return {};
+}
+
+std::expected<void, std::string> AtomicFileWriter::commit() {
+  if (failure_) return std::unexpected(*failure_);
+  if (fd_ < 0) return std::unexpected(os_text(EBADF));
+  if (auto flushed = flush_buffer(); !flushed) return flushed;
+  // The bytes reach the disk before the name does, so a crash leaves the old file or the new one.
+  if (::fdatasync(fd_) != 0) {
+    failure_ = os_text(errno);
+    return std::unexpected(*failure_);
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    failure_ = os_text(errno);
+    return std::unexpected(*failure_);
+  }
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    failure_ = os_text(errno);
+    return std::unexpected(*failure_);
+  }
+  temp_.clear();
+  return {};
+}
+
+void AtomicFileWriter::discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+}  // namespace zendaro

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "errors/error.hpp"
+
+namespace zendaro {
+
+inline constexpr std::string_view kExportPathRequired = "Export path is required.";
+inline constexpr std::string_view kUnsupportedExportFormat = "Unsupported export format.";
+inline constexpr std::string_view kUnsupportedExportTable = "Unsupported export table.";
+inline constexpr std::string_view kExportExtension = "Exports must be written as .csv or .json files.";
+inline constexpr std::string_view kExportOutsideFolder =
+    "Relative export paths must stay inside the profile exports folder.";
+// "{}": the operating system's error text.
+inline constexpr std::string_view kExportDirectoryFailed = "Failed to create export directory: {}";
+
+// One SQL value as the export reads it; text is borrowed from the statement for the row only.
+struct BlobCell {
+  std::size_t bytes = 0;
+};
+using SqlCell = std::variant<std::monostate, std::int64_t, double, std::string_view, BlobCell>;
+
+enum class ExportFormat { Csv, Json };
+// "csv" or "json" after ASCII lower-casing; anything else is no format.
+std::optional<ExportFormat> parse_export_format(std::string_view format);
+std::string_view export_format_name(ExportFormat format);
+
+// The tables an export may read, each with its fixed query (?1 = the owner). The name is
+// matched exactly and only ever selects one of these texts: no outside text reaches the SQL.
+struct ExportTable {
+  std::string_view name;
+  std::string_view query;
+};
+const ExportTable* find_export_table(std::string_view name);
+
+// A CSV cell: unchanged unless it holds a comma, double quote, LF or CR; then quoted with
+// inner quotes doubled.
+std::string escape_csv(std::string_view text);
+// NULL -> "", integers in decimal, reals as the shortest round-trip text without exponent
+// ("2" for 2.0, "NaN", "inf", "-inf"), text as is, blobs as "<blob N bytes>".
+std::string value_to_csv(const SqlCell& value);
+// The JSON export's value text: reals keep a fraction (2.0), non-finite reals are null, text is
+// escaped (invalid UTF-8 replaced), blobs are the string "<blob N bytes>".
+void append_json_value(std::string& out, const SqlCell& value);
+void append_json_string(std::string& out, std::string_view text);
+
+// The path's bytes as UTF-8 text with invalid sequences replaced by U+FFFD.
+std::string path_display(const std::filesystem::path& path);
+
+// Checks an export path and prepares its folder. Absolute paths are the user's own choice
+// (from the save dialog) and are used as given. Relative paths are joined to the exports folder
+// that exports_dir hands out, and refused when they climb out of it, also through a symlink.
+// Errors are the reply texts.
+using ExportsDir = std::function<Result<std::filesystem::path>()>;
+std::expected<std::filesystem::path, std::string> resolve_export_path(std::string_view path,
+                                                                      const ExportsDir& exports_dir);
+bool has_export_extension(const std::filesystem::path& path);
+
+// Writes a file through a temporary name in the same folder and renames it over the target
+// only once every byte is on disk, so a failed export never leaves half a file over an old one.
+// Errors are the operating system's texts.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(std::filesystem::path target);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  std::expected<void, std::string> open();
+  // Buffers and writes in large blocks; after the first failure every call fails with it.
+  std::expected<void, std::string> write(std::string_view bytes);
+  std::expected<void, std::string> commit();
+
+ private:
+  std::expected<void, std::string> flush_buffer();
+  void discard();
+
+  std::filesystem::path target_;
+  std::filesystem::path temp_;
+  int fd_ = -1;
+  std::string buffer_;
+  std::optional<std::string> failure_;
+};
+
+}  // namespace zendaro

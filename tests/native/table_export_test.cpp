@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "services/table_export.hpp"
+
+using namespace zendaro;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "zendaro-export-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string json_of(const SqlCell& cell) {
+  std::string out;
+  append_json_value(out, cell);
+  return out;
+}
+
+}  // namespace
+
+TEST(TableExportTest, CsvCells) {
+  struct Case {
+    std::string_view text;
+    std::string_view cell;
+  } cases[] = {
+      {"", ""},
+      {"plain text", "plain text"},
+      {R"(a,"b")", R"("a,""b""")"},
+      {"line\nbreak", "\"line\nbreak\""},
+      {"carriage\r", "\"carriage\r\""},
+      {"'single'", "'single'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escape_csv(c.text), c.cell) << c.text;
+  EXPECT_EQ(escape_csv(R"(a,"b")").size(), 9u);
+}
+
+TEST(TableExportTest, CsvValues) {
+  struct Case {
+    SqlCell value;
+    std::string_view text;
+  } cases[] = {
+      {std::monostate{}, ""},
+      {std::int64_t{-42}, "-42"},
+      {std::int64_t{std::numeric_limits<std::int64_t>::min()}, "-9223372036854775808"},
+      {2.0, "2"},
+      {-0.5, "-0.5"},
+      {0.1, "0.1"},
+      {1e20, "100000000000000000000"},
+      {1.5e-7, "0.00000015"},
+      {std::nan(""), "NaN"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {std::string_view("a,b"), "a,b"},
+      {BlobCell{3}, "<blob 3 bytes>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(value_to_csv(c.value), c.text) << c.text;
+}
+
+TEST(TableExportTest, JsonValues) {
+  struct Case {
+    SqlCell value;
+    std::string_view text;
+  } cases[] = {
+      {std::monostate{}, "null"},
+      {std::int64_t{7}, "7"},
+      {2.0, "2.0"},
+      {0.25, "0.25"},
+      {1e300, "1e+300"},
+      {std::nan(""), "null"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {std::string_view("say \"hi\"\n\\\x01"), R"("say \"hi\"\n\\\u0001")"},
+      {std::string_view("caf\xc3\xa9 \xff"), "\"caf\xc3\xa9 \xef\xbf\xbd\""},
+      {BlobCell{16}, R"("<blob 16 bytes>")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(json_of(c.value), c.text) << c.text;
+}
+
+TEST(TableExportTest, FormatsAndTablesAreFixedLists) {
+  EXPECT_EQ(parse_export_format("CSV"), ExportFormat::Csv);
+  EXPECT_EQ(parse_export_format("Json"), ExportFormat::Json);
+  EXPECT_EQ(parse_export_format("xml"), std::nullopt);
+  EXPECT_EQ(parse_export_format(" csv"), std::nullopt);
+
+  for (const char* name : {"time_entries", "app_entries", "project_entries"}) EXPECT_NE(find_export_table(name), nullptr);
+  for (const char* name : {"Time_entries", " time_entries", "user_profile", "time_entries; DROP TABLE x", ""})
+    EXPECT_EQ(find_export_table(name), nullptr) << name;
+}
+
+TEST(TableExportTest, ExportPathRules) {
+  TempDir root;
+  const fs::path exports = root.path() / "exports";
+  fs::create_directories(exports);
+  const fs::path outside = root.path() / "outside";
+  fs::create_directories(outside);
+  fs::create_directory_symlink(outside, exports / "link");
+  const ExportsDir dir = [&]() -> Result<fs::path> { return exports; };
+
+  struct Case {
+    std::string path;
+    std::string expected;  // the resolved path, or the error text
+    bool ok;
+  } cases[] = {
+      {"report.csv", (exports / "report.csv").string(), true},
+      {"./report.json", (exports / "./report.json").string(), true},
+      {"report.CSV", (exports / "report.CSV").string(), true},
+      {"sub/deeper/r.csv", (exports / "sub/deeper/r.csv").string(), true},
+      {"../x.csv", std::string(kExportOutsideFolder), false},
+      {"a/../../x.csv", std::string(kExportOutsideFolder), false},
+      {"../x.txt", std::string(kExportOutsideFolder), false},
+      {"link/x.csv", std::string(kExportOutsideFolder), false},
+      {"report.txt", std::string(kExportExtension), false},
+      {"report", std::string(kExportExtension), false},
+      {".csv", std::string(kExportExtension), false},
+      {(root.path() / "abs/a/b.json").string(), (root.path() / "abs/a/b.json").string(), true},
+      {(outside / "c.csv").string(), (outside / "c.csv").string(), true},
+  };
+  for (const auto& c : cases) {
+    const auto resolved = resolve_export_path(c.path, dir);
+    if (c.ok) {
+      ASSERT_TRUE(resolved) << c.path << ": " << resolved.error();
+      EXPECT_EQ(resolved->string(), c.expected);
+      EXPECT_TRUE(fs::is_directory(resolved->parent_path())) << c.path;
+    } else {
+      ASSERT_FALSE(resolved) << c.path;
+      EXPECT_EQ(resolved.error(), c.expected) << c.path;
+    }
+  }
+  EXPECT_FALSE(fs::exists(outside / "x.csv"));
+
+  const ExportsDir broken = []() -> Result<fs::path> { return fail(Error::internal("Root database not initialized")); };
+  EXPECT_EQ(resolve_export_path("r.csv", broken).error(), "Internal error: Root database not initialized");
+  // An absolute path never asks for the profile folder.
+  EXPECT_TRUE(resolve_export_path((root.path() / "x.csv").string(), broken));
+
+  // A folder that cannot be made: its parent is a file.
+  std::ofstream(root.path() / "plain-file") << "x";
+  const auto blocked = resolve_export_path((root.path() / "plain-file/sub/x.csv").string(), dir);
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error().rfind("Failed to create export directory: ", 0), 0u) << blocked.error();
+}
+
+TEST(TableExportTest, AtomicWriterReplacesOnlyOnCommit) {
+  TempDir root;
+  const fs::path target = root.path() / "out.csv";
+  std::ofstream(target) << "old contents";
+
+  {
+    AtomicFileWriter abandoned(target);
+    ASSERT_TRUE(abandoned.open());
+    ASSERT_TRUE(abandoned.write("half of a new"));
+  }
+  EXPECT_EQ(read_all(target), "old contents");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root.path()), fs::directory_iterator()), 1);
+
+  AtomicFileWriter writer(target);
+  ASSERT_TRUE(writer.open());
+  const std::string big(3 << 20, 'x');
+  ASSERT_TRUE(writer.write("head\n"));
+  ASSERT_TRUE(writer.write(big));
+  ASSERT_TRUE(writer.commit());
+  EXPECT_EQ(read_all(target), "head\n" + big);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root.path()), fs::directory_iterator()), 1);
+
+  AtomicFileWriter missing_folder(root.path() / "no-such-folder" / "x.csv");
+  const auto opened = missing_folder.open();
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error(), "No such file or directory");
+}
