@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors/error.hpp"
+#include "models/user.hpp"
+
+namespace zendaro::user_service {
+
+inline constexpr std::string_view kDisplayNameEmpty = "Display name cannot be empty";
+inline constexpr std::string_view kDisplayNameTooLong = "Display name cannot exceed 100 characters";
+inline constexpr std::string_view kEmailEmpty = "Email cannot be empty";
+inline constexpr std::string_view kEmailInvalid = "Invalid email format";
+inline constexpr std::string_view kTimezoneEmpty = "Timezone cannot be empty";
+inline constexpr std::string_view kTimezoneInvalid =
+    "Invalid timezone format (use IANA format like 'America/New_York')";
+inline constexpr std::string_view kDailyGoalRange = "Daily goal must be between 0 and 24 hours";
+inline constexpr std::string_view kIdleThresholdRange = "Idle threshold must be between 1 and 3600 seconds";
+inline constexpr std::string_view kBreakIntervalRange = "Break interval must be between 1 and 240 minutes";
+inline constexpr std::string_view kDataRetentionRange = "Data retention must be between 1 and 365 days";
+// "{}": the e-mail as given.
+inline constexpr std::string_view kEmailExists = "Email {} already exists";
+
+// The rules every create and update passes. Trimming only decides emptiness: the value stored
+// is the text as given.
+Status validate_display_name(std::string_view name);
+Status validate_email(std::string_view email);
+Status validate_timezone(std::string_view timezone);
+Status validate_daily_goal(double hours);
+Status validate_idle_threshold(std::int32_t seconds);
+Status validate_break_interval(std::int32_t minutes);
+Status validate_data_retention(std::int32_t days);
+// Never an error: the check-in interval is pulled into 5..240 minutes.
+std::int32_t clamp_check_in_interval(std::int32_t minutes);
+
+}  // namespace zendaro::user_service
