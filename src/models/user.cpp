@@ -470,6 +470,106 @@ WorkSchedule parse_stored_work_schedule(std::string_view text) {
   }
 }
 
+// ---- reading rows -----------------------------------------------------------------------
+
+namespace {
+
+class RowReader {
+ public:
+  explicit RowReader(const RowCells& row) : row_(row) {}
+
+  Result<const SqlCell*> column(std::string_view name, std::size_t& index) const {
+    for (index = 0; index < row_.names.size(); ++index)
+      if (row_.names[index] == name) return &row_.values[index];
+    return fail(Error::database(fmt::format("Invalid column name: {}", name)));
+  }
+
+  Result<std::optional<std::string>> text(std::string_view name, bool optional) const {
+    std::size_t index;
+    auto cell = column(name, index);
+    if (!cell) return fail(cell.error());
+    if (std::holds_alternative<std::monostate>(**cell) && optional) return std::optional<std::string>{};
+    const auto* value = std::get_if<std::string_view>(*cell);
+    if (!value) return fail(type_error(**cell, index, name));
+    if (!is_valid_utf8(*value))
+      return fail(Error::database(fmt::format("Invalid UTF-8 text at index: {}, name: {}", index, name)));
+    return std::optional<std::string>(std::string(*value));
+  }
+
+  Result<std::int64_t> integer(std::string_view name) const {
+    std::size_t index;
+    auto cell = column(name, index);
+    if (!cell) return fail(cell.error());
+    const auto* value = std::get_if<std::int64_t>(*cell);
+    if (!value) return fail(type_error(**cell, index, name));
+    return *value;
+  }
+
+  Result<double> real(std::string_view name) const {
+    std::size_t index;
+    auto cell = column(name, index);
+    if (!cell) return fail(cell.error());
+    if (const auto* value = std::get_if<double>(*cell)) return *value;
+    if (const auto* value = std::get_if<std::int64_t>(*cell)) return static_cast<double>(*value);
+    return fail(type_error(**cell, index, name));
+  }
+
+ private:
+  static Error type_error(const SqlCell& cell, std::size_t index, std::string_view name) {
+    return Error::database(
+        fmt::format("Invalid column type {} at index: {}, name: {}", storage_class_name(cell), index, name));
+  }
+
+  const RowCells& row_;
+};
+
+}  // namespace
+
+Result<UserProfile> map_user_row(const RowCells& row) {
+  const RowReader reader(row);
+  UserProfile profile;
+  auto schedule = reader.text("work_schedule", false);
+  if (!schedule) return fail(schedule.error());
+  profile.work_schedule = parse_stored_work_schedule(**schedule);
+
+  for (const auto& field : kUserProfileFields) {
+    Status read = std::visit(
+        [&](auto member) -> Status {
+          auto& target = profile.*member;
+          using Value = std::decay_t<decltype(target)>;
+          if constexpr (std::is_same_v<Value, WorkSchedule>) {
+            return {};
+          } else if constexpr (std::is_same_v<Value, std::string> || std::is_same_v<Value, std::optional<std::string>>) {
+            auto value = reader.text(field.name, std::is_same_v<Value, std::optional<std::string>>);
+            if (!value) return fail(value.error());
+            if constexpr (std::is_same_v<Value, std::string>) target = std::move(**value);
+            else target = std::move(*value);
+            return {};
+          } else if constexpr (std::is_same_v<Value, bool>) {
+            auto value = reader.integer(field.name);
+            if (!value) return fail(value.error());
+            target = *value != 0;
+            return {};
+          } else if constexpr (std::is_same_v<Value, std::int32_t>) {
+            auto value = reader.integer(field.name);
+            if (!value) return fail(value.error());
+            if (*value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max())
+              return fail(Error::database(fmt::format("Integer {} out of range for column {}", *value, field.name)));
+            target = static_cast<std::int32_t>(*value);
+            return {};
+          } else {
+            auto value = reader.real(field.name);
+            if (!value) return fail(value.error());
+            target = *value;
+            return {};
+          }
+        },
+        field.member);
+    if (!read) return fail(read.error());
+  }
+  return profile;
+}
+
 void to_json(json& out, const UserProfile& profile) { out = profile_value<json>(profile); }
 void to_json(json& out, const WorkSchedule& schedule) { out = week_value<json>(schedule); }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "errors/error.hpp"
+#include "models/sql_cell.hpp"
 #include "util/time.hpp"
 
 namespace zendaro {
@@ -259,6 +260,16 @@ Result<std::string> profiles_text(const std::vector<UserProfile>& profiles);
 // The stored schedule, or the default week when the text is blank or not a readable schedule
 // (the first profile a migration makes holds "{}").
 WorkSchedule parse_stored_work_schedule(std::string_view text);
+
+// One stored row: its column names and values, as the repository read them.
+struct RowCells {
+  std::vector<std::string_view> names;
+  std::vector<SqlCell> values;
+};
+// Reads a user_profile row by column name; extra columns (privacy_consent_data) are ignored.
+// A missing column, a NULL outside the optional texts or a value of another storage class fails
+// the read (reported as a Database error); only the work schedule falls back, to the default week.
+Result<UserProfile> map_user_row(const RowCells& row);
 
 // For answers through the registry, whose JSON value keeps keys in byte order.
 void to_json(nlohmann::json& out, const UserProfile& profile);

@@ -37,27 +37,6 @@ std::string ascii_lower(std::string_view text) {
 
 std::string blob_text(const BlobCell& blob) { return fmt::format("<blob {} bytes>", blob.bytes); }
 
-// Length of the valid UTF-8 sequence at text[i], or 0 when the bytes there are not one.
-std::size_t utf8_sequence(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length;
-  std::uint32_t min;
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) length = 2, min = 0x80;
-  else if ((lead & 0xF0) == 0xE0) length = 3, min = 0x800;
-  else if ((lead & 0xF8) == 0xF0) length = 4, min = 0x10000;
-  else return 0;
-  if (i + length > text.size()) return 0;
-  std::uint32_t code = lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i + k) & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
-
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 std::string os_text(int error_number) { return std::error_code(error_number, std::generic_category()).message(); }
@@ -121,7 +100,7 @@ void append_json_string(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      const std::size_t length = utf8_sequence(text, i);
+      const std::size_t length = utf8_sequence_length(text, i);
       if (length == 0) {
         out.append(kReplacement);
         ++i;
@@ -179,22 +158,7 @@ void append_json_value(std::string& out, const SqlCell& value) {
       value);
 }
 
-std::string path_display(const fs::path& path) {
-  const std::string& bytes = path.native();
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t length = utf8_sequence(bytes, i);
-    if (length == 0) {
-      out.append(kReplacement);
-      ++i;
-    } else {
-      out.append(bytes, i, length);
-      i += length;
-    }
-  }
-  return out;
-}
+std::string path_display(const fs::path& path) { return replace_invalid_utf8(path.native()); }
 
 bool has_export_extension(const fs::path& path) {
   const std::string extension = path.filename().extension().string();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "errors/error.hpp"
+#include "models/sql_cell.hpp"
 
 namespace zendaro {
 
@@ -23,12 +24,6 @@ inline constexpr std::string_view kExportOutsideFolder =
     "Relative export paths must stay inside the profile exports folder.";
 // "{}": the operating system's error text.
 inline constexpr std::string_view kExportDirectoryFailed = "Failed to create export directory: {}";
-
-// One SQL value as the export reads it; text is borrowed from the statement for the row only.
-struct BlobCell {
-  std::size_t bytes = 0;
-};
-using SqlCell = std::variant<std::monostate, std::int64_t, double, std::string_view, BlobCell>;
 
 enum class ExportFormat { Csv, Json };
 // "csv" or "json" after ASCII lower-casing; anything else is no format.

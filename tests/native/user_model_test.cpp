@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <deque>
+#include <functional>
+
 #include "models/user.hpp"
 #include "util/ids.hpp"
 #include "registry/args.hpp"
@@ -281,4 +284,112 @@ TEST(UserModelTest, ApplyCopiesEveryGivenEditableFieldAndNothingElse) {
   UserProfile unchanged = before;
   apply_given_fields(read_update_user_request(json{{"default_template_id", nullptr}}), unchanged);
   EXPECT_EQ(unchanged, before);
+}
+
+namespace {
+
+// A stored row as the table would hold the profile: booleans as integers, the week as text.
+struct StoredRow {
+  explicit StoredRow(const UserProfile& profile) {
+    const ordered_json out = profile_json(profile);
+    for (const auto& [key, value] : out.items()) {
+      keys.push_back(key);
+      if (value.is_boolean()) cells.push_back(std::int64_t{value.get<bool>() ? 1 : 0});
+      else if (value.is_number_integer()) cells.push_back(value.get<std::int64_t>());
+      else if (value.is_number_float()) cells.push_back(value.get<double>());
+      else if (value.is_null()) cells.push_back(std::monostate{});
+      else cells.push_back(text(value.is_string() ? value.get<std::string>() : value.dump()));
+    }
+  }
+  std::string_view text(std::string value) { return texts.emplace_back(std::move(value)); }
+  void set(std::string_view key, SqlCell cell) {
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == key) cells[i] = cell;
+  }
+  void erase(std::string_view key) {
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == key) {
+        keys.erase(keys.begin() + static_cast<long>(i));
+        cells.erase(cells.begin() + static_cast<long>(i));
+      }
+  }
+  RowCells row() const {
+    RowCells r;
+    for (const auto& k : keys) r.names.push_back(k);
+    r.values = cells;
+    return r;
+  }
+
+  std::vector<std::string> keys;
+  std::vector<SqlCell> cells;
+  std::deque<std::string> texts;
+};
+
+}  // namespace
+
+TEST(UserModelTest, RowReadsBackTheStoredProfile) {
+  UserProfile profile = UserProfile::new_profile("Ada", "ada@example.com", "Europe/Berlin");
+  profile.work_schedule.sunday = DaySchedule{true, "10:00", "12:00"};
+  profile.onboarding_step = "welcome";
+  StoredRow stored(profile);
+  stored.keys.push_back("privacy_consent_data");
+  stored.cells.push_back(stored.text("{}"));
+  EXPECT_EQ(map_user_row(stored.row()).value(), profile);
+
+  StoredRow loose(profile);
+  loose.set("onboarding_completed", std::int64_t{2});
+  loose.set("play_sounds", std::int64_t{-1});
+  loose.set("daily_goal_hours", std::int64_t{6});
+  const UserProfile read = map_user_row(loose.row()).value();
+  EXPECT_TRUE(read.onboarding_completed);
+  EXPECT_TRUE(read.play_sounds);
+  EXPECT_EQ(read.daily_goal_hours, 6.0);
+}
+
+TEST(UserModelTest, RowWithABadWorkScheduleReadsTheDefaultWeek) {
+  UserProfile profile = UserProfile::new_profile("Ada", std::nullopt, "UTC");
+  profile.work_schedule.monday.enabled = false;
+  for (const char* text : {"{}", "", "   ", "garbage", R"({"monday":{"enabled":true}})"}) {
+    StoredRow stored(profile);
+    stored.set("work_schedule", std::string_view(text));
+    EXPECT_EQ(map_user_row(stored.row()).value().work_schedule, WorkSchedule::default_week()) << text;
+  }
+}
+
+TEST(UserModelTest, RowReadFailures) {
+  const UserProfile profile = UserProfile::new_profile("Ada", std::nullopt, "UTC");
+  struct Case {
+    const char* name;
+    std::function<void(StoredRow&)> spoil;
+    std::string_view message;
+  } cases[] = {
+      {"NULL real", [](StoredRow& r) { r.set("daily_goal_hours", std::monostate{}); },
+       "Invalid column type NULL at index: 9, name: daily_goal_hours"},
+      {"NULL bool", [](StoredRow& r) { r.set("onboarding_completed", std::monostate{}); },
+       "Invalid column type NULL at index: 5, name: onboarding_completed"},
+      {"NULL schedule", [](StoredRow& r) { r.set("work_schedule", std::monostate{}); },
+       "Invalid column type NULL at index: 7, name: work_schedule"},
+      {"NULL text", [](StoredRow& r) { r.set("theme", std::monostate{}); },
+       "Invalid column type NULL at index: 23, name: theme"},
+      {"text in an int", [](StoredRow& r) { r.set("break_interval_minutes", std::string_view("50")); },
+       "Invalid column type TEXT at index: 14, name: break_interval_minutes"},
+      {"real in an int", [](StoredRow& r) { r.set("sync_version", 1.0); },
+       "Invalid column type REAL at index: 74, name: sync_version"},
+      {"blob in a text", [](StoredRow& r) { r.set("display_name", BlobCell{4}); },
+       "Invalid column type BLOB at index: 2, name: display_name"},
+      {"int out of range", [](StoredRow& r) { r.set("focus_duration_minutes", std::int64_t{1} << 40); },
+       "Integer 1099511627776 out of range for column focus_duration_minutes"},
+      {"text not UTF-8", [](StoredRow& r) { r.set("language", std::string_view("\xc3(")); },
+       "Invalid UTF-8 text at index: 19, name: language"},
+      {"missing column", [](StoredRow& r) { r.erase("candle_global_wick_offset"); },
+       "Invalid column name: candle_global_wick_offset"},
+  };
+  for (const auto& c : cases) {
+    StoredRow stored(profile);
+    c.spoil(stored);
+    const auto read = map_user_row(stored.row());
+    ASSERT_FALSE(read) << c.name;
+    EXPECT_EQ(read.error().kind(), ErrorKind::Database) << c.name;
+    EXPECT_EQ(read.error().message(), c.message) << c.name;
+  }
 }
