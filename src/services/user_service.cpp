@@ -1,5 +1,7 @@
 #include "services/user_service.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace zendaro::user_service {
@@ -15,6 +17,11 @@ std::size_t char_count(std::string_view text) {
 }
 
 Status invalid(std::string_view message) { return fail(Error::validation(std::string(message))); }
+
+Status email_free_for(const std::optional<std::string>& holder, std::string_view owner_id, const std::string& email) {
+  if (holder && *holder != owner_id) return fail(Error::validation(fmt::format(fmt::runtime(kEmailExists), email)));
+  return {};
+}
 
 }  // namespace
 
@@ -59,5 +66,36 @@ Status validate_data_retention(std::int32_t days) {
 }
 
 std::int32_t clamp_check_in_interval(std::int32_t minutes) { return std::clamp(minutes, 5, 240); }
+
+Result<UserProfile> merge_update(UserProfile stored, const UpdateUserRequest& request, time::Timestamp now,
+                                 const EmailHolder& email_taken_by) {
+  // Every check runs before anything changes, in the order of the request's fields.
+  if (request.display_name)
+    if (auto ok = validate_display_name(*request.display_name); !ok) return fail(ok.error());
+  if (request.email) {
+    if (auto ok = validate_email(*request.email); !ok) return fail(ok.error());
+    if (auto ok = email_free_for(email_taken_by(*request.email), stored.id, *request.email); !ok)
+      return fail(ok.error());
+  }
+  if (request.timezone)
+    if (auto ok = validate_timezone(*request.timezone); !ok) return fail(ok.error());
+  if (request.daily_goal_hours)
+    if (auto ok = validate_daily_goal(*request.daily_goal_hours); !ok) return fail(ok.error());
+  if (request.idle_threshold_minutes)
+    if (auto ok = validate_idle_threshold(*request.idle_threshold_minutes); !ok) return fail(ok.error());
+  if (request.break_interval_minutes)
+    if (auto ok = validate_break_interval(*request.break_interval_minutes); !ok) return fail(ok.error());
+  if (request.data_retention_days)
+    if (auto ok = validate_data_retention(*request.data_retention_days); !ok) return fail(ok.error());
+
+  UpdateUserRequest applied = request;
+  if (applied.project_check_in_interval_minutes)
+    applied.project_check_in_interval_minutes = clamp_check_in_interval(*applied.project_check_in_interval_minutes);
+  apply_given_fields(applied, stored);
+  // Null means never chosen, so any explicit setting of the switch or interval counts as a choice.
+  if (request.project_check_in_interval_minutes || request.project_check_in_enabled)
+    stored.project_check_in_choice_at = time::format_offset(now);
+  return stored;
+}
 
 }  // namespace zendaro::user_service

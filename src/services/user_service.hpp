@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,5 +37,12 @@ Status validate_break_interval(std::int32_t minutes);
 Status validate_data_retention(std::int32_t days);
 // Never an error: the check-in interval is pulled into 5..240 minutes.
 std::int32_t clamp_check_in_interval(std::int32_t minutes);
+
+// Checks an update request and merges it into the stored record, without writing. Every check
+// runs before anything changes; email_taken_by answers the id of the row holding an e-mail, or
+// nullopt when it is free (a failed lookup counts as free).
+using EmailHolder = std::function<std::optional<std::string>(const std::string& email)>;
+Result<UserProfile> merge_update(UserProfile stored, const UpdateUserRequest& request, time::Timestamp now,
+                                 const EmailHolder& email_taken_by);
 
 }  // namespace zendaro::user_service

@@ -3,10 +3,13 @@
 #include <cmath>
 #include <functional>
 
+#include <nlohmann/json.hpp>
+
 #include "services/user_service.hpp"
 
 using namespace zendaro;
 namespace us = zendaro::user_service;
+using nlohmann::json;
 
 namespace {
 
@@ -84,4 +87,85 @@ TEST(UserRulesTest, NumberRules) {
     std::int32_t given, stored;
   } clamps[] = {{2, 5}, {5, 5}, {15, 15}, {240, 240}, {500, 240}, {-7, 5}};
   for (const auto& c : clamps) EXPECT_EQ(us::clamp_check_in_interval(c.given), c.stored) << c.given;
+}
+
+namespace {
+
+const time::Timestamp kNow = time::parse_rfc3339("2024-06-01T08:00:00.5Z").value();
+
+UserProfile stored_profile() {
+  UserProfile p = UserProfile::new_profile("Ada", "ada@example.com", "UTC");
+  p.default_template_id = "pomodoro";
+  return p;
+}
+
+// Another row ("other-id") holds taken@example.com; the stored profile holds its own e-mail.
+std::optional<std::string> holder_of(const UserProfile& self, const std::string& email) {
+  if (email == "taken@example.com") return std::string("other-id");
+  if (self.email && email == *self.email) return self.id;
+  return std::nullopt;
+}
+
+Result<UserProfile> merge(const UserProfile& stored, const json& request) {
+  return us::merge_update(stored, read_update_user_request(request), kNow,
+                          [&](const std::string& email) { return holder_of(stored, email); });
+}
+
+}  // namespace
+
+TEST(UserRulesTest, MergeChecksInFieldOrderBeforeChangingAnything) {
+  const UserProfile stored = stored_profile();
+  struct Case {
+    const char* name;
+    json request;
+    std::string error;
+  } cases[] = {
+      {"name checked before timezone", {{"timezone", "CET"}, {"display_name", " "}}, v(us::kDisplayNameEmpty)},
+      {"own e-mail accepted", {{"email", "ada@example.com"}}, ""},
+      {"free e-mail accepted", {{"email", "new@example.com"}}, ""},
+      {"other row's e-mail refused", {{"email", "taken@example.com"}},
+       v("Email taken@example.com already exists")},
+      {"e-mail format before the lookup", {{"email", "taken"}}, v(us::kEmailInvalid)},
+      {"timezone", {{"timezone", "EST"}}, v(us::kTimezoneInvalid)},
+      {"goal zero", {{"daily_goal_hours", 0}}, v(us::kDailyGoalRange)},
+      {"idle 0", {{"idle_threshold_minutes", 0}}, v(us::kIdleThresholdRange)},
+      {"idle 3601", {{"idle_threshold_minutes", 3601}}, v(us::kIdleThresholdRange)},
+      {"idle 3600", {{"idle_threshold_minutes", 3600}}, ""},
+      {"break 241", {{"break_interval_minutes", 241}}, v(us::kBreakIntervalRange)},
+      {"retention 366", {{"data_retention_days", 366}}, v(us::kDataRetentionRange)},
+      {"goal before idle", {{"idle_threshold_minutes", 0}, {"daily_goal_hours", 30}}, v(us::kDailyGoalRange)},
+  };
+  for (const auto& c : cases) {
+    const auto merged = merge(stored, c.request);
+    EXPECT_EQ(merged ? "" : merged.error().display(), c.error) << c.name;
+  }
+}
+
+TEST(UserRulesTest, MergeKeepsWhatIsNotGivenAndStampsTheCheckInChoice) {
+  const UserProfile stored = stored_profile();
+  EXPECT_EQ(merge(stored, json::object()).value(), stored);
+  EXPECT_EQ(merge(stored, json{{"default_template_id", nullptr}, {"email", nullptr}}).value(), stored);
+
+  const UserProfile renamed = merge(stored, json{{"display_name", "  Ada L."}, {"auth_user_id", "acct-1"}}).value();
+  EXPECT_EQ(renamed.display_name, "  Ada L.");
+  EXPECT_EQ(renamed.auth_user_id, std::nullopt);
+
+  struct Case {
+    json request;
+    std::int32_t interval;
+    bool enabled;
+  } cases[] = {
+      {{{"project_check_in_enabled", false}}, 15, false},
+      {{{"project_check_in_enabled", true}}, 15, true},
+      {{{"project_check_in_interval_minutes", 2}}, 5, false},
+      {{{"project_check_in_interval_minutes", 500}}, 240, false},
+      {{{"project_check_in_interval_minutes", 30}}, 30, false},
+  };
+  for (const auto& c : cases) {
+    const UserProfile merged = merge(stored, c.request).value();
+    EXPECT_EQ(merged.project_check_in_interval_minutes, c.interval) << c.request;
+    EXPECT_EQ(merged.project_check_in_enabled, c.enabled) << c.request;
+    EXPECT_EQ(merged.project_check_in_choice_at, "2024-06-01T08:00:00.500+00:00") << c.request;
+  }
+  EXPECT_EQ(merge(stored, json{{"theme", "dark"}}).value().project_check_in_choice_at, std::nullopt);
 }
