@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -58,41 +59,64 @@ const ExportTable* find_export_table(std::string_view name) {
   return nullptr;
 }
 
-std::string escape_csv(std::string_view text) {
-  if (text.find_first_of(",\"\n\r") == std::string_view::npos) return std::string(text);
-  std::string out;
-  out.reserve(text.size() + 2);
+namespace {
+
+void append_escaped_csv(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\n\r") == std::string_view::npos) {
+    out.append(text);
+    return;
+  }
   out.push_back('"');
   for (char c : text) {
     if (c == '"') out.push_back('"');
     out.push_back(c);
   }
   out.push_back('"');
+}
+
+// The plain cell text before any quoting; text cells are appended by the caller.
+void append_csv_number(std::string& out, const SqlCell& value) {
+  if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+    fmt::format_to(std::back_inserter(out), "{}", *integer);
+  } else if (const auto* real = std::get_if<double>(&value)) {
+    if (std::isnan(*real)) {
+      out.append("NaN");
+    } else if (std::isinf(*real)) {
+      out.append(*real > 0 ? "inf" : "-inf");
+    } else {
+      // Fixed notation with no precision is the shortest text that reads back the same.
+      std::array<char, 512> buffer;
+      const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *real, std::chars_format::fixed);
+      out.append(buffer.data(), result.ptr);
+    }
+  }
+}
+
+}  // namespace
+
+std::string escape_csv(std::string_view text) {
+  std::string out;
+  append_escaped_csv(out, text);
   return out;
 }
 
 std::string value_to_csv(const SqlCell& value) {
-  return std::visit(
-      [](const auto& v) -> std::string {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>) {
-          return {};
-        } else if constexpr (std::is_same_v<T, std::int64_t>) {
-          return fmt::format("{}", v);
-        } else if constexpr (std::is_same_v<T, double>) {
-          if (std::isnan(v)) return "NaN";
-          if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-          // Fixed notation with no precision is the shortest text that reads back the same.
-          std::array<char, 512> buffer;
-          const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v, std::chars_format::fixed);
-          return std::string(buffer.data(), result.ptr);
-        } else if constexpr (std::is_same_v<T, std::string_view>) {
-          return std::string(v);
-        } else {
-          return blob_text(v);
-        }
-      },
-      value);
+  if (const auto* text = std::get_if<std::string_view>(&value)) return std::string(*text);
+  if (const auto* blob = std::get_if<BlobCell>(&value)) return blob_text(*blob);
+  std::string out;
+  append_csv_number(out, value);
+  return out;
+}
+
+void append_csv_cell(std::string& out, const SqlCell& value) {
+  if (const auto* text = std::get_if<std::string_view>(&value)) {
+    append_escaped_csv(out, *text);
+  } else if (const auto* blob = std::get_if<BlobCell>(&value)) {
+    out.append(blob_text(*blob));
+  } else {
+    // Numbers and NULL never hold a character that needs quoting.
+    append_csv_number(out, value);
+  }
 }
 
 void append_json_string(std::string& out, std::string_view text) {
@@ -227,14 +251,14 @@ std::expected<void, std::string> AtomicFileWriter::open() {
     temp_.clear();
     return std::unexpected(*failure_);
   }
-  buffer_.reserve(kWriteBlock + (kWriteBlock >> 2));
+  buffer_.reserve(kWriteBlock);
   return {};
 }
 
-std::expected<void, std::string> AtomicFileWriter::flush_buffer() {
+std::expected<void, std::string> AtomicFileWriter::write_all(std::string_view bytes) {
   std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       failure_ = os_text(errno);
@@ -242,16 +266,25 @@ std::expected<void, std::string> AtomicFileWriter::flush_buffer() {
     }
     done += static_cast<std::size_t>(n);
   }
-  buffer_.clear();
   return {};
+}
+
+std::expected<void, std::string> AtomicFileWriter::flush_buffer() {
+  auto written = write_all(buffer_);
+  buffer_.clear();
+  return written;
 }
 
 std::expected<void, std::string> AtomicFileWriter::write(std::string_view bytes) {
   if (failure_) return std::unexpected(*failure_);
   if (fd_ < 0) return std::unexpected(os_text(EBADF));
-  buffer_.append(bytes);
-  if (buffer_.size() >= kWriteBlock) return flush_buffer();
-  return {};
+  if (buffer_.size() + bytes.size() < kWriteBlock) {
+    buffer_.append(bytes);
+    return {};
+  }
+  // Large pieces go straight to the file instead of through a second copy.
+  if (auto flushed = flush_buffer(); !flushed) return flushed;
+  return write_all(bytes);
 }
 
 std::expected<void, std::string> AtomicFileWriter::commit() {
@@ -286,6 +319,69 @@ void AtomicFileWriter::discard() {
     ::unlink(temp_.c_str());
     temp_.clear();
   }
+}
+
+}  // namespace zendaro
+
+// ---- export sink ------------------------------------------------------------------------
+
+namespace zendaro {
+
+namespace {
+constexpr std::size_t kSinkBlock = 256 * 1024;
+}
+
+ExportSink::ExportSink(ExportFormat format, std::vector<std::string> columns, AtomicFileWriter& writer)
+    : format_(format), columns_(std::move(columns)), writer_(writer) {
+  key_order_.resize(columns_.size());
+  for (std::size_t i = 0; i < key_order_.size(); ++i) key_order_[i] = i;
+  std::stable_sort(key_order_.begin(), key_order_.end(),
+                   [this](std::size_t a, std::size_t b) { return columns_[a] < columns_[b]; });
+  text_.reserve(kSinkBlock + 4096);
+  if (format_ == ExportFormat::Csv) {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      if (i) text_.push_back(',');
+      text_.append(columns_[i]);
+    }
+    text_.push_back('\n');
+  } else {
+    text_.push_back('[');
+  }
+}
+
+std::expected<void, std::string> ExportSink::row(const std::vector<SqlCell>& values) {
+  if (format_ == ExportFormat::Csv) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i) text_.push_back(',');
+      append_csv_cell(text_, values[i]);
+    }
+    text_.push_back('\n');
+  } else {
+    text_.append(rows_ == 0 ? "\n  {" : ",\n  {");
+    bool first = true;
+    for (std::size_t index : key_order_) {
+      text_.append(first ? "\n    " : ",\n    ");
+      first = false;
+      append_json_string(text_, columns_[index]);
+      text_.append(": ");
+      append_json_value(text_, index < values.size() ? values[index] : SqlCell{});
+    }
+    text_.append(first ? "}" : "\n  }");
+  }
+  ++rows_;
+  if (text_.size() >= kSinkBlock) {
+    auto written = writer_.write(text_);
+    text_.clear();
+    if (!written) return written;
+  }
+  return {};
+}
+
+std::expected<void, std::string> ExportSink::finish() {
+  if (format_ == ExportFormat::Json) text_.append(rows_ == 0 ? "]" : "\n]");
+  auto written = writer_.write(text_);
+  text_.clear();
+  return written;
 }
 
 }  // namespace zendaro

@@ -47,6 +47,8 @@ std::string value_to_csv(const SqlCell& value);
 // The JSON export's value text: reals keep a fraction (2.0), non-finite reals are null, text is
 // escaped (invalid UTF-8 replaced), blobs are the string "<blob N bytes>".
 void append_json_value(std::string& out, const SqlCell& value);
+// value_to_csv then escape_csv, appended without a temporary per cell.
+void append_csv_cell(std::string& out, const SqlCell& value);
 void append_json_string(std::string& out, std::string_view text);
 
 // The path's bytes as UTF-8 text with invalid sequences replaced by U+FFFD.
@@ -78,6 +80,7 @@ class AtomicFileWriter {
 
  private:
   std::expected<void, std::string> flush_buffer();
+  std::expected<void, std::string> write_all(std::string_view bytes);
   void discard();
 
   std::filesystem::path target_;
@@ -85,6 +88,26 @@ class AtomicFileWriter {
   int fd_ = -1;
   std::string buffer_;
   std::optional<std::string> failure_;
+};
+
+// Turns rows into the export file's text as they come, so a large table never sits in memory.
+// CSV: a header of the column names, then one line per row, every line ending in LF. JSON: an
+// array of objects in two-space pretty form, keys in byte order, "[]" for no rows, no final LF.
+class ExportSink {
+ public:
+  ExportSink(ExportFormat format, std::vector<std::string> columns, AtomicFileWriter& writer);
+
+  std::expected<void, std::string> row(const std::vector<SqlCell>& values);
+  std::expected<void, std::string> finish();
+  std::int64_t rows() const { return rows_; }
+
+ private:
+  ExportFormat format_;
+  std::vector<std::string> columns_;
+  std::vector<std::size_t> key_order_;
+  AtomicFileWriter& writer_;
+  std::string text_;
+  std::int64_t rows_ = 0;
 };
 
 }  // namespace zendaro

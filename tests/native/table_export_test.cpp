@@ -192,3 +192,58 @@ TEST(TableExportTest, AtomicWriterReplacesOnlyOnCommit) {
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), "No such file or directory");
 }
+
+namespace {
+
+// Runs rows through a sink into a file and answers the file's text.
+std::string export_text(ExportFormat format, std::vector<std::string> columns,
+                        const std::vector<std::vector<SqlCell>>& rows) {
+  TempDir root;
+  const fs::path target = root.path() / "t.out";
+  AtomicFileWriter writer(target);
+  EXPECT_TRUE(writer.open());
+  ExportSink sink(format, std::move(columns), writer);
+  for (const auto& row : rows) EXPECT_TRUE(sink.row(row));
+  EXPECT_TRUE(sink.finish());
+  EXPECT_EQ(sink.rows(), static_cast<std::int64_t>(rows.size()));
+  EXPECT_TRUE(writer.commit());
+  return read_all(target);
+}
+
+}  // namespace
+
+TEST(TableExportTest, SinkWritesCsvAndPrettyJson) {
+  const std::vector<std::string> columns = {"id", "note", "duration", "rate"};
+  const std::vector<std::vector<SqlCell>> rows = {
+      {std::string_view("e1"), std::string_view(R"(a,"b")"), std::int64_t{3600}, 2.0},
+      {std::string_view("e2"), std::monostate{}, std::int64_t{-1}, 0.5},
+  };
+  EXPECT_EQ(export_text(ExportFormat::Csv, columns, rows),
+            "id,note,duration,rate\n"
+            "e1,\"a,\"\"b\"\"\",3600,2\n"
+            "e2,,-1,0.5\n");
+  EXPECT_EQ(export_text(ExportFormat::Json, columns, rows),
+            "[\n"
+            "  {\n"
+            "    \"duration\": 3600,\n"
+            "    \"id\": \"e1\",\n"
+            "    \"note\": \"a,\\\"b\\\"\",\n"
+            "    \"rate\": 2.0\n"
+            "  },\n"
+            "  {\n"
+            "    \"duration\": -1,\n"
+            "    \"id\": \"e2\",\n"
+            "    \"note\": null,\n"
+            "    \"rate\": 0.5\n"
+            "  }\n"
+            "]");
+  EXPECT_EQ(export_text(ExportFormat::Csv, columns, {}), "id,note,duration,rate\n");
+  EXPECT_EQ(export_text(ExportFormat::Json, columns, {}), "[]");
+}
+
+TEST(TableExportTest, SinkStreamsLargeExportsInBlocks) {
+  std::vector<std::vector<SqlCell>> rows(20000, {std::string_view("some text, quoted"), std::int64_t{12345}, 1.25});
+  const std::string text = export_text(ExportFormat::Csv, {"a", "b", "c"}, rows);
+  EXPECT_EQ(text.size(), 6 + rows.size() * std::string_view("\"some text, quoted\",12345,1.25\n").size());
+  EXPECT_EQ(text.substr(text.size() - 31), "\"some text, quoted\",12345,1.25\n");
+}
