@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
+
+#include "repositories/user_repository.hpp"
 
 namespace zendaro::user_service {
 
@@ -96,6 +99,122 @@ Result<UserProfile> merge_update(UserProfile stored, const UpdateUserRequest& re
   if (request.project_check_in_interval_minutes || request.project_check_in_enabled)
     stored.project_check_in_choice_at = time::format_offset(now);
   return stored;
+}
+
+namespace {
+
+// BEGIN IMMEDIATE takes the write lock at the read, so the read and the write see one state.
+class ImmediateTransaction {
+ public:
+  static Result<ImmediateTransaction> begin(db::SqliteConnection& connection) {
+    if (auto begun = connection.exec("BEGIN IMMEDIATE"); !begun) return fail(begun.error());
+    return ImmediateTransaction(connection);
+  }
+  ImmediateTransaction(ImmediateTransaction&& other) noexcept : connection_(std::exchange(other.connection_, nullptr)) {}
+  ImmediateTransaction& operator=(ImmediateTransaction&&) = delete;
+  ~ImmediateTransaction() {
+    if (connection_) (void)connection_->exec("ROLLBACK");
+  }
+  Status commit() {
+    auto done = connection_->exec("COMMIT");
+    if (done) connection_ = nullptr;
+    return done;
+  }
+
+ private:
+  explicit ImmediateTransaction(db::SqliteConnection& connection) : connection_(&connection) {}
+  db::SqliteConnection* connection_;
+};
+
+// Read, change and write one profile row under one hold of the lock and one transaction.
+Result<UserProfile> read_modify_write(db::SharedConnection& shared, std::string_view owner_id, time::Timestamp now,
+                                      const std::function<Result<UserProfile>(db::SqliteConnection&, UserProfile)>& change) {
+  auto guard = user_repository::lock(shared);
+  if (!guard) return fail(guard.error());
+  db::SqliteConnection& connection = **guard;
+  auto transaction = ImmediateTransaction::begin(connection);
+  if (!transaction) return fail(transaction.error());
+  auto stored = user_repository::find_by_id(connection, owner_id);
+  if (!stored) return fail(stored.error());
+  auto changed = change(connection, std::move(*stored));
+  if (!changed) return fail(changed.error());
+  auto written = user_repository::update(connection, *changed, now);
+  if (!written) return fail(written.error());
+  if (auto committed = transaction->commit(); !committed) return fail(committed.error());
+  return written;
+}
+
+std::optional<std::string> email_owner(db::SqliteConnection& connection, const std::string& email) {
+  // Any failed lookup (no row or another error) counts as a free e-mail.
+  auto found = user_repository::find_by_email(connection, email);
+  if (!found) return std::nullopt;
+  return found->id;
+}
+
+}  // namespace
+
+Result<UserProfile> create_user(db::SharedConnection& shared, const CreateUserRequest& request, time::Timestamp now) {
+  if (auto ok = validate_display_name(request.display_name); !ok) return fail(ok.error());
+  auto guard = user_repository::lock(shared);
+  if (!guard) return fail(guard.error());
+  if (request.email) {
+    if (auto ok = validate_email(*request.email); !ok) return fail(ok.error());
+    if (email_owner(**guard, *request.email))
+      return fail(Error::validation(fmt::format(fmt::runtime(kEmailExists), *request.email)));
+  }
+  if (auto ok = validate_timezone(request.timezone); !ok) return fail(ok.error());
+  if (request.daily_goal_hours)
+    if (auto ok = validate_daily_goal(*request.daily_goal_hours); !ok) return fail(ok.error());
+  UserProfile profile = UserProfile::new_profile(request.display_name, request.email, request.timezone, now);
+  if (request.daily_goal_hours) profile.daily_goal_hours = *request.daily_goal_hours;
+  return user_repository::create(**guard, profile);
+}
+
+Result<UserProfile> get_user_by_id(db::SharedConnection& shared, std::string_view owner_id) {
+  auto guard = user_repository::lock(shared);
+  if (!guard) return fail(guard.error());
+  return user_repository::find_by_id(**guard, owner_id);
+}
+
+Result<UserProfile> get_current_user(db::SharedConnection& shared, std::string_view product_user_id) {
+  return get_user_by_id(shared, product_user_id);
+}
+
+Result<UserProfile> update_user(db::SharedConnection& shared, std::string_view owner_id,
+                                const UpdateUserRequest& request, time::Timestamp now) {
+  return read_modify_write(shared, owner_id, now, [&](db::SqliteConnection& connection, UserProfile stored) {
+    return merge_update(std::move(stored), request, now,
+                        [&](const std::string& email) { return email_owner(connection, email); });
+  });
+}
+
+Result<UserProfile> complete_onboarding(db::SharedConnection& shared, std::string_view owner_id,
+                                        const std::string& step, time::Timestamp now) {
+  return read_modify_write(shared, owner_id, now, [&](db::SqliteConnection&, UserProfile stored) -> Result<UserProfile> {
+    stored.onboarding_completed = true;
+    stored.onboarding_step = step;
+    return stored;
+  });
+}
+
+Result<UserProfile> update_onboarding_step(db::SharedConnection& shared, std::string_view owner_id,
+                                           const std::string& step, time::Timestamp now) {
+  return read_modify_write(shared, owner_id, now, [&](db::SqliteConnection&, UserProfile stored) -> Result<UserProfile> {
+    stored.onboarding_step = step;
+    return stored;
+  });
+}
+
+Status delete_user(db::SharedConnection& shared, std::string_view owner_id) {
+  auto guard = user_repository::lock(shared);
+  if (!guard) return fail(guard.error());
+  return user_repository::remove(**guard, owner_id);
+}
+
+Result<std::vector<UserProfile>> get_all_users(db::SharedConnection& shared) {
+  auto guard = user_repository::lock(shared);
+  if (!guard) return fail(guard.error());
+  return user_repository::get_all(**guard);
 }
 
 }  // namespace zendaro::user_service
