@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "profile_store_support.hpp"
+#include "services/user_service.hpp"
+
+using namespace zendaro;
+namespace us = zendaro::user_service;
+using nlohmann::json;
+
+namespace {
+const time::Timestamp kLater = time::parse_rfc3339("2030-05-05T05:05:05.5Z").value();
+
+UpdateUserRequest request_of(const json& value) { return read_update_user_request(value); }
+}  // namespace
+
+TEST(UserServiceTest, CreateChecksThenStoresTheNewRecord) {
+  test::ProfileDb store;
+  const UserProfile existing = store.add_profile("Existing", "taken@example.com");
+
+  struct Case {
+    const char* name;
+    CreateUserRequest request;
+    std::string error;
+  } cases[] = {
+      {"goal zero", {"Ada", std::nullopt, "UTC", 0.0}, "Validation error: Daily goal must be between 0 and 24 hours"},
+      {"blank name before e-mail", {" ", "taken@example.com", "UTC", std::nullopt},
+       "Validation error: Display name cannot be empty"},
+      {"taken e-mail", {"Ada", "taken@example.com", "UTC", std::nullopt},
+       "Validation error: Email taken@example.com already exists"},
+      {"e-mail before timezone", {"Ada", "nope", "EST", std::nullopt}, "Validation error: Invalid email format"},
+      {"timezone", {"Ada", std::nullopt, "EST", std::nullopt},
+       "Validation error: Invalid timezone format (use IANA format like 'America/New_York')"},
+  };
+  for (const auto& c : cases) {
+    const auto made = us::create_user(store.shared(), c.request);
+    ASSERT_FALSE(made) << c.name;
+    EXPECT_EQ(made.error().display(), c.error) << c.name;
+  }
+  EXPECT_EQ(store.with([](auto& c) { return test::int_of(c, "SELECT COUNT(*) FROM user_profile"); }), 1);
+
+  const auto made = us::create_user(store.shared(), {" Ada ", "ada@example.com", "UTC", 24.0});
+  ASSERT_TRUE(made) << made.error().display();
+  EXPECT_EQ(made->display_name, " Ada ");
+  EXPECT_EQ(made->daily_goal_hours, 24.0);
+  EXPECT_NE(made->id, existing.id);
+  EXPECT_EQ(us::get_user_by_id(store.shared(), made->id)->display_name, " Ada ");
+}
+
+TEST(UserServiceTest, UpdateMergesWritesAndReReads) {
+  test::ProfileDb store;
+  const UserProfile profile = store.add_profile("Ada", "ada@example.com");
+  store.add_profile("Bo", "bo@example.com");
+
+  const auto empty = us::update_user(store.shared(), profile.id, request_of(json::object()), kLater);
+  ASSERT_TRUE(empty) << empty.error().display();
+  EXPECT_EQ(empty->updated_at, "2030-05-05T05:05:05.500+00:00");
+  EXPECT_EQ(empty->sync_version, 2);
+  EXPECT_FALSE(empty->synced);
+  EXPECT_EQ(empty->display_name, "Ada");
+
+  const auto changed = us::update_user(store.shared(), profile.id,
+                                       request_of({{"email", "ada@example.com"},
+                                                   {"theme", "dark"},
+                                                   {"project_check_in_interval_minutes", 2},
+                                                   {"auth_user_id", "account-1"}}),
+                                       kLater);
+  ASSERT_TRUE(changed) << changed.error().display();
+  EXPECT_EQ(changed->theme, "dark");
+  EXPECT_EQ(changed->project_check_in_interval_minutes, 5);
+  EXPECT_EQ(changed->project_check_in_choice_at, "2030-05-05T05:05:05.500+00:00");
+  EXPECT_EQ(changed->auth_user_id, std::nullopt);
+  EXPECT_EQ(changed->sync_version, 3);
+
+  const std::string before = store.with([](auto& c) { return test::dump(c); });
+  const auto taken = us::update_user(store.shared(), profile.id,
+                                     request_of({{"theme", "light"}, {"email", "bo@example.com"}}), kLater);
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error().display(), "Validation error: Email bo@example.com already exists");
+  const auto missing = us::update_user(store.shared(), "nobody", request_of(json::object()), kLater);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().display(), "Not found: User with id nobody not found");
+  EXPECT_EQ(store.with([](auto& c) { return test::dump(c); }), before) << "a refused update writes nothing";
+}
+
+TEST(UserServiceTest, OnboardingMarksAndDelete) {
+  test::ProfileDb store;
+  const UserProfile profile = store.add_profile("Ada");
+
+  const auto step = us::update_onboarding_step(store.shared(), profile.id, "permissions");
+  ASSERT_TRUE(step);
+  EXPECT_EQ(step->onboarding_step, "permissions");
+  EXPECT_FALSE(step->onboarding_completed);
+
+  const auto done = us::complete_onboarding(store.shared(), profile.id, "your-time");
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(done->onboarding_completed);
+  EXPECT_EQ(done->onboarding_step, "your-time");
+  EXPECT_EQ(done->sync_version, 3);
+
+  const auto back = us::update_onboarding_step(store.shared(), profile.id, "welcome");
+  EXPECT_TRUE(back->onboarding_completed) << "a later step keeps the journey finished";
+
+  EXPECT_TRUE(us::delete_user(store.shared(), profile.id));
+  const auto gone = us::get_current_user(store.shared(), profile.id);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().display(), "Not found: User with id " + profile.id + " not found");
+  EXPECT_EQ(us::delete_user(store.shared(), profile.id).error().display(),
+            "Not found: User with id " + profile.id + " not found");
+  EXPECT_EQ(us::complete_onboarding(store.shared(), profile.id, "x").error().kind(), ErrorKind::NotFound);
+}
+
+// A theme change from one window and "complete onboarding" from another, at the same time: each
+// reads, merges and writes the whole row, so without one transaction around the read and the
+// write the later write would bring the other's old values back.
+TEST(UserServiceTest, ConcurrentChangesBothSurvive) {
+  test::ProfileDb store;
+  const UserProfile profile = store.add_profile("Ada");
+  const UpdateUserRequest dark = request_of({{"theme", "dark"}});
+
+  for (int round = 0; round < 200; ++round) {
+    store.with([&](auto& c) {
+      test::exec_ok(c, "UPDATE user_profile SET theme = 'auto', onboarding_completed = 0");
+    });
+    std::atomic<bool> go{false};
+    std::thread theme([&] {
+      while (!go) std::this_thread::yield();
+      EXPECT_TRUE(us::update_user(store.shared(), profile.id, dark));
+    });
+    std::thread onboarding([&] {
+      while (!go) std::this_thread::yield();
+      EXPECT_TRUE(us::complete_onboarding(store.shared(), profile.id, "done"));
+    });
+    go = true;
+    theme.join();
+    onboarding.join();
+    const auto stored = us::get_user_by_id(store.shared(), profile.id);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->theme, "dark") << "round " << round;
+    ASSERT_TRUE(stored->onboarding_completed) << "round " << round;
+  }
+}
+
+TEST(UserServiceTest, ListsNewestFirst) {
+  test::ProfileDb store;
+  store.add_profile("Old", std::nullopt, time::parse_rfc3339("2020-01-01T00:00:00Z").value());
+  store.add_profile("New", std::nullopt, time::parse_rfc3339("2021-01-01T00:00:00Z").value());
+  const auto all = us::get_all_users(store.shared());
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->size(), 2u);
+  EXPECT_EQ((*all)[0].display_name, "New");
+}
