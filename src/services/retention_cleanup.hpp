@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "database/sqlite.hpp"
 #include "errors/error.hpp"
 #include "util/time.hpp"
 
@@ -22,5 +23,18 @@ struct RetentionCutoff {
 // range are refused instead of wrapping around to a cutoff in the future, which would delete
 // every closed entry.
 Result<RetentionCutoff> retention_cutoff(std::int64_t retention_days, time::Timestamp now);
+
+struct CleanupResult {
+  std::int64_t retention_days = 1;
+  std::string cutoff_iso;
+  std::int64_t deleted_time_entries = 0;
+  std::int64_t recalculated_projects = 0;
+};
+
+// Deletes the owner's closed time entries that ended (or, without an end, started) before the
+// cutoff, with their activity and app rows, and rebuilds every project's totals, all in one
+// transaction on a connection the caller holds.
+Result<CleanupResult> cleanup_retention(db::SqliteConnection& connection, std::string_view owner_id,
+                                        std::int64_t retention_days, time::Timestamp now = time::now());
 
 }  // namespace zendaro

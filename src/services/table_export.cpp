@@ -13,6 +13,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "repositories/row_cursor.hpp"
 #include "util/ids.hpp"
 
 namespace zendaro {
@@ -382,6 +383,33 @@ std::expected<void, std::string> ExportSink::finish() {
   auto written = writer_.write(text_);
   text_.clear();
   return written;
+}
+
+std::expected<std::int64_t, std::string> export_table_rows(db::SqliteConnection& connection, const ExportTable& table,
+                                                           std::string_view owner_id, ExportFormat format,
+                                                           const std::filesystem::path& path) {
+  auto statement = RowCursor::prepare(connection, table.query);
+  if (!statement) return std::unexpected(statement.error().message());
+  if (auto bound = statement->bind(1, owner_id); !bound) return std::unexpected(bound.error().message());
+  const int count = statement->column_count();
+  std::vector<std::string> columns;
+  columns.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) columns.emplace_back(statement->column_name(i));
+
+  AtomicFileWriter writer(path);
+  if (auto opened = writer.open(); !opened) return std::unexpected(opened.error());
+  ExportSink sink(format, std::move(columns), writer);
+  std::vector<SqlCell> values(static_cast<std::size_t>(count));
+  while (true) {
+    auto row = statement->step();
+    if (!row) return std::unexpected(row.error().message());
+    if (!*row) break;
+    for (int i = 0; i < count; ++i) values[static_cast<std::size_t>(i)] = statement->cell(i);
+    if (auto written = sink.row(values); !written) return std::unexpected(written.error());
+  }
+  if (auto finished = sink.finish(); !finished) return std::unexpected(finished.error());
+  if (auto committed = writer.commit(); !committed) return std::unexpected(committed.error());
+  return sink.rows();
 }
 
 }  // namespace zendaro

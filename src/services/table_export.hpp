@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "database/sqlite.hpp"
 #include "errors/error.hpp"
 #include "models/sql_cell.hpp"
 
@@ -109,5 +110,12 @@ class ExportSink {
   std::string text_;
   std::int64_t rows_ = 0;
 };
+
+// Streams the owner's rows of one export table into the file at path (written through a
+// temporary name) and answers the number of data rows. The caller holds the connection until
+// this returns. SQL failures answer the storage layer's text, file failures the system's.
+std::expected<std::int64_t, std::string> export_table_rows(db::SqliteConnection& connection, const ExportTable& table,
+                                                           std::string_view owner_id, ExportFormat format,
+                                                           const std::filesystem::path& path);
 
 }  // namespace zendaro
