@@ -1,9 +1,11 @@
 #include "commands/register_all.hpp"
 
+#include "commands/app_window_commands.hpp"
+#include "commands/data_management.hpp"
 #include "commands/identity_commands.hpp"
 #include "commands/session_commands.hpp"
 #include "commands/storage_commands.hpp"
-#include "commands/app_window_commands.hpp"
+#include "commands/user_commands.hpp"
 #include "registry/registry.hpp"
 
 namespace zendaro {
@@ -13,6 +15,8 @@ Status register_all_commands(Registry& registry) {
   if (auto added = register_identity_commands(registry); !added) return added;
   if (auto added = register_storage_commands(registry); !added) return added;
   if (auto added = register_app_window_commands(registry); !added) return added;
+  if (auto added = register_user_commands(registry); !added) return added;
+  if (auto added = register_data_management_commands(registry); !added) return added;
   return {};
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "commands/profile_access.hpp"
+#include "errors/error.hpp"
+
+namespace zendaro {
+
+class Registry;
+
+// create_user, get_user, get_current_user, update_user, complete_onboarding,
+// update_onboarding_step, get_all_users, delete_user (all asynchronous).
+Status register_user_commands(Registry& registry, ProfileAccess access = ProfileAccess::active());
+
+}  // namespace zendaro
