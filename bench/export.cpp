@@ -65,7 +65,8 @@ Fixture& fixture() {
       const std::int64_t start_ms = 1'700'000'000'000 + std::int64_t{i} * 90'000;
       const int duration = 600 + i % 3000;
       const std::string start = fmt::format("2023-11-{:02}T{:02}:{:02}:{:02}.000Z", 1 + i % 28, i % 24, i % 60, i % 60);
-      const std::string end = fmt::format("2023-11-{:02}T{:02}:{:02}:{:02}.000Z", 1 + i % 28, (i + 1) % 24, i % 60, i % 60);
+      const std::string end =
+          fmt::format("2023-11-{:02}T{:02}:{:02}:{:02}.000Z", 1 + i % 28, (i + 1) % 24, i % 60, i % 60);
       auto& s = *insert;
       s.reset();
       s.bind(1, fmt::format("{:08x}-entry-{}", i * 2654435761u, i));
@@ -112,15 +113,14 @@ void BM_ExportCsv(benchmark::State& state) {
 void BM_Sqlite3ShellCsv(benchmark::State& state) {
   auto& f = fixture();
   const fs::path out = f.folder / "shell.csv";
-  const std::string command =
-      fmt::format("sqlite3 -csv -header '{}' \"SELECT * FROM time_entries WHERE user_id = '{}' ORDER BY start_time "
-                  "ASC\" > '{}'",
-                  f.db_path.string(), kOwner, out.string());
+  const std::string command = fmt::format(
+      "sqlite3 -csv -header '{}' \"SELECT * FROM time_entries WHERE user_id = '{}' ORDER BY start_time "
+      "ASC\" > '{}'",
+      f.db_path.string(), kOwner, out.string());
   for (auto _ : state)
     if (std::system(command.c_str()) != 0) state.SkipWithError("sqlite3 shell failed (package sqlite3)");
-  state.counters["rows_per_s"] =
-      benchmark::Counter(static_cast<double>(kEntries) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  state.counters["rows_per_s"] = benchmark::Counter(
+      static_cast<double>(kEntries) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Keeps the mean wall time of each run for the closing ratio line.

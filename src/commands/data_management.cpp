@@ -27,8 +27,8 @@ Outcome with_locked_profile(const ProfileAccess& access, F&& work) {
   return work(**guard);
 }
 
-Outcome export_table_local(const ProfileAccess& access, const std::optional<std::string>& user_id, const std::string& table,
-                           const std::string& format, const std::string& file_path) {
+Outcome export_table_local(const ProfileAccess& access, const std::optional<std::string>& user_id,
+                           const std::string& table, const std::string& format, const std::string& file_path) {
   auto owner = access.resolve_user_id(user_id);
   if (!owner) return std::unexpected(owner.error().display());
   const std::string_view requested = trim(file_path);
@@ -65,7 +65,8 @@ Outcome write_export_file(const ProfileAccess& access, const std::string& file_p
   return nlohmann::json(path_display(*path));
 }
 
-Outcome cleanup_retention_local(const ProfileAccess& access, const std::optional<std::string>& user_id, std::int64_t retention_days) {
+Outcome cleanup_retention_local(const ProfileAccess& access, const std::optional<std::string>& user_id,
+                                std::int64_t retention_days) {
   auto owner = access.resolve_user_id(user_id);
   if (!owner) return std::unexpected(owner.error().display());
   return with_locked_profile(access, [&](db::SqliteConnection& connection) -> Outcome {
@@ -83,31 +84,31 @@ Outcome cleanup_retention_local(const ProfileAccess& access, const std::optional
 }  // namespace
 
 Status register_data_management_commands(Registry& registry, ProfileAccess access) {
-  if (auto added = registry.add("export_table_local",
-                                [access](ArgReader& args) -> CommandBody {
-                                  auto user_id = args.opt_text("userId");
-                                  auto table = args.text("table");
-                                  auto format = args.text("format");
-                                  auto file_path = args.text("filePath");
-                                  return [=](CommandContext&) {
-                                    return export_table_local(access, user_id, table, format, file_path);
-                                  };
-                                });
-      !added)
-    return added;
-  if (auto added = registry.add("write_export_file",
-                                [access](ArgReader& args) -> CommandBody {
-                                  auto file_path = args.text("filePath");
-                                  auto contents = args.text("contents");
-                                  return [=](CommandContext&) { return write_export_file(access, file_path, contents); };
-                                });
-      !added)
-    return added;
-  return registry.add("cleanup_retention_local", [access](ArgReader& args) -> CommandBody {
-    auto user_id = args.opt_text("userId");
-    auto days = args.int64("retentionDays");
-    return [=](CommandContext&) { return cleanup_retention_local(access, user_id, days); };
-  });
+  const std::pair<std::string_view, CommandParser> commands[] = {
+      {"export_table_local",
+       [access](ArgReader& args) -> CommandBody {
+         auto user_id = args.opt_text("userId");
+         auto table = args.text("table");
+         auto format = args.text("format");
+         auto file_path = args.text("filePath");
+         return [=](CommandContext&) { return export_table_local(access, user_id, table, format, file_path); };
+       }},
+      {"write_export_file",
+       [access](ArgReader& args) -> CommandBody {
+         auto file_path = args.text("filePath");
+         auto contents = args.text("contents");
+         return [=](CommandContext&) { return write_export_file(access, file_path, contents); };
+       }},
+      {"cleanup_retention_local",
+       [access](ArgReader& args) -> CommandBody {
+         auto user_id = args.opt_text("userId");
+         auto days = args.int64("retentionDays");
+         return [=](CommandContext&) { return cleanup_retention_local(access, user_id, days); };
+       }},
+  };
+  for (const auto& [name, parser] : commands)
+    if (auto added = registry.add(name, parser); !added) return added;
+  return {};
 }
 
 }  // namespace zendaro

@@ -19,8 +19,8 @@ DaySchedule DaySchedule::weekday() { return DaySchedule{true, "09:00", "17:00"};
 
 WorkSchedule WorkSchedule::default_week() { return WorkSchedule{}; }
 
-UserProfile UserProfile::new_profile(std::string display_name, std::optional<std::string> email,
-                                     std::string timezone, time::Timestamp now) {
+UserProfile UserProfile::new_profile(std::string display_name, std::optional<std::string> email, std::string timezone,
+                                     time::Timestamp now) {
   UserProfile profile;
   profile.id = ids::new_uuid_v4();
   profile.display_name = std::move(display_name);
@@ -292,8 +292,8 @@ void read_struct(const json& value, std::string_view struct_name, const std::vec
       fields[i].read(element);
     }
     if (value.size() < fields.size())
-      throw RecordReadError(fmt::format("invalid length {}, expected {} with {} elements", value.size(),
-                                        expected, fields.size()));
+      throw RecordReadError(
+          fmt::format("invalid length {}, expected {} with {} elements", value.size(), expected, fields.size()));
     if (value.size() > fields.size())
       throw RecordReadError(fmt::format("invalid length {}, expected fewer elements in array", value.size()));
     return;
@@ -424,16 +424,16 @@ Result<std::string> dump_strict(const ordered_json& value) {
   }
 }
 
-bool is_blank(std::string_view text) {
-  return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
-}
+bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos; }
 
 }  // namespace
 
 ordered_json work_schedule_json(const WorkSchedule& schedule) { return week_value<ordered_json>(schedule); }
 ordered_json profile_json(const UserProfile& profile) { return profile_value<ordered_json>(profile); }
 
-Result<std::string> work_schedule_text(const WorkSchedule& schedule) { return dump_strict(work_schedule_json(schedule)); }
+Result<std::string> work_schedule_text(const WorkSchedule& schedule) {
+  return dump_strict(work_schedule_json(schedule));
+}
 Result<std::string> profile_text(const UserProfile& profile) { return dump_strict(profile_json(profile)); }
 
 Result<std::string> profiles_text(const std::vector<UserProfile>& profiles) {
@@ -454,8 +454,7 @@ WorkSchedule parse_stored_work_schedule(std::string_view text) {
         if (!open_objects.empty()) open_objects.pop_back();
         break;
       case json::parse_event_t::key:
-        if (!open_objects.empty() && !open_objects.back().insert(parsed.get<std::string>()).second)
-          repeated_key = true;
+        if (!open_objects.empty() && !open_objects.back().insert(parsed.get<std::string>()).second) repeated_key = true;
         break;
       default: break;
     }
@@ -539,7 +538,8 @@ Result<UserProfile> map_user_row(const RowCells& row) {
           using Value = std::decay_t<decltype(target)>;
           if constexpr (std::is_same_v<Value, WorkSchedule>) {
             return {};
-          } else if constexpr (std::is_same_v<Value, std::string> || std::is_same_v<Value, std::optional<std::string>>) {
+          } else if constexpr (std::is_same_v<Value, std::string> ||
+                               std::is_same_v<Value, std::optional<std::string>>) {
             auto value = reader.text(field.name, std::is_same_v<Value, std::optional<std::string>>);
             if (!value) return fail(value.error());
             if constexpr (std::is_same_v<Value, std::string>) target = std::move(**value);

@@ -123,8 +123,8 @@ struct UserProfile {
   std::int32_t sync_version = 1;
 
   // A fresh profile: new UUID v4 id, created_at = updated_at = now, every other field default.
-  static UserProfile new_profile(std::string display_name, std::optional<std::string> email,
-                                 std::string timezone, time::Timestamp now = time::now());
+  static UserProfile new_profile(std::string display_name, std::optional<std::string> email, std::string timezone,
+                                 time::Timestamp now = time::now());
   bool operator==(const UserProfile&) const = default;
 };
 

@@ -14,8 +14,7 @@ Result<RowCursor> RowCursor::prepare(db::SqliteConnection& connection, std::stri
   return RowCursor(connection.raw(), stmt);
 }
 
-RowCursor::RowCursor(RowCursor&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+RowCursor::RowCursor(RowCursor&& other) noexcept : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
 
 RowCursor::~RowCursor() { sqlite3_finalize(stmt_); }
 

@@ -18,10 +18,10 @@ Result<RetentionCutoff> retention_cutoff(std::int64_t retention_days, time::Time
   const auto since_min = static_cast<std::uint64_t>(now.time_since_epoch().count()) -
                          static_cast<std::uint64_t>(time::Timestamp::min().time_since_epoch().count());
   const std::uint64_t day_ns = std::chrono::duration_cast<time::Timestamp::duration>(Days{1}).count();
-  if (static_cast<std::uint64_t>(days) > since_min / day_ns) return fail(Error::validation(fmt::format(fmt::runtime(kRetentionTooLong), retention_days)));
+  if (static_cast<std::uint64_t>(days) > since_min / day_ns)
+    return fail(Error::validation(fmt::format(fmt::runtime(kRetentionTooLong), retention_days)));
   return RetentionCutoff{days, now - std::chrono::duration_cast<time::Timestamp::duration>(Days{days})};
 }
-
 
 Result<CleanupResult> cleanup_retention(db::SqliteConnection& connection, std::string_view owner_id,
                                         std::int64_t retention_days, time::Timestamp now) {

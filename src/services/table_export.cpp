@@ -244,7 +244,8 @@ AtomicFileWriter::~AtomicFileWriter() { discard(); }
 std::expected<void, std::string> AtomicFileWriter::open() {
   fs::path folder = target_.parent_path();
   if (folder.empty()) folder = ".";
-  temp_ = folder / fmt::format(".{}.{}.part", target_.filename().string(), ids::new_hex_id().substr(0, 12));
+  // A name of our own, not the target's: a target name near the length limit must still work.
+  temp_ = folder / fmt::format(".zendaro-export-{}.part", ids::new_hex_id());
   // 0666 before the umask, as a plain create would give the final file.
   fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd_ < 0) {

@@ -110,7 +110,8 @@ class ImmediateTransaction {
     if (auto begun = connection.exec("BEGIN IMMEDIATE"); !begun) return fail(begun.error());
     return ImmediateTransaction(connection);
   }
-  ImmediateTransaction(ImmediateTransaction&& other) noexcept : connection_(std::exchange(other.connection_, nullptr)) {}
+  ImmediateTransaction(ImmediateTransaction&& other) noexcept
+      : connection_(std::exchange(other.connection_, nullptr)) {}
   ImmediateTransaction& operator=(ImmediateTransaction&&) = delete;
   ~ImmediateTransaction() {
     if (connection_) (void)connection_->exec("ROLLBACK");
@@ -127,8 +128,9 @@ class ImmediateTransaction {
 };
 
 // Read, change and write one profile row under one hold of the lock and one transaction.
-Result<UserProfile> read_modify_write(db::SharedConnection& shared, std::string_view owner_id, time::Timestamp now,
-                                      const std::function<Result<UserProfile>(db::SqliteConnection&, UserProfile)>& change) {
+Result<UserProfile> read_modify_write(
+    db::SharedConnection& shared, std::string_view owner_id, time::Timestamp now,
+    const std::function<Result<UserProfile>(db::SqliteConnection&, UserProfile)>& change) {
   auto guard = user_repository::lock(shared);
   if (!guard) return fail(guard.error());
   db::SqliteConnection& connection = **guard;
@@ -190,19 +192,21 @@ Result<UserProfile> update_user(db::SharedConnection& shared, std::string_view o
 
 Result<UserProfile> complete_onboarding(db::SharedConnection& shared, std::string_view owner_id,
                                         const std::string& step, time::Timestamp now) {
-  return read_modify_write(shared, owner_id, now, [&](db::SqliteConnection&, UserProfile stored) -> Result<UserProfile> {
-    stored.onboarding_completed = true;
-    stored.onboarding_step = step;
-    return stored;
-  });
+  return read_modify_write(shared, owner_id, now,
+                           [&](db::SqliteConnection&, UserProfile stored) -> Result<UserProfile> {
+                             stored.onboarding_completed = true;
+                             stored.onboarding_step = step;
+                             return stored;
+                           });
 }
 
 Result<UserProfile> update_onboarding_step(db::SharedConnection& shared, std::string_view owner_id,
                                            const std::string& step, time::Timestamp now) {
-  return read_modify_write(shared, owner_id, now, [&](db::SqliteConnection&, UserProfile stored) -> Result<UserProfile> {
-    stored.onboarding_step = step;
-    return stored;
-  });
+  return read_modify_write(shared, owner_id, now,
+                           [&](db::SqliteConnection&, UserProfile stored) -> Result<UserProfile> {
+                             stored.onboarding_step = step;
+                             return stored;
+                           });
 }
 
 Status delete_user(db::SharedConnection& shared, std::string_view owner_id) {

@@ -22,18 +22,20 @@ class DataManagementTest : public ::testing::Test {
     return store.with([&](auto& c) { return test::rows_of(c, sql); });
   }
   void project(const std::string& id, const std::string& name, const std::string& user, double rate = 0) {
-    exec(fmt::format("INSERT INTO projects (id, user_id, name, billing_method, rate, created_at, updated_at) "
-                     "VALUES ('{}', '{}', '{}', 'hourly', {}, 'c', 'u')",
-                     id, user, name, rate));
+    exec(
+        fmt::format("INSERT INTO projects (id, user_id, name, billing_method, rate, created_at, updated_at) "
+                    "VALUES ('{}', '{}', '{}', 'hourly', {}, 'c', 'u')",
+                    id, user, name, rate));
   }
   // is_active and end_time as SQL literals.
   void entry(const std::string& id, const std::string& user, const std::string& start, const std::string& end,
              const std::string& is_active, const std::string& project_id = "NULL", int duration = 0,
              const std::string& note = "NULL") {
-    exec(fmt::format("INSERT INTO time_entries (id, user_id, project_id, start_time, end_time, is_active, duration, "
-                     "productive_time, note, created_at, updated_at) VALUES ('{}', '{}', {}, '{}', {}, {}, {}, {}, "
-                     "{}, 'c', 'u')",
-                     id, user, project_id, start, end, is_active, duration, duration, note));
+    exec(
+        fmt::format("INSERT INTO time_entries (id, user_id, project_id, start_time, end_time, is_active, duration, "
+                    "productive_time, note, created_at, updated_at) VALUES ('{}', '{}', {}, '{}', {}, {}, {}, {}, "
+                    "{}, 'c', 'u')",
+                    id, user, project_id, start, end, is_active, duration, duration, note));
   }
   std::expected<std::int64_t, std::string> export_to(const std::string& table, ExportFormat format,
                                                      const fs::path& path, const std::string& who) {
@@ -71,8 +73,9 @@ TEST_F(DataManagementTest, ExportsProjectTotalsByNameWithRealsInBothForms) {
   project("p1", "beta", owner.id);
   project("p2", "Alpha", owner.id);
   project("p3", "gamma", other.id);
-  exec("INSERT INTO project_entries (id, project_id, duration, revenue, created_at, updated_at) VALUES "
-       "('t1', 'p1', 7200, 2.0, 'c', 'u'), ('t2', 'p2', 60, NULL, 'c', 'u'), ('t3', 'p3', 1, 1.5, 'c', 'u')");
+  exec(
+      "INSERT INTO project_entries (id, project_id, duration, revenue, created_at, updated_at) VALUES "
+      "('t1', 'p1', 7200, 2.0, 'c', 'u'), ('t2', 'p2', 60, NULL, 'c', 'u'), ('t3', 'p3', 1, 1.5, 'c', 'u')");
 
   const fs::path csv = store.home().root() / "totals.csv";
   ASSERT_EQ(export_to("project_entries", ExportFormat::Csv, csv, owner.id), 2);
@@ -113,12 +116,14 @@ TEST_F(DataManagementTest, RetentionDeletesOldClosedEntriesWithTheirRowsAndRebui
   entry("old-unknown", owner.id, "2025-03-04T08:00:00Z", "'2025-03-04T09:00:00Z'", "NULL", "'p1'", 60);
   entry("ended-late", owner.id, "2025-03-15T08:00:00Z", "'2025-03-25T09:00:00Z'", "0", "'p1'", 7200);
   entry("theirs-old", other.id, "2025-03-01T08:00:00Z", "'2025-03-01T09:00:00Z'", "0", "'p-other'", 60);
-  exec("INSERT INTO activity_entries (id, time_entry_id, created_at) VALUES ('a-old', 'old', 0), "
-       "('a-late', 'ended-late', 0)");
-  exec(fmt::format("INSERT INTO app_entries (id, user_id, time_entry_id, app_name, start_time, created_at, "
-                   "updated_at) VALUES ('app-old', '{0}', 'old', 'Editor', 's', 'c', 'u'), "
-                   "('app-late', '{0}', 'ended-late', 'Editor', 's', 'c', 'u')",
-                   owner.id));
+  exec(
+      "INSERT INTO activity_entries (id, time_entry_id, created_at) VALUES ('a-old', 'old', 0), "
+      "('a-late', 'ended-late', 0)");
+  exec(
+      fmt::format("INSERT INTO app_entries (id, user_id, time_entry_id, app_name, start_time, created_at, "
+                  "updated_at) VALUES ('app-old', '{0}', 'old', 'Editor', 's', 'c', 'u'), "
+                  "('app-late', '{0}', 'ended-late', 'Editor', 's', 'c', 'u')",
+                  owner.id));
 
   const auto cleaned = store.with([&](auto& c) { return cleanup_retention(c, owner.id, 14, now); });
   ASSERT_TRUE(cleaned) << cleaned.error().display();

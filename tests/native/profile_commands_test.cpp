@@ -20,7 +20,9 @@ namespace {
 class ProfileCommandsTest : public ::testing::Test {
  protected:
   ProfileCommandsTest()
-      : main_thread(), app(main_thread, clock, 2, 2), owner(store.add_profile("Ada", "ada@example.com")),
+      : main_thread(),
+        app(main_thread, clock, 2, 2),
+        owner(store.add_profile("Ada", "ada@example.com")),
         exports(store.home().root() / "profiles" / owner.id / "exports") {
     ProfileAccess access;
     access.resolve_user_id = [this](std::optional<std::string> requested) -> Result<std::string> {
@@ -99,20 +101,28 @@ TEST_F(ProfileCommandsTest, ProfileCommandErrors) {
     json args;
     std::string error;
   } cases[] = {
-      {"get_user", json::object(), "invalid args `id` for command `get_user`: command get_user missing required key id"},
-      {"get_user", {{"id", "someone-else"}},
+      {"get_user", json::object(),
+       "invalid args `id` for command `get_user`: command get_user missing required key id"},
+      {"get_user",
+       {{"id", "someone-else"}},
        "Validation error: Requested user_id does not match the active product identity"},
-      {"update_user", {{"id", "someone-else"}, {"request", {{"display_name", ""}}}},
+      {"update_user",
+       {{"id", "someone-else"}, {"request", {{"display_name", ""}}}},
        "Validation error: Requested user_id does not match the active product identity"},
-      {"update_user", {{"id", owner.id}, {"request", {{"idle_threshold_minutes", 30.5}}}},
+      {"update_user",
+       {{"id", owner.id}, {"request", {{"idle_threshold_minutes", 30.5}}}},
        "invalid args `request` for command `update_user`: invalid type: floating point `30.5`, expected i32"},
-      {"update_user", {{"id", owner.id}, {"request", {{"timezone", "CET"}, {"display_name", " "}}}},
+      {"update_user",
+       {{"id", owner.id}, {"request", {{"timezone", "CET"}, {"display_name", " "}}}},
        "Validation error: Display name cannot be empty"},
-      {"create_user", {{"request", {{"display_name", "Bo"}, {"timezone", "UTC"}, {"daily_goal_hours", 0}}}},
+      {"create_user",
+       {{"request", {{"display_name", "Bo"}, {"timezone", "UTC"}, {"daily_goal_hours", 0}}}},
        "Validation error: Daily goal must be between 0 and 24 hours"},
-      {"create_user", {{"request", {{"display_name", "Bo"}}}},
+      {"create_user",
+       {{"request", {{"display_name", "Bo"}}}},
        "invalid args `request` for command `create_user`: missing field `timezone`"},
-      {"complete_onboarding", {{"id", owner.id}},
+      {"complete_onboarding",
+       {{"id", owner.id}},
        "invalid args `step` for command `complete_onboarding`: command complete_onboarding missing required key step"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.command, c.args), c.error) << c.command << " " << c.args;
@@ -138,9 +148,10 @@ TEST_F(ProfileCommandsTest, ExportChecksComeInOrderBeforeAnyFolderIsMade) {
   } later[] = {
       {{{"table", "nope"}, {"format", "csv"}, {"filePath", "a/../../x.csv"}},
        "Relative export paths must stay inside the profile exports folder."},
-      {{{"table", "nope"}, {"format", "csv"}, {"filePath", "x.txt"}}, "Exports must be written as .csv or .json files."},
+      {{{"table", "nope"}, {"format", "csv"}, {"filePath", "x.txt"}},
+       "Exports must be written as .csv or .json files."},
       {{{"table", "Time_entries"}, {"format", "csv"}, {"filePath", "x.csv"}}, "Unsupported export table."},
-      {{{"table", "time_entries"}, {"format", "csv"}}, 
+      {{{"table", "time_entries"}, {"format", "csv"}},
        "invalid args `filePath` for command `export_table_local`: command export_table_local missing required key "
        "filePath"},
   };
@@ -150,15 +161,16 @@ TEST_F(ProfileCommandsTest, ExportChecksComeInOrderBeforeAnyFolderIsMade) {
   const fs::path outside = store.home().root() / "outside";
   fs::create_directories(outside);
   fs::create_directory_symlink(outside, exports / "shared");
-  EXPECT_EQ(error_of("export_table_local", {{"table", "time_entries"}, {"format", "csv"}, {"filePath", "shared/x.csv"}}),
-            "Relative export paths must stay inside the profile exports folder.");
+  EXPECT_EQ(
+      error_of("export_table_local", {{"table", "time_entries"}, {"format", "csv"}, {"filePath", "shared/x.csv"}}),
+      "Relative export paths must stay inside the profile exports folder.");
   EXPECT_TRUE(fs::is_empty(outside));
 }
 
 TEST_F(ProfileCommandsTest, ExportWritesIntoTheExportsFolder) {
   const json reply =
-      value_of("export_table_local", {{"userId", nullptr}, {"table", "time_entries"}, {"format", "CSV"},
-                                      {"filePath", "  report.csv  "}});
+      value_of("export_table_local",
+               {{"userId", nullptr}, {"table", "time_entries"}, {"format", "CSV"}, {"filePath", "  report.csv  "}});
   EXPECT_EQ(reply["table"], "time_entries");
   EXPECT_EQ(reply["format"], "csv");
   EXPECT_EQ(reply["rows"], 0);
@@ -166,8 +178,8 @@ TEST_F(ProfileCommandsTest, ExportWritesIntoTheExportsFolder) {
   EXPECT_EQ(test::read_file(exports / "report.csv").substr(0, 16), "id,user_id,proje");
 
   const fs::path absolute = store.home().root() / "chosen" / "a" / "b.json";
-  const json json_reply =
-      value_of("export_table_local", {{"table", "project_entries"}, {"format", "Json"}, {"filePath", absolute.string()}});
+  const json json_reply = value_of("export_table_local",
+                                   {{"table", "project_entries"}, {"format", "Json"}, {"filePath", absolute.string()}});
   EXPECT_EQ(json_reply["format"], "json");
   EXPECT_EQ(test::read_file(absolute), "[]");
 }

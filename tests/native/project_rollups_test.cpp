@@ -16,17 +16,19 @@ class RollupsTest : public ::testing::Test {
   RollupsTest() : owner(store.add_profile("Ada")) {}
 
   void project(const std::string& id, const std::string& method, std::optional<double> rate) {
-    exec(fmt::format("INSERT INTO projects (id, user_id, name, billing_method, rate, created_at, updated_at) "
-                     "VALUES ('{}', '{}', '{}', '{}', {}, 'c', 'u')",
-                     id, owner.id, id, method, rate ? fmt::format("{}", *rate) : "NULL"));
+    exec(
+        fmt::format("INSERT INTO projects (id, user_id, name, billing_method, rate, created_at, updated_at) "
+                    "VALUES ('{}', '{}', '{}', '{}', {}, 'c', 'u')",
+                    id, owner.id, id, method, rate ? fmt::format("{}", *rate) : "NULL"));
   }
   void entry(const std::string& id, const std::string& project_id, int duration, int productive = 0, int idle = 0,
              int breaks = 0) {
-    exec(fmt::format("INSERT INTO time_entries (id, user_id, project_id, start_time, end_time, is_active, duration, "
-                     "productive_time, idle_time, break_time, created_at, updated_at) "
-                     "VALUES ('{}', '{}', '{}', '2025-01-01T10:00:00Z', '2025-01-01T11:00:00Z', 0, {}, {}, {}, {}, "
-                     "'c', 'entry-stamp')",
-                     id, owner.id, project_id, duration, productive, idle, breaks));
+    exec(
+        fmt::format("INSERT INTO time_entries (id, user_id, project_id, start_time, end_time, is_active, duration, "
+                    "productive_time, idle_time, break_time, created_at, updated_at) "
+                    "VALUES ('{}', '{}', '{}', '2025-01-01T10:00:00Z', '2025-01-01T11:00:00Z', 0, {}, {}, {}, {}, "
+                    "'c', 'entry-stamp')",
+                    id, owner.id, project_id, duration, productive, idle, breaks));
   }
   void exec(const std::string& sql) {
     store.with([&](auto& c) { test::exec_ok(c, sql); });
@@ -38,8 +40,10 @@ class RollupsTest : public ::testing::Test {
     return store.with([&](auto& c) { return recompute_project_rollups(c, ids, kStamp); });
   }
   std::string totals(const std::string& project_id) {
-    const auto found = rows("SELECT duration, productive_time, idle_time, break_time, revenue, effective_hourly "
-                            "FROM project_entries WHERE project_id = '" + project_id + "'");
+    const auto found = rows(
+        "SELECT duration, productive_time, idle_time, break_time, revenue, effective_hourly "
+        "FROM project_entries WHERE project_id = '" +
+        project_id + "'");
     return found.empty() ? "none" : found[0];
   }
 
@@ -78,8 +82,9 @@ TEST_F(RollupsTest, RebuildsTotalsFromEntriesAndMarksThemCounted) {
   entry("e2", "p-hourly", 1800, 1800);
   entry("e3", "p-fixed", 7200, 7000, 200);
   // A stale totals row and stale roll-up columns, as an older checkpoint could leave them.
-  exec("INSERT INTO project_entries (id, project_id, duration, productive_time, idle_time, break_time, created_at, "
-       "updated_at) VALUES ('t1', 'p-fixed', 99, 99, 99, 99, 'old', 'old')");
+  exec(
+      "INSERT INTO project_entries (id, project_id, duration, productive_time, idle_time, break_time, created_at, "
+      "updated_at) VALUES ('t1', 'p-fixed', 99, 99, 99, 99, 'old', 'old')");
   exec("UPDATE time_entries SET rollup_duration = 7, rollup_idle_time = NULL");
   exec("UPDATE time_entries SET idle_time = NULL WHERE id = 'e2'");
 

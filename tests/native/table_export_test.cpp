@@ -107,7 +107,8 @@ TEST(TableExportTest, FormatsAndTablesAreFixedLists) {
   EXPECT_EQ(parse_export_format("xml"), std::nullopt);
   EXPECT_EQ(parse_export_format(" csv"), std::nullopt);
 
-  for (const char* name : {"time_entries", "app_entries", "project_entries"}) EXPECT_NE(find_export_table(name), nullptr);
+  for (const char* name : {"time_entries", "app_entries", "project_entries"})
+    EXPECT_NE(find_export_table(name), nullptr);
   for (const char* name : {"Time_entries", " time_entries", "user_profile", "time_entries; DROP TABLE x", ""})
     EXPECT_EQ(find_export_table(name), nullptr) << name;
 }

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "models/user.hpp"
-#include "util/ids.hpp"
 #include "registry/args.hpp"
+#include "util/ids.hpp"
 
 using namespace zendaro;
 using nlohmann::json;
@@ -15,14 +15,13 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr const char* kDefaultWeekText =
-    R"({"monday":{"enabled":true,"start":"09:00","end":"17:00"},)"
-    R"("tuesday":{"enabled":true,"start":"09:00","end":"17:00"},)"
-    R"("wednesday":{"enabled":true,"start":"09:00","end":"17:00"},)"
-    R"("thursday":{"enabled":true,"start":"09:00","end":"17:00"},)"
-    R"("friday":{"enabled":true,"start":"09:00","end":"17:00"},)"
-    R"("saturday":{"enabled":false,"start":null,"end":null},)"
-    R"("sunday":{"enabled":false,"start":null,"end":null}})";
+constexpr const char* kDefaultWeekText = R"({"monday":{"enabled":true,"start":"09:00","end":"17:00"},)"
+                                         R"("tuesday":{"enabled":true,"start":"09:00","end":"17:00"},)"
+                                         R"("wednesday":{"enabled":true,"start":"09:00","end":"17:00"},)"
+                                         R"("thursday":{"enabled":true,"start":"09:00","end":"17:00"},)"
+                                         R"("friday":{"enabled":true,"start":"09:00","end":"17:00"},)"
+                                         R"("saturday":{"enabled":false,"start":null,"end":null},)"
+                                         R"("sunday":{"enabled":false,"start":null,"end":null}})";
 
 // The error text of reading value as an update request, or "" when it reads.
 std::string update_error(const json& value) {
@@ -72,8 +71,8 @@ TEST(UserModelTest, FreshProfileJsonHasEveryKeyInRecordOrderWithTheDefaults) {
   EXPECT_TRUE(ids::is_uuid(out["id"].get<std::string>()));
   EXPECT_EQ(out["idle_threshold_minutes"], 120);
   EXPECT_EQ(out["candle_global_combined_offset"], -315);
-  for (const char* key : {"auth_user_id", "avatar_url", "onboarding_step", "project_check_in_choice_at",
-                          "default_template_id"})
+  for (const char* key :
+       {"auth_user_id", "avatar_url", "onboarding_step", "project_check_in_choice_at", "default_template_id"})
     EXPECT_TRUE(out[key].is_null()) << key;
   EXPECT_EQ(out["created_at"], "2024-03-05T10:20:30.250+00:00");
   EXPECT_EQ(out["created_at"], out["updated_at"]);
@@ -146,8 +145,7 @@ TEST(UserModelTest, UpdateRequestReadingCases) {
       {"schedule missing tuesday",
        json{{"work_schedule", {{"monday", {{"enabled", true}, {"start", "09:00"}, {"end", "17:00"}}}}}},
        "missing field `tuesday`"},
-      {"day without enabled", json{{"work_schedule", week_with(json{{"start", "08:00"}})}},
-       "missing field `enabled`"},
+      {"day without enabled", json{{"work_schedule", week_with(json{{"start", "08:00"}})}}, "missing field `enabled`"},
       {"day with enabled null", json{{"work_schedule", week_with(json{{"enabled", nullptr}})}},
        "invalid type: null, expected a boolean"},
       {"schedule as text", json{{"work_schedule", "mon-fri"}},
@@ -199,8 +197,7 @@ TEST(UserModelTest, CreateRequestReadingCases) {
       {"minimal", json{{"display_name", "Ada"}, {"timezone", "UTC"}}, ""},
       {"missing display_name", json{{"timezone", "UTC"}}, "missing field `display_name`"},
       {"missing timezone", json{{"display_name", "Ada"}}, "missing field `timezone`"},
-      {"null timezone", json{{"display_name", "Ada"}, {"timezone", nullptr}},
-       "invalid type: null, expected a string"},
+      {"null timezone", json{{"display_name", "Ada"}, {"timezone", nullptr}}, "invalid type: null, expected a string"},
       {"positional", json::array({"Ada", nullptr, "UTC", 8}), ""},
       {"positional short", json::array({"Ada", nullptr, "UTC"}),
        "invalid length 3, expected struct CreateUserRequest with 4 elements"},
@@ -208,15 +205,16 @@ TEST(UserModelTest, CreateRequestReadingCases) {
   };
   for (const auto& c : cases) EXPECT_EQ(create_error(c.value), c.error) << c.name;
 
-  const auto request = read_create_user_request(json{{"display_name", " Ada "}, {"email", "a@b.c"},
-                                                     {"timezone", "UTC"}, {"daily_goal_hours", 24}});
+  const auto request = read_create_user_request(
+      json{{"display_name", " Ada "}, {"email", "a@b.c"}, {"timezone", "UTC"}, {"daily_goal_hours", 24}});
   EXPECT_EQ(request.display_name, " Ada ");
   EXPECT_EQ(request.email, "a@b.c");
   EXPECT_EQ(request.daily_goal_hours, 24.0);
 }
 
 TEST(UserModelTest, ArgumentReaderWrapsTheRecordMessage) {
-  const json args = {{"id", "u"}, {"request", {{"work_schedule", {{"monday", json::parse(kDefaultWeekText)["monday"]}}}}}};
+  const json args = {{"id", "u"},
+                     {"request", {{"work_schedule", {{"monday", json::parse(kDefaultWeekText)["monday"]}}}}}};
   ArgReader reader("update_user", args);
   (void)reader.text("id");
   (void)reader.record<UpdateUserRequest>("request");
@@ -242,8 +240,9 @@ TEST(UserModelTest, StoredWorkScheduleFallsBackToTheDefaultWeek) {
       {"another kind", "[1,2]", WorkSchedule::default_week()},
       {"repeated key", custom_text.substr(0, custom_text.size() - 1) + R"(,"monday":{"enabled":false}})",
        WorkSchedule::default_week()},
-      {"day without enabled", R"({"monday":{},"tuesday":{},"wednesday":{},"thursday":{},"friday":{},)"
-                              R"("saturday":{},"sunday":{}})",
+      {"day without enabled",
+       R"({"monday":{},"tuesday":{},"wednesday":{},"thursday":{},"friday":{},)"
+       R"("saturday":{},"sunday":{}})",
        WorkSchedule::default_week()},
       {"valid", custom_text, custom},
       {"valid with surrounding whitespace", "  " + custom_text + "\n", custom},

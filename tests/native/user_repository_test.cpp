@@ -31,8 +31,8 @@ TEST(UserRepositoryTest, CreateAnswersTheRecordWhileTheRowKeepsColumnDefaults) {
   EXPECT_FALSE(stored->bill_idle_time) << "the column default, which the insert leaves alone";
   EXPECT_EQ(stored->created_at, "2024-01-01T09:00:00+00:00");
   EXPECT_EQ(store.with([&](auto& c) {
-              return test::text_of(c, "SELECT work_schedule FROM user_profile WHERE id = '" + profile.id + "'");
-            }),
+    return test::text_of(c, "SELECT work_schedule FROM user_profile WHERE id = '" + profile.id + "'");
+  }),
             work_schedule_text(profile.work_schedule).value());
 
   const auto by_email = store.with([&](auto& c) { return repo::find_by_email(c, "ada@example.com"); });

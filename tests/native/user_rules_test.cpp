@@ -32,7 +32,13 @@ TEST(UserRulesTest, TextRules) {
       {"name", us::validate_display_name, std::string(100, 'n'), ""},
       {"name", us::validate_display_name, std::string(101, 'n'), v(us::kDisplayNameTooLong)},
       // 100 two-byte characters are 100 characters.
-      {"name", us::validate_display_name, [] { std::string s; for (int i = 0; i < 100; ++i) s += "\xc3\xa9"; return s; }(), ""},
+      {"name", us::validate_display_name,
+       [] {
+         std::string s;
+         for (int i = 0; i < 100; ++i) s += "\xc3\xa9";
+         return s;
+       }(),
+       ""},
       {"name", us::validate_display_name, " " + std::string(99, 'n') + " ", v(us::kDisplayNameTooLong)},
       {"name", us::validate_display_name, "    ", v(us::kDisplayNameEmpty)},
       {"name", us::validate_display_name, "", v(us::kDisplayNameEmpty)},
@@ -123,8 +129,7 @@ TEST(UserRulesTest, MergeChecksInFieldOrderBeforeChangingAnything) {
       {"name checked before timezone", {{"timezone", "CET"}, {"display_name", " "}}, v(us::kDisplayNameEmpty)},
       {"own e-mail accepted", {{"email", "ada@example.com"}}, ""},
       {"free e-mail accepted", {{"email", "new@example.com"}}, ""},
-      {"other row's e-mail refused", {{"email", "taken@example.com"}},
-       v("Email taken@example.com already exists")},
+      {"other row's e-mail refused", {{"email", "taken@example.com"}}, v("Email taken@example.com already exists")},
       {"e-mail format before the lookup", {{"email", "taken"}}, v(us::kEmailInvalid)},
       {"timezone", {{"timezone", "EST"}}, v(us::kTimezoneInvalid)},
       {"goal zero", {{"daily_goal_hours", 0}}, v(us::kDailyGoalRange)},

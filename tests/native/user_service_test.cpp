@@ -25,12 +25,15 @@ TEST(UserServiceTest, CreateChecksThenStoresTheNewRecord) {
     std::string error;
   } cases[] = {
       {"goal zero", {"Ada", std::nullopt, "UTC", 0.0}, "Validation error: Daily goal must be between 0 and 24 hours"},
-      {"blank name before e-mail", {" ", "taken@example.com", "UTC", std::nullopt},
+      {"blank name before e-mail",
+       {" ", "taken@example.com", "UTC", std::nullopt},
        "Validation error: Display name cannot be empty"},
-      {"taken e-mail", {"Ada", "taken@example.com", "UTC", std::nullopt},
+      {"taken e-mail",
+       {"Ada", "taken@example.com", "UTC", std::nullopt},
        "Validation error: Email taken@example.com already exists"},
       {"e-mail before timezone", {"Ada", "nope", "EST", std::nullopt}, "Validation error: Invalid email format"},
-      {"timezone", {"Ada", std::nullopt, "EST", std::nullopt},
+      {"timezone",
+       {"Ada", std::nullopt, "EST", std::nullopt},
        "Validation error: Invalid timezone format (use IANA format like 'America/New_York')"},
   };
   for (const auto& c : cases) {
@@ -120,9 +123,7 @@ TEST(UserServiceTest, ConcurrentChangesBothSurvive) {
   const UpdateUserRequest dark = request_of({{"theme", "dark"}});
 
   for (int round = 0; round < 200; ++round) {
-    store.with([&](auto& c) {
-      test::exec_ok(c, "UPDATE user_profile SET theme = 'auto', onboarding_completed = 0");
-    });
+    store.with([&](auto& c) { test::exec_ok(c, "UPDATE user_profile SET theme = 'auto', onboarding_completed = 0"); });
     std::atomic<bool> go{false};
     std::thread theme([&] {
       while (!go) std::this_thread::yield();
