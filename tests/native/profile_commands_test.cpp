@@ -87,9 +87,10 @@ TEST_F(ProfileCommandsTest, ProfileCommandsReadAndChangeTheOwnersRecord) {
   EXPECT_EQ(done["theme"], "dark");
   EXPECT_EQ(value_of("update_onboarding_step", {{"id", owner.id}, {"step", "welcome"}})["onboarding_step"], "welcome");
 
+  const std::size_t listed = value_of("get_all_users", json::object()).size();
   const json made = value_of("create_user", {{"request", {{"display_name", "Bo"}, {"timezone", "UTC"}}}});
   EXPECT_NE(made["id"], owner.id);
-  EXPECT_EQ(value_of("get_all_users", json::object()).size(), 2u);
+  EXPECT_EQ(value_of("get_all_users", json::object()).size(), listed + 1);
 
   EXPECT_EQ(value_of("delete_user", {{"id", owner.id}}), json(nullptr));
   EXPECT_EQ(error_of("get_current_user", json::object()), "Not found: User with id " + owner.id + " not found");

@@ -86,20 +86,22 @@ TEST(UserRepositoryTest, UpdateWritesEveryColumnStampsAndCounts) {
 
 TEST(UserRepositoryTest, ListAndDelete) {
   test::ProfileDb store;
+  // The schema's own first profile, if the migrations made one, stays in the list.
+  const std::size_t base = store.with([](auto& c) { return repo::get_all(c); })->size();
   const UserProfile older = store.add_profile("Older", std::nullopt, kMonday);
   const UserProfile newer = store.add_profile("Newer", std::nullopt, kTuesday);
 
   const auto all = store.with([](auto& c) { return repo::get_all(c); });
   ASSERT_TRUE(all);
-  ASSERT_EQ(all->size(), 2u);
-  EXPECT_EQ((*all)[0].id, newer.id);
-  EXPECT_EQ((*all)[1].id, older.id);
+  ASSERT_EQ(all->size(), base + 2);
+  EXPECT_EQ((*all)[base].id, newer.id);
+  EXPECT_EQ((*all)[base + 1].id, older.id);
 
   EXPECT_TRUE(store.with([&](auto& c) { return repo::remove(c, older.id); }));
   const auto again = store.with([&](auto& c) { return repo::remove(c, older.id); });
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().display(), "Not found: User with id " + older.id + " not found");
-  EXPECT_EQ(store.with([](auto& c) { return repo::get_all(c); })->size(), 1u);
+  EXPECT_EQ(store.with([](auto& c) { return repo::get_all(c); })->size(), base + 1);
 }
 
 TEST(UserRepositoryTest, ARowThatCannotBeReadIsADatabaseError) {

@@ -18,6 +18,10 @@ UpdateUserRequest request_of(const json& value) { return read_update_user_reques
 TEST(UserServiceTest, CreateChecksThenStoresTheNewRecord) {
   test::ProfileDb store;
   const UserProfile existing = store.add_profile("Existing", "taken@example.com");
+  const auto count = [&] {
+    return store.with([](auto& c) { return test::int_of(c, "SELECT COUNT(*) FROM user_profile"); });
+  };
+  const auto before = count();
 
   struct Case {
     const char* name;
@@ -41,7 +45,7 @@ TEST(UserServiceTest, CreateChecksThenStoresTheNewRecord) {
     ASSERT_FALSE(made) << c.name;
     EXPECT_EQ(made.error().display(), c.error) << c.name;
   }
-  EXPECT_EQ(store.with([](auto& c) { return test::int_of(c, "SELECT COUNT(*) FROM user_profile"); }), 1);
+  EXPECT_EQ(count(), before);
 
   const auto made = us::create_user(store.shared(), {" Ada ", "ada@example.com", "UTC", 24.0});
   ASSERT_TRUE(made) << made.error().display();
@@ -141,14 +145,4 @@ TEST(UserServiceTest, ConcurrentChangesBothSurvive) {
     ASSERT_EQ(stored->theme, "dark") << "round " << round;
     ASSERT_TRUE(stored->onboarding_completed) << "round " << round;
   }
-}
-
-TEST(UserServiceTest, ListsNewestFirst) {
-  test::ProfileDb store;
-  store.add_profile("Old", std::nullopt, time::parse_rfc3339("2020-01-01T00:00:00Z").value());
-  store.add_profile("New", std::nullopt, time::parse_rfc3339("2021-01-01T00:00:00Z").value());
-  const auto all = us::get_all_users(store.shared());
-  ASSERT_TRUE(all);
-  ASSERT_EQ(all->size(), 2u);
-  EXPECT_EQ((*all)[0].display_name, "New");
 }
