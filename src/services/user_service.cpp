@@ -114,7 +114,8 @@ class ImmediateTransaction {
       : connection_(std::exchange(other.connection_, nullptr)) {}
   ImmediateTransaction& operator=(ImmediateTransaction&&) = delete;
   ~ImmediateTransaction() {
-    if (connection_) (void)connection_->exec("ROLLBACK");
+    // A failed statement may already have ended the transaction.
+    if (connection_ && connection_->in_transaction()) (void)connection_->exec("ROLLBACK");
   }
   Status commit() {
     auto done = connection_->exec("COMMIT");
