@@ -35,7 +35,8 @@ std::string_view trim(std::string_view text) {
 Result<std::string> resolve_requested(std::optional<std::string> requested) {
   auto owner = read_product_user_id();
   if (!owner) return fail(owner.error());
-  const std::string_view asked = trim(requested.value_or(""));
+  const std::string given = requested.value_or("");
+  const std::string_view asked = trim(given);
   if (asked.empty() || asked == "local-user" || asked == *owner) return owner;
   return fail(Error::validation(std::string(kOwnerMismatch)));
 }

@@ -8,6 +8,7 @@
 #include "profile_store_support.hpp"
 #include "registry/registry.hpp"
 #include "util/clock.hpp"
+#include "util/task_pool.hpp"
 
 using namespace zendaro;
 using nlohmann::json;
@@ -208,4 +209,43 @@ TEST_F(ProfileCommandsTest, CleanupRetention) {
             "invalid args `retentionDays` for command `cleanup_retention_local`: type must be integer, but is number");
   EXPECT_EQ(error_of("cleanup_retention_local", {{"userId", "x"}, {"retentionDays", 3}}),
             "Validation error: Requested user_id does not match the active product identity");
+}
+
+// The commands on the process's own store: the active identity picks the row and the folder.
+TEST(ProfileCommandsOnTheStoreTest, ActiveIdentityPicksTheProfileAndItsExportsFolder) {
+  test::TempHome home;
+  log::Capture quiet;
+  ASSERT_TRUE(db::DatabaseConnection::init());
+  if (!db::DatabaseConnection::get()) {
+    // Start-up without the profile reopen: the root file holds the same profile row.
+    ASSERT_TRUE(db::DatabaseConnection::publish_active(*db::DatabaseConnection::root()));
+  }
+  TaskPool pool("async", 1);
+  Registry registry(pool);
+  ASSERT_TRUE(register_user_commands(registry));
+  ASSERT_TRUE(register_data_management_commands(registry));
+  const auto call = [&](std::string_view name, const json& args) {
+    std::promise<Outcome> answer;
+    auto future = answer.get_future();
+    registry.dispatch(name, args, CommandContext{"main", nullptr},
+                      [&answer](Outcome outcome) { answer.set_value(std::move(outcome)); });
+    return future.get();
+  };
+
+  const auto owner = ProfileAccess::active().product_user_id();
+  ASSERT_TRUE(owner) << owner.error().display();
+  const Outcome current = call("get_current_user", json::object());
+  ASSERT_TRUE(current) << current.error();
+  EXPECT_EQ((*current)["id"], *owner);
+
+  const Outcome same = call("update_user", {{"id", "local-user"}, {"request", {{"theme", "light"}}}});
+  ASSERT_TRUE(same) << same.error();
+  EXPECT_EQ((*same)["theme"], "light");
+  EXPECT_EQ(call("get_user", {{"id", "not-" + *owner}}).error(),
+            "Validation error: Requested user_id does not match the active product identity");
+
+  const Outcome exported =
+      call("export_table_local", {{"table", "app_entries"}, {"format", "csv"}, {"filePath", "a.csv"}});
+  ASSERT_TRUE(exported) << exported.error();
+  EXPECT_EQ((*exported)["file_path"], (home.data_folder() / "profiles" / *owner / "exports" / "a.csv").string());
 }

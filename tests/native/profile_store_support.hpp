@@ -20,7 +20,6 @@ class ProfileDb {
       auto ran = db::run_migrations_for(db, false, false);
       EXPECT_TRUE(ran.has_value()) << (ran ? "" : ran.error().display());
     }
-    add_device_local_columns(db);
     shared_ = std::make_shared<db::SharedConnection>(std::move(db));
   }
 
@@ -47,23 +46,6 @@ class ProfileDb {
   }
 
  private:
-  // The device-local profile columns come with a later step of the schema; a file made before it
-  // gets them here so the profile reader finds every field.
-  static void add_device_local_columns(db::SqliteConnection& db) {
-    const auto columns = column_names(db, "user_profile");
-    const std::pair<const char*, const char*> wanted[] = {
-        {"privacy_consent_data", "TEXT NOT NULL DEFAULT '{}'"},
-        {"widget_coach_enabled", "INTEGER NOT NULL DEFAULT 1"},
-        {"schedule_reminder_enabled", "INTEGER NOT NULL DEFAULT 1"},
-        {"goal_pacing_alert_enabled", "INTEGER NOT NULL DEFAULT 1"},
-        {"project_check_in_interval_minutes", "INTEGER NOT NULL DEFAULT 15"},
-        {"project_check_in_choice_at", "TEXT"},
-    };
-    for (const auto& [name, type] : wanted)
-      if (std::find(columns.begin(), columns.end(), name) == columns.end())
-        exec_ok(db, std::string("ALTER TABLE user_profile ADD COLUMN ") + name + " " + type);
-  }
-
   TempHome home_;
   db::ConnectionHandle shared_;
 };
