@@ -10,8 +10,6 @@
 
 namespace zendaro {
 
-inline constexpr std::string_view kOwnerMismatch = "Requested user_id does not match the active product identity";
-
 // What the profile and data-management commands need of the identity and the store, in one
 // place so their tests can stand in for the active profile.
 struct ProfileAccess {
@@ -24,7 +22,7 @@ struct ProfileAccess {
   // The active profile's shared connection.
   std::function<Result<db::ConnectionHandle>()> connection;
 
-  // The process's own identity and store.
+  // The process's own identity (LocalIdentity), folders (ProfileStorage) and store.
   static ProfileAccess active();
 };
 

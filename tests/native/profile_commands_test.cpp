@@ -7,6 +7,7 @@
 #include "lib/app_context.hpp"
 #include "profile_store_support.hpp"
 #include "registry/registry.hpp"
+#include "services/local_identity.hpp"
 #include "util/clock.hpp"
 #include "util/task_pool.hpp"
 
@@ -28,7 +29,7 @@ class ProfileCommandsTest : public ::testing::Test {
     ProfileAccess access;
     access.resolve_user_id = [this](std::optional<std::string> requested) -> Result<std::string> {
       if (!requested || requested->empty() || *requested == "local-user" || *requested == owner.id) return owner.id;
-      return fail(Error::validation(std::string(kOwnerMismatch)));
+      return fail(Error::validation(std::string(kRequestedUserIdMismatch)));
     };
     access.product_user_id = [this]() -> Result<std::string> { return owner.id; };
     access.exports_dir = [this]() -> Result<fs::path> {
@@ -216,10 +217,6 @@ TEST(ProfileCommandsOnTheStoreTest, ActiveIdentityPicksTheProfileAndItsExportsFo
   test::TempHome home;
   log::Capture quiet;
   ASSERT_TRUE(db::DatabaseConnection::init());
-  if (!db::DatabaseConnection::get()) {
-    // Start-up without the profile reopen: the root file holds the same profile row.
-    ASSERT_TRUE(db::DatabaseConnection::publish_active(*db::DatabaseConnection::root()));
-  }
   TaskPool pool("async", 1);
   Registry registry(pool);
   ASSERT_TRUE(register_user_commands(registry));
