@@ -3,6 +3,7 @@
 #include "commands/app_window_commands.hpp"
 #include "commands/data_management.hpp"
 #include "commands/identity_commands.hpp"
+#include "commands/quick_actions_commands.hpp"
 #include "commands/session_commands.hpp"
 #include "commands/storage_commands.hpp"
 #include "commands/user_commands.hpp"
@@ -17,6 +18,7 @@ Status register_all_commands(Registry& registry) {
   if (auto added = register_app_window_commands(registry); !added) return added;
   if (auto added = register_user_commands(registry); !added) return added;
   if (auto added = register_data_management_commands(registry); !added) return added;
+  if (auto added = register_quick_actions_commands(registry); !added) return added;
   return {};
 }
 

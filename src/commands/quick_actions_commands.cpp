@@ -1,0 +1,64 @@
+#include "commands/quick_actions_commands.hpp"
+
+#include "lib/app_context.hpp"
+#include "registry/registry.hpp"
+#include "services/quick_actions.hpp"
+
+namespace zendaro {
+
+namespace {
+
+std::shared_ptr<QuickActionsState> quick_actions(CommandContext& context) {
+  return context.app ? context.app->state<QuickActionsState>() : nullptr;
+}
+
+const std::string& missing_state_text() {
+  static const std::string text = Error::internal("quick actions state is not registered").display();
+  return text;
+}
+
+Outcome set_global_shortcut_enabled(CommandContext& context, bool enabled) {
+  auto state = quick_actions(context);
+  if (!state) return std::unexpected(missing_state_text());
+  return nlohmann::json(apply_global_shortcut(*context.app, *state, enabled));
+}
+
+Outcome get_global_shortcut_status(CommandContext& context) {
+  auto state = quick_actions(context);
+  if (!state) return std::unexpected(missing_state_text());
+  const GlobalShortcutStatus status = shortcut_status(*state);
+  // Asking again is how the user retries a combination another program held.
+  if (status.wanted && !status.registered) return nlohmann::json(apply_global_shortcut(*context.app, *state, true));
+  return nlohmann::json(status);
+}
+
+Outcome set_tray_quick_actions(CommandContext& context, const TrayQuickActionsModel& model) {
+  auto state = quick_actions(context);
+  if (!state) return std::unexpected(missing_state_text());
+  if (auto done = apply_tray_model(*state, model); !done) return std::unexpected(done.error());
+  return answer_null();
+}
+
+}  // namespace
+
+Status register_quick_actions_commands(Registry& registry) {
+  if (auto added = registry.add("set_global_shortcut_enabled",
+                                [](ArgReader& args) -> CommandBody {
+                                  const bool enabled = args.boolean("enabled");
+                                  return [enabled](CommandContext& context) {
+                                    return set_global_shortcut_enabled(context, enabled);
+                                  };
+                                });
+      !added) {
+    return added;
+  }
+  if (auto added = registry.add("get_global_shortcut_status", no_args(get_global_shortcut_status)); !added) {
+    return added;
+  }
+  return registry.add("set_tray_quick_actions", [](ArgReader& args) -> CommandBody {
+    auto model = args.record<TrayQuickActionsModel>("model");
+    return [model = std::move(model)](CommandContext& context) { return set_tray_quick_actions(context, model); };
+  });
+}
+
+}  // namespace zendaro

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+namespace zendaro {
+
+class AppContext;
+
+inline constexpr std::string_view kAppClosingEvent = "app-closing";
+inline constexpr std::chrono::milliseconds kQuitDelay{800};
+inline constexpr int kQuitExitStatus = 0;
+
+// The one way the app ends on purpose (the tray's Quit, SIGTERM, SIGINT): every window hears
+// "app-closing" so the main window can stop and save a running session, then after the delay
+// the event loop is asked to end from its own thread, where GTK and the store are safe to tear
+// down.
+class AppQuit {
+ public:
+  // Runs on the main thread with the exit status; it ends the event loop.
+  using ExitLoop = std::function<void(int status)>;
+
+  AppQuit(AppContext& app, ExitLoop exit_loop);
+  ~AppQuit();
+  AppQuit(const AppQuit&) = delete;
+  AppQuit& operator=(const AppQuit&) = delete;
+
+  // True for the request that started the quit; later requests change nothing.
+  bool request();
+  // Once set it stays set; the main window's close handler lets the window close after it.
+  bool requested() const { return requested_.load(); }
+
+ private:
+  AppContext& app_;
+  ExitLoop exit_loop_;
+  std::atomic<bool> requested_{false};
+  std::mutex thread_mutex_;
+  std::thread delay_thread_;
+};
+
+}  // namespace zendaro
