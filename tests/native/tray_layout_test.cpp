@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/fake/tray_fake.hpp"
+#include "platform/menu_label.hpp"
 #include "services/tray_layout.hpp"
 
 using namespace zendaro;
@@ -268,4 +269,20 @@ TEST(TrayLayoutTest, MenuSpecHasTheFixedEntriesAndDetachedItems) {
   EXPECT_EQ(spec.detached[1].text, "Start on");
   EXPECT_FALSE(spec.detached[1].enabled) << "the header is a caption";
   EXPECT_EQ(spec.detached.back().id, "tray_project_slot_4");
+}
+
+TEST(TrayLayoutTest, GtkLabelsEscapeTheMnemonicMarker) {
+  struct Case {
+    std::string label;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"my_project", "my__project"},
+      {"__init__", "____init____"},
+      {sanitize_project_name("R&D"), "R&D"},
+      {sanitize_project_name("a&&b"), "a&&b"},
+      {"lone & stays", "lone & stays"},
+      {"Start tracking \u00b7 x_y", "Start tracking \u00b7 x__y"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gtk_menu_label(c.label), c.expected) << c.label;
 }
