@@ -6,6 +6,7 @@
 
 #include "commands/quick_actions_commands.hpp"
 #include "lib/app_context.hpp"
+#include "platform/fake/quick_actions_control.hpp"
 #include "platform/fake/shortcut_fake.hpp"
 #include "platform/fake/tray_fake.hpp"
 #include "services/quick_actions.hpp"
@@ -305,4 +306,41 @@ TEST_F(QuickActionsTest, CommandsWithoutTheStateAnswerAnError) {
                          [&](Outcome o) { answer = std::move(o); });
   ASSERT_TRUE(answer && !*answer);
   EXPECT_EQ(answer->error(), "Internal error: quick actions state is not registered");
+}
+
+TEST_F(QuickActionsTest, ControlOpsShowAndDriveTheFakes) {
+  build();
+  ASSERT_TRUE(call("set_tray_quick_actions", {{"model", model_json(true, false, false, kThreeProjects)}}));
+  auto control = [&](std::string_view op, const json& message = json::object()) {
+    auto answer = handle_quick_actions_control(op, message, tray, *shortcut);
+    executor.drain();
+    return answer;
+  };
+
+  auto dump = control("tray.dump");
+  ASSERT_TRUE(dump && *dump);
+  EXPECT_EQ((**dump)["items"][3], (json{{"id", "tray_project_slot_0"}, {"text", "Alpha"}, {"enabled", true}}));
+
+  ASSERT_TRUE(control("tray.click", {{"id", "tray_project_slot_0"}}).value());
+  auto refused = control("tray.click", {{"id", "tray_project_slot_4"}});
+  ASSERT_FALSE(refused.value());
+  EXPECT_EQ(refused->error(), "tray menu item tray_project_slot_4 is not in the menu");
+  EXPECT_FALSE(control("tray.click", json::object()).value());
+  ASSERT_TRUE(control("tray.clickIcon").value());
+  EXPECT_EQ(restores, 2) << "press and release both restore";
+
+  EXPECT_EQ(control("shortcut.press").value().value(), (json{{"delivered", false}})) << "not registered yet";
+  ASSERT_TRUE(control("shortcut.failNextRegistration").value());
+  auto status = call("set_global_shortcut_enabled", {{"enabled", true}});
+  EXPECT_EQ(status.value()["error"], "the key combination is already taken by another application");
+  ASSERT_TRUE(call("get_global_shortcut_status").value()["registered"].get<bool>());
+  EXPECT_EQ(control("shortcut.press").value().value(), (json{{"delivered", true}}));
+  EXPECT_FALSE(control("window.read").has_value()) << "other ops are the host's";
+
+  std::vector<std::string> requests;
+  for (const auto& line : take_main()) {
+    if (line.starts_with("tracking:")) requests.push_back(line);
+  }
+  EXPECT_EQ(requests, (std::vector<std::string>{R"(tracking:request-project-switch {"projectId":"p1","source":"tray"})",
+                                                R"(tracking:request-toggle {"source":"shortcut"})"}));
 }

@@ -1,0 +1,59 @@
+#include "platform/fake/quick_actions_control.hpp"
+
+#include "platform/fake/shortcut_fake.hpp"
+#include "platform/fake/tray_fake.hpp"
+#include "services/quick_actions.hpp"
+
+namespace zendaro {
+
+namespace {
+
+std::optional<std::string> text_field(const nlohmann::json& message, const char* key) {
+  if (!message.is_object()) return std::nullopt;
+  auto it = message.find(key);
+  if (it == message.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+std::optional<std::expected<nlohmann::json, std::string>> handle_quick_actions_control(
+    std::string_view op, const nlohmann::json& message, FakeTray& tray, FakeGlobalShortcut& shortcut) {
+  using Answer = std::expected<nlohmann::json, std::string>;
+  if (op == "tray.dump") return Answer(tray.dump());
+  if (op == "tray.click") {
+    auto id = text_field(message, "id");
+    if (!id) return Answer(std::unexpected(std::string("tray.click needs the item id as text in \"id\"")));
+    if (auto clicked = tray.click(*id); !clicked) return Answer(std::unexpected(clicked.error()));
+    return Answer(nlohmann::json(nullptr));
+  }
+  if (op == "tray.clickIcon") {
+    const std::string button = text_field(message, "button").value_or("left");
+    MouseButton which = MouseButton::Left;
+    if (button == "middle") {
+      which = MouseButton::Middle;
+    } else if (button == "right") {
+      which = MouseButton::Right;
+    } else if (button != "left") {
+      return Answer(std::unexpected("unknown mouse button " + button));
+    }
+    tray.click_icon(which, ButtonState::Down);
+    tray.click_icon(which, ButtonState::Up);
+    return Answer(nlohmann::json(nullptr));
+  }
+  if (op == "shortcut.press") {
+    const std::string accelerator = text_field(message, "accelerator").value_or(std::string(kShortcutAccelerator));
+    const bool released = message.is_object() && message.value("released", false);
+    const bool delivered =
+        shortcut.press(accelerator, released ? ShortcutState::Released : ShortcutState::Pressed);
+    return Answer(nlohmann::json{{"delivered", delivered}});
+  }
+  if (op == "shortcut.failNextRegistration") {
+    shortcut.fail_next_registration(
+        text_field(message, "error").value_or(std::string(FakeGlobalShortcut::kTakenText)));
+    return Answer(nlohmann::json(nullptr));
+  }
+  return std::nullopt;
+}
+
+}  // namespace zendaro

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zendaro {
+
+class FakeTray;
+class FakeGlobalShortcut;
+
+// The test host's control ops for what a person does with the tray and the keyboard:
+//   "tray.dump"                     -> the menu as FakeTray::dump shows it
+//   "tray.click" {id}               -> null, or an error when the item cannot be clicked
+//   "tray.clickIcon" {button?}      -> null; button "left" (default), "middle" or "right"
+//   "shortcut.press" {accelerator?, released?} -> {"delivered": bool}
+//   "shortcut.failNextRegistration" {error?}   -> null
+// Returns nullopt for any other op, so the host can try its own.
+std::optional<std::expected<nlohmann::json, std::string>> handle_quick_actions_control(
+    std::string_view op, const nlohmann::json& message, FakeTray& tray, FakeGlobalShortcut& shortcut);
+
+}  // namespace zendaro
