@@ -1,6 +1,6 @@
 #include "platform/menu_label.hpp"
 
-namespace zendaro {
+namespace zendaro::platform {
 
 std::string gtk_menu_label(std::string_view label) {
   std::string out;
@@ -19,4 +19,4 @@ std::string gtk_menu_label(std::string_view label) {
   return out;
 }
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

@@ -9,7 +9,7 @@
 
 #include "platform/port_status.hpp"
 
-namespace zendaro {
+namespace zendaro::platform {
 
 struct TrayItemSpec {
   std::string id;
@@ -30,9 +30,9 @@ enum class ButtonState { Down, Up };
 
 // The menu of the tray icon. Items are addressed by their id; a removed item stays alive so
 // it can be inserted again.
-class TrayMenuPort {
+class TrayMenu {
  public:
-  virtual ~TrayMenuPort() = default;
+  virtual ~TrayMenu() = default;
   virtual PortStatus set_item_text(std::string_view id, std::string_view text) = 0;
   virtual PortStatus set_item_enabled(std::string_view id, bool enabled) = 0;
   // position 0 is the top of the menu.
@@ -41,15 +41,15 @@ class TrayMenuPort {
 };
 
 // The tray icon with its menu. Both handlers run on the main thread.
-class TrayPort {
+class Tray {
  public:
   using MenuHandler = std::function<void(const std::string& item_id)>;
   using IconHandler = std::function<void(MouseButton button, ButtonState state)>;
 
-  virtual ~TrayPort() = default;
+  virtual ~Tray() = default;
   // Builds the icon and its menu once; the menu lives as long as the port.
-  virtual std::expected<TrayMenuPort*, std::string> build(const TraySpec& spec, MenuHandler on_menu,
+  virtual std::expected<TrayMenu*, std::string> build(const TraySpec& spec, MenuHandler on_menu,
                                                           IconHandler on_icon) = 0;
 };
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

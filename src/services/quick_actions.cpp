@@ -63,7 +63,7 @@ GlobalShortcutStatus shortcut_status(QuickActionsState& state) {
 }
 
 GlobalShortcutStatus apply_global_shortcut(AppContext& app, QuickActionsState& state, bool enabled) {
-  auto port = app.state<GlobalShortcutPort>();
+  auto port = app.state<platform::GlobalShortcut>();
   GlobalShortcutStatus copy;
   {
     std::lock_guard lock(state.shortcut_mutex);
@@ -80,8 +80,8 @@ GlobalShortcutStatus apply_global_shortcut(AppContext& app, QuickActionsState& s
       status.registered = true;
       status.error.reset();
     } else {
-      PortStatus done = port ? port->register_shortcut(kShortcutAccelerator)
-                             : PortStatus(std::unexpected(std::string(kNoShortcutPort)));
+      platform::PortStatus done = port ? port->register_shortcut(kShortcutAccelerator)
+                             : platform::PortStatus(std::unexpected(std::string(kNoShortcutPort)));
       if (!done) {
         log::error("[quick-actions] global shortcut registration failed: {}", done.error());
         status.registered = false;
@@ -99,8 +99,8 @@ GlobalShortcutStatus apply_global_shortcut(AppContext& app, QuickActionsState& s
   return copy;
 }
 
-void handle_global_shortcut(AppContext& app, std::string_view accelerator, ShortcutState press) {
-  if (press != ShortcutState::Pressed || accelerator != kShortcutAccelerator) return;
+void handle_global_shortcut(AppContext& app, std::string_view accelerator, platform::ShortcutState press) {
+  if (press != platform::ShortcutState::Pressed || accelerator != kShortcutAccelerator) return;
   auto state = app.state<QuickActionsState>();
   if (!state) return;
 
@@ -113,7 +113,7 @@ void handle_global_shortcut(AppContext& app, std::string_view accelerator, Short
   emit(app, kRequestToggleEvent, {{"source", "shortcut"}}, std::string(kMainWindowLabel));
 }
 
-PortStatus apply_tray_model(QuickActionsState& state, const TrayQuickActionsModel& model) {
+platform::PortStatus apply_tray_model(QuickActionsState& state, const TrayQuickActionsModel& model) {
   state.tray_ready.store(model.tracking_ready);
   const TrayLayout next = tray_layout_for(model);
   std::vector<std::string> ids;
@@ -179,27 +179,27 @@ void handle_tray_menu_event(AppContext& app, const TrayShellActions& shell, std:
   }
 }
 
-void handle_tray_icon_event(const TrayShellActions& shell, MouseButton button, ButtonState) {
+void handle_tray_icon_event(const TrayShellActions& shell, platform::MouseButton button, platform::ButtonState) {
   // Down and up both restore; restoring twice is harmless.
-  if (button == MouseButton::Left && shell.restore_main_window) shell.restore_main_window();
+  if (button == platform::MouseButton::Left && shell.restore_main_window) shell.restore_main_window();
 }
 
-PortStatus build_tray(AppContext& app, TrayPort& tray, TrayShellActions shell) {
+platform::PortStatus build_tray(AppContext& app, platform::Tray& tray, TrayShellActions shell) {
   auto state = app.state<QuickActionsState>();
   if (!state) return std::unexpected(std::string("quick actions state is not registered"));
   AppContext* context = &app;
   auto menu = tray.build(
       tray_menu_spec(),
       [context, shell](const std::string& id) { handle_tray_menu_event(*context, shell, id); },
-      [shell](MouseButton button, ButtonState pressed) { handle_tray_icon_event(shell, button, pressed); });
+      [shell](platform::MouseButton button, platform::ButtonState pressed) { handle_tray_icon_event(shell, button, pressed); });
   if (!menu) return std::unexpected(menu.error());
   install_tray_handles(*state, TrayHandles{*menu});
   return {};
 }
 
-void connect_global_shortcut(AppContext& app, GlobalShortcutPort& shortcut) {
+void connect_global_shortcut(AppContext& app, platform::GlobalShortcut& shortcut) {
   AppContext* context = &app;
-  shortcut.set_handler([context](const std::string& accelerator, ShortcutState press) {
+  shortcut.set_handler([context](const std::string& accelerator, platform::ShortcutState press) {
     handle_global_shortcut(*context, accelerator, press);
   });
 }

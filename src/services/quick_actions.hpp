@@ -46,7 +46,7 @@ void to_json(nlohmann::json& json, const GlobalShortcutStatus& status);
 
 // The menu items the quick actions show, hide and relabel, by their fixed ids.
 struct TrayHandles {
-  TrayMenuPort* menu = nullptr;
+  platform::TrayMenu* menu = nullptr;
 };
 
 // Shared by the tray, the shortcut and their commands. Each part has its own lock so a slot
@@ -88,19 +88,19 @@ GlobalShortcutStatus shortcut_status(QuickActionsState& state);
 // Registers or drops the shortcut as asked, then tells every window the outcome.
 GlobalShortcutStatus apply_global_shortcut(AppContext& app, QuickActionsState& state, bool enabled);
 // The shortcut port's callback; may run on any thread.
-void handle_global_shortcut(AppContext& app, std::string_view accelerator, ShortcutState press);
+void handle_global_shortcut(AppContext& app, std::string_view accelerator, platform::ShortcutState press);
 
-PortStatus apply_tray_model(QuickActionsState& state, const TrayQuickActionsModel& model);
+platform::PortStatus apply_tray_model(QuickActionsState& state, const TrayQuickActionsModel& model);
 void install_tray_handles(QuickActionsState& state, TrayHandles handles);
 // The quick-action part of the menu handler: the toggle and the project slots.
 void handle_tray_menu_action(AppContext& app, std::string_view item_id);
 // Every menu item of the tray.
 void handle_tray_menu_event(AppContext& app, const TrayShellActions& shell, std::string_view item_id);
-void handle_tray_icon_event(const TrayShellActions& shell, MouseButton button, ButtonState state);
+void handle_tray_icon_event(const TrayShellActions& shell, platform::MouseButton button, platform::ButtonState state);
 
 // Builds the tray once at setup and installs its handles; an error is fatal to start-up.
-PortStatus build_tray(AppContext& app, TrayPort& tray, TrayShellActions shell);
+platform::PortStatus build_tray(AppContext& app, platform::Tray& tray, TrayShellActions shell);
 // Hooks the shortcut port's presses to handle_global_shortcut.
-void connect_global_shortcut(AppContext& app, GlobalShortcutPort& shortcut);
+void connect_global_shortcut(AppContext& app, platform::GlobalShortcut& shortcut);
 
 }  // namespace zendaro

@@ -221,12 +221,12 @@ std::vector<TrayOp> diff_tray_layouts(const TrayLayout& from, const TrayLayout& 
   return ops;
 }
 
-PortStatus apply_tray_ops(TrayMenuPort& menu, const TrayLayout& from, const TrayLayout& to,
+platform::PortStatus apply_tray_ops(platform::TrayMenu& menu, const TrayLayout& from, const TrayLayout& to,
                           const std::vector<TrayOp>& ops) {
   using K = TrayOp::Kind;
   bool structural = false;
   for (const auto& op : ops) {
-    PortStatus done;
+    platform::PortStatus done;
     switch (op.kind) {
       case K::SetToggleText: done = menu.set_item_text(kTrayToggleId, op.text); break;
       case K::SetToggleEnabled: done = menu.set_item_enabled(kTrayToggleId, op.enabled); break;
@@ -286,8 +286,8 @@ std::optional<std::size_t> parse_tray_slot_index(std::string_view item_id) {
   return index;
 }
 
-TraySpec tray_menu_spec() {
-  TraySpec spec;
+platform::TraySpec tray_menu_spec() {
+  platform::TraySpec spec;
   spec.id = std::string(kTrayIconId);
   spec.tooltip = std::string(kTrayTooltip);
   spec.fixed = {

@@ -96,7 +96,7 @@ TrayLayout tray_layout_for(const TrayQuickActionsModel& model);
 std::vector<TrayOp> diff_tray_layouts(const TrayLayout& from, const TrayLayout& to);
 // Carries the ops out on the menu: texts and flags in place, and when anything was added or
 // removed the dynamic block is taken out and put back as `to` has it. Stops at the first error.
-PortStatus apply_tray_ops(TrayMenuPort& menu, const TrayLayout& from, const TrayLayout& to,
+platform::PortStatus apply_tray_ops(platform::TrayMenu& menu, const TrayLayout& from, const TrayLayout& to,
                           const std::vector<TrayOp>& ops);
 
 std::string tray_slot_item_id(std::size_t index);
@@ -104,6 +104,6 @@ std::string tray_slot_item_id(std::size_t index);
 std::optional<std::size_t> parse_tray_slot_index(std::string_view item_id);
 
 // The fixed entries and the detached dynamic items, as built once at setup.
-TraySpec tray_menu_spec();
+platform::TraySpec tray_menu_spec();
 
 }  // namespace zendaro

@@ -70,7 +70,7 @@ TEST_F(AppQuitTest, SecondRequestChangesNothing) {
 
 TEST_F(AppQuitTest, TrayQuitTakesTheSamePath) {
   app.manage<QuickActionsState>(std::make_shared<QuickActionsState>(clock.steady_now()));
-  FakeTray tray;
+  platform::FakeTray tray;
   ASSERT_TRUE(build_tray(app, tray, TrayShellActions{{}, [this] { quit.request(); }}));
   ASSERT_TRUE(tray.click("tray_quit"));
   ASSERT_TRUE(tray.click("tray_quit"));

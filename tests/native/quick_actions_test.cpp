@@ -41,7 +41,7 @@ class QuickActionsTest : public ::testing::Test {
   QuickActionsTest() : app(executor, clock, 1, 1) {
     state = std::make_shared<QuickActionsState>(clock.steady_now());
     app.manage<QuickActionsState>(state);
-    app.manage<GlobalShortcutPort>(shortcut);
+    app.manage<platform::GlobalShortcut>(shortcut);
     connect_global_shortcut(app, *shortcut);
     EXPECT_TRUE(register_quick_actions_commands(app.registry()));
     windows.attach(app.events());
@@ -74,8 +74,8 @@ class QuickActionsTest : public ::testing::Test {
   ManualClock clock;
   AppContext app;
   std::shared_ptr<QuickActionsState> state;
-  std::shared_ptr<FakeGlobalShortcut> shortcut = std::make_shared<FakeGlobalShortcut>();
-  FakeTray tray;
+  std::shared_ptr<platform::FakeGlobalShortcut> shortcut = std::make_shared<platform::FakeGlobalShortcut>();
+  platform::FakeTray tray;
   Windows windows;
   int restores = 0;
   int quits = 0;
@@ -176,9 +176,9 @@ TEST_F(QuickActionsTest, MenuClicksBecomeRequestsAndShellActions) {
       << "tracking requests go to the main window only";
 
   ASSERT_TRUE(tray.click("tray_restore"));
-  tray.click_icon(MouseButton::Left, ButtonState::Down);
-  tray.click_icon(MouseButton::Left, ButtonState::Up);
-  tray.click_icon(MouseButton::Right, ButtonState::Down);
+  tray.click_icon(platform::MouseButton::Left, platform::ButtonState::Down);
+  tray.click_icon(platform::MouseButton::Left, platform::ButtonState::Up);
+  tray.click_icon(platform::MouseButton::Right, platform::ButtonState::Down);
   EXPECT_EQ(restores, 3);
   ASSERT_TRUE(tray.click("tray_quit"));
   EXPECT_EQ(quits, 1);
@@ -268,10 +268,10 @@ TEST_F(QuickActionsTest, FirstPressIsAcceptedAndOthersAreIgnored) {
   ASSERT_TRUE(call("set_global_shortcut_enabled", {{"enabled", true}}));
   take_main();
   // At the very instant the state was made.
-  handle_global_shortcut(app, kShortcutAccelerator, ShortcutState::Released);
-  handle_global_shortcut(app, "<Control><Alt>L", ShortcutState::Pressed);
+  handle_global_shortcut(app, kShortcutAccelerator, platform::ShortcutState::Released);
+  handle_global_shortcut(app, "<Control><Alt>L", platform::ShortcutState::Pressed);
   EXPECT_TRUE(take_main().empty()) << "a release and another combination do nothing";
-  handle_global_shortcut(app, kShortcutAccelerator, ShortcutState::Pressed);
+  handle_global_shortcut(app, kShortcutAccelerator, platform::ShortcutState::Pressed);
   EXPECT_EQ(take_main().size(), 1u);
 
   ASSERT_TRUE(call("set_global_shortcut_enabled", {{"enabled", false}}));
@@ -289,7 +289,7 @@ TEST_F(QuickActionsTest, SimultaneousPressesProduceOneRequest) {
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&, start] {
       start.wait();
-      handle_global_shortcut(app, kShortcutAccelerator, ShortcutState::Pressed);
+      handle_global_shortcut(app, kShortcutAccelerator, platform::ShortcutState::Pressed);
     });
   }
   go.set_value();
@@ -312,7 +312,7 @@ TEST_F(QuickActionsTest, ControlOpsShowAndDriveTheFakes) {
   build();
   ASSERT_TRUE(call("set_tray_quick_actions", {{"model", model_json(true, false, false, kThreeProjects)}}));
   auto control = [&](std::string_view op, const json& message = json::object()) {
-    auto answer = handle_quick_actions_control(op, message, tray, *shortcut);
+    auto answer = platform::handle_quick_actions_control(op, message, tray, *shortcut);
     executor.drain();
     return answer;
   };

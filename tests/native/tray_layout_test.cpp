@@ -25,30 +25,30 @@ std::vector<std::string> slot_names(size_t count) {
 }
 
 // Logs every menu call, so a test sees exactly what the menu is asked to do.
-struct RecordingMenu final : TrayMenuPort {
+struct RecordingMenu final : platform::TrayMenu {
   std::vector<std::string> calls;
   std::optional<std::string> fail_on;
-  PortStatus record(std::string call) {
+  platform::PortStatus record(std::string call) {
     if (fail_on && call.starts_with(*fail_on)) return std::unexpected("menu refused " + call);
     calls.push_back(std::move(call));
     return {};
   }
-  PortStatus set_item_text(std::string_view id, std::string_view text) override {
+  platform::PortStatus set_item_text(std::string_view id, std::string_view text) override {
     return record("text " + std::string(id) + "=" + std::string(text));
   }
-  PortStatus set_item_enabled(std::string_view id, bool enabled) override {
+  platform::PortStatus set_item_enabled(std::string_view id, bool enabled) override {
     return record("enabled " + std::string(id) + "=" + (enabled ? "1" : "0"));
   }
-  PortStatus insert_item(std::string_view id, size_t position) override {
+  platform::PortStatus insert_item(std::string_view id, size_t position) override {
     return record("insert " + std::string(id) + "@" + std::to_string(position));
   }
-  PortStatus remove_item(std::string_view id) override { return record("remove " + std::string(id)); }
+  platform::PortStatus remove_item(std::string_view id) override { return record("remove " + std::string(id)); }
 };
 
 // A fake tray built with the real menu spec; `apply` moves it from one layout to the next.
 struct Menu {
-  FakeTray tray;
-  TrayMenuPort* menu = nullptr;
+  platform::FakeTray tray;
+  platform::TrayMenu* menu = nullptr;
   TrayLayout shown;
   Menu() { menu = *tray.build(tray_menu_spec(), {}, {}); }
   void apply(const TrayLayout& next) {
@@ -257,7 +257,7 @@ TEST(TrayLayoutTest, FirstMenuErrorStopsTheUpdate) {
 }
 
 TEST(TrayLayoutTest, MenuSpecHasTheFixedEntriesAndDetachedItems) {
-  const TraySpec spec = tray_menu_spec();
+  const platform::TraySpec spec = tray_menu_spec();
   EXPECT_EQ(spec.id, "zendaro-tray");
   EXPECT_EQ(spec.tooltip, "Zendaro");
   std::vector<std::string> fixed_texts;
@@ -284,5 +284,5 @@ TEST(TrayLayoutTest, GtkLabelsEscapeTheMnemonicMarker) {
       {"lone & stays", "lone & stays"},
       {"Start tracking \u00b7 x_y", "Start tracking \u00b7 x__y"},
   };
-  for (const auto& c : cases) EXPECT_EQ(gtk_menu_label(c.label), c.expected) << c.label;
+  for (const auto& c : cases) EXPECT_EQ(platform::gtk_menu_label(c.label), c.expected) << c.label;
 }

@@ -4,7 +4,7 @@
 #include "platform/fake/tray_fake.hpp"
 #include "services/quick_actions.hpp"
 
-namespace zendaro {
+namespace zendaro::platform {
 
 namespace {
 
@@ -56,4 +56,4 @@ std::optional<std::expected<nlohmann::json, std::string>> handle_quick_actions_c
   return std::nullopt;
 }
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zendaro {
+namespace zendaro::platform {
 
 class FakeTray;
 class FakeGlobalShortcut;
@@ -22,4 +22,4 @@ class FakeGlobalShortcut;
 std::optional<std::expected<nlohmann::json, std::string>> handle_quick_actions_control(
     std::string_view op, const nlohmann::json& message, FakeTray& tray, FakeGlobalShortcut& shortcut);
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

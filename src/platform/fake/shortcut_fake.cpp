@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace zendaro {
+namespace zendaro::platform {
 
 void FakeGlobalShortcut::set_handler(Handler handler) {
   std::lock_guard lock(mutex_);
@@ -55,4 +55,4 @@ std::set<std::string, std::less<>> FakeGlobalShortcut::registered() const {
   return registered_;
 }
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

@@ -7,11 +7,11 @@
 
 #include "platform/global_shortcut.hpp"
 
-namespace zendaro {
+namespace zendaro::platform {
 
 // The global shortcut of the test host: presses come from the control socket (shortcut.press)
 // and reach the app only while the combination is registered, as on a desktop.
-class FakeGlobalShortcut final : public GlobalShortcutPort {
+class FakeGlobalShortcut final : public GlobalShortcut {
  public:
   static constexpr std::string_view kTakenText = "the key combination is already taken by another application";
 
@@ -33,4 +33,4 @@ class FakeGlobalShortcut final : public GlobalShortcutPort {
   std::optional<std::string> next_failure_;
 };
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

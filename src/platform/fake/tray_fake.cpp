@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-namespace zendaro {
+namespace zendaro::platform {
 
-std::expected<TrayMenuPort*, std::string> FakeTray::build(const TraySpec& spec, MenuHandler on_menu,
+std::expected<TrayMenu*, std::string> FakeTray::build(const TraySpec& spec, MenuHandler on_menu,
                                                           IconHandler on_icon) {
   std::lock_guard lock(mutex_);
   if (built_) return std::unexpected(std::string("the tray was already built"));
@@ -123,4 +123,4 @@ void FakeTray::fail_next_operation(std::string text) {
   next_failure_ = std::move(text);
 }
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

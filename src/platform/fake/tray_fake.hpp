@@ -10,13 +10,13 @@
 
 #include "platform/tray.hpp"
 
-namespace zendaro {
+namespace zendaro::platform {
 
 // The tray of the test host: the menu as a list that tests read back (tray.dump) and click
 // (tray.click) the way a person would.
-class FakeTray final : public TrayPort, public TrayMenuPort {
+class FakeTray final : public Tray, public TrayMenu {
  public:
-  std::expected<TrayMenuPort*, std::string> build(const TraySpec& spec, MenuHandler on_menu,
+  std::expected<TrayMenu*, std::string> build(const TraySpec& spec, MenuHandler on_menu,
                                                   IconHandler on_icon) override;
 
   PortStatus set_item_text(std::string_view id, std::string_view text) override;
@@ -57,4 +57,4 @@ class FakeTray final : public TrayPort, public TrayMenuPort {
   std::optional<std::string> next_failure_;
 };
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

@@ -10,7 +10,7 @@
 #include "platform/menu_label.hpp"
 #include "util/log.hpp"
 
-namespace zendaro {
+namespace zendaro::platform {
 
 namespace {
 constexpr const char* kItemIdKey = "zendaro-tray-item-id";
@@ -43,7 +43,7 @@ std::expected<GtkWidget*, std::string> IndicatorTray::make_item(const TrayItemSp
   return widget;
 }
 
-std::expected<TrayMenuPort*, std::string> IndicatorTray::build(const TraySpec& spec, MenuHandler on_menu,
+std::expected<TrayMenu*, std::string> IndicatorTray::build(const TraySpec& spec, MenuHandler on_menu,
                                                                IconHandler on_icon) {
   if (indicator_) return std::unexpected(std::string("the tray was already built"));
   on_menu_ = std::move(on_menu);
@@ -137,4 +137,4 @@ void IndicatorTray::on_connection_changed(AppIndicator*, int connected, void* se
   }
 }
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

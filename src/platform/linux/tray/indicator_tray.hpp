@@ -8,14 +8,14 @@
 typedef struct _AppIndicator AppIndicator;
 typedef struct _GtkWidget GtkWidget;
 
-namespace zendaro {
+namespace zendaro::platform {
 
 // The tray as a StatusNotifierItem (libayatana-appindicator) with a GtkMenu. Without a tray
 // host on the desktop the indicator simply stays unseen; nothing fails. Main thread only.
 //
 // Indicators get no clicks on the icon itself: a left click opens the menu, and a middle click
 // activates "Open Zendaro", the nearest thing to restoring on a left click.
-class IndicatorTray final : public TrayPort, public TrayMenuPort {
+class IndicatorTray final : public Tray, public TrayMenu {
  public:
   // icon: a themed icon name, or the path of an image file.
   explicit IndicatorTray(std::string icon);
@@ -23,7 +23,7 @@ class IndicatorTray final : public TrayPort, public TrayMenuPort {
   IndicatorTray(const IndicatorTray&) = delete;
   IndicatorTray& operator=(const IndicatorTray&) = delete;
 
-  std::expected<TrayMenuPort*, std::string> build(const TraySpec& spec, MenuHandler on_menu,
+  std::expected<TrayMenu*, std::string> build(const TraySpec& spec, MenuHandler on_menu,
                                                   IconHandler on_icon) override;
 
   PortStatus set_item_text(std::string_view id, std::string_view text) override;
@@ -51,4 +51,4 @@ class IndicatorTray final : public TrayPort, public TrayMenuPort {
   int connected_ = -1;
 };
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-namespace zendaro {
+namespace zendaro::platform {
 
 namespace {
 
@@ -72,4 +72,4 @@ void KeybinderShortcut::on_key(const char* keystring, void* self) {
   if (shortcut->handler_ && keystring) shortcut->handler_(keystring, ShortcutState::Pressed);
 }
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

@@ -5,12 +5,12 @@
 
 #include "platform/global_shortcut.hpp"
 
-namespace zendaro {
+namespace zendaro::platform {
 
 // System-wide key combinations through libkeybinder (X11 key grabs). Under Wayland or without
 // a display every registration fails with a text the settings can show. Main thread only;
 // call after GTK is initialised.
-class KeybinderShortcut final : public GlobalShortcutPort {
+class KeybinderShortcut final : public GlobalShortcut {
  public:
   KeybinderShortcut() = default;
   ~KeybinderShortcut() override;
@@ -29,4 +29,4 @@ class KeybinderShortcut final : public GlobalShortcutPort {
   std::set<std::string, std::less<>> registered_;
 };
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

@@ -7,7 +7,7 @@
 
 #include "util/log.hpp"
 
-namespace zendaro {
+namespace zendaro::platform {
 
 namespace {
 
@@ -33,4 +33,4 @@ void watch_quit_signals(std::function<void()> on_quit) {
   }
 }
 
-}  // namespace zendaro
+}  // namespace zendaro::platform
