@@ -27,6 +27,10 @@ bool x11_display() {
 void init_once() {
   static const bool initialised = [] {
     keybinder_init();
+    // Cooked matching counts Shift as used up by the letter's level, so a combination with
+    // <Shift> (ours has one) never matches its own presses. Raw matching compares keycode and
+    // modifiers as grabbed.
+    keybinder_set_use_cooked_accelerators(FALSE);
     return true;
   }();
   (void)initialised;

@@ -3,34 +3,38 @@
 #include <glib-unix.h>
 
 #include <csignal>
-#include <memory>
 
 #include "util/log.hpp"
 
 namespace zendaro::platform {
 
-namespace {
+struct QuitSignalWatch::Source {
+  Source(int number, const std::function<void()>& callback) : signal_number(number), on_quit(callback) {
+    id = g_unix_signal_add(signal_number, &Source::fire, this);
+  }
+  ~Source() {
+    if (id) g_source_remove(id);
+  }
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
 
-struct Watch {
+  static gboolean fire(gpointer data) {
+    auto* source = static_cast<Source*>(data);
+    log::info("[quick-actions] {} received; quitting", source->signal_number == SIGTERM ? "SIGTERM" : "SIGINT");
+    if (source->on_quit) source->on_quit();
+    return G_SOURCE_CONTINUE;
+  }
+
   int signal_number;
-  std::shared_ptr<std::function<void()>> on_quit;
+  const std::function<void()>& on_quit;
+  guint id = 0;
 };
 
-gboolean on_signal(gpointer data) {
-  auto* watch = static_cast<Watch*>(data);
-  log::info("[quick-actions] {} received; quitting", watch->signal_number == SIGTERM ? "SIGTERM" : "SIGINT");
-  if (*watch->on_quit) (*watch->on_quit)();
-  return G_SOURCE_CONTINUE;
-}
+QuitSignalWatch::QuitSignalWatch(std::function<void()> on_quit)
+    : on_quit_(std::move(on_quit)),
+      term_(std::make_unique<Source>(SIGTERM, on_quit_)),
+      interrupt_(std::make_unique<Source>(SIGINT, on_quit_)) {}
 
-}  // namespace
-
-void watch_quit_signals(std::function<void()> on_quit) {
-  auto shared = std::make_shared<std::function<void()>>(std::move(on_quit));
-  for (int signal_number : {SIGTERM, SIGINT}) {
-    g_unix_signal_add_full(G_PRIORITY_HIGH, signal_number, &on_signal, new Watch{signal_number, shared},
-                           [](gpointer data) { delete static_cast<Watch*>(data); });
-  }
-}
+QuitSignalWatch::~QuitSignalWatch() = default;
 
 }  // namespace zendaro::platform
