@@ -7,9 +7,25 @@ namespace zendaro {
 
 AppQuit::AppQuit(AppContext& app, ExitLoop exit_loop) : app_(app), exit_loop_(std::move(exit_loop)) {}
 
+namespace {
+// How often the delay looks at the clock; a clock moved by hand is seen within this.
+constexpr std::chrono::milliseconds kPollInterval{5};
+}  // namespace
+
 AppQuit::~AppQuit() {
+  abandoned_.store(true);
   std::lock_guard lock(thread_mutex_);
   if (delay_thread_.joinable()) delay_thread_.join();
+}
+
+void AppQuit::wait_then_exit(std::chrono::steady_clock::time_point deadline) {
+  while (app_.clock().steady_now() < deadline) {
+    if (abandoned_.load()) return;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  app_.main_thread().post([exit_loop = exit_loop_] {
+    if (exit_loop) exit_loop(kQuitExitStatus);
+  });
 }
 
 bool AppQuit::request() {
@@ -18,12 +34,10 @@ bool AppQuit::request() {
 
   std::lock_guard lock(thread_mutex_);
   try {
-    delay_thread_ = std::thread([this] {
-      app_.clock().sleep_for(kQuitDelay);
-      app_.main_thread().post([exit_loop = exit_loop_] {
-        if (exit_loop) exit_loop(kQuitExitStatus);
-      });
-    });
+    // The deadline is taken now, on the clock the rest of the app reads, so a test that moves
+    // the clock by 800 ms right after the request sees the exit.
+    const auto deadline = app_.clock().steady_now() + kQuitDelay;
+    delay_thread_ = std::thread([this, deadline] { wait_then_exit(deadline); });
   } catch (const std::system_error& e) {
     // Without a thread there is no delay to wait out: end now.
     log::error("[quick-actions] quit delay thread failed to start: {}", e.what());

@@ -35,9 +35,13 @@ class AppQuit {
   bool requested() const { return requested_.load(); }
 
  private:
+  void wait_then_exit(std::chrono::steady_clock::time_point deadline);
+
   AppContext& app_;
   ExitLoop exit_loop_;
   std::atomic<bool> requested_{false};
+  // Set when the app goes away before the delay is over, so the wait never outlives it.
+  std::atomic<bool> abandoned_{false};
   std::mutex thread_mutex_;
   std::thread delay_thread_;
 };

@@ -47,8 +47,8 @@ TEST_F(AppQuitTest, ClosingIsAnnouncedThenTheLoopEndsAfterTheDelay) {
   executor.drain();
   EXPECT_EQ(main_events, (std::vector<std::string>{"app-closing"}));
 
-  ASSERT_TRUE(clock.wait_for_sleepers(1));
   clock.advance(799ms);
+  std::this_thread::sleep_for(50ms);
   executor.drain();
   EXPECT_TRUE(exits.empty()) << "the main window still has time to save";
 
@@ -60,12 +60,25 @@ TEST_F(AppQuitTest, ClosingIsAnnouncedThenTheLoopEndsAfterTheDelay) {
 TEST_F(AppQuitTest, SecondRequestChangesNothing) {
   ASSERT_TRUE(quit.request());
   EXPECT_FALSE(quit.request());
-  ASSERT_TRUE(clock.wait_for_sleepers(1));
-  EXPECT_FALSE(clock.wait_for_sleepers(2, 50ms)) << "one delay thread only";
   clock.advance(800ms);
   drain_until_exit();
+  std::this_thread::sleep_for(50ms);
+  executor.drain();
   EXPECT_EQ(main_events, (std::vector<std::string>{"app-closing"}));
   EXPECT_EQ(exits, (std::vector<int>{0}));
+}
+
+TEST(AppQuitLifetimeTest, AnAppThatGoesAwayDuringTheDelayDoesNotWaitForIt) {
+  ManualExecutor executor;
+  ManualClock clock;
+  AppContext app(executor, clock, 1, 1);
+  int exits = 0;
+  {
+    AppQuit quit(app, [&](int) { ++exits; });
+    ASSERT_TRUE(quit.request());
+  }  // the clock never moved: the destructor must not hang
+  executor.drain();
+  EXPECT_EQ(exits, 0);
 }
 
 TEST_F(AppQuitTest, TrayQuitTakesTheSamePath) {
@@ -74,7 +87,6 @@ TEST_F(AppQuitTest, TrayQuitTakesTheSamePath) {
   ASSERT_TRUE(build_tray(app, tray, TrayShellActions{{}, [this] { quit.request(); }}));
   ASSERT_TRUE(tray.click("tray_quit"));
   ASSERT_TRUE(tray.click("tray_quit"));
-  ASSERT_TRUE(clock.wait_for_sleepers(1));
   clock.advance(800ms);
   drain_until_exit();
   EXPECT_EQ(main_events, (std::vector<std::string>{"app-closing"}));
