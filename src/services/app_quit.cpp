@@ -5,7 +5,8 @@
 
 namespace zendaro {
 
-AppQuit::AppQuit(AppContext& app, ExitLoop exit_loop) : app_(app), exit_loop_(std::move(exit_loop)) {}
+AppQuit::AppQuit(AppContext& app, ExitLoop exit_loop, std::shared_ptr<std::atomic<bool>> quit_requested)
+    : app_(app), exit_loop_(std::move(exit_loop)), requested_(std::move(quit_requested)) {}
 
 namespace {
 // How often the delay looks at the clock; a clock moved by hand is seen within this.
@@ -29,7 +30,7 @@ void AppQuit::wait_then_exit(std::chrono::steady_clock::time_point deadline) {
 }
 
 bool AppQuit::request() {
-  if (requested_.exchange(true)) return false;
+  if (requested_->exchange(true)) return false;
   app_.events().emit(std::string(kAppClosingEvent), nullptr);
 
   std::lock_guard lock(thread_mutex_);

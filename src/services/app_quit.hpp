@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -24,7 +25,9 @@ class AppQuit {
   // Runs on the main thread with the exit status; it ends the event loop.
   using ExitLoop = std::function<void(int status)>;
 
-  AppQuit(AppContext& app, ExitLoop exit_loop);
+  // quit_requested: the flag the main window's close handler reads; shared so both see one.
+  AppQuit(AppContext& app, ExitLoop exit_loop,
+          std::shared_ptr<std::atomic<bool>> quit_requested = std::make_shared<std::atomic<bool>>(false));
   ~AppQuit();
   AppQuit(const AppQuit&) = delete;
   AppQuit& operator=(const AppQuit&) = delete;
@@ -32,14 +35,14 @@ class AppQuit {
   // True for the request that started the quit; later requests change nothing.
   bool request();
   // Once set it stays set; the main window's close handler lets the window close after it.
-  bool requested() const { return requested_.load(); }
+  bool requested() const { return requested_->load(); }
 
  private:
   void wait_then_exit(std::chrono::steady_clock::time_point deadline);
 
   AppContext& app_;
   ExitLoop exit_loop_;
-  std::atomic<bool> requested_{false};
+  std::shared_ptr<std::atomic<bool>> requested_;
   // Set when the app goes away before the delay is over, so the wait never outlives it.
   std::atomic<bool> abandoned_{false};
   std::mutex thread_mutex_;

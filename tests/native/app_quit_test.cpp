@@ -81,6 +81,17 @@ TEST(AppQuitLifetimeTest, AnAppThatGoesAwayDuringTheDelayDoesNotWaitForIt) {
   EXPECT_EQ(exits, 0);
 }
 
+TEST(AppQuitFlagTest, TheCloseHandlersFlagIsTheOneQuitSets) {
+  ManualExecutor executor;
+  ManualClock clock;
+  AppContext app(executor, clock, 1, 1);
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  AppQuit quit(app, {}, flag);
+  ASSERT_TRUE(quit.request());
+  EXPECT_TRUE(flag->load());
+  clock.advance(800ms);
+}
+
 TEST_F(AppQuitTest, TrayQuitTakesTheSamePath) {
   app.manage<QuickActionsState>(std::make_shared<QuickActionsState>(clock.steady_now()));
   platform::FakeTray tray;

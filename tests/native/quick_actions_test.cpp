@@ -321,8 +321,8 @@ TEST_F(QuickActionsTest, ControlOpsShowAndDriveTheFakes) {
   ASSERT_TRUE(dump && *dump);
   EXPECT_EQ((**dump)["items"][3], (json{{"id", "tray_project_slot_0"}, {"text", "Alpha"}, {"enabled", true}}));
 
-  ASSERT_TRUE(control("tray.click", {{"id", "tray_project_slot_0"}}).value());
-  auto refused = control("tray.click", {{"id", "tray_project_slot_4"}});
+  ASSERT_TRUE(control("tray.click", {{"item", "tray_project_slot_0"}}).value());
+  auto refused = control("tray.click", {{"item", "tray_project_slot_4"}});
   ASSERT_FALSE(refused.value());
   EXPECT_EQ(refused->error(), "tray menu item tray_project_slot_4 is not in the menu");
   EXPECT_FALSE(control("tray.click", json::object()).value());

@@ -22,8 +22,9 @@ std::optional<std::expected<nlohmann::json, std::string>> handle_quick_actions_c
   using Answer = std::expected<nlohmann::json, std::string>;
   if (op == "tray.dump") return Answer(tray.dump());
   if (op == "tray.click") {
-    auto id = text_field(message, "id");
-    if (!id) return Answer(std::unexpected(std::string("tray.click needs the item id as text in \"id\"")));
+    auto id = text_field(message, "item");
+    if (!id) id = text_field(message, "id");
+    if (!id) return Answer(std::unexpected(std::string("tray.click needs the item's id as text in \"item\"")));
     if (auto clicked = tray.click(*id); !clicked) return Answer(std::unexpected(clicked.error()));
     return Answer(nlohmann::json(nullptr));
   }

@@ -14,7 +14,7 @@ class FakeGlobalShortcut;
 
 // The test host's control ops for what a person does with the tray and the keyboard:
 //   "tray.dump"                     -> the menu as FakeTray::dump shows it
-//   "tray.click" {id}               -> null, or an error when the item cannot be clicked
+//   "tray.click" {item}             -> null, or an error when the item cannot be clicked
 //   "tray.clickIcon" {button?}      -> null; button "left" (default), "middle" or "right"
 //   "shortcut.press" {accelerator?, released?} -> {"delivered": bool}
 //   "shortcut.failNextRegistration" {error?}   -> null
