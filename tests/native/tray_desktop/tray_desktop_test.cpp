@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -227,7 +228,8 @@ TrayQuickActionsModel sample_model() {
 
 TEST_F(DesktopTest, IndicatorExportsTheMenuAndRegistersWithATrayHost) {
   log::Capture capture;
-  platform::IndicatorTray tray("appointment-soon");
+  const auto icons = std::filesystem::path(g_get_user_cache_dir()) / "Zendaro" / "icons";
+  platform::IndicatorTray tray(icons);
   int restores = 0;
   ASSERT_TRUE(build_tray(app, tray, TrayShellActions{[&] { ++restores; }, {}}));
   // No tray host yet: the app carries on and says so.
@@ -257,6 +259,18 @@ TEST_F(DesktopTest, IndicatorExportsTheMenuAndRegistersWithATrayHost) {
   EXPECT_NE(watcher.items.front().find("/org/ayatana/NotificationItem/zendaro_tray"), std::string::npos)
       << watcher.items.front();
   EXPECT_TRUE(spin_until([&] { return capture.contains("[quick-actions] tray icon shown by the desktop's tray host"); }));
+
+  // The host is told where the icon file is.
+  auto theme_path = bus_call(watcher.items.front().substr(0, watcher.items.front().find(' ')).c_str(),
+                             "/org/ayatana/NotificationItem/zendaro_tray", "org.freedesktop.DBus.Properties", "Get",
+                             g_variant_new("(ss)", "org.kde.StatusNotifierItem", "IconThemePath"));
+  ASSERT_TRUE(theme_path);
+  GVariant* value = nullptr;
+  g_variant_get(*theme_path, "(v)", &value);
+  EXPECT_EQ(std::string(g_variant_get_string(value, nullptr)), icons.string());
+  g_variant_unref(value);
+  g_variant_unref(*theme_path);
+  EXPECT_TRUE(std::filesystem::exists(icons / "zendaro-tray.svg"));
 }
 
 TEST_F(DesktopTest, ShortcutPressesAndATakenCombination) {

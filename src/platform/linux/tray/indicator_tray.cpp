@@ -3,7 +3,8 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
-#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <fmt/format.h>
 
@@ -13,10 +14,40 @@
 namespace zendaro::platform {
 
 namespace {
+
 constexpr const char* kItemIdKey = "zendaro-tray-item-id";
+constexpr const char* kIconName = "zendaro-tray";
+// Shown by tray hosts whose theme lacks anything better when the icon file cannot be written.
+constexpr const char* kFallbackIconName = "appointment-soon";
+
+// The candle of the app, drawn for a tray's 22 px cell.
+constexpr std::string_view kIconSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="22" height="22" viewBox="0 0 22 22">
+<path d="M11 1.5c2.6 3 3.6 5.2 3.6 6.9a3.6 3.6 0 0 1-7.2 0c0-1.7 1-3.9 3.6-6.9z" fill="#f5a524"/>
+<path d="M11 5.2c1.1 1.5 1.6 2.6 1.6 3.4a1.6 1.6 0 0 1-3.2 0c0-.8.5-1.9 1.6-3.4z" fill="#fff1c9"/>
+<rect x="7" y="12.5" width="8" height="8.5" rx="1.6" fill="#ece3d6"/>
+<rect x="10.5" y="10.6" width="1" height="2.2" fill="#5b4a3a"/>
+</svg>
+)";
+
+// Writes the icon unless the same bytes are already there; false when it cannot.
+bool write_icon(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const auto path = folder / (std::string(kIconName) + ".svg");
+  {
+    std::ifstream existing(path, std::ios::binary);
+    std::stringstream current;
+    current << existing.rdbuf();
+    if (existing && current.str() == kIconSvg) return true;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << kIconSvg;
+  return static_cast<bool>(out);
 }
 
-IndicatorTray::IndicatorTray(std::string icon) : icon_(std::move(icon)) {}
+}  // namespace
+
+IndicatorTray::IndicatorTray(std::filesystem::path icon_folder) : icon_folder_(std::move(icon_folder)) {}
 
 IndicatorTray::~IndicatorTray() {
   for (auto& [id, item] : items_) {
@@ -62,13 +93,12 @@ std::expected<TrayMenu*, std::string> IndicatorTray::build(const TraySpec& spec,
     if (auto widget = make_item(item); !widget) return std::unexpected(widget.error());
   }
 
-  const std::filesystem::path icon(icon_);
-  if (icon.is_absolute()) {
-    indicator_ = app_indicator_new_with_path(spec.id.c_str(), icon.stem().c_str(),
-                                             APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                             icon.parent_path().c_str());
+  if (!icon_folder_.empty() && write_icon(icon_folder_)) {
+    indicator_ = app_indicator_new_with_path(spec.id.c_str(), kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+                                             icon_folder_.c_str());
   } else {
-    indicator_ = app_indicator_new(spec.id.c_str(), icon_.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    log::error("[quick-actions] could not write the tray icon into {}", icon_folder_.string());
+    indicator_ = app_indicator_new(spec.id.c_str(), kFallbackIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   }
   if (!indicator_) return std::unexpected(std::string("could not create the tray icon"));
   app_indicator_set_title(indicator_, spec.tooltip.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -17,8 +18,9 @@ namespace zendaro::platform {
 // activates "Open Zendaro", the nearest thing to restoring on a left click.
 class IndicatorTray final : public Tray, public TrayMenu {
  public:
-  // icon: a themed icon name, or the path of an image file.
-  explicit IndicatorTray(std::string icon);
+  // The app's icon is written into icon_folder when the tray is built, since tray hosts load
+  // icons from files or the icon theme, never from the program.
+  explicit IndicatorTray(std::filesystem::path icon_folder);
   ~IndicatorTray() override;
   IndicatorTray(const IndicatorTray&) = delete;
   IndicatorTray& operator=(const IndicatorTray&) = delete;
@@ -42,7 +44,7 @@ class IndicatorTray final : public Tray, public TrayMenu {
   std::expected<GtkWidget*, std::string> make_item(const TrayItemSpec& spec);
   Item* find(std::string_view id);
 
-  std::string icon_;
+  std::filesystem::path icon_folder_;
   AppIndicator* indicator_ = nullptr;
   GtkWidget* menu_ = nullptr;
   std::map<std::string, Item, std::less<>> items_;
