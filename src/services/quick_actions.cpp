@@ -110,7 +110,7 @@ void handle_global_shortcut(AppContext& app, std::string_view accelerator, platf
   // Presses may arrive on two threads at once; only the one that moves the stamp counts.
   if (!state->last_shortcut_ms.compare_exchange_strong(last, now)) return;
 
-  emit(app, kRequestToggleEvent, {{"source", "shortcut"}}, std::string(kMainWindowLabel));
+  emit(app, kRequestToggleEvent, {{"source", "shortcut"}}, std::string(kTrackingWindowLabel));
 }
 
 platform::PortStatus apply_tray_model(QuickActionsState& state, const TrayQuickActionsModel& model) {
@@ -149,7 +149,7 @@ void handle_tray_menu_action(AppContext& app, std::string_view item_id) {
   if (!state || !state->tray_ready.load()) return;
 
   if (item_id == kTrayToggleId) {
-    emit(app, kRequestToggleEvent, {{"source", "tray"}}, std::string(kMainWindowLabel));
+    emit(app, kRequestToggleEvent, {{"source", "tray"}}, std::string(kTrackingWindowLabel));
     return;
   }
   auto index = parse_tray_slot_index(item_id);
@@ -162,7 +162,7 @@ void handle_tray_menu_action(AppContext& app, std::string_view item_id) {
   }
   if (!is_valid_tray_project_id(project_id)) return;
   emit(app, kRequestProjectSwitchEvent, {{"projectId", project_id}, {"source", "tray"}},
-       std::string(kMainWindowLabel));
+       std::string(kTrackingWindowLabel));
 }
 
 void handle_tray_menu_event(AppContext& app, const TrayShellActions& shell, std::string_view item_id) {

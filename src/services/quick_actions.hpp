@@ -30,7 +30,8 @@ inline constexpr std::string_view kRequestToggleEvent = "tracking:request-toggle
 inline constexpr std::string_view kRequestProjectSwitchEvent = "tracking:request-project-switch";
 inline constexpr std::string_view kOpenDashboardEvent = "tray:open-dashboard";
 inline constexpr std::string_view kShowWidgetEvent = "tray:show-widget";
-inline constexpr std::string_view kMainWindowLabel = "main";
+// The window whose tracking engine answers tray and shortcut requests.
+inline constexpr std::string_view kTrackingWindowLabel = "main";
 
 void from_json(const nlohmann::json& json, TrayProjectItem& item);
 void from_json(const nlohmann::json& json, TrayQuickActionsModel& model);
