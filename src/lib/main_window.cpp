@@ -2,7 +2,11 @@
 
 #include "lib/app_context.hpp"
 #include "lib/static_config.hpp"
+#include "platform/app_lifecycle.hpp"
+#include "platform/tray.hpp"
 #include "platform/window_manager.hpp"
+#include "services/app_quit.hpp"
+#include "services/quick_actions.hpp"
 
 namespace zendaro {
 
@@ -56,7 +60,17 @@ Status run_setup_hook(AppContext& app) {
   configure_main_window(*windows);
   auto quit_requested = std::make_shared<std::atomic<bool>>(false);
   install_close_handler(app, *windows, quit_requested);
-  // The tray takes the other reference to quit_requested when it is built here.
+
+  auto lifecycle = app.state<AppLifecycle>();
+  auto quit = std::make_shared<AppQuit>(
+      app, [lifecycle](int status) { if (lifecycle) lifecycle->quit(status); }, quit_requested);
+  app.manage(quit);
+  // A host without a tray (some unit tests) still gets the quit path.
+  auto tray = app.state<platform::Tray>();
+  if (!tray) return {};
+  auto built = build_tray(app, *tray,
+                          TrayShellActions{[windows] { restore_main_window(*windows); }, [quit] { quit->request(); }});
+  if (!built) return fail(Error::internal(built.error()));
   return {};
 }
 

@@ -3,13 +3,15 @@
 #include <memory>
 
 #include "lib/app_context.hpp"
+#include "services/quick_actions.hpp"
 #include "services/widget_pointer.hpp"
 
 namespace zendaro {
 
 void register_shared_state(AppContext& app) {
   // Order: QuickActionsState, WidgetPointerState, ActivityMonitorState, ActivityMetricsState.
-  // The tray and the activity monitor register theirs here, each in its own place.
+  // The activity monitor registers its two here, in their places.
+  app.manage(std::make_shared<QuickActionsState>(app.clock().steady_now()));
   app.manage(std::make_shared<WidgetPointerState>());
 }
 

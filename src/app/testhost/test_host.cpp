@@ -8,6 +8,8 @@
 #include <cstdio>
 
 #include "lib/app_context.hpp"
+#include "platform/fake/quick_actions_control.hpp"
+#include "services/quick_actions.hpp"
 #include "platform/embedded_files.hpp"
 #include "platform/fake/keychain_memory.hpp"
 #include "services/keychain.hpp"
@@ -103,6 +105,9 @@ void TestHost::add_plugins(AppContext& app) {
   app.manage<AppLifecycle>(lifecycle_);
   app.manage<InputSampler>(std::make_shared<FakeInputSampler>());
   app.manage(std::make_shared<SessionKeychain>(std::make_shared<platform::MemoryKeychain>()));
+  connect_global_shortcut(app, *shortcut_);
+  app.manage<platform::GlobalShortcut>(shortcut_);
+  app.manage<platform::Tray>(tray_);
 }
 
 Status TestHost::build(AppContext& app, Bridge& bridge, const StaticConfig&) {
@@ -379,13 +384,7 @@ std::expected<json, std::string> TestHost::control_op(const std::string& op, con
     return json(nullptr);
   }
   if (op == "notifications.list") return json::array();
-  if (op == "tray.dump") return json::array();
-  if (op == "tray.click") {
-    return std::unexpected("No tray item '" + text_arg("item").value_or("") + "'");
-  }
-  if (op == "shortcut.press" || op == "shortcut.failNextRegistration") {
-    return std::unexpected("No global shortcut is registered");
-  }
+  if (auto answered = platform::handle_quick_actions_control(op, args, *tray_, *shortcut_)) return *answered;
   if (op == "app.quit") {
     // After this reply has gone out.
     executor_.post([this] { lifecycle_->quit(0); });

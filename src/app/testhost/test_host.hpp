@@ -12,6 +12,8 @@
 #include "lib/startup.hpp"
 #include "platform/fake/fake_ports.hpp"
 #include "platform/fake/fake_windows.hpp"
+#include "platform/fake/shortcut_fake.hpp"
+#include "platform/fake/tray_fake.hpp"
 #include "util/clock.hpp"
 
 namespace zendaro::testhost {
@@ -60,6 +62,8 @@ class TestHost final : public StartupHost {
   std::shared_ptr<FakeDialogs> dialogs_ = std::make_shared<FakeDialogs>();
   std::shared_ptr<FakeWindowManager> windows_ = std::make_shared<FakeWindowManager>();
   std::shared_ptr<FakeLifecycle> lifecycle_ = std::make_shared<FakeLifecycle>();
+  std::shared_ptr<platform::FakeTray> tray_ = std::make_shared<platform::FakeTray>();
+  std::shared_ptr<platform::FakeGlobalShortcut> shortcut_ = std::make_shared<platform::FakeGlobalShortcut>();
   AppContext* app_ = nullptr;
   Bridge* bridge_ = nullptr;
   SoupServer* server_ = nullptr;

@@ -5,6 +5,10 @@
 #include "lib/app_context.hpp"
 #include "platform/app_paths.hpp"
 #include "platform/linux/app_scheme.hpp"
+#include "platform/linux/tray/indicator_tray.hpp"
+#include "platform/linux/tray/keybinder_shortcut.hpp"
+#include "services/app_quit.hpp"
+#include "services/quick_actions.hpp"
 #include "platform/linux/windows.hpp"
 #include "platform/linux/secret/keychain_secret.hpp"
 #include "platform/linux/x11_input_sampler.hpp"
@@ -41,6 +45,22 @@ void GtkHost::add_plugins(AppContext& app) {
   app.manage<AppLifecycle>(lifecycle_);
   app.manage<InputSampler>(std::make_shared<X11InputSampler>());
   app.manage(std::make_shared<SessionKeychain>(platform::make_secret_service_keychain()));
+
+  auto shortcut = std::make_shared<platform::KeybinderShortcut>();
+  connect_global_shortcut(app, *shortcut);
+  app.manage<platform::GlobalShortcut>(shortcut);
+  auto cache = app_cache_folder();
+  app.manage<platform::Tray>(std::make_shared<platform::IndicatorTray>(cache ? *cache / "icons" : std::filesystem::path()));
+
+  // A logout or `kill` takes the tray's Quit path, so a running session is saved first.
+  AppContext* context = &app;
+  quit_signals_ = std::make_unique<platform::QuitSignalWatch>([context, lifecycle = lifecycle_] {
+    if (auto quit = context->state<AppQuit>()) {
+      quit->request();
+    } else {
+      lifecycle->quit(kQuitExitStatus);  // before the windows exist there is nothing to save
+    }
+  });
 }
 
 Status GtkHost::build(AppContext& app, Bridge& bridge, const StaticConfig&) {
@@ -78,6 +98,8 @@ int GtkHost::run_loop(const std::function<void()>& ready) {
       },
       once, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   g_main_loop_run(loop_);
+  // The app context goes after this returns; no signal may reach it then.
+  quit_signals_.reset();
   // The windows go while the bridge and the app context they call into still exist.
   if (windows_) windows_->destroy_all();
   return lifecycle_->status();

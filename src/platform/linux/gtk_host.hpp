@@ -11,6 +11,7 @@
 #include "lib/startup.hpp"
 #include "platform/linux/single_instance.hpp"
 #include "platform/linux/system_ports.hpp"
+#include "platform/linux/tray/quit_signals.hpp"
 #include "util/clock.hpp"
 
 namespace zendaro::linux_shell {
@@ -44,6 +45,7 @@ class GtkHost final : public StartupHost {
   std::shared_ptr<GtkLifecycle> lifecycle_;
   std::shared_ptr<GtkWindowManager> windows_;
   WebKitWebContext* context_ = nullptr;
+  std::unique_ptr<platform::QuitSignalWatch> quit_signals_;
 };
 
 }  // namespace zendaro::linux_shell
