@@ -38,7 +38,13 @@
   invoke('get_text_scale_factor', {}).then((r) => log(`reply ${JSON.stringify(r.value)}`));
   invoke('no_such_command', {}).then((r) => log(`error ${r.error}`));
   listen('app:hidden', (payload) => log(`app:hidden ${JSON.stringify(payload)}`));
+  listen('app-closing', (payload) => log(`app-closing ${JSON.stringify(payload)}`));
   if (z.label === 'main') {
+    // The tray shows what the main window pushes; a slot click comes back as a request.
+    listen('tracking:request-project-switch', (payload) => log(`project-switch ${JSON.stringify(payload)}`));
+    const model = { trackingReady: true, isTracking: false, onBreak: false, activeProjectName: null,
+      projects: [{ id: 'probe-1', name: 'Probe_project' }] };
+    invoke('set_tray_quick_actions', { model }).then((r) => log(`tray model ${r.ok ? 'applied' : r.error}`));
     // Leaving the app's own pages is refused; the address goes to the system's URL opener.
     setTimeout(() => { location.href = 'https://example.invalid/leave'; }, 1500);
     setTimeout(() => log(`still on ${location.href}`), 3000);

@@ -100,6 +100,53 @@ def screenshot(path, box=None):
         pixbuf.savev(path, "png", [], [])
 
 
+class TrayMenu:
+    """The tray menu as a tray host reads it: the indicator's dbusmenu on the session bus."""
+    PATH = "/org/ayatana/NotificationItem/zendaro_tray/Menu"
+
+    def __init__(self, pid):
+        from gi.repository import Gio, GLib
+        self.GLib = GLib
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self.pid = pid
+        self.name = None
+
+    def _call(self, name, path, interface, method, args):
+        return self.bus.call_sync(name, path, interface, method, args, None, 0, 3000, None).unpack()
+
+    def find(self):
+        """The program's own connection that exports the menu, or None."""
+        GLib = self.GLib
+        names = self._call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames", None)[0]
+        for name in names:
+            if not name.startswith(":"):
+                continue
+            try:
+                pid = self._call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                 "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)))[0]
+                if pid != self.pid:
+                    continue
+                self._call(name, self.PATH, "com.canonical.dbusmenu", "GetLayout",
+                           GLib.Variant("(iias)", (0, -1, [])))
+            except GLib.Error:
+                continue
+            self.name = name
+            return name
+        return None
+
+    def items(self):
+        """(id, label or "-", enabled) from the top."""
+        _, (_, _, children) = self._call(self.name, self.PATH, "com.canonical.dbusmenu", "GetLayout",
+                                         self.GLib.Variant("(iias)", (0, -1, [])))
+        return [(cid, "-" if props.get("type") == "separator" else props.get("label"), props.get("enabled", True))
+                for cid, props, _ in children]
+
+    def click(self, item_id):
+        GLib = self.GLib
+        self._call(self.name, self.PATH, "com.canonical.dbusmenu", "Event",
+                   GLib.Variant("(isvu)", (item_id, "clicked", GLib.Variant("i", 0), 0)))
+
+
 def wait_for(check, timeout, step=0.1):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -281,6 +328,30 @@ def main():
         assert wait_for(lambda: viewable(state["main"]), 10), "main window not restored"
         assert data_snapshot(first.data) == before, "the second launch touched the data folder"
 
+    def tray_menu_follows_the_page_and_its_clicks_come_back():
+        assert wait_for(lambda: "[probe main] tray model applied" in first.log_lines(), 20), first.log_lines()
+        tray = TrayMenu(first.proc.pid)
+        assert wait_for(tray.find, 10), "no tray menu on the session bus"
+        fixed = ["Open Zendaro", "Open dashboard", "Show widget", "-", "Quit Zendaro"]
+        # dbusmenu reads "_" as the mnemonic marker, so a literal one travels doubled.
+        expected = ["Start tracking", "-", "Start on", "Probe__project", "-"] + fixed
+        assert wait_for(lambda: [label for _, label, _ in tray.items()] == expected, 10), tray.items()
+        slot = tray.items()[3]
+        tray.click(slot[0])
+        assert wait_for(lambda: '[probe main] project-switch {"projectId":"probe-1","source":"tray"}'
+                        in first.log_lines(), 10), first.log_lines()
+        # No tray host runs in this session: the program says so and carries on.
+        assert "[quick-actions] no tray host on this desktop" in first.stdout(), first.stdout()[-2000:]
+        assert first.proc.poll() is None
+
+    def sigterm_quits_after_app_closing():
+        first.proc.send_signal(signal.SIGTERM)
+        status = first.proc.wait(timeout=10)
+        assert status == 0, (status, first.stderr()[-2000:])
+        lines = first.log_lines()
+        assert lines.count("[probe main] app-closing null") == 1, lines[-20:]
+        assert "[quick-actions] SIGTERM received; quitting" in first.stdout(), first.stdout()[-2000:]
+
     def corrupt_store_fails_with_the_dialog():
         broken = Instance(args.program, work, "corrupt")
         os.makedirs(broken.data, mode=0o700, exist_ok=True)
@@ -314,6 +385,9 @@ def main():
                        navigation_away_is_refused_and_handed_to_the_opener)
             suite.case("closing the main window hides it and the page hears app:hidden", closing_hides_and_tells_the_page)
             suite.case("a second launch restores the first instance and exits 0", second_launch_shows_the_first_and_ends)
+            suite.case("the tray menu on the session bus follows the page, and a slot click comes back",
+                       tray_menu_follows_the_page_and_its_clicks_come_back)
+            suite.case("SIGTERM ends zendaro with status 0 after app-closing", sigterm_quits_after_app_closing)
     finally:
         first.stop()
     suite.case("a corrupt zendaro.db ends with the start-up dialog and status 1", corrupt_store_fails_with_the_dialog)
