@@ -8,11 +8,11 @@
 #include <cstdio>
 
 #include "lib/app_context.hpp"
-#include "platform/fake/quick_actions_control.hpp"
-#include "services/quick_actions.hpp"
 #include "platform/embedded_files.hpp"
 #include "platform/fake/keychain_memory.hpp"
+#include "platform/fake/quick_actions_control.hpp"
 #include "services/keychain.hpp"
+#include "services/quick_actions.hpp"
 #include "util/log.hpp"
 
 namespace zendaro::testhost {

@@ -5,14 +5,14 @@
 #include "lib/app_context.hpp"
 #include "platform/app_paths.hpp"
 #include "platform/linux/app_scheme.hpp"
+#include "platform/linux/secret/keychain_secret.hpp"
 #include "platform/linux/tray/indicator_tray.hpp"
 #include "platform/linux/tray/keybinder_shortcut.hpp"
-#include "services/app_quit.hpp"
-#include "services/quick_actions.hpp"
 #include "platform/linux/windows.hpp"
-#include "platform/linux/secret/keychain_secret.hpp"
 #include "platform/linux/x11_input_sampler.hpp"
+#include "services/app_quit.hpp"
 #include "services/keychain.hpp"
+#include "services/quick_actions.hpp"
 
 namespace zendaro::linux_shell {
 
