@@ -261,15 +261,15 @@ TEST_F(DesktopTest, IndicatorExportsTheMenuAndRegistersWithATrayHost) {
   EXPECT_TRUE(spin_until([&] { return capture.contains("[quick-actions] tray icon shown by the desktop's tray host"); }));
 
   // The host is told where the icon file is.
-  auto theme_path = bus_call(watcher.items.front().substr(0, watcher.items.front().find(' ')).c_str(),
-                             "/org/ayatana/NotificationItem/zendaro_tray", "org.freedesktop.DBus.Properties", "Get",
-                             g_variant_new("(ss)", "org.kde.StatusNotifierItem", "IconThemePath"));
-  ASSERT_TRUE(theme_path);
+  auto icon_name = bus_call(watcher.items.front().substr(0, watcher.items.front().find(' ')).c_str(),
+                            "/org/ayatana/NotificationItem/zendaro_tray", "org.freedesktop.DBus.Properties", "Get",
+                            g_variant_new("(ss)", "org.kde.StatusNotifierItem", "IconName"));
+  ASSERT_TRUE(icon_name);
   GVariant* value = nullptr;
-  g_variant_get(*theme_path, "(v)", &value);
-  EXPECT_EQ(std::string(g_variant_get_string(value, nullptr)), icons.string());
+  g_variant_get(*icon_name, "(v)", &value);
+  EXPECT_EQ(std::string(g_variant_get_string(value, nullptr)), (icons / "zendaro-tray.svg").string());
   g_variant_unref(value);
-  g_variant_unref(*theme_path);
+  g_variant_unref(*icon_name);
   EXPECT_TRUE(std::filesystem::exists(icons / "zendaro-tray.svg"));
 }
 

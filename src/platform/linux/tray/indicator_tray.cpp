@@ -94,8 +94,10 @@ std::expected<TrayMenu*, std::string> IndicatorTray::build(const TraySpec& spec,
   }
 
   if (!icon_folder_.empty() && write_icon(icon_folder_)) {
-    indicator_ = app_indicator_new_with_path(spec.id.c_str(), kIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                             icon_folder_.c_str());
+    // The file's own path as the icon name, not an icon theme path: with a theme path the
+    // library's own fallback icon (no tray host) reads past the theme's search path and crashes.
+    const auto icon = icon_folder_ / (std::string(kIconName) + ".svg");
+    indicator_ = app_indicator_new(spec.id.c_str(), icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   } else {
     log::error("[quick-actions] could not write the tray icon into {}", icon_folder_.string());
     indicator_ = app_indicator_new(spec.id.c_str(), kFallbackIconName, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
