@@ -61,7 +61,7 @@ void trim_if_large(const fs::path& file) {
 
 Outcome error_text(const Error& error) { return std::unexpected(error.message()); }
 
-CommandParser constant(json value) {
+CommandParser constant(nlohmann::ordered_json value) {
   return no_args([value](CommandContext&) -> Outcome { return value; });
 }
 }  // namespace
@@ -101,7 +101,7 @@ Status register_app_window_commands(Registry& registry) {
   check(add("get_active_app_window", no_args([](CommandContext& ctx) -> Outcome {
               auto sampler = ctx.app ? ctx.app->state<InputSampler>() : nullptr;
               auto window = sampler ? sampler->active_app_window() : std::nullopt;
-              return window ? json(*window) : json(nullptr);
+              return window ? nlohmann::ordered_json(*window) : nlohmann::ordered_json(nullptr);
             })));
   // The web side then places the widget by the cursor's monitor.
   check(add("get_foreground_window_anchor", constant(nullptr)));
@@ -113,7 +113,9 @@ Status register_app_window_commands(Registry& registry) {
               }
               return answer_null();
             })));
-  check(add("widget_zorder_report", constant(json{{"demoted", false}, {"above", json::array()}, {"foreground", ""}})));
+  check(add("widget_zorder_report",
+            constant(nlohmann::ordered_json{
+                {"demoted", false}, {"above", nlohmann::ordered_json::array()}, {"foreground", ""}})));
   check(add("raise_widget_window", no_args([](CommandContext& ctx) -> Outcome {
               auto windows = ctx.app ? ctx.app->state<WindowManager>() : nullptr;
               if (!windows || !windows->exists(kWidgetLabel)) return answer_null();

@@ -43,7 +43,7 @@ Outcome export_table_local(const ProfileAccess& access, const std::optional<std:
   return with_locked_profile(access, [&](db::SqliteConnection& connection) -> Outcome {
     auto rows = export_table_rows(connection, *source, *owner, *chosen, *path);
     if (!rows) return std::unexpected(rows.error());
-    nlohmann::json reply;
+    nlohmann::ordered_json reply;
     reply["table"] = table;
     reply["format"] = export_format_name(*chosen);
     reply["file_path"] = path_display(*path);
@@ -62,7 +62,7 @@ Outcome write_export_file(const ProfileAccess& access, const std::string& file_p
   if (auto opened = writer.open(); !opened) return std::unexpected(opened.error());
   if (auto written = writer.write(contents); !written) return std::unexpected(written.error());
   if (auto committed = writer.commit(); !committed) return std::unexpected(committed.error());
-  return nlohmann::json(path_display(*path));
+  return nlohmann::ordered_json(path_display(*path));
 }
 
 Outcome cleanup_retention_local(const ProfileAccess& access, const std::optional<std::string>& user_id,
@@ -72,7 +72,7 @@ Outcome cleanup_retention_local(const ProfileAccess& access, const std::optional
   return with_locked_profile(access, [&](db::SqliteConnection& connection) -> Outcome {
     auto cleaned = cleanup_retention(connection, *owner, retention_days);
     if (!cleaned) return std::unexpected(cleaned.error().display());
-    nlohmann::json reply;
+    nlohmann::ordered_json reply;
     reply["retention_days"] = cleaned->retention_days;
     reply["cutoff_iso"] = cleaned->cutoff_iso;
     reply["deleted_time_entries"] = cleaned->deleted_time_entries;

@@ -23,7 +23,7 @@ Outcome get_canonical_user_id(CommandContext& context) {
   return on_blocking_pool(context, "canonical user", []() -> Outcome {
     auto identity = LocalIdentity::resolve();
     if (!identity) return std::unexpected(identity.error().display());
-    return nlohmann::json(std::string(identity->product_user_id()));
+    return nlohmann::ordered_json(std::string(identity->product_user_id()));
   });
 }
 
@@ -35,7 +35,7 @@ Outcome device_has_linked_account(CommandContext& context) {
   return on_blocking_pool(context, "device link check", []() -> Outcome {
     auto linked = LocalIdentity::device_has_linked_account();
     if (!linked) return std::unexpected(linked.error());
-    return nlohmann::json(*linked);
+    return nlohmann::ordered_json(*linked);
   });
 }
 

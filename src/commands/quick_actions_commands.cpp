@@ -20,7 +20,7 @@ const std::string& missing_state_text() {
 Outcome set_global_shortcut_enabled(CommandContext& context, bool enabled) {
   auto state = quick_actions(context);
   if (!state) return std::unexpected(missing_state_text());
-  return nlohmann::json(apply_global_shortcut(*context.app, *state, enabled));
+  return nlohmann::ordered_json(apply_global_shortcut(*context.app, *state, enabled));
 }
 
 Outcome get_global_shortcut_status(CommandContext& context) {
@@ -28,8 +28,9 @@ Outcome get_global_shortcut_status(CommandContext& context) {
   if (!state) return std::unexpected(missing_state_text());
   const GlobalShortcutStatus status = shortcut_status(*state);
   // Asking again is how the user retries a combination another program held.
-  if (status.wanted && !status.registered) return nlohmann::json(apply_global_shortcut(*context.app, *state, true));
-  return nlohmann::json(status);
+  if (status.wanted && !status.registered)
+    return nlohmann::ordered_json(apply_global_shortcut(*context.app, *state, true));
+  return nlohmann::ordered_json(status);
 }
 
 Outcome set_tray_quick_actions(CommandContext& context, const TrayQuickActionsModel& model) {

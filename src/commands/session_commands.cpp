@@ -90,7 +90,7 @@ Outcome session_load(CommandContext& context) {
                                                               [keychain] { return keychain->load_refresh_token(); });
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   if (!*loaded) return answer_null();
-  return nlohmann::json(std::move(**loaded));
+  return nlohmann::ordered_json(std::move(**loaded));
 }
 
 Outcome session_clear(CommandContext& context) {

@@ -11,7 +11,7 @@ namespace {
 Outcome get_profile_storage_dir(const std::optional<std::string>& kind) {
   auto dir = ProfileStorage::profile_dir(kind);
   if (!dir) return std::unexpected(dir.error().display());
-  return nlohmann::json(db::path_text(*dir));
+  return nlohmann::ordered_json(db::path_text(*dir));
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ bool EventBus::is_listening(const std::string& label, const std::string& event) 
   return it != windows_.end() && it->second.listening.contains(event);
 }
 
-void EventBus::emit(const std::string& event, const nlohmann::json& payload,
+void EventBus::emit(const std::string& event, const nlohmann::ordered_json& payload,
                     const std::optional<std::string>& target) {
   std::vector<std::pair<std::string, std::uint64_t>> windows;
   std::vector<ListenerId> natives;

@@ -38,8 +38,8 @@ class ManualExecutor final : public MainThreadExecutor {
 // it listens to that name; a targeted emit reaches only the window with that label.
 class EventBus {
  public:
-  using WindowSink = std::function<void(const std::string& event, const nlohmann::json& payload)>;
-  using NativeListener = std::function<void(const nlohmann::json& payload)>;
+  using WindowSink = std::function<void(const std::string& event, const nlohmann::ordered_json& payload)>;
+  using NativeListener = std::function<void(const nlohmann::ordered_json& payload)>;
   using ListenerId = std::uint64_t;
 
   explicit EventBus(MainThreadExecutor& executor);
@@ -56,7 +56,7 @@ class EventBus {
   void unlisten_native(ListenerId id);
 
   // Delivered on the main thread. Nothing of the bus is locked while a delivery runs.
-  void emit(const std::string& event, const nlohmann::json& payload,
+  void emit(const std::string& event, const nlohmann::ordered_json& payload,
             const std::optional<std::string>& target = std::nullopt);
 
   bool is_listening(const std::string& label, const std::string& event) const;

@@ -7,6 +7,7 @@ namespace zendaro {
 
 namespace {
 using nlohmann::json;
+using nlohmann::ordered_json;
 
 std::string text_field(const json& message, const char* key) {
   auto it = message.find(key);
@@ -16,24 +17,24 @@ std::string text_field(const json& message, const char* key) {
 
 Bridge::Bridge(AppContext& app) : app_(app) {}
 
-std::string Bridge::reply_text(std::int64_t id, const std::expected<json, std::string>& outcome) {
-  json reply = {{"kind", "reply"}, {"id", id}, {"ok", outcome.has_value()}};
+std::string Bridge::reply_text(std::int64_t id, const std::expected<ordered_json, std::string>& outcome) {
+  ordered_json reply = {{"kind", "reply"}, {"id", id}, {"ok", outcome.has_value()}};
   if (outcome) {
     reply["value"] = *outcome;
   } else {
     reply["error"] = outcome.error();
   }
   // Replace, not throw, on invalid UTF-8 from a command's data.
-  return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+  return reply.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
-std::string Bridge::event_text(const std::string& event, const json& payload) {
-  return json{{"kind", "event"}, {"event", event}, {"payload", payload}}.dump(-1, ' ', false,
-                                                                             json::error_handler_t::replace);
+std::string Bridge::event_text(const std::string& event, const ordered_json& payload) {
+  return ordered_json{{"kind", "event"}, {"event", event}, {"payload", payload}}.dump(
+      -1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 void Bridge::open_window(const std::string& label, Send send) {
-  app_.events().attach_window(label, [send = std::move(send)](const std::string& event, const json& payload) {
+  app_.events().attach_window(label, [send = std::move(send)](const std::string& event, const ordered_json& payload) {
     send(event_text(event, payload));
   });
 }
@@ -60,7 +61,8 @@ void Bridge::handle(const std::string& label, std::string_view text, const Send&
     std::optional<std::string> target;
     if (auto it = message.find("target"); it != message.end() && it->is_string()) target = it->get<std::string>();
     auto payload_it = message.find("payload");
-    app_.events().emit(text_field(message, "event"), payload_it != message.end() ? *payload_it : json(), target);
+    app_.events().emit(text_field(message, "event"),
+                       payload_it != message.end() ? ordered_json(*payload_it) : ordered_json(), target);
   } else if (kind == "listen") {
     app_.events().listen(label, text_field(message, "event"));
   } else if (kind == "unlisten") {
@@ -69,7 +71,7 @@ void Bridge::handle(const std::string& label, std::string_view text, const Send&
     std::int64_t id = 0;
     if (auto it = message.find("id"); it != message.end() && it->is_number_integer()) id = it->get<std::int64_t>();
     const std::string op = text_field(message, "op");
-    auto reply = [send, id](std::expected<json, std::string> outcome) { send(reply_text(id, outcome)); };
+    auto reply = [send, id](std::expected<ordered_json, std::string> outcome) { send(reply_text(id, outcome)); };
     if (!shell_) {
       reply(std::unexpected("Shell operation " + op + " is not available"));
       return;

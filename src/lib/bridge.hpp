@@ -20,9 +20,9 @@ class Bridge {
   using Send = std::function<void(std::string text)>;
   // Shell ops (window operations, dialogs, URL opener, ...) stay out of the command registry.
   // The handler answers through reply exactly once, with a value or an error text.
-  using ShellHandler = std::function<void(const std::string& label, const std::string& op,
-                                          const nlohmann::json& message,
-                                          std::function<void(std::expected<nlohmann::json, std::string>)> reply)>;
+  using ShellHandler =
+      std::function<void(const std::string& label, const std::string& op, const nlohmann::json& message,
+                         std::function<void(std::expected<nlohmann::ordered_json, std::string>)> reply)>;
 
   explicit Bridge(AppContext& app);
 
@@ -33,8 +33,8 @@ class Bridge {
   void close_window(const std::string& label);
   void handle(const std::string& label, std::string_view text, const Send& send);
 
-  static std::string reply_text(std::int64_t id, const std::expected<nlohmann::json, std::string>& outcome);
-  static std::string event_text(const std::string& event, const nlohmann::json& payload);
+  static std::string reply_text(std::int64_t id, const std::expected<nlohmann::ordered_json, std::string>& outcome);
+  static std::string event_text(const std::string& event, const nlohmann::ordered_json& payload);
 
  private:
   AppContext& app_;

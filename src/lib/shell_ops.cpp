@@ -13,7 +13,8 @@ namespace zendaro {
 
 namespace {
 using nlohmann::json;
-using Answer = std::expected<json, std::string>;
+using nlohmann::ordered_json;
+using Answer = std::expected<ordered_json, std::string>;
 
 constexpr std::string_view kOwnPagesOnlyText = "Windows can only show the app's own pages";
 
@@ -101,7 +102,7 @@ class OpArgs {
 
 Answer from_status(const Status& status) {
   if (!status) return std::unexpected(status.error().display());
-  return json(nullptr);
+  return ordered_json(nullptr);
 }
 
 // A window only ever shows the app's own pages: relative addresses, or the app's own origin.
@@ -209,7 +210,7 @@ Answer run_shell_op(AppContext& app, const std::string& caller_label, const std:
     return from_status(w.create(options));
   }
   if (op == "monitors") {
-    json out = json::array();
+    ordered_json out = ordered_json::array();
     for (const auto& m : w.monitors()) out.push_back(to_json(m));
     return out;
   }
@@ -217,32 +218,32 @@ Answer run_shell_op(AppContext& app, const std::string& caller_label, const std:
     auto p = w.cursor_position();
     if (!p) return std::unexpected(std::string("The pointer position is not available"));
     const double k = scale_at(w, *p);
-    return json{{"x", p->x * k}, {"y", p->y * k}};
+    return ordered_json{{"x", p->x * k}, {"y", p->y * k}};
   }
 
   const std::string label = a.text("label", caller_label);
   if (a.failed()) return std::unexpected(a.error());
-  if (op == "window.exists") return json(w.exists(label));
+  if (op == "window.exists") return ordered_json(w.exists(label));
   if (auto it = queries().find(op); it != queries().end()) {
     auto s = w.state(label);
     if (!s) return std::unexpected(window_not_found(label).display());
-    return json((*s).*(it->second));
+    return ordered_json((*s).*(it->second));
   }
   if (op == "window.geometry") {
     auto s = w.state(label);
     if (!s) return std::unexpected(window_not_found(label).display());
     auto m = w.monitor_of(label);
     const double k = m && m->scale_factor > 0 ? m->scale_factor : 1;
-    return json{{"x", s->position.x * k},
-                {"y", s->position.y * k},
-                {"width", s->size.width * k},
-                {"height", s->size.height * k},
-                {"scaleFactor", k}};
+    return ordered_json{{"x", s->position.x * k},
+                        {"y", s->position.y * k},
+                        {"width", s->size.width * k},
+                        {"height", s->size.height * k},
+                        {"scaleFactor", k}};
   }
   if (op == "window.monitor") {
     if (!w.exists(label)) return std::unexpected(window_not_found(label).display());
     auto m = w.monitor_of(label);
-    return m ? to_json(*m) : json(nullptr);
+    return m ? to_json(*m) : ordered_json(nullptr);
   }
 
   if (auto it = fixed_flags().find(op); it != fixed_flags().end()) {
@@ -287,7 +288,7 @@ Answer run_shell_op(AppContext& app, const std::string& caller_label, const std:
     if (theme != "light" && theme != "dark") return std::unexpected(fmt::format("shell op {}: unknown theme", op));
     if (!w.exists(label)) return std::unexpected(window_not_found(label).display());
     // GTK takes its light or dark look from the desktop for the whole program, not per window.
-    return json(nullptr);
+    return ordered_json(nullptr);
   }
   if (op == "window.setZoom") {
     double zoom = a.required_number("zoom");

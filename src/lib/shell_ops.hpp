@@ -30,7 +30,7 @@ class AppContext;
 // window.geometry -> {x, y, width, height, scaleFactor}; window.monitor -> Monitor | null;
 // monitors -> [Monitor]; cursorPosition -> {x, y}; url.open {url}
 // Monitor: {name, x, y, width, height, workArea {x, y, width, height}, scaleFactor, primary}.
-std::expected<nlohmann::json, std::string> run_shell_op(AppContext& app, const std::string& caller_label,
-                                                        const std::string& op, const nlohmann::json& message);
+std::expected<nlohmann::ordered_json, std::string> run_shell_op(AppContext& app, const std::string& caller_label,
+                                                                const std::string& op, const nlohmann::json& message);
 
 }  // namespace zendaro

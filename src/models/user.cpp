@@ -570,7 +570,7 @@ Result<UserProfile> map_user_row(const RowCells& row) {
   return profile;
 }
 
-void to_json(json& out, const UserProfile& profile) { out = profile_value<json>(profile); }
-void to_json(json& out, const WorkSchedule& schedule) { out = week_value<json>(schedule); }
+void to_json(ordered_json& out, const UserProfile& profile) { out = profile_value<ordered_json>(profile); }
+void to_json(ordered_json& out, const WorkSchedule& schedule) { out = week_value<ordered_json>(schedule); }
 
 }  // namespace zendaro

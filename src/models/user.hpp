@@ -271,8 +271,8 @@ struct RowCells {
 // the read (reported as a Database error); only the work schedule falls back, to the default week.
 Result<UserProfile> map_user_row(const RowCells& row);
 
-// For answers through the registry, whose JSON value keeps keys in byte order.
-void to_json(nlohmann::json& out, const UserProfile& profile);
-void to_json(nlohmann::json& out, const WorkSchedule& schedule);
+// For answers through the registry: keys in record order.
+void to_json(nlohmann::ordered_json& out, const UserProfile& profile);
+void to_json(nlohmann::ordered_json& out, const WorkSchedule& schedule);
 
 }  // namespace zendaro

@@ -2,11 +2,11 @@
 
 namespace zendaro {
 
-void to_json(nlohmann::json& out, const ActiveAppWindow& window) {
-  out = nlohmann::json::object();
+void to_json(nlohmann::ordered_json& out, const ActiveAppWindow& window) {
+  out = nlohmann::ordered_json::object();
   out["app_name"] = window.app_name;
   out["window_title"] = window.window_title;
-  out["exe_path"] = window.exe_path ? nlohmann::json(*window.exe_path) : nlohmann::json(nullptr);
+  out["exe_path"] = window.exe_path ? nlohmann::ordered_json(*window.exe_path) : nlohmann::ordered_json(nullptr);
 }
 
 }  // namespace zendaro

@@ -16,7 +16,7 @@ struct ActiveAppWindow {
   bool operator==(const ActiveAppWindow&) const = default;
 };
 
-void to_json(nlohmann::json& out, const ActiveAppWindow& window);
+void to_json(nlohmann::ordered_json& out, const ActiveAppWindow& window);
 
 // What the system can say about the user's input and the window in front.
 class InputSampler {

@@ -3,13 +3,13 @@
 namespace zendaro {
 
 namespace {
-nlohmann::json size_json(const std::optional<LogicalSize>& size) {
+nlohmann::ordered_json size_json(const std::optional<LogicalSize>& size) {
   if (!size) return nullptr;
   return {{"width", size->width}, {"height", size->height}};
 }
 }  // namespace
 
-nlohmann::json to_json(const WindowState& s) {
+nlohmann::ordered_json to_json(const WindowState& s) {
   return {
       {"label", s.label},
       {"url", s.url},
@@ -37,10 +37,10 @@ nlohmann::json to_json(const WindowState& s) {
   };
 }
 
-nlohmann::json to_json(const MonitorInfo& m) {
+nlohmann::ordered_json to_json(const MonitorInfo& m) {
   const double k = m.scale_factor > 0 ? m.scale_factor : 1;
   return {
-      {"name", m.name.empty() ? nlohmann::json(nullptr) : nlohmann::json(m.name)},
+      {"name", m.name.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(m.name)},
       {"x", m.position.x * k},
       {"y", m.position.y * k},
       {"width", m.size.width * k},

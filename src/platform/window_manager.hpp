@@ -106,9 +106,9 @@ struct WindowState {
   double zoom = 1;
 };
 
-nlohmann::json to_json(const WindowState& state);
+nlohmann::ordered_json to_json(const WindowState& state);
 // The web side's form: physical pixels, the work area as a rectangle.
-nlohmann::json to_json(const MonitorInfo& monitor);
+nlohmann::ordered_json to_json(const MonitorInfo& monitor);
 
 // Windows with their web views, reached by label. Every call runs on the main thread.
 class WindowManager {

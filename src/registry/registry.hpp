@@ -19,7 +19,9 @@ class AppContext;
 class TaskPool;
 
 // A command's answer: its JSON value, or the error text the web side receives as the rejection.
-using Outcome = std::expected<nlohmann::json, std::string>;
+// Answers keep their keys in the order they were written, so a record reaches the page in its
+// own field order.
+using Outcome = std::expected<nlohmann::ordered_json, std::string>;
 using Resolver = std::function<void(Outcome)>;
 
 // What the shell fills in: the calling window's label (taken from the web view or the
@@ -73,13 +75,16 @@ template <class T>
 Outcome answer(const Result<T>& result) {
   if (!result) return std::unexpected(result.error().display());
   if constexpr (std::is_void_v<T>) {
-    return nlohmann::json(nullptr);
+    return nlohmann::ordered_json(nullptr);
+  } else if constexpr (std::is_constructible_v<nlohmann::ordered_json, const T&>) {
+    return nlohmann::ordered_json(*result);
   } else {
-    return nlohmann::json(*result);
+    // Types that only know the sorted form (their to_json writes nlohmann::json).
+    return nlohmann::ordered_json(nlohmann::json(*result));
   }
 }
 
-inline Outcome answer_null() { return nlohmann::json(nullptr); }
+inline Outcome answer_null() { return nlohmann::ordered_json(nullptr); }
 
 // A parser for a command that takes no arguments.
 inline CommandParser no_args(CommandBody body) {

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view kNoShortcutPort = "global shortcuts are not available in this session";
 
-void emit(AppContext& app, std::string_view event, const nlohmann::json& payload,
+void emit(AppContext& app, std::string_view event, const nlohmann::ordered_json& payload,
           std::optional<std::string> target = std::nullopt) {
   app.events().emit(std::string(event), payload, target);
 }
@@ -38,11 +38,12 @@ void from_json(const nlohmann::json& json, TrayQuickActionsModel& model) {
   }
 }
 
-void to_json(nlohmann::json& json, const GlobalShortcutStatus& status) {
-  json = nlohmann::json{{"wanted", status.wanted},
-                        {"registered", status.registered},
-                        {"acceleratorLabel", status.accelerator_label},
-                        {"error", status.error ? nlohmann::json(*status.error) : nlohmann::json(nullptr)}};
+void to_json(nlohmann::ordered_json& json, const GlobalShortcutStatus& status) {
+  json = nlohmann::ordered_json{
+      {"wanted", status.wanted},
+      {"registered", status.registered},
+      {"acceleratorLabel", status.accelerator_label},
+      {"error", status.error ? nlohmann::ordered_json(*status.error) : nlohmann::ordered_json(nullptr)}};
 }
 
 bool QuickActionsState::install_handles(TrayHandles handles) {

@@ -43,7 +43,7 @@ struct GlobalShortcutStatus {
   std::optional<std::string> error;
   bool operator==(const GlobalShortcutStatus&) const = default;
 };
-void to_json(nlohmann::json& json, const GlobalShortcutStatus& status);
+void to_json(nlohmann::ordered_json& json, const GlobalShortcutStatus& status);
 
 // The menu items the quick actions show, hide and relabel, by their fixed ids.
 struct TrayHandles {

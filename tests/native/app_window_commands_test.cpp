@@ -24,6 +24,7 @@ inline zendaro::WindowOptions labelled(const char* label) {
 
 using namespace zendaro;
 using nlohmann::json;
+using nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 namespace {
@@ -147,10 +148,11 @@ TEST_F(AppWindowCommandsTest, AppendWidgetLogFailuresAnswerTheirText) {
 TEST_F(AppWindowCommandsTest, ActiveWindowAndConstantAnswers) {
   EXPECT_EQ(*call("get_active_app_window"), json(nullptr));
   sampler->active = ActiveAppWindow{"Firefox", "", std::nullopt};
-  EXPECT_EQ(*call("get_active_app_window"), (json{{"app_name", "Firefox"}, {"window_title", ""}, {"exe_path", nullptr}}));
+  EXPECT_EQ(*call("get_active_app_window"),
+            (ordered_json{{"app_name", "Firefox"}, {"window_title", ""}, {"exe_path", nullptr}}));
   EXPECT_EQ(*call("get_foreground_window_anchor"), json(nullptr));
   EXPECT_EQ(*call("get_text_scale_factor"), json(1.0));
-  EXPECT_EQ(call("widget_zorder_report")->dump(), R"({"above":[],"demoted":false,"foreground":""})");
+  EXPECT_EQ(call("widget_zorder_report")->dump(), R"({"demoted":false,"above":[],"foreground":""})");
   EXPECT_EQ(*call("screen_capture_status"), json("not_required"));
   EXPECT_EQ(*call("request_screen_capture"), json("not_required"));
   EXPECT_EQ(call("open_screen_capture_settings").error(), kNoScreenCaptureSettingsText);

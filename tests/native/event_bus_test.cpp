@@ -10,12 +10,15 @@
 
 using namespace zendaro;
 using nlohmann::json;
+using nlohmann::ordered_json;
 
 namespace {
 struct Received {
   std::vector<std::string> events;
   EventBus::WindowSink sink() {
-    return [this](const std::string& event, const json& payload) { events.push_back(event + "=" + payload.dump()); };
+    return [this](const std::string& event, const ordered_json& payload) {
+      events.push_back(event + "=" + payload.dump());
+    };
   }
 };
 }  // namespace

@@ -5,8 +5,10 @@
 #include "commands/data_management.hpp"
 #include "commands/user_commands.hpp"
 #include "lib/app_context.hpp"
+#include "lib/bridge.hpp"
 #include "profile_store_support.hpp"
 #include "registry/registry.hpp"
+#include "repositories/user_repository.hpp"
 #include "services/local_identity.hpp"
 #include "util/clock.hpp"
 #include "util/task_pool.hpp"
@@ -57,7 +59,7 @@ class ProfileCommandsTest : public ::testing::Test {
   json value_of(std::string_view name, const json& args) {
     const Outcome outcome = call(name, args);
     EXPECT_TRUE(outcome) << name << " " << args << ": " << (outcome ? "" : outcome.error());
-    return outcome ? *outcome : json();
+    return outcome ? json(*outcome) : json();
   }
 
   test::ProfileDb store;
@@ -96,6 +98,21 @@ TEST_F(ProfileCommandsTest, ProfileCommandsReadAndChangeTheOwnersRecord) {
 
   EXPECT_EQ(value_of("delete_user", {{"id", owner.id}}), json(nullptr));
   EXPECT_EQ(error_of("get_current_user", json::object()), "Not found: User with id " + owner.id + " not found");
+}
+
+// The page gets the record exactly as its writer lays it out: keys in field order, 8.0 kept.
+TEST_F(ProfileCommandsTest, ReplyCarriesTheRecordInFieldOrder) {
+  Bridge bridge(app);
+  std::promise<std::string> sent;
+  bridge.handle("main", R"({"kind":"invoke","id":7,"cmd":"get_user","args":{"id":"local-user"}})",
+                [&sent](std::string text) { sent.set_value(std::move(text)); });
+  const std::string reply = sent.get_future().get();
+  auto stored = store.with([&](db::SqliteConnection& c) { return user_repository::find_by_id(c, owner.id); });
+  ASSERT_TRUE(stored.has_value());
+  auto record = profile_text(*stored);
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(reply, R"({"kind":"reply","id":7,"ok":true,"value":)" + *record + "}");
+  EXPECT_NE(reply.find(R"("daily_goal_hours":8.0)"), std::string::npos);
 }
 
 TEST_F(ProfileCommandsTest, ProfileCommandErrors) {

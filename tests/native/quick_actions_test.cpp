@@ -14,6 +14,7 @@
 
 using namespace zendaro;
 using nlohmann::json;
+using nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
 namespace {
@@ -26,9 +27,10 @@ const std::vector<std::string> kEvents = {"quick-actions:shortcut-status", "trac
 struct Windows {
   std::vector<std::string> main, dashboard;
   void attach(EventBus& bus) {
-    bus.attach_window("main", [this](const std::string& e, const json& p) { main.push_back(e + " " + p.dump()); });
+    bus.attach_window("main",
+                      [this](const std::string& e, const ordered_json& p) { main.push_back(e + " " + p.dump()); });
     bus.attach_window("dashboard",
-                      [this](const std::string& e, const json& p) { dashboard.push_back(e + " " + p.dump()); });
+                      [this](const std::string& e, const ordered_json& p) { dashboard.push_back(e + " " + p.dump()); });
     for (const auto& event : kEvents) {
       bus.listen("main", event);
       bus.listen("dashboard", event);
@@ -213,15 +215,19 @@ TEST_F(QuickActionsTest, ShortcutRegistrationFailureReachesStatusAndEvent) {
   log::Capture capture;
   auto initial = call("get_global_shortcut_status");
   ASSERT_TRUE(initial);
-  EXPECT_EQ(*initial, (json{{"wanted", false}, {"registered", false}, {"acceleratorLabel", "Ctrl+Alt+Shift+L"},
-                            {"error", nullptr}}));
+  EXPECT_EQ(
+      *initial,
+      (ordered_json{
+          {"wanted", false}, {"registered", false}, {"acceleratorLabel", "Ctrl+Alt+Shift+L"}, {"error", nullptr}}));
   EXPECT_TRUE(take_main().empty()) << "a plain status read emits nothing";
 
   shortcut->fail_next_registration("BadAccess: held by another client");
   auto failed = call("set_global_shortcut_enabled", {{"enabled", true}});
   ASSERT_TRUE(failed);
-  const json failed_status = {{"wanted", true}, {"registered", false}, {"acceleratorLabel", "Ctrl+Alt+Shift+L"},
-                              {"error", "BadAccess: held by another client"}};
+  const ordered_json failed_status = {{"wanted", true},
+                                      {"registered", false},
+                                      {"acceleratorLabel", "Ctrl+Alt+Shift+L"},
+                                      {"error", "BadAccess: held by another client"}};
   EXPECT_EQ(*failed, failed_status);
   EXPECT_EQ(take_main(), (std::vector<std::string>{"quick-actions:shortcut-status " + failed_status.dump()}));
   EXPECT_TRUE(capture.contains(
@@ -229,8 +235,8 @@ TEST_F(QuickActionsTest, ShortcutRegistrationFailureReachesStatusAndEvent) {
 
   auto retried = call("get_global_shortcut_status");
   ASSERT_TRUE(retried);
-  const json ok_status = {{"wanted", true}, {"registered", true}, {"acceleratorLabel", "Ctrl+Alt+Shift+L"},
-                          {"error", nullptr}};
+  const ordered_json ok_status = {
+      {"wanted", true}, {"registered", true}, {"acceleratorLabel", "Ctrl+Alt+Shift+L"}, {"error", nullptr}};
   EXPECT_EQ(*retried, ok_status);
   EXPECT_EQ(take_main(), (std::vector<std::string>{"quick-actions:shortcut-status " + ok_status.dump()}));
   EXPECT_TRUE(shortcut->is_registered("<Control><Alt><Shift>L"));
@@ -240,8 +246,10 @@ TEST_F(QuickActionsTest, ShortcutRegistrationFailureReachesStatusAndEvent) {
   EXPECT_EQ(call("set_global_shortcut_enabled", {{"enabled", true}}).value(), ok_status) << "already registered";
 
   auto off = call("set_global_shortcut_enabled", {{"enabled", false}});
-  EXPECT_EQ(off.value(), (json{{"wanted", false}, {"registered", false}, {"acceleratorLabel", "Ctrl+Alt+Shift+L"},
-                               {"error", nullptr}}));
+  EXPECT_EQ(
+      off.value(),
+      (ordered_json{
+          {"wanted", false}, {"registered", false}, {"acceleratorLabel", "Ctrl+Alt+Shift+L"}, {"error", nullptr}}));
   EXPECT_TRUE(shortcut->registered().empty());
 }
 

@@ -351,7 +351,7 @@ std::expected<json, std::string> TestHost::control_op(const std::string& op, con
   if (op == "windows.dump") {
     json out = json::array();
     for (const auto& label : windows_->labels()) {
-      if (auto state = windows_->state(label)) out.push_back(to_json(*state));
+      if (auto state = windows_->state(label)) out.push_back(json(to_json(*state)));
     }
     return out;
   }

@@ -27,6 +27,7 @@
 using namespace zendaro;
 using namespace std::chrono_literals;
 using nlohmann::json;
+using nlohmann::ordered_json;
 
 namespace {
 
@@ -59,7 +60,8 @@ struct DesktopTest : ::testing::Test {
 
   DesktopTest() {
     app.manage<QuickActionsState>(std::make_shared<QuickActionsState>(clock.steady_now()));
-    app.events().attach_window("main", [this](const std::string& e, const json& p) { main.push_back(e + " " + p.dump()); });
+    app.events().attach_window(
+        "main", [this](const std::string& e, const ordered_json& p) { main.push_back(e + " " + p.dump()); });
     for (const char* event : {"tracking:request-toggle", "tracking:request-project-switch", "app-closing",
                               "quick-actions:shortcut-status"}) {
       app.events().listen("main", event);
