@@ -9,6 +9,26 @@ nlohmann::ordered_json size_json(const std::optional<LogicalSize>& size) {
 }
 }  // namespace
 
+WindowState initial_state(const WindowOptions& o) {
+  WindowState s;
+  s.label = o.label;
+  s.url = o.url;
+  s.title = o.title;
+  s.size = o.size;
+  s.min_size = o.min_size;
+  s.max_size = o.max_size;
+  s.resizable = o.resizable;
+  s.maximizable = o.maximizable;
+  s.minimizable = o.minimizable;
+  s.closable = o.closable;
+  s.decorations = o.decorations;
+  s.shadow = o.shadow;
+  s.always_on_top = o.always_on_top;
+  s.skip_taskbar = o.skip_taskbar;
+  s.transparent = o.transparent;
+  return s;
+}
+
 nlohmann::ordered_json to_json(const WindowState& s) {
   return {
       {"label", s.label},

@@ -106,6 +106,10 @@ struct WindowState {
   double zoom = 1;
 };
 
+// What a new window's options settle of its state; position, visibility and focus are left to
+// whoever shows the window.
+WindowState initial_state(const WindowOptions& options);
+
 nlohmann::ordered_json to_json(const WindowState& state);
 // The web side's form: physical pixels, the work area as a rectangle.
 nlohmann::ordered_json to_json(const MonitorInfo& monitor);

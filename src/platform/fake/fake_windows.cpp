@@ -30,26 +30,12 @@ Status FakeWindowManager::create(const WindowOptions& o) {
   if (o.label.empty()) return fail(Error::validation("a window needs a label"));
   if (windows_.contains(o.label)) return fail(Error::validation("a window labelled '" + o.label + "' already exists"));
   Window w;
+  w.state = initial_state(o);
   auto& s = w.state;
-  s.label = o.label;
-  s.url = o.url;
-  s.title = o.title;
-  s.size = o.size;
   s.position = o.position.value_or(LogicalPoint{});
-  s.min_size = o.min_size;
-  s.max_size = o.max_size;
   s.visible = o.visible;
   s.focused = o.visible && o.focus;
   s.fullscreen = o.fullscreen;
-  s.resizable = o.resizable;
-  s.maximizable = o.maximizable;
-  s.minimizable = o.minimizable;
-  s.closable = o.closable;
-  s.decorations = o.decorations;
-  s.shadow = o.shadow;
-  s.always_on_top = o.always_on_top;
-  s.skip_taskbar = o.skip_taskbar;
-  s.transparent = o.transparent;
   w.background = o.background;
   if (s.focused) {
     for (auto& [label, other] : windows_) other.state.focused = false;

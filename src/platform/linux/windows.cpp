@@ -105,22 +105,7 @@ Status GtkWindowManager::create(const WindowOptions& o) {
   w.owner = this;
   w.label = o.label;
   w.url = o.url;
-  auto& s = w.state;
-  s.label = o.label;
-  s.url = o.url;
-  s.title = o.title;
-  s.size = o.size;
-  s.min_size = o.min_size;
-  s.max_size = o.max_size;
-  s.resizable = o.resizable;
-  s.maximizable = o.maximizable;
-  s.minimizable = o.minimizable;
-  s.closable = o.closable;
-  s.decorations = o.decorations;
-  s.shadow = o.shadow;
-  s.always_on_top = o.always_on_top;
-  s.skip_taskbar = o.skip_taskbar;
-  s.transparent = o.transparent;
+  w.state = initial_state(o);
 
   w.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(w.window, o.title.c_str());
