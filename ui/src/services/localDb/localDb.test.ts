@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { FakeHost } from '../test/fakeHost';
-import { resetBridge } from '../platform';
-import * as db from './localDb';
+import { FakeHost } from '../../test/fakeHost';
+import { resetBridge } from '../../platform';
+import * as db from '../localDb';
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 afterEach(() => resetBridge());
