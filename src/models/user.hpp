@@ -5,14 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "errors/error.hpp"
-#include "models/sql_cell.hpp"
+#include "models/record_fields.hpp"
 #include "util/time.hpp"
 
 namespace zendaro {
@@ -41,9 +39,41 @@ struct WorkSchedule {
   bool operator==(const WorkSchedule&) const = default;
 };
 
-// The settings record of one local profile: one row of user_profile. The member order is the
-// order of the JSON keys and of the positional form; the initialisers are the defaults of a new
-// profile (which differ from the column defaults of the table in a few places).
+using DayField = Field<DaySchedule, bool, std::optional<std::string>>;
+inline constexpr std::array<DayField, 3> kDayScheduleFields = {{
+    {"enabled", &DaySchedule::enabled},
+    {"start", &DaySchedule::start},
+    {"end", &DaySchedule::end},
+}};
+
+template <>
+struct RecordInfo<DaySchedule> {
+  static constexpr std::string_view kName = "DaySchedule";
+  static constexpr const auto& kFields = kDayScheduleFields;
+};
+
+using WeekField = Field<WorkSchedule, DaySchedule>;
+inline constexpr std::array<WeekField, 7> kWorkScheduleFields = {{
+    {"monday", &WorkSchedule::monday},
+    {"tuesday", &WorkSchedule::tuesday},
+    {"wednesday", &WorkSchedule::wednesday},
+    {"thursday", &WorkSchedule::thursday},
+    {"friday", &WorkSchedule::friday},
+    {"saturday", &WorkSchedule::saturday},
+    {"sunday", &WorkSchedule::sunday},
+}};
+
+// Stored in the profile as its JSON text.
+template <>
+struct RecordInfo<WorkSchedule> {
+  static constexpr std::string_view kName = "WorkSchedule";
+  static constexpr const auto& kFields = kWorkScheduleFields;
+};
+
+// The settings record of one local profile: one row of user_profile. kUserProfileFields below
+// lists the members in the order of the JSON keys and of the request positions; the initialisers
+// are the defaults of a new profile (which differ from the column defaults of the table in a few
+// places).
 struct UserProfile {
   std::string id;
   std::optional<std::string> auth_user_id;
@@ -128,17 +158,97 @@ struct UserProfile {
   bool operator==(const UserProfile&) const = default;
 };
 
-// The profile's members by name, in record order; the JSON writer, the row reader and the
-// repository's binds all walk this one table.
-using ProfileMember =
-    std::variant<std::string UserProfile::*, std::optional<std::string> UserProfile::*, bool UserProfile::*,
-                 std::int32_t UserProfile::*, double UserProfile::*, WorkSchedule UserProfile::*>;
-struct ProfileField {
-  std::string_view name;
-  ProfileMember member;
+// A setting: the update writes it, and an update request may change it.
+inline constexpr unsigned kSetting = kUpdated | kRequested | kApplied;
+
+// The profile's one field list, in record order: the order of the JSON keys and of the update
+// request's positions. Linking owns auth_user_id, so a request may carry it but it is never applied;
+// an update stamps updated_at and the sync columns itself.
+using ProfileField =
+    Field<UserProfile, std::string, std::optional<std::string>, bool, std::int32_t, double, WorkSchedule>;
+inline constexpr std::array<ProfileField, 75> kUserProfileFields = {{
+    {"id", &UserProfile::id, kInserted},
+    {"auth_user_id", &UserProfile::auth_user_id, kInserted | kUpdated | kRequested},
+    {"display_name", &UserProfile::display_name, kInserted | kSetting},
+    {"email", &UserProfile::email, kInserted | kSetting},
+    {"avatar_url", &UserProfile::avatar_url, kInserted | kSetting},
+    {"onboarding_completed", &UserProfile::onboarding_completed, kInserted | kUpdated},
+    {"onboarding_step", &UserProfile::onboarding_step, kInserted | kUpdated},
+    {"work_schedule", &UserProfile::work_schedule, kInserted | kSetting},
+    {"timezone", &UserProfile::timezone, kInserted | kSetting},
+    {"daily_goal_hours", &UserProfile::daily_goal_hours, kInserted | kSetting},
+    {"notifications_enabled", &UserProfile::notifications_enabled, kInserted | kSetting},
+    {"idle_reminder_enabled", &UserProfile::idle_reminder_enabled, kInserted | kSetting},
+    {"idle_threshold_minutes", &UserProfile::idle_threshold_minutes, kInserted | kSetting},
+    {"break_reminder_enabled", &UserProfile::break_reminder_enabled, kInserted | kSetting},
+    {"break_interval_minutes", &UserProfile::break_interval_minutes, kInserted | kSetting},
+    {"break_over_notification_enabled", &UserProfile::break_over_notification_enabled, kInserted | kSetting},
+    {"screen_monitoring_allowed", &UserProfile::screen_monitoring_allowed, kInserted | kSetting},
+    {"app_tracking_allowed", &UserProfile::app_tracking_allowed, kInserted | kSetting},
+    {"data_retention_days", &UserProfile::data_retention_days, kInserted | kSetting},
+    {"language", &UserProfile::language, kSetting},
+    {"first_day_of_week", &UserProfile::first_day_of_week, kSetting},
+    {"date_format", &UserProfile::date_format, kSetting},
+    {"time_format", &UserProfile::time_format, kSetting},
+    {"theme", &UserProfile::theme, kSetting},
+    {"accent_color", &UserProfile::accent_color, kSetting},
+    {"weekly_goal_hours", &UserProfile::weekly_goal_hours, kSetting},
+    {"monthly_goal_hours", &UserProfile::monthly_goal_hours, kSetting},
+    {"auto_pause_on_idle", &UserProfile::auto_pause_on_idle, kSetting},
+    {"prompt_discard_idle", &UserProfile::prompt_discard_idle, kSetting},
+    {"resume_after_idle", &UserProfile::resume_after_idle, kSetting},
+    {"blur_window_titles", &UserProfile::blur_window_titles, kSetting},
+    {"track_breaks", &UserProfile::track_breaks, kSetting},
+    {"prompt_break_notes", &UserProfile::prompt_break_notes, kSetting},
+    {"two_factor_enabled", &UserProfile::two_factor_enabled, kSetting},
+    {"auto_start_next_session", &UserProfile::auto_start_next_session, kSetting},
+    {"focus_notifications_enabled", &UserProfile::focus_notifications_enabled, kInserted | kSetting},
+    {"project_check_in_enabled", &UserProfile::project_check_in_enabled, kInserted | kSetting},
+    {"widget_coach_enabled", &UserProfile::widget_coach_enabled, kSetting},
+    {"schedule_reminder_enabled", &UserProfile::schedule_reminder_enabled, kSetting},
+    {"goal_pacing_alert_enabled", &UserProfile::goal_pacing_alert_enabled, kSetting},
+    {"project_check_in_interval_minutes", &UserProfile::project_check_in_interval_minutes, kSetting},
+    {"project_check_in_choice_at", &UserProfile::project_check_in_choice_at, kUpdated},
+    {"play_sounds", &UserProfile::play_sounds, kSetting},
+    {"dnd_enabled", &UserProfile::dnd_enabled, kSetting},
+    {"dnd_start", &UserProfile::dnd_start, kSetting},
+    {"dnd_end", &UserProfile::dnd_end, kSetting},
+    {"goal_completion_notification_enabled", &UserProfile::goal_completion_notification_enabled, kInserted | kSetting},
+    {"goal_milestone_notifications_enabled", &UserProfile::goal_milestone_notifications_enabled, kInserted | kSetting},
+    {"daily_summary_enabled", &UserProfile::daily_summary_enabled, kInserted | kSetting},
+    {"weekly_report_enabled", &UserProfile::weekly_report_enabled, kInserted | kSetting},
+    {"bill_idle_time", &UserProfile::bill_idle_time, kSetting},
+    {"show_app_icons", &UserProfile::show_app_icons, kSetting},
+    {"anonymous_usage", &UserProfile::anonymous_usage, kSetting},
+    {"crash_reporting", &UserProfile::crash_reporting, kSetting},
+    {"background_sync", &UserProfile::background_sync, kSetting},
+    {"insights_enabled", &UserProfile::insights_enabled, kInserted | kSetting},
+    {"insights_allow_window_titles", &UserProfile::insights_allow_window_titles, kInserted | kSetting},
+    {"tracking_interval_seconds", &UserProfile::tracking_interval_seconds, kSetting},
+    {"default_template_id", &UserProfile::default_template_id, kSetting},
+    {"focus_duration_minutes", &UserProfile::focus_duration_minutes, kSetting},
+    {"default_hourly_rate", &UserProfile::default_hourly_rate, kSetting},
+    {"currency", &UserProfile::currency, kSetting},
+    {"rounding_rule", &UserProfile::rounding_rule, kSetting},
+    {"launch_on_startup", &UserProfile::launch_on_startup, kSetting},
+    {"start_tracking_on_launch", &UserProfile::start_tracking_on_launch, kSetting},
+    {"show_in_menu_bar", &UserProfile::show_in_menu_bar, kSetting},
+    {"minimize_to_tray", &UserProfile::minimize_to_tray, kSetting},
+    {"break_threshold_minutes", &UserProfile::break_threshold_minutes, kSetting},
+    {"candle_global_combined_offset", &UserProfile::candle_global_combined_offset, kSetting},
+    {"candle_global_wick_offset", &UserProfile::candle_global_wick_offset, kSetting},
+    {"candle_global_flame_offset", &UserProfile::candle_global_flame_offset, kSetting},
+    {"created_at", &UserProfile::created_at, kInserted},
+    {"updated_at", &UserProfile::updated_at, kInserted},
+    {"synced", &UserProfile::synced, kInserted},
+    {"sync_version", &UserProfile::sync_version, kInserted},
+}};
+
+template <>
+struct RecordInfo<UserProfile> {
+  static constexpr std::string_view kName = "UserProfile";
+  static constexpr const auto& kFields = kUserProfileFields;
 };
-extern const std::array<ProfileField, 75> kUserProfileFields;
-const ProfileField* find_profile_field(std::string_view name);
 
 struct CreateUserRequest {
   std::string display_name;
@@ -147,98 +257,29 @@ struct CreateUserRequest {
   std::optional<double> daily_goal_hours;
 };
 
-// Every field optional; absent and null both mean "not given". Carries the 67 fields of the
-// profile that have a request position (auth_user_id first, which update_user ignores).
-struct UpdateUserRequest {
-  std::optional<std::string> auth_user_id;
-  std::optional<std::string> display_name;
-  std::optional<std::string> email;
-  std::optional<std::string> avatar_url;
-  std::optional<WorkSchedule> work_schedule;
-  std::optional<std::string> timezone;
-  std::optional<double> daily_goal_hours;
-  std::optional<bool> notifications_enabled;
-  std::optional<bool> idle_reminder_enabled;
-  std::optional<std::int32_t> idle_threshold_minutes;
-  std::optional<bool> break_reminder_enabled;
-  std::optional<std::int32_t> break_interval_minutes;
-  std::optional<bool> break_over_notification_enabled;
-  std::optional<bool> screen_monitoring_allowed;
-  std::optional<bool> app_tracking_allowed;
-  std::optional<std::int32_t> data_retention_days;
-  std::optional<std::string> language;
-  std::optional<std::string> first_day_of_week;
-  std::optional<std::string> date_format;
-  std::optional<std::string> time_format;
-  std::optional<std::string> theme;
-  std::optional<std::string> accent_color;
-  std::optional<double> weekly_goal_hours;
-  std::optional<double> monthly_goal_hours;
-  std::optional<bool> auto_pause_on_idle;
-  std::optional<bool> prompt_discard_idle;
-  std::optional<bool> resume_after_idle;
-  std::optional<bool> blur_window_titles;
-  std::optional<bool> track_breaks;
-  std::optional<bool> prompt_break_notes;
-  std::optional<bool> two_factor_enabled;
-  std::optional<bool> auto_start_next_session;
-  std::optional<bool> focus_notifications_enabled;
-  std::optional<bool> project_check_in_enabled;
-  std::optional<bool> widget_coach_enabled;
-  std::optional<bool> schedule_reminder_enabled;
-  std::optional<bool> goal_pacing_alert_enabled;
-  std::optional<std::int32_t> project_check_in_interval_minutes;
-  std::optional<bool> play_sounds;
-  std::optional<bool> dnd_enabled;
-  std::optional<std::string> dnd_start;
-  std::optional<std::string> dnd_end;
-  std::optional<bool> goal_completion_notification_enabled;
-  std::optional<bool> goal_milestone_notifications_enabled;
-  std::optional<bool> daily_summary_enabled;
-  std::optional<bool> weekly_report_enabled;
-  std::optional<bool> bill_idle_time;
-  std::optional<bool> show_app_icons;
-  std::optional<bool> anonymous_usage;
-  std::optional<bool> crash_reporting;
-  std::optional<bool> background_sync;
-  std::optional<bool> insights_enabled;
-  std::optional<bool> insights_allow_window_titles;
-  std::optional<std::int32_t> tracking_interval_seconds;
-  std::optional<std::string> default_template_id;
-  std::optional<std::int32_t> focus_duration_minutes;
-  std::optional<double> default_hourly_rate;
-  std::optional<std::string> currency;
-  std::optional<std::string> rounding_rule;
-  std::optional<bool> launch_on_startup;
-  std::optional<bool> start_tracking_on_launch;
-  std::optional<bool> show_in_menu_bar;
-  std::optional<bool> minimize_to_tray;
-  std::optional<std::int32_t> break_threshold_minutes;
-  std::optional<std::int32_t> candle_global_combined_offset;
-  std::optional<std::int32_t> candle_global_wick_offset;
-  std::optional<std::int32_t> candle_global_flame_offset;
+using CreateUserField = Field<CreateUserRequest, std::string, std::optional<std::string>, std::optional<double>>;
+inline constexpr std::array<CreateUserField, 4> kCreateUserRequestFields = {{
+    {"display_name", &CreateUserRequest::display_name},
+    {"email", &CreateUserRequest::email},
+    {"timezone", &CreateUserRequest::timezone},
+    {"daily_goal_hours", &CreateUserRequest::daily_goal_hours},
+}};
+
+template <>
+struct RecordInfo<CreateUserRequest> {
+  static constexpr std::string_view kName = "CreateUserRequest";
+  static constexpr const auto& kFields = kCreateUserRequestFields;
 };
 
-using UpdateMember =
-    std::variant<std::optional<std::string> UpdateUserRequest::*, std::optional<bool> UpdateUserRequest::*,
-                 std::optional<std::int32_t> UpdateUserRequest::*, std::optional<double> UpdateUserRequest::*,
-                 std::optional<WorkSchedule> UpdateUserRequest::*>;
-struct UpdateField {
-  std::string_view name;
-  UpdateMember member;
-};
-extern const std::array<UpdateField, 67> kUpdateUserRequestFields;
+// The profile fields that have kRequested, each given or not; absent and null both mean "not
+// given". auth_user_id comes first, which update_user ignores.
+using UpdateUserRequest = RecordPatch<UserProfile>;
+inline constexpr std::string_view kUpdateUserRequestName = "UpdateUserRequest";
 
 // Copies every field the request gives onto the profile; absent fields keep their value. The
 // request's auth_user_id is never applied (linking owns it). Checks, the check-in interval clamp
 // and the choice stamp are the service's and come before this.
 void apply_given_fields(const UpdateUserRequest& request, UserProfile& profile);
-
-// A request that cannot be read; what() is the reader's message ("missing field `enabled`").
-class RecordReadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Readers of a command's `request` value: an object by key or an array by position. They throw
 // RecordReadError, which the argument reader turns into the invalid-args text.
@@ -261,11 +302,6 @@ Result<std::string> profiles_text(const std::vector<UserProfile>& profiles);
 // (the first profile a migration makes holds "{}").
 WorkSchedule parse_stored_work_schedule(std::string_view text);
 
-// One stored row: its column names and values, as the repository read them.
-struct RowCells {
-  std::vector<std::string_view> names;
-  std::vector<SqlCell> values;
-};
 // Reads a user_profile row by column name; extra columns (privacy_consent_data) are ignored.
 // A missing column, a NULL outside the optional texts or a value of another storage class fails
 // the read (reported as a Database error); only the work schedule falls back, to the default week.

@@ -73,30 +73,30 @@ std::int32_t clamp_check_in_interval(std::int32_t minutes) { return std::clamp(m
 Result<UserProfile> merge_update(UserProfile stored, const UpdateUserRequest& request, time::Timestamp now,
                                  const EmailHolder& email_taken_by) {
   // Every check runs before anything changes, in the order of the request's fields.
-  if (request.display_name)
-    if (auto ok = validate_display_name(*request.display_name); !ok) return fail(ok.error());
-  if (request.email) {
-    if (auto ok = validate_email(*request.email); !ok) return fail(ok.error());
-    if (auto ok = email_free_for(email_taken_by(*request.email), stored.id, *request.email); !ok)
-      return fail(ok.error());
+  if (auto name = request.get(&UserProfile::display_name))
+    if (auto ok = validate_display_name(*name); !ok) return fail(ok.error());
+  if (auto email = request.get(&UserProfile::email)) {
+    if (auto ok = validate_email(*email); !ok) return fail(ok.error());
+    if (auto ok = email_free_for(email_taken_by(*email), stored.id, *email); !ok) return fail(ok.error());
   }
-  if (request.timezone)
-    if (auto ok = validate_timezone(*request.timezone); !ok) return fail(ok.error());
-  if (request.daily_goal_hours)
-    if (auto ok = validate_daily_goal(*request.daily_goal_hours); !ok) return fail(ok.error());
-  if (request.idle_threshold_minutes)
-    if (auto ok = validate_idle_threshold(*request.idle_threshold_minutes); !ok) return fail(ok.error());
-  if (request.break_interval_minutes)
-    if (auto ok = validate_break_interval(*request.break_interval_minutes); !ok) return fail(ok.error());
-  if (request.data_retention_days)
-    if (auto ok = validate_data_retention(*request.data_retention_days); !ok) return fail(ok.error());
+  if (auto timezone = request.get(&UserProfile::timezone))
+    if (auto ok = validate_timezone(*timezone); !ok) return fail(ok.error());
+  if (auto hours = request.get(&UserProfile::daily_goal_hours))
+    if (auto ok = validate_daily_goal(*hours); !ok) return fail(ok.error());
+  if (auto seconds = request.get(&UserProfile::idle_threshold_minutes))
+    if (auto ok = validate_idle_threshold(*seconds); !ok) return fail(ok.error());
+  if (auto minutes = request.get(&UserProfile::break_interval_minutes))
+    if (auto ok = validate_break_interval(*minutes); !ok) return fail(ok.error());
+  if (auto days = request.get(&UserProfile::data_retention_days))
+    if (auto ok = validate_data_retention(*days); !ok) return fail(ok.error());
 
   UpdateUserRequest applied = request;
-  if (applied.project_check_in_interval_minutes)
-    applied.project_check_in_interval_minutes = clamp_check_in_interval(*applied.project_check_in_interval_minutes);
+  if (auto minutes = request.get(&UserProfile::project_check_in_interval_minutes))
+    applied.set(&UserProfile::project_check_in_interval_minutes, clamp_check_in_interval(*minutes));
   apply_given_fields(applied, stored);
   // Null means never chosen, so any explicit setting of the switch or interval counts as a choice.
-  if (request.project_check_in_interval_minutes || request.project_check_in_enabled)
+  if (request.has(&UserProfile::project_check_in_interval_minutes) ||
+      request.has(&UserProfile::project_check_in_enabled))
     stored.project_check_in_choice_at = time::format_offset(now);
   return stored;
 }

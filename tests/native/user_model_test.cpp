@@ -162,30 +162,32 @@ TEST(UserModelTest, UpdateRequestReadingCases) {
 TEST(UserModelTest, UpdateRequestValuesAsRead) {
   const auto empty = read_update_user_request(json::object());
   const auto nulls = read_update_user_request(json{{"display_name", nullptr}, {"idle_threshold_minutes", nullptr}});
-  EXPECT_FALSE(empty.display_name || nulls.display_name || nulls.idle_threshold_minutes);
+  EXPECT_FALSE(empty.has(&UserProfile::display_name) || nulls.has(&UserProfile::display_name) ||
+               nulls.has(&UserProfile::idle_threshold_minutes));
 
   const auto camel = read_update_user_request(json{{"displayName", "Camel"}, {"display_name", "Snake"}});
-  EXPECT_EQ(camel.display_name, "Snake");
+  EXPECT_EQ(camel.get(&UserProfile::display_name), "Snake");
 
   const auto goal = read_update_user_request(json{{"daily_goal_hours", 8}, {"idle_threshold_minutes", 30}});
-  EXPECT_EQ(goal.daily_goal_hours, 8.0);
-  EXPECT_EQ(goal.idle_threshold_minutes, 30);
+  EXPECT_EQ(goal.get(&UserProfile::daily_goal_hours), 8.0);
+  EXPECT_EQ(goal.get(&UserProfile::idle_threshold_minutes), 30);
 
   json week = json::parse(kDefaultWeekText);
   week["saturday"] = {{"enabled", true}, {"start", nullptr}, {"end", "12:00"}, {"note", "ignored"}};
   week["sunday"] = json::array({false, nullptr, nullptr});
   const auto schedule = read_update_user_request(json{{"work_schedule", week}});
-  ASSERT_TRUE(schedule.work_schedule);
-  EXPECT_EQ(schedule.work_schedule->saturday, (DaySchedule{true, std::nullopt, "12:00"}));
-  EXPECT_EQ(schedule.work_schedule->monday, DaySchedule::weekday());
+  const auto given_week = schedule.get(&UserProfile::work_schedule);
+  ASSERT_TRUE(given_week);
+  EXPECT_EQ(given_week->saturday, (DaySchedule{true, std::nullopt, "12:00"}));
+  EXPECT_EQ(given_week->monday, DaySchedule::weekday());
 
   json positional = json::array();
   for (int i = 0; i < 67; ++i) positional.push_back(nullptr);
   positional[1] = "Positional";  // display_name
   positional[66] = 7;            // candle_global_flame_offset
   const auto by_position = read_update_user_request(positional);
-  EXPECT_EQ(by_position.display_name, "Positional");
-  EXPECT_EQ(by_position.candle_global_flame_offset, 7);
+  EXPECT_EQ(by_position.get(&UserProfile::display_name), "Positional");
+  EXPECT_EQ(by_position.get(&UserProfile::candle_global_flame_offset), 7);
 }
 
 TEST(UserModelTest, CreateRequestReadingCases) {
@@ -257,7 +259,8 @@ TEST(UserModelTest, ApplyCopiesEveryGivenEditableFieldAndNothingElse) {
   json request = json::object();
   WorkSchedule week;
   week.saturday = DaySchedule{true, "08:00", "12:00"};
-  for (const auto& field : kUpdateUserRequestFields) {
+  for (const auto& field : kUserProfileFields) {
+    if (!(field.uses & kRequested)) continue;
     const auto& old = defaults[std::string(field.name)];
     json value;
     if (old.is_boolean()) value = !old.get<bool>();
@@ -271,8 +274,8 @@ TEST(UserModelTest, ApplyCopiesEveryGivenEditableFieldAndNothingElse) {
   UserProfile after = before;
   apply_given_fields(read_update_user_request(request), after);
   const ordered_json out = profile_json(after);
-  for (const auto& field : kUpdateUserRequestFields) {
-    if (field.name == "auth_user_id") continue;
+  for (const auto& field : kUserProfileFields) {
+    if (!(field.uses & kRequested) || field.name == "auth_user_id") continue;
     EXPECT_EQ(json::parse(out[std::string(field.name)].dump()), request[std::string(field.name)]) << field.name;
   }
   EXPECT_EQ(after.auth_user_id, std::nullopt);
