@@ -45,13 +45,13 @@ std::vector<std::string> EmbeddedUi::paths() const {
   return out;
 }
 
-std::optional<EmbeddedFile> EmbeddedUi::read(std::string_view path) const {
+std::optional<platform::EmbeddedFile> EmbeddedUi::read(std::string_view path) const {
   const std::string full = kRoot + std::string(path);
   GBytes* bytes = g_resource_lookup_data(resource(), full.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
   if (!bytes) return std::nullopt;
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-  EmbeddedFile file{std::string(data ? data : "", size), mime_type_for_path(path)};
+  platform::EmbeddedFile file{std::string(data ? data : "", size), platform::mime_type_for_path(path)};
   g_bytes_unref(bytes);
   return file;
 }

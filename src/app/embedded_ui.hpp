@@ -5,10 +5,10 @@
 namespace zendaro {
 
 // ui/dist as built into the program (a compressed GResource).
-class EmbeddedUi final : public EmbeddedFiles {
+class EmbeddedUi final : public platform::EmbeddedFiles {
  public:
   std::vector<std::string> paths() const override;
-  std::optional<EmbeddedFile> read(std::string_view path) const override;
+  std::optional<platform::EmbeddedFile> read(std::string_view path) const override;
 };
 
 }  // namespace zendaro

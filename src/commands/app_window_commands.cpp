@@ -25,7 +25,7 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr const char* kWidgetLabel = "mini";
-constexpr Rgba kTransparent{0, 0, 0, 0};
+constexpr platform::Rgba kTransparent{0, 0, 0, 0};
 
 std::string errno_text(int error) { return std::strerror(error); }
 
@@ -99,7 +99,7 @@ Status register_app_window_commands(Registry& registry) {
   };
 
   check(add("get_active_app_window", no_args([](CommandContext& ctx) -> Outcome {
-              auto sampler = ctx.app ? ctx.app->state<InputSampler>() : nullptr;
+              auto sampler = ctx.app ? ctx.app->state<platform::InputSampler>() : nullptr;
               auto window = sampler ? sampler->active_app_window() : std::nullopt;
               return window ? nlohmann::ordered_json(*window) : nlohmann::ordered_json(nullptr);
             })));
@@ -107,7 +107,7 @@ Status register_app_window_commands(Registry& registry) {
   check(add("get_foreground_window_anchor", constant(nullptr)));
   check(add("get_text_scale_factor", constant(1.0)));
   check(add("repair_window_transparency", no_args([](CommandContext& ctx) -> Outcome {
-              auto windows = ctx.app ? ctx.app->state<WindowManager>() : nullptr;
+              auto windows = ctx.app ? ctx.app->state<platform::WindowManager>() : nullptr;
               if (windows && windows->set_background(ctx.window_label, kTransparent)) {
                 (void)windows->set_webview_background(ctx.window_label, kTransparent);
               }
@@ -117,9 +117,9 @@ Status register_app_window_commands(Registry& registry) {
             constant(nlohmann::ordered_json{
                 {"demoted", false}, {"above", nlohmann::ordered_json::array()}, {"foreground", ""}})));
   check(add("raise_widget_window", no_args([](CommandContext& ctx) -> Outcome {
-              auto windows = ctx.app ? ctx.app->state<WindowManager>() : nullptr;
+              auto windows = ctx.app ? ctx.app->state<platform::WindowManager>() : nullptr;
               if (!windows || !windows->exists(kWidgetLabel)) return answer_null();
-              if (auto raised = windows->set_flag(kWidgetLabel, WindowFlag::AlwaysOnTop, true); !raised) {
+              if (auto raised = windows->set_flag(kWidgetLabel, platform::WindowFlag::AlwaysOnTop, true); !raised) {
                 return error_text(raised.error());
               }
               return answer_null();
@@ -127,7 +127,7 @@ Status register_app_window_commands(Registry& registry) {
   check(add("append_widget_log", [](ArgReader& args) -> CommandBody {
     auto line = args.text("line");
     return [line](CommandContext&) -> Outcome {
-      auto folder = app_log_folder();
+      auto folder = platform::app_log_folder();
       if (!folder) return error_text(folder.error());
       if (auto appended = append_widget_log_line(*folder / "widget.log", line); !appended) {
         return error_text(appended.error());
@@ -147,7 +147,7 @@ Status register_app_window_commands(Registry& registry) {
     };
   }));
   check(add("restart_app", no_args([](CommandContext& ctx) -> Outcome {
-              auto lifecycle = ctx.app ? ctx.app->state<AppLifecycle>() : nullptr;
+              auto lifecycle = ctx.app ? ctx.app->state<platform::AppLifecycle>() : nullptr;
               if (!lifecycle) return std::unexpected(std::string("Restart is not available"));
               // Answers only when the restart could not happen.
               auto restarted = lifecycle->restart();

@@ -12,6 +12,10 @@ std::shared_ptr<QuickActionsState> quick_actions(CommandContext& context) {
   return context.app ? context.app->state<QuickActionsState>() : nullptr;
 }
 
+platform::GlobalShortcut* shortcut_port(CommandContext& context) {
+  return context.app->state<platform::GlobalShortcut>().get();
+}
+
 const std::string& missing_state_text() {
   static const std::string text = Error::internal("quick actions state is not registered").display();
   return text;
@@ -20,7 +24,7 @@ const std::string& missing_state_text() {
 Outcome set_global_shortcut_enabled(CommandContext& context, bool enabled) {
   auto state = quick_actions(context);
   if (!state) return std::unexpected(missing_state_text());
-  return nlohmann::ordered_json(apply_global_shortcut(*context.app, *state, enabled));
+  return nlohmann::ordered_json(apply_global_shortcut(context.app->events(), shortcut_port(context), *state, enabled));
 }
 
 Outcome get_global_shortcut_status(CommandContext& context) {
@@ -29,7 +33,7 @@ Outcome get_global_shortcut_status(CommandContext& context) {
   const GlobalShortcutStatus status = shortcut_status(*state);
   // Asking again is how the user retries a combination another program held.
   if (status.wanted && !status.registered)
-    return nlohmann::ordered_json(apply_global_shortcut(*context.app, *state, true));
+    return nlohmann::ordered_json(apply_global_shortcut(context.app->events(), shortcut_port(context), *state, true));
   return nlohmann::ordered_json(status);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/page_channel.hpp"
+
 namespace zendaro {
 
 class AppContext;
@@ -15,9 +17,8 @@ class AppContext;
 // The page side of a window's transport. Both transports (the WebKit message handler and the
 // test host's WebSocket) hand every message text to handle() with the label they know the
 // window by, and send back whatever text the bridge gives them, in any thread's order.
-class Bridge {
+class Bridge final : public platform::PageChannel {
  public:
-  using Send = std::function<void(std::string text)>;
   // Shell ops (window operations, dialogs, URL opener, ...) stay out of the command registry.
   // The handler answers through reply exactly once, with a value or an error text.
   using ShellHandler =
@@ -29,9 +30,9 @@ class Bridge {
   void set_shell_handler(ShellHandler handler) { shell_ = std::move(handler); }
 
   // Attaches the window to the event bus; events it listens to arrive through send.
-  void open_window(const std::string& label, Send send);
-  void close_window(const std::string& label);
-  void handle(const std::string& label, std::string_view text, const Send& send);
+  void open_window(const std::string& label, Send send) override;
+  void close_window(const std::string& label) override;
+  void handle(const std::string& label, std::string_view text, const Send& send) override;
 
   static std::string reply_text(std::int64_t id, const std::expected<nlohmann::ordered_json, std::string>& outcome);
   static std::string event_text(const std::string& event, const nlohmann::ordered_json& payload);

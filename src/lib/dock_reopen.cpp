@@ -68,7 +68,7 @@ std::string dock_reopen_after_wait_log_line(std::optional<std::uint64_t> ms, Doc
 }
 
 void handle_dock_reopen(AppContext& app) {
-  auto windows = app.state<WindowManager>();
+  auto windows = app.state<platform::WindowManager>();
   if (!windows) return;
   auto main = windows->state(kMainWindowLabel);
   if (!main) return;
@@ -83,7 +83,7 @@ void handle_dock_reopen(AppContext& app) {
     app.pools().async.post([&app] {
       app.clock().sleep_for(kRecheckDelay);
       app.main_thread().post([&app] {
-        auto windows = app.state<WindowManager>();
+        auto windows = app.state<platform::WindowManager>();
         if (!windows) return;
         auto main = windows->state(kMainWindowLabel);
         if (!main) return;

@@ -8,7 +8,10 @@
 namespace zendaro {
 
 class AppContext;
+
+namespace platform {
 class WindowManager;
+}  // namespace platform
 
 inline constexpr const char* kAppHiddenEvent = "app:hidden";
 
@@ -17,13 +20,13 @@ using QuitRequested = std::shared_ptr<std::atomic<bool>>;
 
 // The native settings of the main window at start, applied in order; a setting the window
 // refuses is skipped and the next one still applies.
-void configure_main_window(WindowManager& windows);
+void configure_main_window(platform::WindowManager& windows);
 
 // Closing the main window hides it and tells every window "app:hidden", unless Quit was chosen.
-void install_close_handler(AppContext& app, WindowManager& windows, QuitRequested quit_requested);
+void install_close_handler(AppContext& app, platform::WindowManager& windows, QuitRequested quit_requested);
 
 // Shows, un-minimises and focuses the main window; each step runs even if one before failed.
-void restore_main_window(WindowManager& windows);
+void restore_main_window(platform::WindowManager& windows);
 
 // Runs once the event loop is ready: configures "main", installs its close handler and
 // hands the other reference of quit_requested to the tray. Fails when "main" is missing.

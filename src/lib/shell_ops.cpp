@@ -59,7 +59,7 @@ class OpArgs {
     if (!has(key)) return missing(key), std::string();
     return text(key, "");
   }
-  std::optional<Rgba> color(const char* key) {
+  std::optional<platform::Rgba> color(const char* key) {
     const json* v = find(key);
     if (!v) return std::nullopt;
     if (!v->is_array() || v->size() < 3 || v->size() > 4) return wrong(key, "[r, g, b, a]"), std::nullopt;
@@ -71,17 +71,17 @@ class OpArgs {
       }
       parts[i] = static_cast<std::uint8_t>(part.get<double>());
     }
-    return Rgba{parts[0], parts[1], parts[2], parts[3]};
+    return platform::Rgba{parts[0], parts[1], parts[2], parts[3]};
   }
   // {size: {width, height}} or {size: null}.
-  std::optional<LogicalSize> size_or_null(const char* key) {
+  std::optional<platform::LogicalSize> size_or_null(const char* key) {
     const json* v = find(key);
     if (!v) return std::nullopt;
     if (!v->is_object() || !v->contains("width") || !v->contains("height") || !(*v)["width"].is_number() ||
         !(*v)["height"].is_number()) {
       return wrong(key, "{width, height} or null"), std::nullopt;
     }
-    return LogicalSize{(*v)["width"].get<double>(), (*v)["height"].get<double>()};
+    return platform::LogicalSize{(*v)["width"].get<double>(), (*v)["height"].get<double>()};
   }
 
   bool failed() const { return !error_.empty(); }
@@ -113,13 +113,13 @@ bool is_own_page(const std::string& url, const std::string& origin) {
   return url.rfind("//", 0) != 0;
 }
 
-WindowOptions read_window_options(OpArgs& a) {
-  WindowOptions o;
+platform::WindowOptions read_window_options(OpArgs& a) {
+  platform::WindowOptions o;
   o.label = a.required_text("label");
   o.url = a.text("url", "index.html");
   o.title = a.text("title", "Zendaro");
   o.size = {a.number("width", o.size.width), a.number("height", o.size.height)};
-  if (a.has("x") || a.has("y")) o.position = LogicalPoint{a.required_number("x"), a.required_number("y")};
+  if (a.has("x") || a.has("y")) o.position = platform::LogicalPoint{a.required_number("x"), a.required_number("y")};
   o.center = a.flag("center", o.center);
   o.resizable = a.flag("resizable", o.resizable);
   o.maximizable = a.flag("maximizable", o.maximizable);
@@ -137,7 +137,7 @@ WindowOptions read_window_options(OpArgs& a) {
   return o;
 }
 
-double scale_at(const WindowManager& w, LogicalPoint p) {
+double scale_at(const platform::WindowManager& w, platform::LogicalPoint p) {
   for (const auto& m : w.monitors()) {
     if (p.x >= m.position.x && p.y >= m.position.y && p.x < m.position.x + m.size.width &&
         p.y < m.position.y + m.size.height) {
@@ -149,41 +149,41 @@ double scale_at(const WindowManager& w, LogicalPoint p) {
 }
 
 // The setters that take one boolean field, with that field's name.
-const std::map<std::string, std::pair<WindowFlag, const char*>, std::less<>>& setter_flags() {
-  static const std::map<std::string, std::pair<WindowFlag, const char*>, std::less<>> flags{
-      {"window.setFullscreen", {WindowFlag::Fullscreen, "fullscreen"}},
-      {"window.setResizable", {WindowFlag::Resizable, "resizable"}},
-      {"window.setMaximizable", {WindowFlag::Maximizable, "maximizable"}},
-      {"window.setMinimizable", {WindowFlag::Minimizable, "minimizable"}},
-      {"window.setClosable", {WindowFlag::Closable, "closable"}},
-      {"window.setDecorations", {WindowFlag::Decorations, "decorations"}},
-      {"window.setShadow", {WindowFlag::Shadow, "shadow"}},
-      {"window.setAlwaysOnTop", {WindowFlag::AlwaysOnTop, "alwaysOnTop"}},
-      {"window.setSkipTaskbar", {WindowFlag::SkipTaskbar, "skip"}},
-      {"window.setIgnoreCursorEvents", {WindowFlag::ClickThrough, "ignore"}},
+const std::map<std::string, std::pair<platform::WindowFlag, const char*>, std::less<>>& setter_flags() {
+  static const std::map<std::string, std::pair<platform::WindowFlag, const char*>, std::less<>> flags{
+      {"window.setFullscreen", {platform::WindowFlag::Fullscreen, "fullscreen"}},
+      {"window.setResizable", {platform::WindowFlag::Resizable, "resizable"}},
+      {"window.setMaximizable", {platform::WindowFlag::Maximizable, "maximizable"}},
+      {"window.setMinimizable", {platform::WindowFlag::Minimizable, "minimizable"}},
+      {"window.setClosable", {platform::WindowFlag::Closable, "closable"}},
+      {"window.setDecorations", {platform::WindowFlag::Decorations, "decorations"}},
+      {"window.setShadow", {platform::WindowFlag::Shadow, "shadow"}},
+      {"window.setAlwaysOnTop", {platform::WindowFlag::AlwaysOnTop, "alwaysOnTop"}},
+      {"window.setSkipTaskbar", {platform::WindowFlag::SkipTaskbar, "skip"}},
+      {"window.setIgnoreCursorEvents", {platform::WindowFlag::ClickThrough, "ignore"}},
   };
   return flags;
 }
 
-const std::map<std::string, std::pair<WindowFlag, bool>, std::less<>>& fixed_flags() {
-  static const std::map<std::string, std::pair<WindowFlag, bool>, std::less<>> flags{
-      {"window.show", {WindowFlag::Visible, true}},
-      {"window.hide", {WindowFlag::Visible, false}},
-      {"window.setFocus", {WindowFlag::Focused, true}},
-      {"window.minimize", {WindowFlag::Minimized, true}},
-      {"window.unminimize", {WindowFlag::Minimized, false}},
-      {"window.maximize", {WindowFlag::Maximized, true}},
-      {"window.unmaximize", {WindowFlag::Maximized, false}},
+const std::map<std::string, std::pair<platform::WindowFlag, bool>, std::less<>>& fixed_flags() {
+  static const std::map<std::string, std::pair<platform::WindowFlag, bool>, std::less<>> flags{
+      {"window.show", {platform::WindowFlag::Visible, true}},
+      {"window.hide", {platform::WindowFlag::Visible, false}},
+      {"window.setFocus", {platform::WindowFlag::Focused, true}},
+      {"window.minimize", {platform::WindowFlag::Minimized, true}},
+      {"window.unminimize", {platform::WindowFlag::Minimized, false}},
+      {"window.maximize", {platform::WindowFlag::Maximized, true}},
+      {"window.unmaximize", {platform::WindowFlag::Maximized, false}},
   };
   return flags;
 }
 
-const std::map<std::string, bool WindowState::*, std::less<>>& queries() {
-  static const std::map<std::string, bool WindowState::*, std::less<>> fields{
-      {"window.isVisible", &WindowState::visible},
-      {"window.isMinimized", &WindowState::minimized},
-      {"window.isMaximized", &WindowState::maximized},
-      {"window.isFullscreen", &WindowState::fullscreen},
+const std::map<std::string, bool platform::WindowState::*, std::less<>>& queries() {
+  static const std::map<std::string, bool platform::WindowState::*, std::less<>> fields{
+      {"window.isVisible", &platform::WindowState::visible},
+      {"window.isMinimized", &platform::WindowState::minimized},
+      {"window.isMaximized", &platform::WindowState::maximized},
+      {"window.isFullscreen", &platform::WindowState::fullscreen},
   };
   return fields;
 }
@@ -191,20 +191,20 @@ const std::map<std::string, bool WindowState::*, std::less<>>& queries() {
 
 Answer run_shell_op(AppContext& app, const std::string& caller_label, const std::string& op,
                     const json& message) {
-  auto windows = app.state<WindowManager>();
+  auto windows = app.state<platform::WindowManager>();
   if (!windows) return std::unexpected(fmt::format("Shell operation {} is not available", op));
   auto& w = *windows;
   OpArgs a(op, message);
 
   if (op == "url.open") {
-    auto opener = app.state<UrlOpener>();
+    auto opener = app.state<platform::UrlOpener>();
     const std::string url = a.required_text("url");
     if (a.failed()) return std::unexpected(a.error());
     if (!opener) return std::unexpected(fmt::format("Shell operation {} is not available", op));
     return from_status(opener->open(url));
   }
   if (op == "window.create") {
-    WindowOptions options = read_window_options(a);
+    platform::WindowOptions options = read_window_options(a);
     if (a.failed()) return std::unexpected(a.error());
     if (!is_own_page(options.url, w.page_origin())) return std::unexpected(std::string(kOwnPagesOnlyText));
     return from_status(w.create(options));
@@ -226,12 +226,12 @@ Answer run_shell_op(AppContext& app, const std::string& caller_label, const std:
   if (op == "window.exists") return ordered_json(w.exists(label));
   if (auto it = queries().find(op); it != queries().end()) {
     auto s = w.state(label);
-    if (!s) return std::unexpected(window_not_found(label).display());
+    if (!s) return std::unexpected(platform::window_not_found(label).display());
     return ordered_json((*s).*(it->second));
   }
   if (op == "window.geometry") {
     auto s = w.state(label);
-    if (!s) return std::unexpected(window_not_found(label).display());
+    if (!s) return std::unexpected(platform::window_not_found(label).display());
     auto m = w.monitor_of(label);
     const double k = m && m->scale_factor > 0 ? m->scale_factor : 1;
     return ordered_json{{"x", s->position.x * k},
@@ -241,7 +241,7 @@ Answer run_shell_op(AppContext& app, const std::string& caller_label, const std:
                         {"scaleFactor", k}};
   }
   if (op == "window.monitor") {
-    if (!w.exists(label)) return std::unexpected(window_not_found(label).display());
+    if (!w.exists(label)) return std::unexpected(platform::window_not_found(label).display());
     auto m = w.monitor_of(label);
     return m ? to_json(*m) : ordered_json(nullptr);
   }
@@ -260,7 +260,7 @@ Answer run_shell_op(AppContext& app, const std::string& caller_label, const std:
     return from_status(w.set_title(label, title));
   }
   if (op == "window.setSize") {
-    LogicalSize size{a.required_number("width"), a.required_number("height")};
+    platform::LogicalSize size{a.required_number("width"), a.required_number("height")};
     if (a.failed()) return std::unexpected(a.error());
     return from_status(w.set_size(label, size));
   }
@@ -270,7 +270,7 @@ Answer run_shell_op(AppContext& app, const std::string& caller_label, const std:
     return from_status(op == "window.setMinSize" ? w.set_min_size(label, size) : w.set_max_size(label, size));
   }
   if (op == "window.setPosition") {
-    LogicalPoint p{a.required_number("x"), a.required_number("y")};
+    platform::LogicalPoint p{a.required_number("x"), a.required_number("y")};
     if (a.failed()) return std::unexpected(a.error());
     return from_status(w.set_position(label, p));
   }
@@ -286,7 +286,7 @@ Answer run_shell_op(AppContext& app, const std::string& caller_label, const std:
     auto theme = a.required_text("theme");
     if (a.failed()) return std::unexpected(a.error());
     if (theme != "light" && theme != "dark") return std::unexpected(fmt::format("shell op {}: unknown theme", op));
-    if (!w.exists(label)) return std::unexpected(window_not_found(label).display());
+    if (!w.exists(label)) return std::unexpected(platform::window_not_found(label).display());
     // GTK takes its light or dark look from the desktop for the whole program, not per window.
     return ordered_json(nullptr);
   }

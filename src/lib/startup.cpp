@@ -12,8 +12,10 @@
 #include "lib/store_init.hpp"
 #include "platform/app_lifecycle.hpp"
 #include "platform/dialogs.hpp"
+#include "platform/global_shortcut.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/window_manager.hpp"
+#include "services/quick_actions.hpp"
 #include "util/log.hpp"
 
 namespace zendaro {
@@ -39,23 +41,27 @@ std::string startup_dialog_message(const std::string& store_failure) {
 int run(StartupHost& host, StartupOptions options) {
   // The single-instance claim comes before the store: a second launch must not open, repair
   // or copy the database files the running copy has open.
-  if (host.single_instance().claim() == InstanceRole::Secondary) return 0;
+  if (host.single_instance().claim() == platform::InstanceRole::Secondary) return 0;
 
   const auto open_store = options.open_store ? options.open_store : open_local_store;
   if (auto opened = open_store(); !opened) {
     const std::string failure = store_failure_text(opened.error());
     log::error("Failed to initialize application: {}", failure);
-    host.dialogs().message(DialogStyle::Error, kStartupDialogTitle, startup_dialog_message(failure));
+    host.dialogs().message(platform::DialogStyle::Error, kStartupDialogTitle, startup_dialog_message(failure));
     return 1;
   }
   log::info("{}", kStoreReadyLine);
 
   AppContext app(host.main_thread(), host.clock());
   host.single_instance().on_second_launch([&app] {
-    if (auto windows = app.state<WindowManager>()) restore_main_window(*windows);
+    if (auto windows = app.state<platform::WindowManager>()) restore_main_window(*windows);
   });
   host.add_plugins(app);
   register_shared_state(app);
+  // The shortcut port of the plug-ins hears presses from here on: they need the shared state.
+  if (auto shortcut = app.state<platform::GlobalShortcut>()) {
+    connect_global_shortcut(app.events(), app.clock(), app.state<QuickActionsState>(), *shortcut);
+  }
 
   if (auto registered = register_all_commands(app.registry()); !registered) {
     log::error("Failed to register commands: {}", registered.error().display());
@@ -77,7 +83,7 @@ int run(StartupHost& host, StartupOptions options) {
     log::error("error while building the application: {}", built.error().display());
     return kFatalStatus;
   }
-  if (auto windows = app.state<WindowManager>()) {
+  if (auto windows = app.state<platform::WindowManager>()) {
     // Handles the web side keeps for a window learn here that it is gone.
     windows->on_window_closed([&app](const std::string& label, const std::string&) {
       app.events().emit(kWindowDestroyedEvent, nlohmann::json{{"label", label}});
@@ -87,9 +93,9 @@ int run(StartupHost& host, StartupOptions options) {
   return host.run_loop([&app, &config] {
     auto fatal = [&app](const std::string& text) {
       log::error("Failed to setup app: {}", text);
-      if (auto lifecycle = app.state<AppLifecycle>()) lifecycle->quit(kFatalStatus);
+      if (auto lifecycle = app.state<platform::AppLifecycle>()) lifecycle->quit(kFatalStatus);
     };
-    auto windows = app.state<WindowManager>();
+    auto windows = app.state<platform::WindowManager>();
     if (!windows) return fatal("no window manager");
     for (const auto& declared : config->windows) {
       if (auto created = windows->create(declared); !created) return fatal(created.error().display());

@@ -10,11 +10,14 @@ namespace zendaro {
 class AppContext;
 class Bridge;
 class Clock;
+class MainThreadExecutor;
+struct StaticConfig;
+
+namespace platform {
 class Dialogs;
 class EmbeddedFiles;
-class MainThreadExecutor;
 class SingleInstance;
-struct StaticConfig;
+}  // namespace platform
 
 inline constexpr const char* kStoreReadyLine = "✓ Database initialized successfully";
 inline constexpr const char* kStartupDialogTitle = "Zendaro couldn't start";
@@ -32,9 +35,9 @@ class StartupHost {
   virtual ~StartupHost() = default;
   virtual MainThreadExecutor& main_thread() = 0;
   virtual Clock& clock() = 0;
-  virtual SingleInstance& single_instance() = 0;
-  virtual Dialogs& dialogs() = 0;
-  virtual const EmbeddedFiles& embedded_files() = 0;
+  virtual platform::SingleInstance& single_instance() = 0;
+  virtual platform::Dialogs& dialogs() = 0;
+  virtual const platform::EmbeddedFiles& embedded_files() = 0;
   // The plug-ins after the single instance, in order (URL opener, dialogs, notifications,
   // updater, launch at login, OAuth listener, global shortcut), each registered on app by
   // its port type together with the window manager and the other ports.

@@ -9,13 +9,13 @@
 
 namespace zendaro {
 
-WindowOptions main_window_declaration() {
-  WindowOptions main;
+platform::WindowOptions main_window_declaration() {
+  platform::WindowOptions main;
   main.label = kMainWindowLabel;
   main.url = "index.html";
   main.title = kProductName;
   main.size = {336, 618};
-  main.background = Rgba{0x11, 0x0E, 0x0C, 0xFF};
+  main.background = platform::Rgba{0x11, 0x0E, 0x0C, 0xFF};
   main.visible = true;
   main.focus = true;
   main.center = true;
@@ -25,14 +25,14 @@ WindowOptions main_window_declaration() {
   return main;
 }
 
-Result<StaticConfig> build_static_config(const EmbeddedFiles& files) {
+Result<StaticConfig> build_static_config(const platform::EmbeddedFiles& files) {
   StaticConfig config;
   config.product_name = kProductName;
   config.version = kProductVersion;
-  config.identifier = kAppIdentifier;
+  config.identifier = platform::kAppIdentifier;
   config.windows.push_back(main_window_declaration());
   // Names only: reading the files would inflate every one of them at each start.
-  for (const auto& path : files.paths()) config.web_files.emplace(path, mime_type_for_path(path));
+  for (const auto& path : files.paths()) config.web_files.emplace(path, platform::mime_type_for_path(path));
   if (!config.web_files.contains("index.html")) {
     return fail(Error::internal("the embedded web files have no index.html (was the web app built?)"));
   }
@@ -41,7 +41,7 @@ Result<StaticConfig> build_static_config(const EmbeddedFiles& files) {
 
 namespace {
 struct ConfigJob {
-  const EmbeddedFiles* files;
+  const platform::EmbeddedFiles* files;
   std::optional<Result<StaticConfig>> result;
 };
 
@@ -52,7 +52,7 @@ void* build_config_thread(void* arg) {
 }
 }  // namespace
 
-std::expected<StaticConfig, ConfigError> build_static_config_on_own_thread(const EmbeddedFiles& files) {
+std::expected<StaticConfig, ConfigError> build_static_config_on_own_thread(const platform::EmbeddedFiles& files) {
   constexpr size_t kStack = 8 * 1024 * 1024;
   ConfigJob job{&files, std::nullopt};
   pthread_attr_t attr;

@@ -20,14 +20,14 @@ struct StaticConfig {
   std::string product_name;
   std::string version;
   std::string identifier;
-  std::vector<WindowOptions> windows;
+  std::vector<platform::WindowOptions> windows;
   std::map<std::string, std::string> web_files;
 };
 
 // The declared "main" window as the shell creates it at start.
-WindowOptions main_window_declaration();
+platform::WindowOptions main_window_declaration();
 
-Result<StaticConfig> build_static_config(const EmbeddedFiles& files);
+Result<StaticConfig> build_static_config(const platform::EmbeddedFiles& files);
 
 enum class ConfigFailure { ThreadNotStarted, BuildFailed };
 struct ConfigError {
@@ -36,6 +36,6 @@ struct ConfigError {
 };
 
 // The file table can be large, so it is built on its own thread with an 8 MiB stack.
-std::expected<StaticConfig, ConfigError> build_static_config_on_own_thread(const EmbeddedFiles& files);
+std::expected<StaticConfig, ConfigError> build_static_config_on_own_thread(const platform::EmbeddedFiles& files);
 
 }  // namespace zendaro

@@ -2,7 +2,7 @@
 
 #include "errors/error.hpp"
 
-namespace zendaro {
+namespace zendaro::platform {
 
 // Ending or restarting the running program, from the main thread.
 class AppLifecycle {
@@ -14,4 +14,4 @@ class AppLifecycle {
   virtual Status restart() = 0;
 };
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

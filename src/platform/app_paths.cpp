@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
-namespace zendaro {
+namespace zendaro::platform {
 
 namespace {
 // A relative XDG value is invalid by the base-directory rules and is ignored.
@@ -39,4 +39,4 @@ Result<std::filesystem::path> app_runtime_folder() {
   return fail(Error::io("Could not determine app runtime directory"));
 }
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

@@ -4,7 +4,7 @@
 
 #include "errors/error.hpp"
 
-namespace zendaro {
+namespace zendaro::platform {
 
 // The application's reverse-DNS identifier: names its log folder and its runtime files.
 inline constexpr const char* kAppIdentifier = "app.zendaro.Zendaro";
@@ -21,4 +21,4 @@ Result<std::filesystem::path> app_log_folder();
 // $XDG_RUNTIME_DIR, else the cache folder: where the single-instance lock and socket live.
 Result<std::filesystem::path> app_runtime_folder();
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

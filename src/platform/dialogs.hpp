@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace zendaro {
+namespace zendaro::platform {
 
 enum class DialogStyle { Info, Warning, Error };
 
@@ -13,4 +13,4 @@ class Dialogs {
   virtual void message(DialogStyle style, const std::string& title, const std::string& text) = 0;
 };
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

@@ -1,6 +1,6 @@
 #include "platform/embedded_files.hpp"
 
-namespace zendaro {
+namespace zendaro::platform {
 
 namespace {
 int hex_value(char c) {
@@ -44,4 +44,4 @@ std::optional<std::string> embedded_path_for_request(std::string_view request_pa
   return out;
 }
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

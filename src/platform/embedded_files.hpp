@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zendaro {
+namespace zendaro::platform {
 
 // The web app's files built into the program (ui/dist), by path relative to its root.
 struct EmbeddedFile {
@@ -24,4 +24,4 @@ class EmbeddedFiles {
 // ("index.html", "assets/a.js"). None for paths that try to leave the root or are malformed.
 std::optional<std::string> embedded_path_for_request(std::string_view request_path);
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

@@ -1,6 +1,6 @@
 #include "platform/input_sampler.hpp"
 
-namespace zendaro {
+namespace zendaro::platform {
 
 void to_json(nlohmann::ordered_json& out, const ActiveAppWindow& window) {
   out = nlohmann::ordered_json::object();
@@ -9,4 +9,4 @@ void to_json(nlohmann::ordered_json& out, const ActiveAppWindow& window) {
   out["exe_path"] = window.exe_path ? nlohmann::ordered_json(*window.exe_path) : nlohmann::ordered_json(nullptr);
 }
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace zendaro {
+namespace zendaro::platform {
 
 // The application window in front, as the system's window list reports it.
 struct ActiveAppWindow {
@@ -26,4 +26,4 @@ class InputSampler {
   virtual std::optional<ActiveAppWindow> active_app_window() = 0;
 };
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

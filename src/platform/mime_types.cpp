@@ -5,7 +5,7 @@
 #include <cctype>
 #include <utility>
 
-namespace zendaro {
+namespace zendaro::platform {
 
 std::string mime_type_for_path(std::string_view path) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kTypes{{
@@ -45,4 +45,4 @@ std::string mime_type_for_path(std::string_view path) {
   return "application/octet-stream";
 }
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace zendaro {
+namespace zendaro::platform {
 
 enum class InstanceRole { Primary, Secondary };
 
@@ -18,4 +18,4 @@ class SingleInstance {
   virtual void on_second_launch(std::function<void()> callback) = 0;
 };
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace zendaro {
+namespace zendaro::platform {
 
 bool is_openable_url(std::string_view url) {
   const auto colon = url.find(':');
@@ -17,4 +17,4 @@ bool is_openable_url(std::string_view url) {
   return false;
 }
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

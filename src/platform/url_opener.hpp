@@ -5,7 +5,7 @@
 
 #include "errors/error.hpp"
 
-namespace zendaro {
+namespace zendaro::platform {
 
 // Only these schemes leave the app for the system's default handler; anything else could
 // start an arbitrary local handler from a page.
@@ -20,4 +20,4 @@ class UrlOpener {
   virtual Status open(const std::string& url) = 0;
 };
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

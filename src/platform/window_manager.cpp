@@ -1,6 +1,6 @@
 #include "platform/window_manager.hpp"
 
-namespace zendaro {
+namespace zendaro::platform {
 
 namespace {
 nlohmann::ordered_json size_json(const std::optional<LogicalSize>& size) {
@@ -77,4 +77,4 @@ nlohmann::ordered_json to_json(const MonitorInfo& m) {
 
 Error window_not_found(const std::string& label) { return Error::not_found("window '" + label + "'"); }
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

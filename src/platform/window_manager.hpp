@@ -10,7 +10,7 @@
 
 #include "errors/error.hpp"
 
-namespace zendaro {
+namespace zendaro::platform {
 
 struct Rgba {
   std::uint8_t r = 0, g = 0, b = 0, a = 255;
@@ -160,4 +160,4 @@ class WindowManager {
 
 Error window_not_found(const std::string& label);
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

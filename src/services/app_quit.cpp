@@ -1,12 +1,18 @@
 #include "services/app_quit.hpp"
 
-#include "lib/app_context.hpp"
+#include "events/event_bus.hpp"
+#include "util/clock.hpp"
 #include "util/log.hpp"
 
 namespace zendaro {
 
-AppQuit::AppQuit(AppContext& app, ExitLoop exit_loop, std::shared_ptr<std::atomic<bool>> quit_requested)
-    : app_(app), exit_loop_(std::move(exit_loop)), requested_(std::move(quit_requested)) {}
+AppQuit::AppQuit(EventBus& events, const Clock& clock, MainThreadExecutor& main_thread, ExitLoop exit_loop,
+                 std::shared_ptr<std::atomic<bool>> quit_requested)
+    : events_(events),
+      clock_(clock),
+      main_thread_(main_thread),
+      exit_loop_(std::move(exit_loop)),
+      requested_(std::move(quit_requested)) {}
 
 namespace {
 // How often the delay looks at the clock; a clock moved by hand is seen within this.
@@ -20,29 +26,29 @@ AppQuit::~AppQuit() {
 }
 
 void AppQuit::wait_then_exit(std::chrono::steady_clock::time_point deadline) {
-  while (app_.clock().steady_now() < deadline) {
+  while (clock_.steady_now() < deadline) {
     if (abandoned_.load()) return;
     std::this_thread::sleep_for(kPollInterval);
   }
-  app_.main_thread().post([exit_loop = exit_loop_] {
+  main_thread_.post([exit_loop = exit_loop_] {
     if (exit_loop) exit_loop(kQuitExitStatus);
   });
 }
 
 bool AppQuit::request() {
   if (requested_->exchange(true)) return false;
-  app_.events().emit(std::string(kAppClosingEvent), nullptr);
+  events_.emit(std::string(kAppClosingEvent), nullptr);
 
   std::lock_guard lock(thread_mutex_);
   try {
     // The deadline is taken now, on the clock the rest of the app reads, so a test that moves
     // the clock by 800 ms right after the request sees the exit.
-    const auto deadline = app_.clock().steady_now() + kQuitDelay;
+    const auto deadline = clock_.steady_now() + kQuitDelay;
     delay_thread_ = std::thread([this, deadline] { wait_then_exit(deadline); });
   } catch (const std::system_error& e) {
     // Without a thread there is no delay to wait out: end now.
     log::error("[quick-actions] quit delay thread failed to start: {}", e.what());
-    app_.main_thread().post([exit_loop = exit_loop_] {
+    main_thread_.post([exit_loop = exit_loop_] {
       if (exit_loop) exit_loop(kQuitExitStatus);
     });
   }

@@ -10,7 +10,9 @@
 
 namespace zendaro {
 
-class AppContext;
+class Clock;
+class EventBus;
+class MainThreadExecutor;
 
 inline constexpr std::string_view kAppClosingEvent = "app-closing";
 inline constexpr std::chrono::milliseconds kQuitDelay{800};
@@ -26,7 +28,8 @@ class AppQuit {
   using ExitLoop = std::function<void(int status)>;
 
   // quit_requested: the flag the main window's close handler reads; shared so both see one.
-  AppQuit(AppContext& app, ExitLoop exit_loop,
+  // exit_loop is posted to main_thread; the delay is read from clock.
+  AppQuit(EventBus& events, const Clock& clock, MainThreadExecutor& main_thread, ExitLoop exit_loop,
           std::shared_ptr<std::atomic<bool>> quit_requested = std::make_shared<std::atomic<bool>>(false));
   ~AppQuit();
   AppQuit(const AppQuit&) = delete;
@@ -40,7 +43,9 @@ class AppQuit {
  private:
   void wait_then_exit(std::chrono::steady_clock::time_point deadline);
 
-  AppContext& app_;
+  EventBus& events_;
+  const Clock& clock_;
+  MainThreadExecutor& main_thread_;
   ExitLoop exit_loop_;
   std::shared_ptr<std::atomic<bool>> requested_;
   // Set when the app goes away before the delay is over, so the wait never outlives it.

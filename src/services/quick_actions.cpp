@@ -1,6 +1,6 @@
 #include "services/quick_actions.hpp"
 
-#include "lib/app_context.hpp"
+#include "events/event_bus.hpp"
 #include "util/log.hpp"
 
 namespace zendaro {
@@ -9,9 +9,9 @@ namespace {
 
 constexpr std::string_view kNoShortcutPort = "global shortcuts are not available in this session";
 
-void emit(AppContext& app, std::string_view event, const nlohmann::ordered_json& payload,
+void emit(EventBus& events, std::string_view event, const nlohmann::ordered_json& payload,
           std::optional<std::string> target = std::nullopt) {
-  app.events().emit(std::string(event), payload, target);
+  events.emit(std::string(event), payload, target);
 }
 
 std::uint64_t millis_since(const Clock& clock, Clock::SteadyPoint epoch) {
@@ -63,8 +63,8 @@ GlobalShortcutStatus shortcut_status(QuickActionsState& state) {
   return state.shortcut;
 }
 
-GlobalShortcutStatus apply_global_shortcut(AppContext& app, QuickActionsState& state, bool enabled) {
-  auto port = app.state<platform::GlobalShortcut>();
+GlobalShortcutStatus apply_global_shortcut(EventBus& events, platform::GlobalShortcut* port,
+                                           QuickActionsState& state, bool enabled) {
   GlobalShortcutStatus copy;
   {
     std::lock_guard lock(state.shortcut_mutex);
@@ -96,22 +96,21 @@ GlobalShortcutStatus apply_global_shortcut(AppContext& app, QuickActionsState& s
     status.accelerator_label = std::string(kShortcutLabel);
     copy = status;
   }
-  emit(app, kShortcutStatusEvent, copy);
+  emit(events, kShortcutStatusEvent, copy);
   return copy;
 }
 
-void handle_global_shortcut(AppContext& app, std::string_view accelerator, platform::ShortcutState press) {
+void handle_global_shortcut(EventBus& events, const Clock& clock, QuickActionsState& state,
+                            std::string_view accelerator, platform::ShortcutState press) {
   if (press != platform::ShortcutState::Pressed || accelerator != kShortcutAccelerator) return;
-  auto state = app.state<QuickActionsState>();
-  if (!state) return;
 
-  const std::uint64_t now = millis_since(app.clock(), state->epoch) + 1;
-  std::uint64_t last = state->last_shortcut_ms.load();
+  const std::uint64_t now = millis_since(clock, state.epoch) + 1;
+  std::uint64_t last = state.last_shortcut_ms.load();
   if (last != 0 && (now > last ? now - last : 0) < kShortcutDebounceMs) return;
   // Presses may arrive on two threads at once; only the one that moves the stamp counts.
-  if (!state->last_shortcut_ms.compare_exchange_strong(last, now)) return;
+  if (!state.last_shortcut_ms.compare_exchange_strong(last, now)) return;
 
-  emit(app, kRequestToggleEvent, {{"source", "shortcut"}}, std::string(kTrackingWindowLabel));
+  emit(events, kRequestToggleEvent, {{"source", "shortcut"}}, std::string(kTrackingWindowLabel));
 }
 
 platform::PortStatus apply_tray_model(QuickActionsState& state, const TrayQuickActionsModel& model) {
@@ -145,38 +144,38 @@ void install_tray_handles(QuickActionsState& state, TrayHandles handles) {
   }
 }
 
-void handle_tray_menu_action(AppContext& app, std::string_view item_id) {
-  auto state = app.state<QuickActionsState>();
-  if (!state || !state->tray_ready.load()) return;
+void handle_tray_menu_action(EventBus& events, QuickActionsState& state, std::string_view item_id) {
+  if (!state.tray_ready.load()) return;
 
   if (item_id == kTrayToggleId) {
-    emit(app, kRequestToggleEvent, {{"source", "tray"}}, std::string(kTrackingWindowLabel));
+    emit(events, kRequestToggleEvent, {{"source", "tray"}}, std::string(kTrackingWindowLabel));
     return;
   }
   auto index = parse_tray_slot_index(item_id);
   if (!index) return;
   std::string project_id;
   {
-    std::lock_guard lock(state->slot_mutex);
-    if (*index >= state->slot_project_ids.size()) return;
-    project_id = state->slot_project_ids[*index];
+    std::lock_guard lock(state.slot_mutex);
+    if (*index >= state.slot_project_ids.size()) return;
+    project_id = state.slot_project_ids[*index];
   }
   if (!is_valid_tray_project_id(project_id)) return;
-  emit(app, kRequestProjectSwitchEvent, {{"projectId", project_id}, {"source", "tray"}},
+  emit(events, kRequestProjectSwitchEvent, {{"projectId", project_id}, {"source", "tray"}},
        std::string(kTrackingWindowLabel));
 }
 
-void handle_tray_menu_event(AppContext& app, const TrayShellActions& shell, std::string_view item_id) {
+void handle_tray_menu_event(EventBus& events, QuickActionsState& state, const TrayShellActions& shell,
+                            std::string_view item_id) {
   if (item_id == kTrayQuitId) {
     if (shell.request_quit) shell.request_quit();
   } else if (item_id == kTrayRestoreId) {
     if (shell.restore_main_window) shell.restore_main_window();
   } else if (item_id == kTrayDashboardId) {
-    emit(app, kOpenDashboardEvent, nullptr);
+    emit(events, kOpenDashboardEvent, nullptr);
   } else if (item_id == kTrayShowWidgetId) {
-    emit(app, kShowWidgetEvent, nullptr);
+    emit(events, kShowWidgetEvent, nullptr);
   } else {
-    handle_tray_menu_action(app, item_id);
+    handle_tray_menu_action(events, state, item_id);
   }
 }
 
@@ -185,23 +184,23 @@ void handle_tray_icon_event(const TrayShellActions& shell, platform::MouseButton
   if (button == platform::MouseButton::Left && shell.restore_main_window) shell.restore_main_window();
 }
 
-platform::PortStatus build_tray(AppContext& app, platform::Tray& tray, TrayShellActions shell) {
-  auto state = app.state<QuickActionsState>();
+platform::PortStatus build_tray(EventBus& events, std::shared_ptr<QuickActionsState> state, platform::Tray& tray,
+                                TrayShellActions shell) {
   if (!state) return std::unexpected(std::string("quick actions state is not registered"));
-  AppContext* context = &app;
   auto menu = tray.build(
       tray_menu_spec(),
-      [context, shell](const std::string& id) { handle_tray_menu_event(*context, shell, id); },
+      [&events, state, shell](const std::string& id) { handle_tray_menu_event(events, *state, shell, id); },
       [shell](platform::MouseButton button, platform::ButtonState pressed) { handle_tray_icon_event(shell, button, pressed); });
   if (!menu) return std::unexpected(menu.error());
   install_tray_handles(*state, TrayHandles{*menu});
   return {};
 }
 
-void connect_global_shortcut(AppContext& app, platform::GlobalShortcut& shortcut) {
-  AppContext* context = &app;
-  shortcut.set_handler([context](const std::string& accelerator, platform::ShortcutState press) {
-    handle_global_shortcut(*context, accelerator, press);
+void connect_global_shortcut(EventBus& events, const Clock& clock, std::shared_ptr<QuickActionsState> state,
+                             platform::GlobalShortcut& shortcut) {
+  if (!state) return;
+  shortcut.set_handler([&events, &clock, state](const std::string& accelerator, platform::ShortcutState press) {
+    handle_global_shortcut(events, clock, *state, accelerator, press);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,7 +19,7 @@
 
 namespace zendaro {
 
-class AppContext;
+class EventBus;
 
 // The one shortcut the app registers, and how the web side names it.
 inline constexpr std::string_view kShortcutAccelerator = "<Control><Alt><Shift>L";
@@ -86,23 +87,29 @@ struct TrayShellActions {
 };
 
 GlobalShortcutStatus shortcut_status(QuickActionsState& state);
-// Registers or drops the shortcut as asked, then tells every window the outcome. The shortcut
-// is the app's managed platform::GlobalShortcut; without one, registration fails with a text.
-GlobalShortcutStatus apply_global_shortcut(AppContext& app, QuickActionsState& state, bool enabled);
+// Registers or drops the shortcut as asked on the shortcut port, then tells every window the
+// outcome. Without a port (nullptr), registration fails with a text.
+GlobalShortcutStatus apply_global_shortcut(EventBus& events, platform::GlobalShortcut* shortcut,
+                                           QuickActionsState& state, bool enabled);
 // The shortcut port's callback; may run on any thread.
-void handle_global_shortcut(AppContext& app, std::string_view accelerator, platform::ShortcutState press);
+void handle_global_shortcut(EventBus& events, const Clock& clock, QuickActionsState& state,
+                            std::string_view accelerator, platform::ShortcutState press);
 
 platform::PortStatus apply_tray_model(QuickActionsState& state, const TrayQuickActionsModel& model);
 void install_tray_handles(QuickActionsState& state, TrayHandles handles);
 // The quick-action part of the menu handler: the toggle and the project slots.
-void handle_tray_menu_action(AppContext& app, std::string_view item_id);
+void handle_tray_menu_action(EventBus& events, QuickActionsState& state, std::string_view item_id);
 // Every menu item of the tray.
-void handle_tray_menu_event(AppContext& app, const TrayShellActions& shell, std::string_view item_id);
+void handle_tray_menu_event(EventBus& events, QuickActionsState& state, const TrayShellActions& shell,
+                            std::string_view item_id);
 void handle_tray_icon_event(const TrayShellActions& shell, platform::MouseButton button, platform::ButtonState state);
 
-// Builds the tray once at setup and installs its handles; an error is fatal to start-up.
-platform::PortStatus build_tray(AppContext& app, platform::Tray& tray, TrayShellActions shell);
+// Builds the tray once at setup and installs its handles; an error is fatal to start-up. The
+// menu's clicks reach events and state for as long as the tray lives.
+platform::PortStatus build_tray(EventBus& events, std::shared_ptr<QuickActionsState> state, platform::Tray& tray,
+                                TrayShellActions shell);
 // Hooks the shortcut port's presses to handle_global_shortcut.
-void connect_global_shortcut(AppContext& app, platform::GlobalShortcut& shortcut);
+void connect_global_shortcut(EventBus& events, const Clock& clock, std::shared_ptr<QuickActionsState> state,
+                             platform::GlobalShortcut& shortcut);
 
 }  // namespace zendaro

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "lib/app_context.hpp"
-#include "platform/fake/tray_fake.hpp"
+#include "platform/fake/tray.hpp"
 #include "services/app_quit.hpp"
 #include "services/quick_actions.hpp"
 
@@ -16,7 +16,7 @@ namespace {
 
 class AppQuitTest : public ::testing::Test {
  protected:
-  AppQuitTest() : app(executor, clock, 1, 1), quit(app, [this](int status) { exits.push_back(status); }) {
+  AppQuitTest() : app(executor, clock, 1, 1), quit(app.events(), app.clock(), app.main_thread(), [this](int status) { exits.push_back(status); }) {
     app.events().attach_window("main", [this](const std::string& e, const json&) { main_events.push_back(e); });
     app.events().listen("main", "app-closing");
   }
@@ -74,7 +74,7 @@ TEST(AppQuitLifetimeTest, AnAppThatGoesAwayDuringTheDelayDoesNotWaitForIt) {
   AppContext app(executor, clock, 1, 1);
   int exits = 0;
   {
-    AppQuit quit(app, [&](int) { ++exits; });
+    AppQuit quit(app.events(), app.clock(), app.main_thread(), [&](int) { ++exits; });
     ASSERT_TRUE(quit.request());
   }  // the clock never moved: the destructor must not hang
   executor.drain();
@@ -86,16 +86,15 @@ TEST(AppQuitFlagTest, TheCloseHandlersFlagIsTheOneQuitSets) {
   ManualClock clock;
   AppContext app(executor, clock, 1, 1);
   auto flag = std::make_shared<std::atomic<bool>>(false);
-  AppQuit quit(app, {}, flag);
+  AppQuit quit(app.events(), app.clock(), app.main_thread(), {}, flag);
   ASSERT_TRUE(quit.request());
   EXPECT_TRUE(flag->load());
   clock.advance(800ms);
 }
 
 TEST_F(AppQuitTest, TrayQuitTakesTheSamePath) {
-  app.manage<QuickActionsState>(std::make_shared<QuickActionsState>(clock.steady_now()));
   platform::FakeTray tray;
-  ASSERT_TRUE(build_tray(app, tray, TrayShellActions{{}, [this] { quit.request(); }}));
+  ASSERT_TRUE(build_tray(app.events(), std::make_shared<QuickActionsState>(clock.steady_now()), tray, TrayShellActions{{}, [this] { quit.request(); }}));
   ASSERT_TRUE(tray.click("tray_quit"));
   ASSERT_TRUE(tray.click("tray_quit"));
   clock.advance(800ms);

@@ -10,14 +10,15 @@
 
 #include "commands/app_window_commands.hpp"
 #include "lib/app_context.hpp"
-#include "platform/fake/fake_ports.hpp"
-#include "platform/fake/fake_windows.hpp"
+#include "platform/fake/app_lifecycle.hpp"
+#include "platform/fake/input_sampler.hpp"
+#include "platform/fake/window_manager.hpp"
 #include "services/widget_log.hpp"
 #include "services/widget_pointer.hpp"
 
 // A window with this label and the defaults otherwise.
-inline zendaro::WindowOptions labelled(const char* label) {
-  zendaro::WindowOptions options;
+inline zendaro::platform::WindowOptions labelled(const char* label) {
+  zendaro::platform::WindowOptions options;
   options.label = label;
   return options;
 }
@@ -65,9 +66,9 @@ class AppWindowCommandsTest : public ::testing::Test {
  protected:
   AppWindowCommandsTest() : app(main, clock, 1, 1) {
     EXPECT_TRUE(register_app_window_commands(app.registry()));
-    app.manage<WindowManager>(windows);
-    app.manage<InputSampler>(sampler);
-    app.manage<AppLifecycle>(lifecycle);
+    app.manage<platform::WindowManager>(windows);
+    app.manage<platform::InputSampler>(sampler);
+    app.manage<platform::AppLifecycle>(lifecycle);
     app.manage(pointer);
   }
 
@@ -81,9 +82,9 @@ class AppWindowCommandsTest : public ::testing::Test {
   ManualExecutor main;
   ManualClock clock;
   AppContext app;
-  std::shared_ptr<FakeWindowManager> windows = std::make_shared<FakeWindowManager>();
-  std::shared_ptr<FakeInputSampler> sampler = std::make_shared<FakeInputSampler>();
-  std::shared_ptr<FakeLifecycle> lifecycle = std::make_shared<FakeLifecycle>();
+  std::shared_ptr<platform::FakeWindowManager> windows = std::make_shared<platform::FakeWindowManager>();
+  std::shared_ptr<platform::FakeInputSampler> sampler = std::make_shared<platform::FakeInputSampler>();
+  std::shared_ptr<platform::FakeLifecycle> lifecycle = std::make_shared<platform::FakeLifecycle>();
   std::shared_ptr<WidgetPointerState> pointer = std::make_shared<WidgetPointerState>();
 };
 
@@ -147,7 +148,7 @@ TEST_F(AppWindowCommandsTest, AppendWidgetLogFailuresAnswerTheirText) {
 
 TEST_F(AppWindowCommandsTest, ActiveWindowAndConstantAnswers) {
   EXPECT_EQ(*call("get_active_app_window"), json(nullptr));
-  sampler->active = ActiveAppWindow{"Firefox", "", std::nullopt};
+  sampler->active = platform::ActiveAppWindow{"Firefox", "", std::nullopt};
   EXPECT_EQ(*call("get_active_app_window"),
             (ordered_json{{"app_name", "Firefox"}, {"window_title", ""}, {"exe_path", nullptr}}));
   EXPECT_EQ(*call("get_foreground_window_anchor"), json(nullptr));
@@ -169,14 +170,14 @@ TEST_F(AppWindowCommandsTest, RaiseWidgetWindow) {
 }
 
 TEST_F(AppWindowCommandsTest, RepairTransparencyActsOnTheCallerAndNeverFails) {
-  ASSERT_TRUE(windows->create([] { auto o = labelled("mini"); o.transparent = true; o.background = Rgba{1, 2, 3, 255}; return o; }()));
-  ASSERT_TRUE(windows->create([] { auto o = labelled("main"); o.background = Rgba{9, 9, 9, 255}; return o; }()));
+  ASSERT_TRUE(windows->create([] { auto o = labelled("mini"); o.transparent = true; o.background = platform::Rgba{1, 2, 3, 255}; return o; }()));
+  ASSERT_TRUE(windows->create([] { auto o = labelled("main"); o.background = platform::Rgba{9, 9, 9, 255}; return o; }()));
   EXPECT_TRUE(call("repair_window_transparency", json::object(), "mini"));
-  EXPECT_EQ(windows->background("mini"), (Rgba{0, 0, 0, 0}));
-  EXPECT_EQ(windows->webview_background("mini"), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(windows->background("mini"), (platform::Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(windows->webview_background("mini"), (platform::Rgba{0, 0, 0, 0}));
   // An opaque window refuses the clear background, so its web view is left alone too.
   EXPECT_TRUE(call("repair_window_transparency", json::object(), "main"));
-  EXPECT_EQ(windows->background("main"), (Rgba{9, 9, 9, 255}));
+  EXPECT_EQ(windows->background("main"), (platform::Rgba{9, 9, 9, 255}));
   EXPECT_FALSE(windows->webview_background("main"));
   EXPECT_TRUE(call("repair_window_transparency", json::object(), "dashboard"));
 }

@@ -3,7 +3,7 @@
 #include "lib/app_context.hpp"
 #include "lib/dock_reopen.hpp"
 #include "lib/static_config.hpp"
-#include "platform/fake/fake_windows.hpp"
+#include "platform/fake/window_manager.hpp"
 #include "services/widget_pointer.hpp"
 #include "util/log.hpp"
 
@@ -57,12 +57,12 @@ TEST(DockReopenTest, PointerOnTheWidgetWaitsThenRestores) {
   ManualExecutor main;
   ManualClock clock;
   AppContext app(main, clock, 1, 1);
-  auto windows = std::make_shared<FakeWindowManager>();
+  auto windows = std::make_shared<platform::FakeWindowManager>();
   auto pointer = std::make_shared<WidgetPointerState>();
-  app.manage<WindowManager>(windows);
+  app.manage<platform::WindowManager>(windows);
   app.manage(pointer);
   ASSERT_TRUE(windows->create(main_window_declaration()));
-  ASSERT_TRUE(windows->set_flag("main", WindowFlag::Visible, false));
+  ASSERT_TRUE(windows->set_flag("main", platform::WindowFlag::Visible, false));
   widget_pointer_report(*pointer, true, std::nullopt, clock.steady_now());
 
   handle_dock_reopen(app);

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/fake/keychain_memory.hpp"
+#include "platform/fake/keychain.hpp"
 #include "services/keychain.hpp"
 
 using namespace zendaro;

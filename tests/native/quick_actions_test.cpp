@@ -6,9 +6,9 @@
 
 #include "commands/quick_actions_commands.hpp"
 #include "lib/app_context.hpp"
+#include "platform/fake/global_shortcut.hpp"
 #include "platform/fake/quick_actions_control.hpp"
-#include "platform/fake/shortcut_fake.hpp"
-#include "platform/fake/tray_fake.hpp"
+#include "platform/fake/tray.hpp"
 #include "services/quick_actions.hpp"
 #include "util/log.hpp"
 
@@ -44,13 +44,13 @@ class QuickActionsTest : public ::testing::Test {
     state = std::make_shared<QuickActionsState>(clock.steady_now());
     app.manage<QuickActionsState>(state);
     app.manage<platform::GlobalShortcut>(shortcut);
-    connect_global_shortcut(app, *shortcut);
+    connect_global_shortcut(app.events(), clock, state, *shortcut);
     EXPECT_TRUE(register_quick_actions_commands(app.registry()));
     windows.attach(app.events());
   }
 
   void build() {
-    ASSERT_TRUE(build_tray(app, tray, TrayShellActions{[this] { ++restores; }, [this] { ++quits; }}));
+    ASSERT_TRUE(build_tray(app.events(), state, tray, TrayShellActions{[this] { ++restores; }, [this] { ++quits; }}));
   }
 
   // Sync commands answer before invoke returns.
@@ -149,7 +149,7 @@ TEST_F(QuickActionsTest, ModelBeforeTheTrayIsBuiltIsKeptForClicksButNotShown) {
   EXPECT_TRUE(capture.contains("[quick-actions] tray handles not installed; skipping menu update"));
   EXPECT_EQ(state->layout, TrayLayout{});
 
-  handle_tray_menu_action(app, "tray_project_slot_1");
+  handle_tray_menu_action(app.events(), *state, "tray_project_slot_1");
   EXPECT_EQ(take_main(), (std::vector<std::string>{
                              R"(tracking:request-project-switch {"projectId":"p2","source":"tray"})"}));
 
@@ -192,7 +192,7 @@ TEST_F(QuickActionsTest, ClicksThatMustNotBecomeRequests) {
   ASSERT_TRUE(call("set_tray_quick_actions", {{"model", model_json(true, false, false, kThreeProjects)}}));
   for (const char* id : {"tray_project_slot_7", "tray_project_slot_3", "tray_project_slot_x", "tray_project_slot_",
                          "tray_unknown"}) {
-    handle_tray_menu_event(app, {}, id);
+    handle_tray_menu_event(app.events(), *state, {}, id);
   }
   EXPECT_TRUE(take_main().empty());
 
@@ -201,13 +201,13 @@ TEST_F(QuickActionsTest, ClicksThatMustNotBecomeRequests) {
     std::lock_guard lock(state->slot_mutex);
     state->slot_project_ids = {"p 1"};
   }
-  handle_tray_menu_action(app, "tray_project_slot_0");
+  handle_tray_menu_action(app.events(), *state, "tray_project_slot_0");
   EXPECT_TRUE(take_main().empty());
 
   ASSERT_TRUE(call("set_tray_quick_actions", {{"model", model_json(false, false, false, kThreeProjects)}}));
   EXPECT_EQ(tray.menu_ids().size(), 5u);
-  handle_tray_menu_action(app, "tray_toggle_tracking");
-  handle_tray_menu_action(app, "tray_project_slot_0");
+  handle_tray_menu_action(app.events(), *state, "tray_toggle_tracking");
+  handle_tray_menu_action(app.events(), *state, "tray_project_slot_0");
   EXPECT_TRUE(take_main().empty()) << "nothing while tracking is not ready";
 }
 
@@ -276,10 +276,10 @@ TEST_F(QuickActionsTest, FirstPressIsAcceptedAndOthersAreIgnored) {
   ASSERT_TRUE(call("set_global_shortcut_enabled", {{"enabled", true}}));
   take_main();
   // At the very instant the state was made.
-  handle_global_shortcut(app, kShortcutAccelerator, platform::ShortcutState::Released);
-  handle_global_shortcut(app, "<Control><Alt>L", platform::ShortcutState::Pressed);
+  handle_global_shortcut(app.events(), clock, *state, kShortcutAccelerator, platform::ShortcutState::Released);
+  handle_global_shortcut(app.events(), clock, *state, "<Control><Alt>L", platform::ShortcutState::Pressed);
   EXPECT_TRUE(take_main().empty()) << "a release and another combination do nothing";
-  handle_global_shortcut(app, kShortcutAccelerator, platform::ShortcutState::Pressed);
+  handle_global_shortcut(app.events(), clock, *state, kShortcutAccelerator, platform::ShortcutState::Pressed);
   EXPECT_EQ(take_main().size(), 1u);
 
   ASSERT_TRUE(call("set_global_shortcut_enabled", {{"enabled", false}}));
@@ -297,7 +297,7 @@ TEST_F(QuickActionsTest, SimultaneousPressesProduceOneRequest) {
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&, start] {
       start.wait();
-      handle_global_shortcut(app, kShortcutAccelerator, platform::ShortcutState::Pressed);
+      handle_global_shortcut(app.events(), clock, *state, kShortcutAccelerator, platform::ShortcutState::Pressed);
     });
   }
   go.set_value();

@@ -5,7 +5,7 @@
 
 #include "commands/session_commands.hpp"
 #include "lib/app_context.hpp"
-#include "platform/fake/keychain_memory.hpp"
+#include "platform/fake/keychain.hpp"
 #include "services/keychain.hpp"
 #include "util/log.hpp"
 

@@ -3,14 +3,14 @@
 #include "lib/app_context.hpp"
 #include "lib/shell_ops.hpp"
 #include "platform/embedded_files.hpp"
-#include "platform/fake/fake_ports.hpp"
-#include "platform/fake/fake_windows.hpp"
+#include "platform/fake/url_opener.hpp"
+#include "platform/fake/window_manager.hpp"
 #include "platform/mime_types.hpp"
 #include "platform/url_opener.hpp"
 
 // A window with this label and the defaults otherwise.
-inline zendaro::WindowOptions labelled(const char* label) {
-  zendaro::WindowOptions options;
+inline zendaro::platform::WindowOptions labelled(const char* label) {
+  zendaro::platform::WindowOptions options;
   options.label = label;
   return options;
 }
@@ -22,8 +22,8 @@ namespace {
 class ShellOpsTest : public ::testing::Test {
  protected:
   ShellOpsTest() : app(main, clock, 1, 1) {
-    app.manage<WindowManager>(windows);
-    app.manage<UrlOpener>(urls);
+    app.manage<platform::WindowManager>(windows);
+    app.manage<platform::UrlOpener>(urls);
   }
   std::expected<json, std::string> op(const std::string& name, json message = json::object(),
                                        const std::string& caller = "main") {
@@ -35,8 +35,8 @@ class ShellOpsTest : public ::testing::Test {
   ManualExecutor main;
   ManualClock clock;
   AppContext app;
-  std::shared_ptr<FakeWindowManager> windows = std::make_shared<FakeWindowManager>();
-  std::shared_ptr<FakeUrlOpener> urls = std::make_shared<FakeUrlOpener>();
+  std::shared_ptr<platform::FakeWindowManager> windows = std::make_shared<platform::FakeWindowManager>();
+  std::shared_ptr<platform::FakeUrlOpener> urls = std::make_shared<platform::FakeUrlOpener>();
 };
 }  // namespace
 
@@ -89,15 +89,15 @@ TEST_F(ShellOpsTest, OpsActOnTheNamedWindowElseOnTheCaller) {
   struct Setter {
     const char* op;
     const char* field;
-    bool WindowState::*state;
+    bool platform::WindowState::*state;
   };
   const Setter setters[] = {
-      {"window.setAlwaysOnTop", "alwaysOnTop", &WindowState::always_on_top},
-      {"window.setIgnoreCursorEvents", "ignore", &WindowState::click_through},
-      {"window.setSkipTaskbar", "skip", &WindowState::skip_taskbar},
-      {"window.setDecorations", "decorations", &WindowState::decorations},
-      {"window.setResizable", "resizable", &WindowState::resizable},
-      {"window.setFullscreen", "fullscreen", &WindowState::fullscreen},
+      {"window.setAlwaysOnTop", "alwaysOnTop", &platform::WindowState::always_on_top},
+      {"window.setIgnoreCursorEvents", "ignore", &platform::WindowState::click_through},
+      {"window.setSkipTaskbar", "skip", &platform::WindowState::skip_taskbar},
+      {"window.setDecorations", "decorations", &platform::WindowState::decorations},
+      {"window.setResizable", "resizable", &platform::WindowState::resizable},
+      {"window.setFullscreen", "fullscreen", &platform::WindowState::fullscreen},
   };
   for (const auto& s : setters) {
     const bool before = (*windows->state("main")).*(s.state);
@@ -107,13 +107,13 @@ TEST_F(ShellOpsTest, OpsActOnTheNamedWindowElseOnTheCaller) {
   ASSERT_TRUE(op("window.setSize", {{"label", "main"}, {"width", 372}, {"height", 614}}));
   ASSERT_TRUE(op("window.setMinSize", {{"label", "main"}, {"size", {{"width", 372}, {"height", 614}}}}));
   ASSERT_TRUE(op("window.setMaxSize", {{"label", "main"}, {"size", nullptr}}));
-  EXPECT_EQ(windows->state("main")->size, (LogicalSize{372, 614}));
-  EXPECT_EQ(windows->state("main")->min_size, (LogicalSize{372, 614}));
+  EXPECT_EQ(windows->state("main")->size, (platform::LogicalSize{372, 614}));
+  EXPECT_EQ(windows->state("main")->min_size, (platform::LogicalSize{372, 614}));
   EXPECT_FALSE(windows->state("main")->max_size);
   ASSERT_TRUE(op("window.setZoom", {{"label", "main"}, {"zoom", 0.8}}));
   EXPECT_DOUBLE_EQ(windows->state("main")->zoom, 0.8);
   ASSERT_TRUE(op("window.setBackgroundColor", {{"label", "main"}, {"color", {246, 241, 234, 255}}}));
-  EXPECT_EQ(windows->background("main"), (Rgba{246, 241, 234, 255}));
+  EXPECT_EQ(windows->background("main"), (platform::Rgba{246, 241, 234, 255}));
   EXPECT_TRUE(op("window.setTheme", {{"label", "main"}, {"theme", "dark"}}));
   EXPECT_EQ(*op("window.exists", {{"label", "mini"}}), json(false));
   ASSERT_TRUE(op("window.setPosition", {{"label", "main"}, {"x", 20}, {"y", 40}}));
@@ -144,8 +144,8 @@ TEST_F(ShellOpsTest, BadArgumentsAndUnknownOps) {
 }
 
 TEST_F(ShellOpsTest, MonitorsCursorAndUrlOpener) {
-  ASSERT_TRUE(windows->create([] { auto o = labelled("main"); o.position = LogicalPoint{10, 10}; return o; }()));
-  MonitorInfo wide;
+  ASSERT_TRUE(windows->create([] { auto o = labelled("main"); o.position = platform::LogicalPoint{10, 10}; return o; }()));
+  platform::MonitorInfo wide;
   wide.name = "wide";
   wide.primary = true;
   wide.size = {1280, 800};
@@ -160,7 +160,7 @@ TEST_F(ShellOpsTest, MonitorsCursorAndUrlOpener) {
                                                {"primary", true}}}));
   EXPECT_EQ((*op("window.monitor", {{"label", "main"}}))["name"], "wide");
   EXPECT_EQ(op("cursorPosition").error(), "The pointer position is not available");
-  windows->set_cursor(LogicalPoint{3, 4});
+  windows->set_cursor(platform::LogicalPoint{3, 4});
   EXPECT_EQ(*op("cursorPosition"), (json{{"x", 6.0}, {"y", 8.0}}));
 
   EXPECT_TRUE(op("url.open", {{"url", "https://zendaro.app/help"}}));
@@ -170,10 +170,10 @@ TEST_F(ShellOpsTest, MonitorsCursorAndUrlOpener) {
 }
 
 TEST(UrlPolicyTest, OnlyWebAndMailAddressesLeaveTheApp) {
-  for (const char* url : {"https://a.b/c", "HTTP://a.b", "mailto:team@zendaro.app"}) EXPECT_TRUE(is_openable_url(url)) << url;
+  for (const char* url : {"https://a.b/c", "HTTP://a.b", "mailto:team@zendaro.app"}) EXPECT_TRUE(platform::is_openable_url(url)) << url;
   for (const char* url : {"", "tel:123", "file:///etc", "javascript:x", "mailto:", "https:x", "zendaro://app/",
                           "smb://host/share", "https://a.b/\n"}) {
-    EXPECT_FALSE(is_openable_url(url)) << url;
+    EXPECT_FALSE(platform::is_openable_url(url)) << url;
   }
 }
 
@@ -195,15 +195,15 @@ TEST(EmbeddedFilesTest, RequestPathsStayInsideTheWebRoot) {
       {"/a%zz", std::nullopt},
       {"/a\\b", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(embedded_path_for_request(c.request), c.expected) << c.request;
+  for (const auto& c : cases) EXPECT_EQ(platform::embedded_path_for_request(c.request), c.expected) << c.request;
 }
 
 TEST(EmbeddedFilesTest, MimeTypesByExtension) {
-  EXPECT_EQ(mime_type_for_path("index.html"), "text/html; charset=utf-8");
-  EXPECT_EQ(mime_type_for_path("assets/a.JS"), "text/javascript; charset=utf-8");
-  EXPECT_EQ(mime_type_for_path("assets/a.css"), "text/css; charset=utf-8");
-  EXPECT_EQ(mime_type_for_path("assets/p.woff2"), "font/woff2");
-  EXPECT_EQ(mime_type_for_path("Candles/c.png"), "image/png");
-  EXPECT_EQ(mime_type_for_path("logo.svg"), "image/svg+xml");
-  EXPECT_EQ(mime_type_for_path("dir.v2/README"), "application/octet-stream");
+  EXPECT_EQ(platform::mime_type_for_path("index.html"), "text/html; charset=utf-8");
+  EXPECT_EQ(platform::mime_type_for_path("assets/a.JS"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(platform::mime_type_for_path("assets/a.css"), "text/css; charset=utf-8");
+  EXPECT_EQ(platform::mime_type_for_path("assets/p.woff2"), "font/woff2");
+  EXPECT_EQ(platform::mime_type_for_path("Candles/c.png"), "image/png");
+  EXPECT_EQ(platform::mime_type_for_path("logo.svg"), "image/svg+xml");
+  EXPECT_EQ(platform::mime_type_for_path("dir.v2/README"), "application/octet-stream");
 }

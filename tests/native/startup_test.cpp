@@ -7,14 +7,17 @@
 #include "lib/main_window.hpp"
 #include "lib/startup.hpp"
 #include "lib/static_config.hpp"
-#include "platform/fake/fake_ports.hpp"
-#include "platform/fake/fake_windows.hpp"
+#include "platform/fake/app_lifecycle.hpp"
+#include "platform/fake/dialogs.hpp"
+#include "platform/fake/embedded_files.hpp"
+#include "platform/fake/single_instance.hpp"
+#include "platform/fake/window_manager.hpp"
 #include "util/clock.hpp"
 #include "util/log.hpp"
 
 // A window with this label and the defaults otherwise.
-inline zendaro::WindowOptions labelled(const char* label) {
-  zendaro::WindowOptions options;
+inline zendaro::platform::WindowOptions labelled(const char* label) {
+  zendaro::platform::WindowOptions options;
   options.label = label;
   return options;
 }
@@ -33,18 +36,18 @@ class FakeHost final : public StartupHost {
 
   MainThreadExecutor& main_thread() override { return main_; }
   Clock& clock() override { return clock_; }
-  SingleInstance& single_instance() override { return instance; }
-  Dialogs& dialogs() override { return *dialog_log; }
-  const EmbeddedFiles& embedded_files() override { return files_; }
+  platform::SingleInstance& single_instance() override { return instance; }
+  platform::Dialogs& dialogs() override { return *dialog_log; }
+  const platform::EmbeddedFiles& embedded_files() override { return files_; }
   void add_plugins(AppContext& app) override {
     plugins_added = true;
-    app.manage<Dialogs>(dialog_log);
-    app.manage<AppLifecycle>(lifecycle);
+    app.manage<platform::Dialogs>(dialog_log);
+    app.manage<platform::AppLifecycle>(lifecycle);
   }
   Status build(AppContext& app, Bridge&, const StaticConfig& config) override {
     built = true;
     web_files = config.web_files.size();
-    app.manage<WindowManager>(windows);
+    app.manage<platform::WindowManager>(windows);
     if (fail_main_window) windows->create(labelled("main"));
     return {};
   }
@@ -58,11 +61,11 @@ class FakeHost final : public StartupHost {
 
   ManualExecutor main_;
   ManualClock clock_;
-  MemoryEmbeddedFiles files_;
-  FakeSingleInstance instance;
-  std::shared_ptr<FakeDialogs> dialog_log = std::make_shared<FakeDialogs>();
-  std::shared_ptr<FakeLifecycle> lifecycle = std::make_shared<FakeLifecycle>();
-  std::shared_ptr<FakeWindowManager> windows = std::make_shared<FakeWindowManager>();
+  platform::MemoryEmbeddedFiles files_;
+  platform::FakeSingleInstance instance;
+  std::shared_ptr<platform::FakeDialogs> dialog_log = std::make_shared<platform::FakeDialogs>();
+  std::shared_ptr<platform::FakeLifecycle> lifecycle = std::make_shared<platform::FakeLifecycle>();
+  std::shared_ptr<platform::FakeWindowManager> windows = std::make_shared<platform::FakeWindowManager>();
   std::function<void(FakeHost&)> while_running;
   bool plugins_added = false;
   bool built = false;
@@ -79,7 +82,7 @@ StartupOptions store_failing_with(Error error) {
 TEST(StartupTest, NormalStartShowsTheFixedSizeMainWindowAfterOneStoreLine) {
   log::Capture capture;
   FakeHost host;
-  std::optional<WindowState> main_at_run;
+  std::optional<platform::WindowState> main_at_run;
   host.while_running = [&](FakeHost& h) { main_at_run = h.windows->state("main"); };
 
   EXPECT_EQ(run(host), 0);
@@ -91,9 +94,9 @@ TEST(StartupTest, NormalStartShowsTheFixedSizeMainWindowAfterOneStoreLine) {
   EXPECT_EQ(out.substr(out.size() - ready.size()), ready);
   EXPECT_EQ(out.find(kStoreReadyLine), out.rfind(kStoreReadyLine));
   ASSERT_TRUE(main_at_run);
-  EXPECT_EQ(main_at_run->size, (LogicalSize{336, 618}));
-  EXPECT_EQ(main_at_run->min_size, (LogicalSize{336, 618}));
-  EXPECT_EQ(main_at_run->max_size, (LogicalSize{336, 618}));
+  EXPECT_EQ(main_at_run->size, (platform::LogicalSize{336, 618}));
+  EXPECT_EQ(main_at_run->min_size, (platform::LogicalSize{336, 618}));
+  EXPECT_EQ(main_at_run->max_size, (platform::LogicalSize{336, 618}));
   EXPECT_FALSE(main_at_run->resizable);
   EXPECT_FALSE(main_at_run->maximizable);
   EXPECT_TRUE(main_at_run->minimizable);
@@ -102,9 +105,9 @@ TEST(StartupTest, NormalStartShowsTheFixedSizeMainWindowAfterOneStoreLine) {
   EXPECT_TRUE(main_at_run->focused);
   EXPECT_EQ(main_at_run->title, "Zendaro");
   EXPECT_EQ(main_at_run->url, "index.html");
-  EXPECT_EQ(main_at_run->position, (LogicalPoint{472, 32 + (768 - 618) / 2}));
-  EXPECT_EQ(host.windows->background("main"), (Rgba{0x11, 0x0E, 0x0C, 0xFF}));
-  EXPECT_EQ(host.windows->webview_background("main"), (Rgba{0x11, 0x0E, 0x0C, 0xFF}));
+  EXPECT_EQ(main_at_run->position, (platform::LogicalPoint{472, 32 + (768 - 618) / 2}));
+  EXPECT_EQ(host.windows->background("main"), (platform::Rgba{0x11, 0x0E, 0x0C, 0xFF}));
+  EXPECT_EQ(host.windows->webview_background("main"), (platform::Rgba{0x11, 0x0E, 0x0C, 0xFF}));
   EXPECT_EQ(host.web_files, 1u);
   EXPECT_TRUE(host.dialog_log->shown().empty());
 }
@@ -121,7 +124,7 @@ TEST(StartupTest, StoreFailureShowsTheDialogAndEndsWithStatusOneBeforeAnyShell) 
   EXPECT_EQ(capture.out().find(kStoreReadyLine), std::string::npos);
   ASSERT_EQ(host.dialog_log->shown().size(), 1u);
   const auto& dialog = host.dialog_log->shown().front();
-  EXPECT_EQ(dialog.style, DialogStyle::Error);
+  EXPECT_EQ(dialog.style, platform::DialogStyle::Error);
   EXPECT_EQ(dialog.title, "Zendaro couldn't start");
   EXPECT_EQ(dialog.text,
             "Zendaro couldn't open its database and has to close. Your data was not changed.\n\n"
@@ -136,7 +139,7 @@ TEST(StartupTest, StoreFailureShowsTheDialogAndEndsWithStatusOneBeforeAnyShell) 
 TEST(StartupTest, SecondLaunchEndsWithZeroWithoutOpeningTheStore) {
   log::Capture capture;
   FakeHost host;
-  host.instance.role = InstanceRole::Secondary;
+  host.instance.role = platform::InstanceRole::Secondary;
   bool store_opened = false;
   EXPECT_EQ(run(host, StartupOptions{[&] {
               store_opened = true;
@@ -150,10 +153,10 @@ TEST(StartupTest, SecondLaunchEndsWithZeroWithoutOpeningTheStore) {
 
 TEST(StartupTest, ALaterLaunchRestoresTheHiddenMainWindow) {
   FakeHost host;
-  std::optional<WindowState> after;
+  std::optional<platform::WindowState> after;
   host.while_running = [&](FakeHost& h) {
-    h.windows->set_flag("main", WindowFlag::Minimized, true);
-    h.windows->set_flag("main", WindowFlag::Visible, false);
+    h.windows->set_flag("main", platform::WindowFlag::Minimized, true);
+    h.windows->set_flag("main", platform::WindowFlag::Visible, false);
     h.instance.launch_again();
     after = h.windows->state("main");
   };
@@ -197,8 +200,8 @@ TEST(MainWindowTest, CloseHidesAndTellsEveryWindowUntilQuitIsChosen) {
   ManualExecutor main;
   ManualClock clock;
   AppContext app(main, clock, 1, 1);
-  auto windows = std::make_shared<FakeWindowManager>();
-  app.manage<WindowManager>(windows);
+  auto windows = std::make_shared<platform::FakeWindowManager>();
+  app.manage<platform::WindowManager>(windows);
   ASSERT_TRUE(windows->create(main_window_declaration()));
   ASSERT_TRUE(windows->create(labelled("mini")));
   std::vector<std::string> heard;

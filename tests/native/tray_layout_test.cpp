@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/tray_fake.hpp"
+#include "platform/fake/tray.hpp"
 #include "platform/menu_label.hpp"
 #include "services/tray_layout.hpp"
 

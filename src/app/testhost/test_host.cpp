@@ -9,8 +9,10 @@
 
 #include "lib/app_context.hpp"
 #include "platform/embedded_files.hpp"
-#include "platform/fake/keychain_memory.hpp"
+#include "platform/fake/input_sampler.hpp"
+#include "platform/fake/keychain.hpp"
 #include "platform/fake/quick_actions_control.hpp"
+#include "platform/fake/url_opener.hpp"
 #include "services/keychain.hpp"
 #include "services/quick_actions.hpp"
 #include "util/log.hpp"
@@ -72,14 +74,14 @@ struct TestHost::Connection {
   bool control = false;
 };
 
-TestHost::TestHost(const EmbeddedFiles& files, std::uint16_t port, std::string token)
+TestHost::TestHost(const platform::EmbeddedFiles& files, std::uint16_t port, std::string token)
     : files_(files),
       port_(port),
       token_(std::move(token)),
       clock_(std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now())),
       loop_(g_main_loop_new(nullptr, FALSE)) {
   // A dialog has nobody to click it here: it is shown on standard error and answered at once.
-  dialogs_->on_shown = [](const FakeDialogs::Shown& dialog) {
+  dialogs_->on_shown = [](const platform::FakeDialogs::Shown& dialog) {
     log::error("[dialog] {}: {}", dialog.title, dialog.text);
   };
   lifecycle_->on_quit = [this](int) { g_main_loop_quit(loop_); };
@@ -100,12 +102,11 @@ TestHost::~TestHost() {
 }
 
 void TestHost::add_plugins(AppContext& app) {
-  app.manage<UrlOpener>(std::make_shared<FakeUrlOpener>());
-  app.manage<Dialogs>(dialogs_);
-  app.manage<AppLifecycle>(lifecycle_);
-  app.manage<InputSampler>(std::make_shared<FakeInputSampler>());
+  app.manage<platform::UrlOpener>(std::make_shared<platform::FakeUrlOpener>());
+  app.manage<platform::Dialogs>(dialogs_);
+  app.manage<platform::AppLifecycle>(lifecycle_);
+  app.manage<platform::InputSampler>(std::make_shared<platform::FakeInputSampler>());
   app.manage(std::make_shared<SessionKeychain>(std::make_shared<platform::MemoryKeychain>()));
-  connect_global_shortcut(app, *shortcut_);
   app.manage<platform::GlobalShortcut>(shortcut_);
   app.manage<platform::Tray>(tray_);
 }
@@ -113,7 +114,7 @@ void TestHost::add_plugins(AppContext& app) {
 Status TestHost::build(AppContext& app, Bridge& bridge, const StaticConfig&) {
   app_ = &app;
   bridge_ = &bridge;
-  app.manage<WindowManager>(windows_);
+  app.manage<platform::WindowManager>(windows_);
   windows_->on_window_opened([this](const std::string& label, const std::string& url) {
     broadcast_control({{"kind", "window-opened"}, {"label", label}, {"url", url}});
   });
@@ -213,7 +214,7 @@ void TestHost::serve_file(SoupServerMessage* message) {
     return;
   }
   GUri* uri = soup_server_message_get_uri(message);
-  auto embedded = embedded_path_for_request(uri ? g_uri_get_path(uri) : "/");
+  auto embedded = platform::embedded_path_for_request(uri ? g_uri_get_path(uri) : "/");
   auto file = embedded ? files_.read(*embedded) : std::nullopt;
   if (!file) {
     soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);

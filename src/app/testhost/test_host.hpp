@@ -10,10 +10,12 @@
 #include "app/glib_executor.hpp"
 #include "lib/bridge.hpp"
 #include "lib/startup.hpp"
-#include "platform/fake/fake_ports.hpp"
-#include "platform/fake/fake_windows.hpp"
-#include "platform/fake/shortcut_fake.hpp"
-#include "platform/fake/tray_fake.hpp"
+#include "platform/fake/app_lifecycle.hpp"
+#include "platform/fake/dialogs.hpp"
+#include "platform/fake/global_shortcut.hpp"
+#include "platform/fake/single_instance.hpp"
+#include "platform/fake/tray.hpp"
+#include "platform/fake/window_manager.hpp"
 #include "util/clock.hpp"
 
 namespace zendaro::testhost {
@@ -23,14 +25,14 @@ namespace zendaro::testhost {
 // window) and lets tests act as the person outside the page (/control).
 class TestHost final : public StartupHost {
  public:
-  TestHost(const EmbeddedFiles& files, std::uint16_t port, std::string token);
+  TestHost(const platform::EmbeddedFiles& files, std::uint16_t port, std::string token);
   ~TestHost() override;
 
   MainThreadExecutor& main_thread() override { return executor_; }
   Clock& clock() override { return clock_; }
-  SingleInstance& single_instance() override { return instance_; }
-  Dialogs& dialogs() override { return *dialogs_; }
-  const EmbeddedFiles& embedded_files() override { return files_; }
+  platform::SingleInstance& single_instance() override { return instance_; }
+  platform::Dialogs& dialogs() override { return *dialogs_; }
+  const platform::EmbeddedFiles& embedded_files() override { return files_; }
   void add_plugins(AppContext& app) override;
   Status build(AppContext& app, Bridge& bridge, const StaticConfig& config) override;
   int run_loop(const std::function<void()>& ready) override;
@@ -52,20 +54,21 @@ class TestHost final : public StartupHost {
   static void early_handler(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self);
   static void http_handler(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self);
 
-  const EmbeddedFiles& files_;
+  const platform::EmbeddedFiles& files_;
   std::uint16_t port_;
   std::string token_;
   GlibExecutor executor_;
   ManualClock clock_;
-  FakeSingleInstance instance_;
+  platform::FakeSingleInstance instance_;
   GMainLoop* loop_;
-  std::shared_ptr<FakeDialogs> dialogs_ = std::make_shared<FakeDialogs>();
-  std::shared_ptr<FakeWindowManager> windows_ = std::make_shared<FakeWindowManager>();
-  std::shared_ptr<FakeLifecycle> lifecycle_ = std::make_shared<FakeLifecycle>();
+  std::shared_ptr<platform::FakeDialogs> dialogs_ = std::make_shared<platform::FakeDialogs>();
+  std::shared_ptr<platform::FakeWindowManager> windows_ = std::make_shared<platform::FakeWindowManager>();
+  std::shared_ptr<platform::FakeLifecycle> lifecycle_ = std::make_shared<platform::FakeLifecycle>();
   std::shared_ptr<platform::FakeTray> tray_ = std::make_shared<platform::FakeTray>();
   std::shared_ptr<platform::FakeGlobalShortcut> shortcut_ = std::make_shared<platform::FakeGlobalShortcut>();
   AppContext* app_ = nullptr;
-  Bridge* bridge_ = nullptr;
+  // The bridge, through the port both transports call.
+  platform::PageChannel* bridge_ = nullptr;
   SoupServer* server_ = nullptr;
   std::map<Connection*, std::unique_ptr<Connection>> connections_;
   // The connection that currently speaks for each window label.

@@ -1,7 +1,7 @@
 #include "platform/fake/quick_actions_control.hpp"
 
-#include "platform/fake/shortcut_fake.hpp"
-#include "platform/fake/tray_fake.hpp"
+#include "platform/fake/global_shortcut.hpp"
+#include "platform/fake/tray.hpp"
 #include "services/quick_actions.hpp"
 
 namespace zendaro::platform {

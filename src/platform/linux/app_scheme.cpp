@@ -4,7 +4,7 @@
 
 #include "platform/embedded_files.hpp"
 
-namespace zendaro::linux_shell {
+namespace zendaro::platform {
 
 namespace {
 void respond(WebKitURISchemeRequest* request, int status, const char* reason, const std::string& body,
@@ -46,4 +46,4 @@ void register_app_scheme(WebKitWebContext* context, const EmbeddedFiles& files) 
   webkit_web_context_register_uri_scheme(context, "zendaro", serve, const_cast<EmbeddedFiles*>(&files), nullptr);
 }
 
-}  // namespace zendaro::linux_shell
+}  // namespace zendaro::platform

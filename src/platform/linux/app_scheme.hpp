@@ -2,13 +2,11 @@
 
 #include <webkit2/webkit2.h>
 
-namespace zendaro {
-class EmbeddedFiles;
-}
+namespace zendaro::platform {
 
-namespace zendaro::linux_shell {
+class EmbeddedFiles;
 
 // zendaro://app/... serves the embedded web files, registered secure and CORS-enabled.
 void register_app_scheme(WebKitWebContext* context, const EmbeddedFiles& files);
 
-}  // namespace zendaro::linux_shell
+}  // namespace zendaro::platform

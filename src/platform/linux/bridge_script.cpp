@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace zendaro::linux_shell {
+namespace zendaro::platform {
 
 namespace {
 // The page's adapter speaks the bridge protocol itself; this object is only its transport:
@@ -35,4 +35,4 @@ std::string bridge_script(const std::string& label) {
   return script;
 }
 
-}  // namespace zendaro::linux_shell
+}  // namespace zendaro::platform

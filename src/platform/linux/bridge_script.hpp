@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace zendaro::linux_shell {
+namespace zendaro::platform {
 
 // The name pages post to: window.webkit.messageHandlers.zendaro.
 inline constexpr const char* kMessageHandlerName = "zendaro";
@@ -12,4 +12,4 @@ std::string bridge_script(const std::string& label);
 // The script that hands one reply or event text to the page's onMessage.
 std::string delivery_script(const std::string& message_text);
 
-}  // namespace zendaro::linux_shell
+}  // namespace zendaro::platform

@@ -16,7 +16,7 @@
 #include "platform/app_paths.hpp"
 #include "util/log.hpp"
 
-namespace zendaro::linux_shell {
+namespace zendaro::platform {
 
 namespace {
 constexpr std::string_view kShowMessage = "show\n";
@@ -117,4 +117,4 @@ gboolean LinuxSingleInstance::on_incoming(gint fd, GIOCondition, gpointer data) 
   return G_SOURCE_CONTINUE;
 }
 
-}  // namespace zendaro::linux_shell
+}  // namespace zendaro::platform

@@ -6,7 +6,7 @@
 
 #include "platform/single_instance.hpp"
 
-namespace zendaro::linux_shell {
+namespace zendaro::platform {
 
 // flock on a lock file in the runtime folder; the holder listens on a Unix socket beside it,
 // and a later launch writes "show" there and ends.
@@ -26,4 +26,4 @@ class LinuxSingleInstance final : public SingleInstance {
   std::function<void()> callback_;
 };
 
-}  // namespace zendaro::linux_shell
+}  // namespace zendaro::platform

@@ -12,7 +12,7 @@
 
 #include "commands/session_commands.hpp"
 #include "lib/app_context.hpp"
-#include "platform/linux/secret/keychain_secret.hpp"
+#include "platform/linux/keychain.hpp"
 #include "services/keychain.hpp"
 #include "util/ids.hpp"
 #include "util/log.hpp"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "lib/app_context.hpp"
-#include "platform/linux/tray/indicator_tray.hpp"
-#include "platform/linux/tray/keybinder_shortcut.hpp"
-#include "platform/linux/tray/quit_signals.hpp"
+#include "platform/linux/global_shortcut.hpp"
+#include "platform/linux/quit_signals.hpp"
+#include "platform/linux/tray.hpp"
 #include "services/app_quit.hpp"
 #include "services/quick_actions.hpp"
 #include "util/log.hpp"
@@ -233,7 +233,7 @@ TEST_F(DesktopTest, IndicatorExportsTheMenuAndRegistersWithATrayHost) {
   const auto icons = std::filesystem::path(g_get_user_cache_dir()) / "Zendaro" / "icons";
   platform::IndicatorTray tray(icons);
   int restores = 0;
-  ASSERT_TRUE(build_tray(app, tray, TrayShellActions{[&] { ++restores; }, {}}));
+  ASSERT_TRUE(build_tray(app.events(), app.state<QuickActionsState>(), tray, TrayShellActions{[&] { ++restores; }, {}}));
   // No tray host yet: the app carries on and says so.
   ASSERT_TRUE(spin_until([&] { return capture.contains("[quick-actions] no tray host on this desktop"); }));
 
@@ -278,10 +278,10 @@ TEST_F(DesktopTest, IndicatorExportsTheMenuAndRegistersWithATrayHost) {
 TEST_F(DesktopTest, ShortcutPressesAndATakenCombination) {
   auto shortcut = std::make_shared<platform::KeybinderShortcut>();
   app.manage<platform::GlobalShortcut>(shortcut);
-  connect_global_shortcut(app, *shortcut);
+  connect_global_shortcut(app.events(), app.clock(), app.state<QuickActionsState>(), *shortcut);
   auto& state = *app.state<QuickActionsState>();
 
-  auto status = apply_global_shortcut(app, state, true);
+  auto status = apply_global_shortcut(app.events(), shortcut.get(), state, true);
   ASSERT_TRUE(status.registered) << status.error.value_or("");
 
   Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
@@ -292,7 +292,7 @@ TEST_F(DesktopTest, ShortcutPressesAndATakenCombination) {
   EXPECT_TRUE(received(R"(tracking:request-toggle {"source":"shortcut"})"));
 
   // Another X client takes the combination while ours is off.
-  apply_global_shortcut(app, state, false);
+  apply_global_shortcut(app.events(), shortcut.get(), state, false);
   Display* other = XOpenDisplay(nullptr);
   ASSERT_NE(other, nullptr);
   XGrabKey(other, XKeysymToKeycode(other, XK_L), ControlMask | ShiftMask | Mod1Mask, DefaultRootWindow(other), False,
@@ -300,22 +300,22 @@ TEST_F(DesktopTest, ShortcutPressesAndATakenCombination) {
   XSync(other, False);
 
   log::Capture capture;
-  status = apply_global_shortcut(app, state, true);
+  status = apply_global_shortcut(app.events(), shortcut.get(), state, true);
   EXPECT_FALSE(status.registered);
   ASSERT_TRUE(status.error.has_value());
   EXPECT_NE(status.error->find("<Control><Alt><Shift>L could not be registered"), std::string::npos) << *status.error;
   EXPECT_TRUE(capture.contains("[quick-actions] global shortcut registration failed: "));
 
   XCloseDisplay(other);
-  status = apply_global_shortcut(app, state, true);
+  status = apply_global_shortcut(app.events(), shortcut.get(), state, true);
   EXPECT_TRUE(status.registered) << "asking again retries once the other program let go";
-  apply_global_shortcut(app, state, false);
+  apply_global_shortcut(app.events(), shortcut.get(), state, false);
 }
 
 TEST_F(DesktopTest, TermAndInterruptTakeTheQuitPath) {
   for (int signal_number : {SIGTERM, SIGINT}) {
     std::optional<int> exit_status;
-    AppQuit quit(app, [&](int status) { exit_status = status; });
+    AppQuit quit(app.events(), app.clock(), app.main_thread(), [&](int status) { exit_status = status; });
     platform::QuitSignalWatch watch([&] { quit.request(); });
     main.clear();
     raise(signal_number);

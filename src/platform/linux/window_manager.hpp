@@ -7,15 +7,16 @@
 #include <memory>
 #include <string>
 
+#include "platform/page_channel.hpp"
 #include "platform/window_manager.hpp"
 
 namespace zendaro {
-class Bridge;
 class MainThreadExecutor;
-class UrlOpener;
 }  // namespace zendaro
 
-namespace zendaro::linux_shell {
+namespace zendaro::platform {
+
+class UrlOpener;
 
 inline constexpr const char* kAppOrigin = "zendaro://app/";
 
@@ -25,7 +26,7 @@ bool is_app_uri(const char* uri);
 // the first so every window shares its web process.
 class GtkWindowManager final : public WindowManager {
  public:
-  GtkWindowManager(WebKitWebContext* context, Bridge& bridge, MainThreadExecutor& main_thread, UrlOpener& urls);
+  GtkWindowManager(WebKitWebContext* context, PageChannel& pages, MainThreadExecutor& main_thread, UrlOpener& urls);
   ~GtkWindowManager() override;
 
   Status create(const WindowOptions& options) override;
@@ -66,7 +67,7 @@ class GtkWindowManager final : public WindowManager {
   Window* find(const std::string& label) const;
   void apply_geometry(Window& w);
   void apply_input_shape(Window& w);
-  std::function<void(std::string)> sender(const std::string& label);
+  PageChannel::Send sender(const std::string& label);
   void attach_bridge(Window& w);
   void forget(Window& w);
 
@@ -81,7 +82,7 @@ class GtkWindowManager final : public WindowManager {
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data);
 
   WebKitWebContext* context_;
-  Bridge& bridge_;
+  PageChannel& pages_;
   MainThreadExecutor& main_thread_;
   UrlOpener& urls_;
   std::map<std::string, std::unique_ptr<Window>> windows_;
@@ -92,4 +93,4 @@ class GtkWindowManager final : public WindowManager {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace zendaro::linux_shell
+}  // namespace zendaro::platform

@@ -1,4 +1,4 @@
-#include "platform/linux/windows.hpp"
+#include "platform/linux/window_manager.hpp"
 
 #include <fmt/format.h>
 
@@ -8,12 +8,11 @@
 #include <sstream>
 
 #include "events/event_bus.hpp"
-#include "lib/bridge.hpp"
 #include "platform/linux/bridge_script.hpp"
 #include "platform/url_opener.hpp"
 #include "util/log.hpp"
 
-namespace zendaro::linux_shell {
+namespace zendaro::platform {
 
 struct GtkWindowManager::Window {
   GtkWindowManager* owner = nullptr;
@@ -76,9 +75,9 @@ std::string smoke_script() {
 
 bool is_app_uri(const char* uri) { return uri && g_str_has_prefix(uri, kAppOrigin); }
 
-GtkWindowManager::GtkWindowManager(WebKitWebContext* context, Bridge& bridge, MainThreadExecutor& main_thread,
+GtkWindowManager::GtkWindowManager(WebKitWebContext* context, PageChannel& pages, MainThreadExecutor& main_thread,
                                    UrlOpener& urls)
-    : context_(context), bridge_(bridge), main_thread_(main_thread), urls_(urls) {}
+    : context_(context), pages_(pages), main_thread_(main_thread), urls_(urls) {}
 
 GtkWindowManager::~GtkWindowManager() {
   *alive_ = false;
@@ -518,7 +517,7 @@ std::optional<LogicalPoint> GtkWindowManager::cursor_position() const {
   return LogicalPoint{static_cast<double>(x), static_cast<double>(y)};
 }
 
-Bridge::Send GtkWindowManager::sender(const std::string& label) {
+PageChannel::Send GtkWindowManager::sender(const std::string& label) {
   std::weak_ptr<bool> alive = alive_;
   // Replies and events may come from any thread; the web view is touched on the main thread.
   return [this, alive, label](std::string text) {
@@ -535,12 +534,12 @@ Bridge::Send GtkWindowManager::sender(const std::string& label) {
   };
 }
 
-void GtkWindowManager::attach_bridge(Window& w) { bridge_.open_window(w.label, sender(w.label)); }
+void GtkWindowManager::attach_bridge(Window& w) { pages_.open_window(w.label, sender(w.label)); }
 
 void GtkWindowManager::forget(Window& w) {
   const std::string label = w.label;
   const std::string url = w.url;
-  bridge_.close_window(label);
+  pages_.close_window(label);
   g_signal_handlers_disconnect_by_data(w.view, &w);
   g_signal_handlers_disconnect_by_data(w.content, &w);
   g_signal_handlers_disconnect_by_data(w.window, &w);
@@ -558,7 +557,7 @@ void GtkWindowManager::on_script_message(WebKitUserContentManager*, WebKitJavasc
   if (!jsc_value_is_string(value)) return;
   char* text = jsc_value_to_string(value);
   // The label is the one of the view that posted, never one the page names.
-  w->owner->bridge_.handle(w->label, text, w->owner->sender(w->label));
+  w->owner->pages_.handle(w->label, text, w->owner->sender(w->label));
   g_free(text);
 }
 
@@ -623,4 +622,4 @@ void GtkWindowManager::on_web_process_terminated(WebKitWebView* view, WebKitWebP
   webkit_web_view_reload(view);
 }
 
-}  // namespace zendaro::linux_shell
+}  // namespace zendaro::platform

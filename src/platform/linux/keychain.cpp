@@ -1,4 +1,4 @@
-#include "platform/linux/secret/keychain_secret.hpp"
+#include "platform/linux/keychain.hpp"
 
 #include <libsecret/secret.h>
 

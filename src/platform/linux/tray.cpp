@@ -1,4 +1,4 @@
-#include "platform/linux/tray/indicator_tray.hpp"
+#include "platform/linux/tray.hpp"
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>

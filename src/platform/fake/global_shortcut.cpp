@@ -1,4 +1,4 @@
-#include "platform/fake/shortcut_fake.hpp"
+#include "platform/fake/global_shortcut.hpp"
 
 #include <fmt/format.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/input_sampler.hpp"
 
-namespace zendaro::linux_shell {
+namespace zendaro::platform {
 
 // The window in front from EWMH (_NET_ACTIVE_WINDOW, _NET_WM_NAME, _NET_WM_PID, WM_CLASS) and
 // the owner's /proc/PID/exe. Wayland offers nothing of the kind: there it answers none.
@@ -11,4 +11,4 @@ class X11InputSampler final : public InputSampler {
   std::optional<ActiveAppWindow> active_app_window() override;
 };
 
-}  // namespace zendaro::linux_shell
+}  // namespace zendaro::platform

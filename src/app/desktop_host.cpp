@@ -1,20 +1,24 @@
-#include "platform/linux/gtk_host.hpp"
+#include "app/desktop_host.hpp"
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include "lib/app_context.hpp"
+#include "lib/bridge.hpp"
 #include "platform/app_paths.hpp"
 #include "platform/linux/app_scheme.hpp"
-#include "platform/linux/secret/keychain_secret.hpp"
-#include "platform/linux/tray/indicator_tray.hpp"
-#include "platform/linux/tray/keybinder_shortcut.hpp"
-#include "platform/linux/windows.hpp"
-#include "platform/linux/x11_input_sampler.hpp"
+#include "platform/linux/global_shortcut.hpp"
+#include "platform/linux/input_sampler.hpp"
+#include "platform/linux/keychain.hpp"
+#include "platform/linux/tray.hpp"
+#include "platform/linux/window_manager.hpp"
 #include "services/app_quit.hpp"
 #include "services/keychain.hpp"
-#include "services/quick_actions.hpp"
 
-namespace zendaro::linux_shell {
+namespace zendaro::desktop {
 
 namespace {
 Status private_folder(const std::filesystem::path& folder) {
@@ -29,28 +33,26 @@ Status private_folder(const std::filesystem::path& folder) {
 }
 }  // namespace
 
-GtkHost::GtkHost(const EmbeddedFiles& files, std::vector<std::string> argv)
+DesktopHost::DesktopHost(const platform::EmbeddedFiles& files, std::vector<std::string> argv)
     : files_(files), loop_(g_main_loop_new(nullptr, FALSE)),
-      lifecycle_(std::make_shared<GtkLifecycle>(loop_, std::move(argv))) {}
+      lifecycle_(std::make_shared<platform::GtkLifecycle>(loop_, std::move(argv))) {}
 
-GtkHost::~GtkHost() {
+DesktopHost::~DesktopHost() {
   windows_.reset();
   if (context_) g_object_unref(context_);
   g_main_loop_unref(loop_);
 }
 
-void GtkHost::add_plugins(AppContext& app) {
-  app.manage<UrlOpener>(urls_);
-  app.manage<Dialogs>(dialogs_);
-  app.manage<AppLifecycle>(lifecycle_);
-  app.manage<InputSampler>(std::make_shared<X11InputSampler>());
+void DesktopHost::add_plugins(AppContext& app) {
+  app.manage<platform::UrlOpener>(urls_);
+  app.manage<platform::Dialogs>(dialogs_);
+  app.manage<platform::AppLifecycle>(lifecycle_);
+  app.manage<platform::InputSampler>(std::make_shared<platform::X11InputSampler>());
   app.manage(std::make_shared<SessionKeychain>(platform::make_secret_service_keychain()));
-
-  auto shortcut = std::make_shared<platform::KeybinderShortcut>();
-  connect_global_shortcut(app, *shortcut);
-  app.manage<platform::GlobalShortcut>(shortcut);
-  auto cache = app_cache_folder();
-  app.manage<platform::Tray>(std::make_shared<platform::IndicatorTray>(cache ? *cache / "icons" : std::filesystem::path()));
+  app.manage<platform::GlobalShortcut>(std::make_shared<platform::KeybinderShortcut>());
+  auto cache = platform::app_cache_folder();
+  app.manage<platform::Tray>(
+      std::make_shared<platform::IndicatorTray>(cache ? *cache / "icons" : std::filesystem::path()));
 
   // A logout or `kill` takes the tray's Quit path, so a running session is saved first.
   AppContext* context = &app;
@@ -63,11 +65,11 @@ void GtkHost::add_plugins(AppContext& app) {
   });
 }
 
-Status GtkHost::build(AppContext& app, Bridge& bridge, const StaticConfig&) {
+Status DesktopHost::build(AppContext& app, Bridge& bridge, const StaticConfig&) {
   if (!gtk_init_check(nullptr, nullptr)) return fail(Error::internal("cannot open the display"));
-  auto data = app_data_folder();
+  auto data = platform::app_data_folder();
   if (!data) return fail(data.error());
-  auto cache = app_cache_folder();
+  auto cache = platform::app_cache_folder();
   if (!cache) return fail(cache.error());
   const auto storage = *data / "webview";
   const auto cached = *cache / "webview";
@@ -81,14 +83,14 @@ Status GtkHost::build(AppContext& app, Bridge& bridge, const StaticConfig&) {
   g_object_unref(manager);
   // Every page comes from memory: no reason to keep a page cache.
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  register_app_scheme(context_, files_);
+  platform::register_app_scheme(context_, files_);
 
-  windows_ = std::make_shared<GtkWindowManager>(context_, bridge, executor_, *urls_);
-  app.manage<WindowManager>(windows_);
+  windows_ = std::make_shared<platform::GtkWindowManager>(context_, bridge, executor_, *urls_);
+  app.manage<platform::WindowManager>(windows_);
   return {};
 }
 
-int GtkHost::run_loop(const std::function<void()>& ready) {
+int DesktopHost::run_loop(const std::function<void()>& ready) {
   auto* once = new std::function<void()>(ready);
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
@@ -105,4 +107,4 @@ int GtkHost::run_loop(const std::function<void()>& ready) {
   return lifecycle_->status();
 }
 
-}  // namespace zendaro::linux_shell
+}  // namespace zendaro::desktop

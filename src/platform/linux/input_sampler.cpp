@@ -1,4 +1,4 @@
-#include "platform/linux/x11_input_sampler.hpp"
+#include "platform/linux/input_sampler.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-namespace zendaro::linux_shell {
+namespace zendaro::platform {
 
 namespace {
 // One property of a window, as raw bytes; empty when absent or of another type.
@@ -90,4 +90,4 @@ std::optional<ActiveAppWindow> X11InputSampler::active_app_window() {
   return answer;
 }
 
-}  // namespace zendaro::linux_shell
+}  // namespace zendaro::platform

@@ -1,4 +1,4 @@
-#include "platform/fake/keychain_memory.hpp"
+#include "platform/fake/keychain.hpp"
 
 namespace zendaro::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/tray/keybinder_shortcut.hpp"
+#include "platform/linux/global_shortcut.hpp"
 
 #include <gdk/gdk.h>
 #ifdef GDK_WINDOWING_X11

@@ -1,8 +1,8 @@
-#include "platform/fake/fake_windows.hpp"
+#include "platform/fake/window_manager.hpp"
 
 #include <algorithm>
 
-namespace zendaro {
+namespace zendaro::platform {
 
 FakeWindowManager::FakeWindowManager() {
   MonitorInfo screen;
@@ -251,4 +251,4 @@ std::optional<Rgba> FakeWindowManager::webview_background(const std::string& lab
   return it == windows_.end() ? std::nullopt : it->second.webview_background;
 }
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

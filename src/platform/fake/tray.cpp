@@ -1,4 +1,4 @@
-#include "platform/fake/tray_fake.hpp"
+#include "platform/fake/tray.hpp"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 #include "platform/window_manager.hpp"
 
-namespace zendaro {
+namespace zendaro::platform {
 
 // Windows as records: what the test host and the unit tests read back instead of pixels.
 class FakeWindowManager final : public WindowManager {
@@ -68,4 +68,4 @@ class FakeWindowManager final : public WindowManager {
   std::string origin_ = "zendaro://app";
 };
 
-}  // namespace zendaro
+}  // namespace zendaro::platform

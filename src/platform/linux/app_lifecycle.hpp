@@ -1,27 +1,13 @@
 #pragma once
 
-#include <gtk/gtk.h>
+#include <glib.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/app_lifecycle.hpp"
-#include "platform/dialogs.hpp"
-#include "platform/url_opener.hpp"
 
-namespace zendaro::linux_shell {
-
-// The system's default handler for http, https and mailto addresses.
-class GioUrlOpener final : public UrlOpener {
- public:
-  Status open(const std::string& url) override;
-};
-
-// GtkMessageDialog, run modally. Without a display it shows nothing.
-class GtkDialogs final : public Dialogs {
- public:
-  void message(DialogStyle style, const std::string& title, const std::string& text) override;
-};
+namespace zendaro::platform {
 
 // Quits the GLib main loop with a status; restarts by executing the same program again.
 class GtkLifecycle final : public AppLifecycle {
@@ -38,4 +24,4 @@ class GtkLifecycle final : public AppLifecycle {
   bool quitting_ = false;
 };
 
-}  // namespace zendaro::linux_shell
+}  // namespace zendaro::platform

@@ -1,4 +1,4 @@
-#include "platform/linux/tray/quit_signals.hpp"
+#include "platform/linux/quit_signals.hpp"
 
 #include <glib-unix.h>
 
