@@ -1,5 +1,5 @@
 // Driven by bench/hosted.sh. Prints milliseconds per run (median of several) and the ratio of the
-// gateway to psql for each workload.
+// gateway to psql for each workload, then the pull function against the table read it replaces.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { join } from 'node:path';
@@ -57,6 +57,23 @@ async function gatewayPull() {
   }
   if (total !== ROWS) throw new Error(`pulled ${total} rows`);
   return cursors;
+}
+
+// The same history through the pull function and its (server_xid, server_seq) cursor.
+async function gatewayFunctionPull() {
+  let after = { xid: '0', seq: 0 };
+  let total = 0;
+  for (;;) {
+    const r = await fetch(`${url}/rest/v1/rpc/pull_time_entries`, {
+      method: 'POST', headers: { ...auth, 'content-type': 'application/json' },
+      body: JSON.stringify({ p_after_xid: after.xid, p_after_seq: after.seq, p_limit: PAGE }),
+    });
+    const rows = await r.json();
+    total += rows.length;
+    if (rows.length < PAGE) break;
+    after = { xid: rows[rows.length - 1].server_xid, seq: rows[rows.length - 1].server_seq };
+  }
+  if (total !== ROWS) throw new Error(`pulled ${total} rows through the function`);
 }
 
 const wrap = (statement, asClaims = claims) => `BEGIN;
@@ -120,3 +137,13 @@ for (const [name, gateway, direct] of [
 for (const [name, r] of Object.entries(results)) {
   console.log(`${name}: gateway ${r.gateway.toFixed(1)} ms, psql ${r.psql.toFixed(1)} ms, ratio ${(r.gateway / r.psql).toFixed(2)} (goal <= 1.5)`);
 }
+
+await gatewayFunctionPull();  // warm the function's plan once
+const viaTable = [];
+const viaFunction = [];
+for (let i = 0; i < RUNS; i += 1) {
+  viaTable.push(await timed(gatewayPull));
+  viaFunction.push(await timed(gatewayFunctionPull));
+}
+const [t, f] = [median(viaTable), median(viaFunction)];
+console.log(`pull function against table read, ${ROWS} rows in pages of ${PAGE}: function ${f.toFixed(1)} ms, table ${t.toFixed(1)} ms, ratio ${(f / t).toFixed(2)} (goal <= 1.2)`);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Hosted stand-in: a paged pull of 10,000 time entries and 200-row upserts through the gateway,
-# against the same statements run directly with psql on the same cluster in the same run.
+# against the same statements run directly with psql on the same cluster in the same run; then the
+# same pull through the pull function against the table read.
 set -uo pipefail
 root="${ZENDARO_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 bin="${ZENDARO_STANDIN_BIN:-}"

@@ -71,38 +71,63 @@ create function auth.user_json(p_id uuid) returns jsonb language sql stable as $
 $$;
 revoke all on function auth.user_json(uuid) from public;
 
--- One refresh grant in one round trip. A revoked token inside the reuse window answers its live
--- child again (parallel refreshes of one device); outside it, the whole session ends.
+-- One refresh grant in one round trip. Each token has at most one child, derived from it by the
+-- gateway, so a session's tokens form one chain ending in its current token; "steps" says how many
+-- derivations lead from the presented token to the one to answer. A live token rotates (steps 1).
+-- A revoked one answers the current token without rotating: always for the current token's
+-- parent (the app stopped before saving the new token), and inside the reuse window for older ones
+-- (parallel refreshes from several windows). Any other reuse was stolen or replayed: the session
+-- ends.
 create function auth.rotate_refresh_token(p_hash text, p_child_hash text, p_reuse_seconds integer)
-returns table (outcome text, session_id uuid, user_id uuid, amr text, amr_at bigint, user_json jsonb)
+returns table (outcome text, session_id uuid, user_id uuid, amr text, amr_at bigint, user_json jsonb,
+               steps integer)
 language plpgsql as $$
 #variable_conflict use_column
 declare
+  v_session uuid;
   v record;
+  v_current text;
+  v_steps integer;
 begin
-  select t.session_id, s.user_id, t.revoked, t.revoked_at, s.amr, s.created_at into v
-    from auth.refresh_tokens t join auth.sessions s on s.id = t.session_id
-   where t.token_hash = p_hash
-     for update of t;
+  select t.session_id into v_session from auth.refresh_tokens t where t.token_hash = p_hash;
   if not found then
-    return query select 'not_found'::text, null::uuid, null::uuid, null::text, null::bigint, null::jsonb;
+    return query select 'not_found'::text, null::uuid, null::uuid, null::text, null::bigint, null::jsonb, null::integer;
     return;
   end if;
-  if v.revoked then
-    if not (v.revoked_at > now() - make_interval(secs => p_reuse_seconds)
-            and exists (select 1 from auth.refresh_tokens c
-                         where c.token_hash = p_child_hash and c.parent_hash = p_hash and not c.revoked)) then
-      delete from auth.sessions where id = v.session_id;
-      return query select 'reused'::text, v.session_id, v.user_id, null::text, null::bigint, null::jsonb;
+  -- One grant per session at a time, so the current token cannot move while this one decides.
+  select s.id, s.user_id, s.amr, s.created_at into v from auth.sessions s where s.id = v_session for update;
+  if not found then
+    return query select 'not_found'::text, null::uuid, null::uuid, null::text, null::bigint, null::jsonb, null::integer;
+    return;
+  end if;
+  select t.token_hash into v_current from auth.refresh_tokens t
+   where t.session_id = v_session and not t.revoked order by t.created_at desc limit 1;
+
+  if v_current = p_hash then
+    update auth.refresh_tokens set revoked = true, revoked_at = now() where token_hash = p_hash;
+    insert into auth.refresh_tokens (token_hash, session_id, parent_hash) values (p_child_hash, v_session, p_hash);
+    update auth.sessions set refreshed_at = now() where id = v_session;
+    v_steps := 1;
+  else
+    with recursive chain (hash, parent, depth) as (
+      select t.token_hash, t.parent_hash, 0 from auth.refresh_tokens t where t.token_hash = v_current
+      union all
+      select t.token_hash, t.parent_hash, c.depth + 1
+        from chain c join auth.refresh_tokens t on t.token_hash = c.parent
+       where c.hash <> p_hash
+    )
+    select c.depth into v_steps from chain c where c.hash = p_hash;
+    if v_steps is null or not (v_steps = 1 or exists (
+          select 1 from auth.refresh_tokens t
+           where t.token_hash = p_hash
+             and t.revoked_at > now() - make_interval(secs => p_reuse_seconds))) then
+      delete from auth.sessions where id = v_session;
+      return query select 'reused'::text, v_session, v.user_id, null::text, null::bigint, null::jsonb, null::integer;
       return;
     end if;
-  else
-    update auth.refresh_tokens set revoked = true, revoked_at = now() where token_hash = p_hash;
-    insert into auth.refresh_tokens (token_hash, session_id, parent_hash) values (p_child_hash, v.session_id, p_hash);
-    update auth.sessions set refreshed_at = now() where id = v.session_id;
   end if;
-  return query select 'ok'::text, v.session_id, v.user_id, v.amr,
-                      extract(epoch from v.created_at)::bigint, auth.user_json(v.user_id);
+  return query select 'ok'::text, v_session, v.user_id, v.amr,
+                      extract(epoch from v.created_at)::bigint, auth.user_json(v.user_id), v_steps;
 end
 $$;
 revoke all on function auth.rotate_refresh_token(text, text, integer) from public;

@@ -3,7 +3,8 @@
 -- come back byte for byte. Owners are auth user ids. The two stamps are timestamptz, so the pull
 -- cursor compares instants, not spellings. Every other time-like value stays text. There are no
 -- foreign keys between synced tables (a child may arrive before its parent) and no NOT NULL
--- beyond what the device itself requires.
+-- beyond what the device itself requires. server_seq and server_xid are the server's own stamps of
+-- every write (030_triggers.sql); the pull pages by them (080_pull.sql).
 \set ON_ERROR_STOP on
 
 create table public.profiles (
@@ -25,6 +26,7 @@ create table public.profiles (
   updated_at timestamptz not null default now(),
   last_synced_at timestamptz,
   server_seq bigint,
+  server_xid xid8,
   -- Both writers promise this; a completed flag without answers would skip onboarding elsewhere.
   constraint profiles_completed_needs_data
     check (not onboarding_completed or onboarding_data <> '{}'::jsonb)
@@ -41,6 +43,7 @@ create table public.onboarding_responses (
   updated_at timestamptz not null default now(),
   deleted boolean not null default false,
   server_seq bigint,
+  server_xid xid8,
   primary key (user_id, question_key, onboarding_version)
 );
 
@@ -57,7 +60,8 @@ create table public.clients (
   created_at timestamptz not null default now(),
   updated_at timestamptz not null default now(),
   deleted boolean not null default false,
-  server_seq bigint
+  server_seq bigint,
+  server_xid xid8
 );
 
 create table public.projects (
@@ -75,7 +79,8 @@ create table public.projects (
   created_at timestamptz not null default now(),
   updated_at timestamptz not null default now(),
   deleted boolean not null default false,
-  server_seq bigint
+  server_seq bigint,
+  server_xid xid8
 );
 
 create table public.focus_templates (
@@ -92,7 +97,8 @@ create table public.focus_templates (
   created_at timestamptz not null default now(),
   updated_at timestamptz not null default now(),
   deleted boolean not null default false,
-  server_seq bigint
+  server_seq bigint,
+  server_xid xid8
 );
 
 create table public.autostart_rules (
@@ -104,7 +110,8 @@ create table public.autostart_rules (
   created_at timestamptz not null default now(),
   updated_at timestamptz not null default now(),
   deleted boolean not null default false,
-  server_seq bigint
+  server_seq bigint,
+  server_xid xid8
 );
 
 create table public.time_entries (
@@ -135,7 +142,8 @@ create table public.time_entries (
   created_at timestamptz not null default now(),
   updated_at timestamptz not null default now(),
   deleted boolean not null default false,
-  server_seq bigint
+  server_seq bigint,
+  server_xid xid8
 );
 
 create table public.activity_entries (
@@ -156,6 +164,7 @@ create table public.activity_entries (
   updated_at timestamptz not null default now(),
   deleted boolean not null default false,
   server_seq bigint,
+  server_xid xid8,
   primary key (user_id, time_entry_id)
 );
 
@@ -168,6 +177,7 @@ create table public.app_icons (
   updated_at timestamptz not null default now(),
   deleted boolean not null default false,
   server_seq bigint,
+  server_xid xid8,
   primary key (user_id, app_name)
 );
 
@@ -190,7 +200,8 @@ create table public.app_entries (
   created_at timestamptz not null default now(),
   updated_at timestamptz not null default now(),
   deleted boolean not null default false,
-  server_seq bigint
+  server_seq bigint,
+  server_xid xid8
 );
 
 create table public.app_category_map (
@@ -202,6 +213,7 @@ create table public.app_category_map (
   updated_at timestamptz not null default now(),
   deleted boolean not null default false,
   server_seq bigint,
+  server_xid xid8,
   primary key (user_id, app_name)
 );
 
@@ -215,7 +227,8 @@ create table public.privacy_consents (
   created_at timestamptz not null default now(),
   updated_at timestamptz not null default now(),
   deleted boolean not null default false,
-  server_seq bigint
+  server_seq bigint,
+  server_xid xid8
 );
 
 create table public.orgs (

@@ -13,10 +13,13 @@ begin
 end
 $$;
 
+-- The writing transaction's id goes beside the change number, so that a pull can hold back rows
+-- that a still-open transaction could yet overtake (080_pull.sql).
 create function public.stamp_server_seq() returns trigger
 language plpgsql set search_path = '' as $$
 begin
   new.server_seq := nextval('public.sync_server_seq');
+  new.server_xid := pg_current_xact_id();
   return new;
 end
 $$;

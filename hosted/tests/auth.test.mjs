@@ -3,7 +3,7 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { appClient, dev, raw, tokenClient } from './helpers.mjs';
+import { appClient, dev, raw } from './helpers.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const address = (p) => `${p}-${randomUUID()}@example.com`;
@@ -162,32 +162,83 @@ describe('password sign-in', () => {
   });
 });
 
-describe('sessions', () => {
-  test('refresh rotates; a parallel refresh inside the window gets the same child; a late reuse ends the session', async () => {
+describe('refresh rotation and reuse', () => {
+  const refresh = (token) => appClient().auth.refreshSession({ refresh_token: token });
+  // Moves the session's refresh history back past the reuse window.
+  const pastTheWindow = (token) => dev('age', { refresh_token: token, seconds: 3600 });
+
+  // A signed-in session rotated twice: t0 -> t1 -> t2, the current token.
+  async function rotatedTwice() {
     const { email, password } = await signedUp();
-    const client = appClient();
-    const signIn = await client.auth.signInWithPassword({ email, password });
-    const first = signIn.data.session.refresh_token;
-
-    const r1 = await appClient().auth.refreshSession({ refresh_token: first });
+    const t0 = (await appClient().auth.signInWithPassword({ email, password })).data.session.refresh_token;
+    const r1 = await refresh(t0);
     assert.equal(r1.error, null);
-    assert.notEqual(r1.data.session.refresh_token, first);
-    const parallel = await appClient().auth.refreshSession({ refresh_token: first });
-    assert.equal(parallel.error, null);
-    assert.equal(parallel.data.session.refresh_token, r1.data.session.refresh_token);
-
-    const r2 = await appClient().auth.refreshSession({ refresh_token: r1.data.session.refresh_token });
+    const r2 = await refresh(r1.data.session.refresh_token);
     assert.equal(r2.error, null);
-    await sleep(2200);
-    const late = await appClient().auth.refreshSession({ refresh_token: first });
-    assert.equal(late.error?.code, 'refresh_token_already_used');
-    assert.equal(late.error?.message, 'Invalid Refresh Token: Already Used');
-    const child = await appClient().auth.refreshSession({ refresh_token: r2.data.session.refresh_token });
-    assert.equal(child.error?.code, 'refresh_token_not_found', 'the whole session ended');
-    const unknown = await appClient().auth.refreshSession({ refresh_token: 'not-a-token' });
-    assert.equal(unknown.error?.message, 'Invalid Refresh Token: Refresh Token Not Found');
+    const chain = [t0, r1.data.session.refresh_token, r2.data.session.refresh_token];
+    assert.equal(new Set(chain).size, 3, 'every rotation gives a new token');
+    return chain;
+  }
+
+  test('the current token\'s parent, reused after the window, answers the current token and the session lives', async () => {
+    // The app stopped between a refresh and saving its new token.
+    const [, t1, t2] = await rotatedTwice();
+    await pastTheWindow(t2);
+    const again = await refresh(t1);
+    assert.equal(again.error, null);
+    assert.equal(again.data.session.refresh_token, t2);
+    assert.equal((await appClient().auth.getUser(again.data.session.access_token)).error, null);
+    const next = await refresh(t2);
+    assert.equal(next.error, null, 'the session lives on');
+    assert.notEqual(next.data.session.refresh_token, t2);
   });
 
+  test('an older token inside the window answers the current token', async () => {
+    const [t0, , t2] = await rotatedTwice();
+    const stale = await refresh(t0);
+    assert.equal(stale.error, null);
+    assert.equal(stale.data.session.refresh_token, t2);
+    assert.equal((await refresh(t2)).error, null);
+  });
+
+  test('an older token after the window ends the whole session', async () => {
+    const [t0, t1, t2] = await rotatedTwice();
+    await pastTheWindow(t0);
+    const late = await refresh(t0);
+    assert.equal(late.error?.code, 'refresh_token_already_used');
+    assert.equal(late.error?.message, 'Invalid Refresh Token: Already Used');
+    assert.equal(late.error?.status, 400);
+    for (const token of [t2, t1]) {
+      assert.equal((await refresh(token)).error?.code, 'refresh_token_not_found', 'the family ended');
+    }
+  });
+
+  test('windows refreshing at once all end up with the same current token', async () => {
+    const { email, password } = await signedUp();
+    const t0 = (await appClient().auth.signInWithPassword({ email, password })).data.session.refresh_token;
+    const answers = await Promise.all([refresh(t0), refresh(t0), refresh(t0)]);
+    for (const a of answers) assert.equal(a.error, null);
+    const tokens = new Set(answers.map((a) => a.data.session.refresh_token));
+    assert.equal(tokens.size, 1);
+    assert.ok(!tokens.has(t0));
+    assert.equal((await refresh([...tokens][0])).error, null);
+  });
+
+  test('an unknown token is not found; an empty one is an OAuth-style invalid request', async () => {
+    const unknown = await refresh('not-a-token');
+    assert.equal(unknown.error?.code, 'refresh_token_not_found');
+    assert.equal(unknown.error?.message, 'Invalid Refresh Token: Refresh Token Not Found');
+    for (const body of [{ refresh_token: '' }, {}]) {
+      const r = await raw('/auth/v1/token?grant_type=refresh_token', {
+        method: 'POST', headers: { 'content-type': 'application/json', 'x-supabase-api-version': '2024-01-01' }, body,
+      });
+      assert.equal(r.status, 400);
+      assert.deepEqual(r.json, { error: 'invalid_request', error_description: 'refresh_token required' });
+    }
+  });
+});
+
+describe('sessions', () => {
   test('sign-out scopes: local ends this session, global every one', async () => {
     const { email, password } = await signedUp();
     const [a, b, c] = [appClient(), appClient(), appClient()];
@@ -209,26 +260,50 @@ describe('sessions', () => {
     assert.equal(refused.error?.code, 'refresh_token_not_found');
   });
 
-  test('the user endpoint refuses forged tokens', async () => {
+  test('the user and logout endpoints: no bearer 401, a bad or expired token 403, a gone session 403', async () => {
     const { session } = await signedUp();
     const [h, p] = session.access_token.split('.');
     const none = `${Buffer.from('{"alg":"none","typ":"JWT"}').toString('base64url')}.${p}.`;
-    for (const token of [none, `${h}.${p}.AAAA`, 'garbage']) {
-      const r = await raw('/auth/v1/user', { headers: { authorization: `Bearer ${token}` } });
-      assert.equal(r.status, 401);
+    const expired = (await dev('token', { user_id: session.user.id, session_id: session.user.id, expires_in: -60 })).access_token;
+    const gone = (await dev('token', { user_id: session.user.id, session_id: randomUUID() })).access_token;
+    const cases = [
+      ['no header', undefined, 401, 'no_authorization'],
+      ['not a bearer', `Basic ${session.access_token}`, 401, 'no_authorization'],
+      ['alg none', `Bearer ${none}`, 403, 'bad_jwt'],
+      ['a wrong signature', `Bearer ${h}.${p}.AAAA`, 403, 'bad_jwt'],
+      ['garbage', 'Bearer garbage', 403, 'bad_jwt'],
+      ['expired', `Bearer ${expired}`, 403, 'bad_jwt'],
+      ['a gone session', `Bearer ${gone}`, 403, 'session_not_found'],
+    ];
+    for (const [path, method] of [['/auth/v1/user', 'GET'], ['/auth/v1/logout', 'POST']]) {
+      for (const [label, authorization, status, code] of cases) {
+        const headers = { 'x-supabase-api-version': '2024-01-01', ...(authorization ? { authorization } : {}) };
+        const r = await raw(path, { method, headers });
+        assert.equal(r.status, status, `${method} ${label}`);
+        assert.equal(r.json.code, code, `${method} ${label}`);
+      }
     }
-    const ok = await tokenClient(session.access_token).from('profiles').select('auth_user_id').limit(1);
-    assert.equal(ok.error, null);
+    const gotUser = await appClient().auth.getUser(gone);
+    assert.equal(gotUser.error?.name, 'AuthSessionMissingError', 'the client sees a gone session as signed out');
+    assert.equal((await appClient().auth.getUser(session.access_token)).data.user.id, session.user.id);
   });
 
-  test('auth errors carry both error fields and the API version header', async () => {
-    const r = await raw('/auth/v1/token?grant_type=password', {
-      method: 'POST', headers: { 'content-type': 'application/json' }, body: { email: 'x@example.com', password: 'y' },
+  test('auth errors take the shape the API version header asks for', async () => {
+    const signIn = (headers) => raw('/auth/v1/token?grant_type=password', {
+      method: 'POST', headers: { 'content-type': 'application/json', ...headers }, body: { email: 'x@example.com', password: 'y' },
     });
-    assert.equal(r.status, 400);
-    assert.deepEqual(r.json, { code: 'invalid_credentials', error_code: 'invalid_credentials', msg: 'Invalid login credentials', message: 'Invalid login credentials' });
-    assert.equal(r.headers.get('x-supabase-api-version'), '2024-01-01');
-    assert.match(r.headers.get('access-control-expose-headers'), /x-supabase-api-version/);
+    const versioned = await signIn({ 'x-supabase-api-version': '2024-01-01' });
+    assert.equal(versioned.status, 400);
+    assert.deepEqual(versioned.json, { code: 'invalid_credentials', message: 'Invalid login credentials' });
+    assert.equal(versioned.headers.get('x-supabase-api-version'), '2024-01-01');
+    assert.match(versioned.headers.get('access-control-expose-headers'), /x-supabase-api-version/);
+    for (const headers of [{}, { 'x-supabase-api-version': '2023-12-31' }, { 'x-supabase-api-version': 'soon' }]) {
+      const older = await signIn(headers);
+      assert.deepEqual(older.json, { code: 400, error_code: 'invalid_credentials', msg: 'Invalid login credentials' }, JSON.stringify(headers));
+      assert.equal(older.headers.get('x-supabase-api-version'), null);
+    }
+    const weak = await raw('/auth/v1/signup', { method: 'POST', headers: { 'content-type': 'application/json' }, body: { email: 'weak@example.com', password: 'short' } });
+    assert.deepEqual(weak.json, { code: 422, error_code: 'weak_password', msg: 'Password should be at least 8 characters.', weak_password: { reasons: ['length'] } });
   });
 });
 

@@ -92,13 +92,11 @@ describe('gateway hardening', () => {
     });
   }
 
-  test('methods: DELETE, PUT and HEAD are not offered; PATCH needs a filter', async () => {
+  test('methods: DELETE and PUT are not offered; PATCH needs a filter', async () => {
     for (const method of ['DELETE', 'PUT']) {
       const r = await raw('/rest/v1/projects?id=eq.1', { method, headers: { authorization: `Bearer ${user.token}` } });
       assert.equal(r.status, 405, method);
     }
-    const head = await raw('/rest/v1/projects', { method: 'HEAD', headers: { authorization: `Bearer ${user.token}` } });
-    assert.equal(head.status, 405);
     const patch = await raw('/rest/v1/projects', {
       method: 'PATCH', headers: { authorization: `Bearer ${user.token}`, 'content-type': 'application/json' }, body: { deleted: true },
     });
@@ -119,10 +117,22 @@ describe('gateway hardening', () => {
     });
     assert.equal(none.status, 406);
     assert.equal(none.json.code, 'PGRST116');
+    assert.equal(none.json.message, 'Cannot coerce the result to a single JSON object');
+    assert.equal(none.json.details, 'The result contains 0 rows');
     const preflight = await raw('/rest/v1/projects', { method: 'OPTIONS', headers: { apikey: '' } });
     assert.equal(preflight.status, 204);
     assert.match(preflight.headers.get('access-control-allow-headers'), /apikey/);
     assert.equal(preflight.headers.get('access-control-allow-origin'), '*');
+  });
+
+  test('request targets over 16 KiB are refused with 414, as the hosted gateway does', async () => {
+    const ids = (n) => Array.from({ length: n }, (_, i) => `id-${String(i).padStart(6, '0')}-${'x'.repeat(20)}`);
+    const long = await user.client.from('projects').select('id').in('id', ids(700));
+    assert.equal(long.status, 414);
+    assert.equal(long.error?.message, 'URI too long');
+    const fits = await user.client.from('projects').select('id').in('id', ids(400));
+    assert.equal(fits.error, null);
+    assert.deepEqual(fits.data, []);
   });
 
   test('a body over 5 MiB is refused', async () => {
@@ -131,6 +141,94 @@ describe('gateway hardening', () => {
       method: 'POST', headers: { authorization: `Bearer ${user.token}`, 'content-type': 'application/json' }, body: big,
     });
     assert.equal(r.status, 413);
+  });
+
+  test('exact counts: a head count, partial content, a range past the end', async () => {
+    const owner = await newUser('count');
+    const spec = syncTables.find((s) => s.table === 'projects');
+    const rows = [0, 1, 2, 3, 4].map((n) => spec.row(owner.id, `count-${n}`, iso(Date.now()), n));
+    assert.equal((await owner.client.from('projects').upsert(rows, { onConflict: 'id' })).error, null);
+    const counted = () => owner.client.from('projects').select('id', { count: 'exact' }).eq('user_id', owner.id).order('id');
+
+    const head = await owner.client.from('projects').select('*', { count: 'exact', head: true }).eq('user_id', owner.id);
+    assert.equal(head.error, null);
+    assert.equal(head.count, 5);
+    assert.equal(head.data, null);
+    const rawHead = await raw(`/rest/v1/projects?select=id&user_id=eq.${owner.id}`, {
+      method: 'HEAD', headers: { authorization: `Bearer ${owner.token}`, prefer: 'count=exact' },
+    });
+    assert.equal(rawHead.status, 200);
+    assert.equal(rawHead.text, '');
+    assert.equal(rawHead.headers.get('content-range'), '0-4/5');
+
+    const cases = [
+      ['the whole set', [0, 9], 200, 5, '0-4/5'],
+      ['a smaller page', [0, 1], 206, 2, '0-1/5'],
+      ['a page at the end', [3, 9], 206, 2, '3-4/5'],
+    ];
+    for (const [label, [from, to], status, length, range] of cases) {
+      const page = await counted().range(from, to);
+      assert.equal(page.status, status, label);
+      assert.equal(page.count, 5, label);
+      assert.equal(page.data.length, length, label);
+      const r = await raw(`/rest/v1/projects?select=id&user_id=eq.${owner.id}&offset=${from}&limit=${to - from + 1}`, {
+        headers: { authorization: `Bearer ${owner.token}`, prefer: 'count=exact' },
+      });
+      assert.equal(r.headers.get('content-range'), range, label);
+    }
+    const past = await counted().range(10, 12);
+    assert.equal(past.status, 416);
+    assert.equal(past.error?.code, 'PGRST103');
+    assert.equal(past.error?.message, 'Requested range not satisfiable');
+    assert.equal(past.error?.details, 'An offset of 10 was requested, but there are only 5 rows.');
+    const uncounted = await owner.client.from('projects').select('id').eq('user_id', owner.id).range(0, 1);
+    assert.equal(uncounted.status, 200, 'without a count nothing is partial');
+  });
+
+  test('writes: select= returns only the asked columns', async () => {
+    const spec = syncTables.find((s) => s.table === 'projects');
+    const row = spec.row(user.id, localId(5), iso(Date.now()), 5);
+    const upserted = await user.client.from('projects').upsert([row], { onConflict: 'id' }).select('id, name');
+    assert.equal(upserted.error, null);
+    assert.deepEqual(upserted.data, [{ id: row.id, name: row.name }]);
+    const patched = await user.client.from('projects').update({ deleted: true, updated_at: iso(Date.now() + 1000) })
+      .eq('id', row.id).select('deleted');
+    assert.deepEqual(patched.data, [{ deleted: true }]);
+    const unknown = await user.client.from('projects').upsert([row], { onConflict: 'id' }).select('nope');
+    assert.equal(unknown.error?.code, '42703');
+  });
+
+  test('Prefer missing=default fills absent keys from the column defaults', async () => {
+    const spec = syncTables.find((s) => s.table === 'projects');
+    const full = spec.row(user.id, localId(6), '2026-01-05T09:00:00.000Z', 6);
+    const { created_at: _c, deleted: _d, ...partial } = spec.row(user.id, localId(7), iso(Date.now()), 7);
+    const asNull = await user.client.from('projects').upsert([full, partial], { onConflict: 'id' });
+    assert.equal(asNull.error?.code, '23502', 'absent keys are null by default');
+    const defaulted = await user.client.from('projects')
+      .upsert([full, partial], { onConflict: 'id', defaultToNull: false }).select('id, deleted, created_at');
+    assert.equal(defaulted.error, null, JSON.stringify(defaulted.error));
+    const byId = Object.fromEntries(defaulted.data.map((r) => [r.id, r]));
+    assert.equal(byId[full.id].created_at, '2026-01-05T09:00:00+00:00');
+    assert.equal(byId[partial.id].deleted, false);
+    assert.ok(Date.now() - Date.parse(byId[partial.id].created_at) < 600_000, 'created_at took now()');
+  });
+
+  test('function lookups that fail name the parameters as the data API does', async () => {
+    const cases = [
+      [{}, 'Could not find the function public.nope without parameters in the schema cache',
+        'Searched for the function public.nope without parameters or with a single unnamed json/jsonb parameter, but no matches were found in the schema cache.'],
+      [{ a: 1 }, 'Could not find the function public.nope(a) in the schema cache',
+        'Searched for the function public.nope with parameter a or with a single unnamed json/jsonb parameter, but no matches were found in the schema cache.'],
+      [{ b: 1, a: 2 }, 'Could not find the function public.nope(a, b) in the schema cache',
+        'Searched for the function public.nope with parameters a, b or with a single unnamed json/jsonb parameter, but no matches were found in the schema cache.'],
+    ];
+    for (const [args, message, details] of cases) {
+      const { error, status } = await user.client.rpc('nope', args);
+      assert.equal(status, 404);
+      assert.equal(error?.code, 'PGRST202');
+      assert.equal(error.message, message);
+      assert.equal(error.details, details);
+    }
   });
 
   test('the gateway refuses to listen anywhere but loopback', { skip: !process.env.ZENDARO_STANDIN_BIN }, () => {

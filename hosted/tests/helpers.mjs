@@ -1,6 +1,8 @@
 // Shared set-up for the suites: where the stand-in runs, its dev helpers, and fresh users.
 import { readFileSync } from 'node:fs';
 import { randomUUID } from 'node:crypto';
+import { spawn } from 'node:child_process';
+import { join } from 'node:path';
 import { createClient } from '@supabase/supabase-js';
 
 function required(name) {
@@ -80,3 +82,56 @@ export async function newUser(prefix = 'user') {
 }
 
 export const iso = (ms) => new Date(ms).toISOString();
+
+// A database session of its own beside the gateway's (psql as the database owner), to hold a
+// transaction open. query() answers psql's unaligned output once the statement has run; close()
+// ends the input, so psql exits by itself and an open transaction rolls back.
+export function dbSession() {
+  const dir = required('ZENDARO_HOSTED_DIR');
+  const child = spawn('psql', ['-X', '-q', '-A', '-t', '-v', 'ON_ERROR_STOP=1', '-U', 'standin_admin', '-d', 'zendaro'], {
+    env: { ...process.env, PGPASSFILE: join(dir, 'secrets/pgpass'), PGHOST: join(dir, 'pg/socket'), PGPORT: '5432' },
+    stdio: ['pipe', 'pipe', 'pipe'],
+  });
+  let out = '';
+  let err = '';
+  let pending = null;
+  let marks = 0;
+  const settle = () => {
+    if (!pending) return;
+    const at = out.indexOf(`${pending.mark}\n`);
+    if (at < 0) return;
+    const text = out.slice(0, at).trim();
+    out = out.slice(at + pending.mark.length + 1);
+    const { resolve } = pending;
+    pending = null;
+    resolve(text);
+  };
+  child.stdout.on('data', (chunk) => { out += chunk; settle(); });
+  child.stderr.on('data', (chunk) => { err += chunk; });
+  const exited = new Promise((resolve) => {
+    child.on('error', (e) => {
+      if (pending) pending.reject(e);
+      pending = null;
+      resolve(null);
+    });
+    child.on('exit', (code) => {
+      if (pending) pending.reject(new Error(`psql ended (${code}): ${err.trim()}`));
+      pending = null;
+      resolve(code);
+    });
+  });
+  return {
+    query(sql) {
+      marks += 1;
+      const mark = `__statement_${marks}_done__`;
+      return new Promise((resolve, reject) => {
+        pending = { mark, resolve, reject };
+        child.stdin.write(`${sql};\n\\echo ${mark}\n`);
+      });
+    },
+    async close() {
+      child.stdin.end();
+      await exited;
+    },
+  };
+}

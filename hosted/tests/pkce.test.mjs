@@ -59,23 +59,67 @@ describe('Google sign-in with PKCE', () => {
     assert.notEqual(again.error, null, 'an auth code is single use');
   });
 
-  test('a wrong verifier is refused and spends the code', async () => {
+  // Mirrors the hosted server (no hardening kept here): a wrong verifier does not spend the code,
+  // so the right one still works until the flow expires. A verifier cannot be guessed.
+  test('a wrong verifier is refused and leaves the code for the right one', async () => {
     const client = appClient();
     const redirect = await follow(await googleUrl(client, { loginHint: address('verifier') }));
     const code = codeOf(redirect.headers.get('location'));
-    const exchange = (verifier) => raw('/auth/v1/token?grant_type=pkce', {
-      method: 'POST', headers: { 'content-type': 'application/json' }, body: { auth_code: code, code_verifier: verifier },
+    const withWrongVerifier = () => raw('/auth/v1/token?grant_type=pkce', {
+      method: 'POST', headers: { 'content-type': 'application/json', 'x-supabase-api-version': '2024-01-01' },
+      body: { auth_code: code, code_verifier: 'x'.repeat(64) },
     });
-    const wrong = await exchange('x'.repeat(64));
+    const wrong = await withWrongVerifier();
     assert.equal(wrong.status, 400);
     assert.equal(wrong.json.code, 'bad_code_verifier');
-    assert.equal((await exchange('y'.repeat(64))).json.code, 'flow_state_not_found');
+    const right = await client.auth.exchangeCodeForSession(code);
+    assert.equal(right.error, null);
+    assert.ok(right.data.session.access_token);
+    const again = await withWrongVerifier();
+    assert.equal(again.status, 404);
+    assert.equal(again.json.code, 'flow_state_not_found', 'a successful exchange spends the code');
   });
 
+  test('a code whose flow has expired is refused with 422', async () => {
+    const client = appClient();
+    const redirect = await follow(await googleUrl(client, { loginHint: address('expired') }));
+    const code = codeOf(redirect.headers.get('location'));
+    await dev('age', { auth_code: code, seconds: 3600 });
+    const late = await client.auth.exchangeCodeForSession(code);
+    assert.equal(late.error?.code, 'flow_state_expired');
+    assert.equal(late.error?.status, 422);
+  });
+
+  // Loopback IP literals go anywhere on the machine, as the hosted server allows for native apps.
+  const loopbacks = [
+    ['127.0.0.1 on any port with a path and query', 'http://127.0.0.1:49152/callback?from=app'],
+    ['[::1] with a path', 'http://[::1]:8123/done'],
+    ['127.0.0.1 without a port', 'http://127.0.0.1/'],
+  ];
+  for (const [label, target] of loopbacks) {
+    test(`authorize redirects to ${label}`, async () => {
+      const { data } = await appClient().auth.signInWithOAuth({
+        provider: 'google', options: { redirectTo: target, skipBrowserRedirect: true, queryParams: { login_hint: address('loopback') } },
+      });
+      const r = await follow(data.url);
+      assert.equal(r.status, 303);
+      const location = new URL(r.headers.get('location'));
+      const expected = new URL(target);
+      assert.equal(location.origin + location.pathname, expected.origin + expected.pathname);
+      for (const [k, v] of expected.searchParams) assert.equal(location.searchParams.get(k), v);
+      assert.match(location.searchParams.get('code'), /^[A-Za-z0-9_-]{43}$/);
+    });
+  }
+
+  // Other targets must be listed (localhost on the app's ports); the hosted server would also take
+  // its site URL and allow list, the stand-in keeps refusing them.
   const redirects = [
     ['port 17868', 'http://localhost:17868'],
     ['another host', 'http://example.com:17865'],
     ['user-info before the host', 'http://evil@localhost:17865'],
+    ['user-info before a loopback address', 'http://evil@127.0.0.1:17865'],
+    ['a name that starts like a loopback address', 'http://127.0.0.1.example.com:17865'],
+    ['a private address', 'http://10.0.0.1:17865'],
     ['https', 'https://localhost:17865'],
     ['a path', 'http://localhost:17865/elsewhere'],
   ];
@@ -84,7 +128,7 @@ describe('Google sign-in with PKCE', () => {
       const params = new URLSearchParams({ provider: 'google', redirect_to: target, code_challenge: 'a'.repeat(43), code_challenge_method: 's256' });
       const r = await follow(`${url}/auth/v1/authorize?${params}`);
       assert.equal(r.status, 400);
-      assert.equal((await r.json()).code, 'validation_failed');
+      assert.equal((await r.json()).error_code, 'validation_failed');
     });
   }
 

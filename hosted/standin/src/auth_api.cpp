@@ -20,7 +20,33 @@ constexpr std::string_view kInvalidCredentials = "Invalid login credentials";
 constexpr std::string_view kOtpInvalid = "Token has expired or is invalid";
 
 HttpResponse auth_error(int status, std::string_view code, std::string_view message) {
-  return HttpResponse::json(status, {{"code", code}, {"error_code", code}, {"msg", message}, {"message", message}});
+  return HttpResponse::json(status, {{"code", code}, {"message", message}});
+}
+
+// The first versioned API: its errors are {code, message}; before it, {code: status, error_code, msg}.
+constexpr std::string_view kApiVersion = "2024-01-01";
+
+// A valid YYYY-MM-DD at or after the first versioned API; anything else gets the older shape.
+bool names_versioned_api(const std::string& header) {
+  if (header.size() != 10 || header[4] != '-' || header[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (!std::isdigit(static_cast<unsigned char>(header[i]))) return false;
+  }
+  const int month = std::stoi(header.substr(5, 2));
+  const int day = std::stoi(header.substr(8, 2));
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31 && header >= kApiVersion;
+}
+
+// The verifier's own words after the auth server's prefix.
+std::string jwt_problem_text(TokenProblem problem) {
+  switch (problem) {
+    case TokenProblem::Malformed: return "token is malformed";
+    case TokenProblem::BadAlgorithm: return "token is unverifiable: signing method is invalid";
+    case TokenProblem::BadSignature: return "token signature is invalid: signature is invalid";
+    case TokenProblem::Expired: return "token has invalid claims: token is expired";
+    case TokenProblem::BadClaims: return "token has invalid claims";
+  }
+  return "token is invalid";
 }
 
 HttpResponse rate_limited() { return auth_error(429, "over_request_rate_limit", "Request rate limit reached"); }
@@ -51,8 +77,18 @@ std::string str(const json& body, const char* key) {
 
 std::optional<std::string> opt(const PgResult& r, int row, int col) { return r.optional_text(row, col); }
 
-// Refresh tokens descend from their parent by an HMAC, so a parallel refresh inside the reuse
-// window gets the same child back although only hashes are stored.
+// The bearer token of "Bearer <token>", or nothing.
+std::optional<std::string> bearer_token(const std::string& authorization) {
+  if (authorization.size() <= 7 || (authorization.rfind("Bearer ", 0) != 0 && authorization.rfind("bearer ", 0) != 0)) {
+    return std::nullopt;
+  }
+  std::string token = authorization.substr(7);
+  if (token.find_first_of(" \t") != std::string::npos) return std::nullopt;
+  return token;
+}
+
+// Refresh tokens descend from their parent by an HMAC, so a reused token can be answered with its
+// session's current token although only hashes are stored.
 std::string child_token(std::string_view secret, std::string_view parent) {
   return base64url_encode(hmac_sha256(secret, std::string("refresh-child:") + std::string(parent)));
 }
@@ -319,10 +355,12 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
       // Generous: a refusal here signs the user out of the app for good.
       if (over_limit("refresh", client, settings.rate_refresh)) return rate_limited();
       const std::string token = str(body, "refresh_token");
-      if (token.empty()) return auth_error(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
+      if (token.empty()) {
+        return HttpResponse::json(400, {{"error", "invalid_request"}, {"error_description", "refresh_token required"}});
+      }
       const std::string child = child_token(config_.jwt_secret, token);
       auto rotated = conn.exec(
-          "SELECT outcome, session_id::text, user_id::text, amr, amr_at, user_json::text "
+          "SELECT outcome, session_id::text, user_id::text, amr, amr_at, user_json::text, steps "
           "FROM auth.rotate_refresh_token($1, $2, $3::int)",
           {sha256_hex(token), sha256_hex(child), std::to_string(settings.refresh_reuse_seconds)});
       if (!rotated) return db_failure(rotated.error());
@@ -331,11 +369,14 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
         return auth_error(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
       }
       if (outcome == "reused") {
-        // A token used twice outside the window was stolen or replayed: its session has ended.
+        // An old token used outside the window was stolen or replayed: its session has ended.
         log::info("[AUTH] Refresh token reuse ended a session of user {}", short_id(rotated->text(0, 2)));
         return auth_error(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
       }
-      return HttpResponse::json(200, session_json(rotated->text(0, 2), rotated->text(0, 1), child, rotated->text(0, 3),
+      // The answer is the session's current token, derived again from the presented one.
+      std::string current = child;
+      for (int step = std::stoi(rotated->text(0, 6)); step > 1; --step) current = child_token(config_.jwt_secret, current);
+      return HttpResponse::json(200, session_json(rotated->text(0, 2), rotated->text(0, 1), current, rotated->text(0, 3),
                                                   std::stoll(rotated->text(0, 4)), json::parse(rotated->text(0, 5))));
     }
 
@@ -344,18 +385,20 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
       const std::string code = str(body, "auth_code");
       const std::string verifier = str(body, "code_verifier");
       auto result = in_transaction(conn, [&]() -> std::expected<HttpResponse, PgError> {
-        // Single use: the first exchange spends the code, whether or not the verifier matches.
+        // As the hosted server does, a wrong verifier leaves the code for the right one until the
+        // flow expires: a verifier cannot be guessed, so keeping the code costs nothing. Only a
+        // successful exchange spends it; the row lock makes two of them impossible.
         auto flow = conn.exec(
-            "UPDATE auth.flow_state SET used_at = now() WHERE auth_code_hash = $1 AND used_at IS NULL "
-            "RETURNING user_id::text, code_challenge, code_challenge_method, "
-            "extract(epoch from now() - auth_code_issued_at)",
+            "SELECT user_id::text, code_challenge, code_challenge_method, "
+            "extract(epoch from now() - auth_code_issued_at), id::text "
+            "FROM auth.flow_state WHERE auth_code_hash = $1 AND used_at IS NULL FOR UPDATE",
             {sha256_hex(code)});
         if (!flow) return std::unexpected(flow.error());
         if (flow->rows() == 0 || flow->is_null(0, 0)) {
           return auth_error(404, "flow_state_not_found", "invalid flow state, no valid flow state found");
         }
         if (std::stod(flow->text(0, 3)) > settings.flow_expiry_seconds) {
-          return auth_error(403, "flow_state_expired", "Flow state has expired");
+          return auth_error(422, "flow_state_expired", "invalid flow state, flow state has expired");
         }
         const std::string challenge = flow->text(0, 1);
         const bool s256 = flow->text(0, 2) == "s256";
@@ -364,6 +407,8 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
         if (!matches) {
           return auth_error(400, "bad_code_verifier", "code challenge does not match previously saved code verifier");
         }
+        auto spent = conn.exec("UPDATE auth.flow_state SET used_at = now() WHERE id = $1::uuid", {flow->text(0, 4)});
+        if (!spent) return std::unexpected(spent.error());
         auto session = new_session(flow->text(0, 0), "oauth");
         if (!session) return std::unexpected(session.error());
         return HttpResponse::json(200, *session);
@@ -376,33 +421,41 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
 
   // ---------------------------------------------------------------------------------------------
   if ((path == "logout" && request.method == "POST") || (path == "user" && request.method == "GET")) {
-    const std::string authorization = request.header("authorization");
-    const std::string token = authorization.size() > 7 ? authorization.substr(7) : std::string();
-    auto claims = verify_user_token(token, config_.jwt_secret, now_seconds(), 0);
-    if (!claims) return auth_error(401, "bad_jwt", "invalid JWT: unable to parse or verify signature, " + claims.error().message);
+    const auto token = bearer_token(request.header("authorization"));
+    if (!token) return auth_error(401, "no_authorization", "This endpoint requires a valid Bearer token");
+    auto claims = verify_user_token(*token, config_.jwt_secret, now_seconds(), 0);
+    if (!claims) {
+      return auth_error(403, "bad_jwt", "invalid JWT: unable to parse or verify signature, " + jwt_problem_text(claims.error().problem));
+    }
     const std::string user_id = (*claims)["sub"].get<std::string>();
+    // A token without a session (the dev helpers mint those) names only its user.
     const std::string session_id = claims->value("session_id", "");
-    auto live = conn.exec("SELECT 1 FROM auth.sessions WHERE id = $1::uuid AND user_id = $2::uuid",
-                          {is_uuid(session_id) ? std::optional<std::string>(session_id) : std::nullopt, user_id});
+    if (!session_id.empty() && !is_uuid(session_id)) {
+      return auth_error(403, "bad_jwt", "invalid claim: session_id claim must be a UUID");
+    }
+    auto live = conn.exec(
+        "SELECT EXISTS (SELECT 1 FROM auth.users WHERE id = $1::uuid), "
+        "$2::uuid IS NULL OR EXISTS (SELECT 1 FROM auth.sessions WHERE id = $2::uuid AND user_id = $1::uuid)",
+        {user_id, session_id.empty() ? std::nullopt : std::optional<std::string>(session_id)});
     if (!live) return db_failure(live.error());
+    if (live->value(0, 0) != "t") return auth_error(403, "user_not_found", "User from sub claim in JWT does not exist");
+    if (live->value(0, 1) != "t") return auth_error(403, "session_not_found", "Session from session_id claim in JWT does not exist");
     if (path == "user") {
-      if (live->rows() == 0) return auth_error(403, "session_not_found", "Session from session_id claim in JWT does not exist");
       auto user = user_json(user_id);
       if (!user) return db_failure(user.error());
-      if (user->is_null()) return auth_error(403, "user_not_found", "User from sub claim in JWT does not exist");
       return HttpResponse::json(200, *user);
     }
-    if (live->rows() == 0) return auth_error(404, "session_not_found", "Session from session_id claim in JWT does not exist");
     const std::string scope = request.query_value("scope").value_or("global");
-    std::expected<PgResult, PgError> done;
-    if (scope == "local") {
-      done = conn.exec("DELETE FROM auth.sessions WHERE id = $1::uuid", {session_id});
-    } else if (scope == "others") {
-      done = conn.exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid", {user_id, session_id});
-    } else if (scope == "global") {
-      done = conn.exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid", {user_id});
-    } else {
+    if (scope != "local" && scope != "others" && scope != "global") {
       return auth_error(400, "validation_failed", "Unsupported logout scope");
+    }
+    std::expected<PgResult, PgError> done;
+    if (scope == "local" && !session_id.empty()) {
+      done = conn.exec("DELETE FROM auth.sessions WHERE id = $1::uuid", {session_id});
+    } else if (scope == "others" && !session_id.empty()) {
+      done = conn.exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid AND id <> $2::uuid", {user_id, session_id});
+    } else {
+      done = conn.exec("DELETE FROM auth.sessions WHERE user_id = $1::uuid", {user_id});
     }
     if (!done) return db_failure(done.error());
     return HttpResponse::empty(204);
@@ -436,6 +489,21 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
   if (path == "__google/choose" && request.method == "POST") return google_choose(request, conn);
 
   return auth_error(404, "not_found", "Not found");
+}
+
+void shape_auth_error(const HttpRequest& request, HttpResponse& response) {
+  if (response.status < 400) return;
+  const bool versioned = names_versioned_api(request.header("x-supabase-api-version"));
+  if (versioned) response.headers.emplace_back("X-Supabase-Api-Version", std::string(kApiVersion));
+  if (versioned || response.content_type.rfind("application/json", 0) != 0) return;
+  json body = json::parse(response.body, nullptr, false);
+  // OAuth-style errors ({error, error_description}) keep their shape in both versions.
+  if (!body.is_object() || !body.contains("code") || !body["code"].is_string()) return;
+  body["error_code"] = body["code"];
+  body["code"] = response.status;
+  body["msg"] = body.contains("message") ? body["message"] : json("");
+  body.erase("message");
+  response.body = HttpResponse::json(response.status, body).body;
 }
 
 }  // namespace zendaro::hosted

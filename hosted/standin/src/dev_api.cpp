@@ -1,6 +1,7 @@
 // Test and development helpers: only with --dev, and only with the secret key.
 #include <fmt/format.h>
 
+#include "crypto.hpp"
 #include "gateway.hpp"
 #include "jwt.hpp"
 
@@ -80,6 +81,30 @@ HttpResponse Gateway::handle_dev(const HttpRequest& request, std::string_view de
     }
     const int expires_in = body.value("expires_in", config_.jwt_expiry_seconds);
     return HttpResponse::json(200, {{"access_token", mint_access_token(*user_id, extra, expires_in)}});
+  }
+
+  // Moves a session's refresh history, or a flow's auth code, back in time: tests see reuse windows
+  // and expiries pass without waiting for them.
+  if (dev_path == "age" && post) {
+    if (!body.contains("seconds") || !body["seconds"].is_number_integer() || body["seconds"].get<long long>() <= 0) {
+      return bad_request("seconds must be a positive whole number");
+    }
+    const std::string seconds = std::to_string(body["seconds"].get<long long>());
+    const auto refresh = text_field(body, "refresh_token");
+    const auto code = text_field(body, "auth_code");
+    if (!refresh && !code) return bad_request("refresh_token or auth_code is required");
+    auto done = refresh
+        ? conn.exec("UPDATE auth.refresh_tokens SET created_at = created_at - make_interval(secs => $2::int), "
+                    "revoked_at = revoked_at - make_interval(secs => $2::int) "
+                    "WHERE session_id = (SELECT session_id FROM auth.refresh_tokens WHERE token_hash = $1) RETURNING 1",
+                    {sha256_hex(*refresh), seconds})
+        : conn.exec("UPDATE auth.flow_state SET created_at = created_at - make_interval(secs => $2::int), "
+                    "auth_code_issued_at = auth_code_issued_at - make_interval(secs => $2::int) "
+                    "WHERE auth_code_hash = $1 RETURNING 1",
+                    {sha256_hex(*code), seconds});
+    if (!done) return fail(done.error());
+    if (done->rows() == 0) return HttpResponse::json(404, {{"message", "Nothing to age"}});
+    return HttpResponse::json(200, {{"ok", true}});
   }
 
   if (dev_path == "truncate" && post) {

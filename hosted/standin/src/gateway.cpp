@@ -151,12 +151,13 @@ HttpResponse Gateway::route(const HttpRequest& request) {
   const bool auth = starts_with(path, "/auth/v1/");
   const bool functions = starts_with(path, "/functions/v1/");
   const bool dev = starts_with(path, "/__dev/");
+  if (request.target_size > kMaxTargetBytes) return HttpResponse::json(414, {{"message", "URI too long"}});
   if (!rest && !auth && !functions && !dev) {
     return HttpResponse::json(404, {{"message", "Not found"}});
   }
   if (request.method == "OPTIONS") {
     HttpResponse preflight = HttpResponse::empty(204);
-    preflight.headers = {{"Access-Control-Allow-Methods", "GET, POST, PATCH, OPTIONS"},
+    preflight.headers = {{"Access-Control-Allow-Methods", "GET, HEAD, POST, PATCH, OPTIONS"},
                          {"Access-Control-Allow-Headers", std::string(kAllowHeaders)},
                          {"Access-Control-Max-Age", "600"}};
     return preflight;
@@ -175,7 +176,7 @@ HttpResponse Gateway::route(const HttpRequest& request) {
   if (rest) return handle_rest(request, std::string_view(path).substr(9));
   if (auth) {
     HttpResponse answer = handle_auth(request, std::string_view(path).substr(9));
-    answer.headers.emplace_back("X-Supabase-Api-Version", "2024-01-01");
+    shape_auth_error(request, answer);
     return answer;
   }
   if (functions) return handle_functions(request, std::string_view(path).substr(14));
@@ -292,7 +293,7 @@ HttpResponse Gateway::handle_rest(const HttpRequest& request, std::string_view r
   const auto rows_body = [&](const std::string& array_text, long long rows, int status) {
     if (!want_object) return HttpResponse::json_text(status, array_text);
     if (rows != 1) {
-      return rest_error_response({406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
+      return rest_error_response({406, "PGRST116", "Cannot coerce the result to a single JSON object",
                                   fmt::format("The result contains {} rows", rows), {}});
     }
     const auto open = array_text.find('{');
@@ -300,17 +301,30 @@ HttpResponse Gateway::handle_rest(const HttpRequest& request, std::string_view r
     return HttpResponse::json_text(status, array_text.substr(open, close - open + 1));
   };
 
-  if (request.method == "GET") {
+  // HEAD answers what GET would, without the body, so a head count reads Content-Range.
+  if (request.method == "GET" || request.method == "HEAD") {
     auto plan = plan_read(table->second, request.query, prefer);
     if (!plan) return rest_error_response(plan.error());
     auto result = run_as(*caller, plan->statement.sql, plan->statement.params);
     if (!result) return pg_error_response(result.error(), caller->role);
     const long long rows = std::stoll(result->text(0, 1));
-    HttpResponse response = rows_body(result->text(0, 0), rows, 200);
-    const std::string total = plan->counted ? result->text(0, 2) : "*";
+    const std::optional<long long> total =
+        plan->counted ? std::optional<long long>(std::stoll(result->text(0, 2))) : std::nullopt;
+    const std::string total_text = total ? std::to_string(*total) : "*";
+    HttpResponse response;
+    if (total && plan->offset > *total) {
+      response = rest_error_response(
+          {416, "PGRST103", "Requested range not satisfiable",
+           fmt::format("An offset of {} was requested, but there are only {} rows.", plan->offset, *total), {}});
+    } else {
+      // A counted page that holds less than the total is partial content.
+      response = rows_body(result->text(0, 0), rows, total && rows < *total ? 206 : 200);
+    }
     response.headers.emplace_back(
-        "Content-Range", rows > 0 ? fmt::format("{}-{}/{}", plan->offset, plan->offset + rows - 1, total)
-                                  : fmt::format("*/{}", total));
+        "Content-Range", rows > 0 && response.status < 400
+                             ? fmt::format("{}-{}/{}", plan->offset, plan->offset + rows - 1, total_text)
+                             : fmt::format("*/{}", total_text));
+    if (request.method == "HEAD") response.body.clear();
     return response;
   }
   if (request.method == "POST" || request.method == "PATCH") {

@@ -84,6 +84,9 @@ class Gateway {
 };
 
 HttpResponse pg_error_response(const PgError& error, Role role);
+// Auth errors are built as {code, message}; this gives them the shape the caller's
+// X-Supabase-Api-Version header asks for, and echoes that header.
+void shape_auth_error(const HttpRequest& request, HttpResponse& response);
 std::string short_id(std::string_view id);
 
 }  // namespace zendaro::hosted

@@ -1,7 +1,9 @@
 // The stand-in's Google: a small account chooser in place of the provider's consent screens. It
 // ends every flow with a one-time auth code bound to the flow's PKCE challenge and redirect.
+#include <arpa/inet.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "crypto.hpp"
@@ -14,8 +16,7 @@ namespace {
 using nlohmann::json;
 
 HttpResponse validation_failed(std::string_view message) {
-  return HttpResponse::json(400, {{"code", "validation_failed"}, {"error_code", "validation_failed"},
-                                  {"msg", message}, {"message", message}});
+  return HttpResponse::json(400, {{"code", "validation_failed"}, {"message", message}});
 }
 
 HttpResponse page(int status, const std::string& title, const std::string& content) {
@@ -29,9 +30,43 @@ HttpResponse page(int status, const std::string& title, const std::string& conte
                   html_escape(title), content));
 }
 
-// Exactly http://HOST:PORT with an allowed host and port, nothing before the host and no more
-// than a bare "/" after the port: anything looser is an open redirect.
+// A loopback IP literal (127.0.0.0/8 or ::1) with any port and path, as the hosted server allows
+// for native apps. Nothing before the host, and no spaces or control characters anywhere.
+bool loopback_redirect(const std::string& url) {
+  std::string_view rest(url);
+  if (rest.starts_with("http://")) rest.remove_prefix(7);
+  else if (rest.starts_with("https://")) rest.remove_prefix(8);
+  else return false;
+  if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; })) return false;
+  const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (authority.find('@') != std::string_view::npos) return false;
+  std::string host;
+  std::string_view port;
+  if (authority.starts_with("[")) {
+    const auto close = authority.find(']');
+    if (close == std::string_view::npos) return false;
+    host = std::string(authority.substr(1, close - 1));
+    port = authority.substr(close + 1);
+  } else {
+    const auto colon = authority.find(':');
+    host = std::string(authority.substr(0, colon));
+    port = colon == std::string_view::npos ? std::string_view() : authority.substr(colon);
+  }
+  if (!port.empty() && (port.size() < 2 || port.size() > 6 || port[0] != ':' ||
+                        !std::all_of(port.begin() + 1, port.end(), ::isdigit))) {
+    return false;
+  }
+  unsigned char address[16] = {};
+  if (inet_pton(AF_INET, host.c_str(), address) == 1) return address[0] == 127;
+  static const unsigned char kLoopback6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  return authority.starts_with("[") && inet_pton(AF_INET6, host.c_str(), address) == 1 &&
+         std::equal(std::begin(address), std::end(address), std::begin(kLoopback6));
+}
+
+// Otherwise exactly http://HOST:PORT with a listed host and port, nothing before the host and no
+// more than a bare "/" after the port: anything looser is an open redirect.
 bool allowed_redirect(const std::string& url, const AuthSettings& settings) {
+  if (loopback_redirect(url)) return true;
   constexpr std::string_view scheme = "http://";
   if (url.rfind(scheme, 0) != 0) return false;
   std::string rest = url.substr(scheme.size());
@@ -56,8 +91,12 @@ std::string google_subject(const std::string& email) {
   return digits;
 }
 
+// The query goes before a fragment, so the app still finds it.
 std::string with_query(const std::string& url, const std::string& query) {
-  return url + (url.find('?') == std::string::npos ? "?" : "&") + query;
+  const auto hash = url.find('#');
+  const std::string base = url.substr(0, hash);
+  const std::string fragment = hash == std::string::npos ? std::string() : url.substr(hash);
+  return base + (base.find('?') == std::string::npos ? "?" : "&") + query + fragment;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -237,7 +238,11 @@ struct HttpServer::Impl {
     req.method = soup_server_message_get_method(msg);
     req.path = path ? path : "/";
     GUri* uri = soup_server_message_get_uri(msg);
-    if (const char* q = g_uri_get_query(uri)) req.query = parse_query(q);
+    if (const char* p = g_uri_get_path(uri)) req.target_size = std::strlen(p);
+    if (const char* q = g_uri_get_query(uri)) {
+      req.target_size += 1 + std::strlen(q);
+      req.query = parse_query(q);
+    }
     SoupMessageHeaders* headers = soup_server_message_get_request_headers(msg);
     soup_message_headers_foreach(
         headers,

@@ -16,6 +16,8 @@
 namespace zendaro::hosted {
 
 inline constexpr std::size_t kMaxBodyBytes = 5 * 1024 * 1024;
+// The hosted gateway's limit on the request target (path and query as sent).
+inline constexpr std::size_t kMaxTargetBytes = 16 * 1024;
 
 using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -26,6 +28,7 @@ struct HttpRequest {
   std::map<std::string, std::string> headers;  // lower-case names; repeated headers joined by ", "
   std::string body;
   std::string peer;
+  std::size_t target_size = 0;  // bytes of the path and query as sent, before decoding
 
   std::string header(std::string_view name) const;
   std::optional<std::string> query_value(std::string_view name) const;

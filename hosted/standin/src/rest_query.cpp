@@ -352,8 +352,10 @@ std::expected<json, RestError> parse_body(const std::string& body) {
   return value;
 }
 
-std::string returning_wrapper(const std::string& statement) {
-  return "WITH _w AS (" + statement + " RETURNING _t.*) SELECT coalesce(json_agg(_w), '[]')::text FROM _w";
+// The written rows as a JSON array of the columns `select` asks for.
+std::string returning_wrapper(const std::string& statement, const std::string& select) {
+  return "WITH _w AS (" + statement + " RETURNING _t.*) SELECT coalesce(json_agg(_q), '[]')::text FROM (SELECT " +
+         select + " FROM _w AS _t) _q";
 }
 
 }  // namespace
@@ -377,6 +379,7 @@ Prefer parse_prefer(std::string_view header) {
     else if (token == "resolution=merge-duplicates") prefer.merge_duplicates = true;
     else if (token == "resolution=ignore-duplicates") prefer.ignore_duplicates = true;
     else if (token == "count=exact") prefer.count_exact = true;
+    else if (token == "missing=default") prefer.missing_default = true;
     start = end + 1;
   }
   return prefer;
@@ -441,18 +444,40 @@ std::expected<SqlStatement, RestError> plan_insert(const TableInfo& table, const
   }
   std::string column_sql;
   std::set<std::string> seen;
+  std::vector<std::string> listed;  // each column once, in the order given
   for (const auto& c : columns) {
     if (!is_identifier(c) || table.column(c) == nullptr) return std::unexpected(missing_payload_column(table, c));
     if (!seen.insert(c).second) continue;
+    listed.push_back(c);
     column_sql += column_sql.empty() ? "" : ", ";
     column_sql += quote_ident(c);
   }
 
+  std::string select;
+  if (prefer.representation) {
+    auto built = build_select(table, query);
+    if (!built) return std::unexpected(built.error());
+    select = std::move(*built);
+  }
+
   SqlStatement statement;
-  const std::string payload = single ? "[" + body + "]" : body;
-  std::string sql = "INSERT INTO " + table_ref(table) + " AS _t (" + column_sql + ") SELECT " +
-                    column_sql + " FROM json_populate_recordset(NULL::" + table_ref(table) + ", " +
-                    add_param(statement.params, payload) + "::json)";
+  const std::string payload = add_param(statement.params, single ? "[" + body + "]" : body);
+  std::string sql = "INSERT INTO " + table_ref(table) + " AS _t (" + column_sql + ") SELECT ";
+  if (prefer.missing_default) {
+    // Per row, so volatile defaults differ between rows; a key sent as null stays null.
+    std::string values;
+    for (const auto& c : listed) {
+      const ColumnInfo& column = *table.column(c);
+      const std::string fallback =
+          column.default_expr.empty() ? "NULL" : "(" + column.default_expr + ")::" + column.type;
+      values += values.empty() ? "" : ", ";
+      values += fmt::format("CASE WHEN _e -> '{0}' IS NULL THEN {1} ELSE _r.{2} END", c, fallback, quote_ident(c));
+    }
+    sql += values + " FROM json_array_elements(" + payload + "::json) AS _e, LATERAL json_populate_record(NULL::" +
+           table_ref(table) + ", _e) AS _r";
+  } else {
+    sql += column_sql + " FROM json_populate_recordset(NULL::" + table_ref(table) + ", " + payload + "::json)";
+  }
   if (prefer.merge_duplicates || prefer.ignore_duplicates) {
     std::vector<std::string> target = table.primary_key;
     if (auto oc = std::find_if(query.begin(), query.end(), [](const auto& p) { return p.first == "on_conflict"; });
@@ -480,7 +505,7 @@ std::expected<SqlStatement, RestError> plan_insert(const TableInfo& table, const
       sql += " DO UPDATE SET " + updates;
     }
   }
-  statement.sql = prefer.representation ? returning_wrapper(sql) : sql;
+  statement.sql = prefer.representation ? returning_wrapper(sql, select) : sql;
   return statement;
 }
 
@@ -506,11 +531,17 @@ std::expected<SqlStatement, RestError> plan_update(const TableInfo& table, const
   // An update without a filter would touch every row the caller owns.
   if (where->empty()) return std::unexpected(RestError{400, "21000", "UPDATE requires a WHERE clause", {}, {}});
   if (sets.empty()) return SqlStatement{};
+  std::string select;
+  if (prefer.representation) {
+    auto built = build_select(table, query);
+    if (!built) return std::unexpected(built.error());
+    select = std::move(*built);
+  }
 
   const std::string sql = "UPDATE " + table_ref(table) + " AS _t SET " + sets +
                           " FROM json_populate_record(NULL::" + table_ref(table) + ", " + payload +
                           "::json) AS _r WHERE " + *where;
-  statement.sql = prefer.representation ? returning_wrapper(sql) : sql;
+  statement.sql = prefer.representation ? returning_wrapper(sql, select) : sql;
   return statement;
 }
 
@@ -539,10 +570,18 @@ std::expected<CallPlan, RestError> plan_call(const SchemaCache& cache, const std
   if (chosen == nullptr) {
     std::string listed;
     for (const auto& k : keys) listed += (listed.empty() ? "" : ", ") + k;
+    const std::string function = "public." + name;
+    const std::string message =
+        keys.empty() ? fmt::format("Could not find the function {} without parameters in the schema cache", function)
+                     : fmt::format("Could not find the function {}({}) in the schema cache", function, listed);
+    const std::string searched = keys.empty() ? std::string(" without parameters")
+                                              : fmt::format(" with parameter{} {}", keys.size() > 1 ? "s" : "", listed);
     return std::unexpected(RestError{
-        404, "PGRST202",
-        fmt::format("Could not find the function public.{}({}) in the schema cache", name, listed),
-        {}, {}});
+        404, "PGRST202", message,
+        fmt::format("Searched for the function {}{} or with a single unnamed json/jsonb parameter, but no matches "
+                    "were found in the schema cache.",
+                    function, searched),
+        {}});
   }
 
   CallPlan plan;

@@ -37,6 +37,7 @@ struct Prefer {
   bool merge_duplicates = false;
   bool ignore_duplicates = false;
   bool count_exact = false;
+  bool missing_default = false;  // keys a row leaves out take the column default, not NULL
 };
 
 Prefer parse_prefer(std::string_view header);

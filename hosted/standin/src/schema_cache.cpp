@@ -35,10 +35,12 @@ std::vector<std::string> parse_pg_array(std::string_view text) {
 std::expected<SchemaCache, PgError> load_schema_cache(PgConnection& conn) {
   SchemaCache cache;
   auto columns = conn.exec(
-      "select c.relname, a.attname, format_type(a.atttypid, a.atttypmod) "
+      "select c.relname, a.attname, format_type(a.atttypid, a.atttypmod), "
+      "coalesce(pg_get_expr(d.adbin, d.adrelid), '') "
       "from pg_catalog.pg_class c "
       "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
       "join pg_catalog.pg_attribute a on a.attrelid = c.oid "
+      "left join pg_catalog.pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
       "where n.nspname = 'public' and c.relkind in ('r', 'v', 'm', 'p', 'f') "
       "and a.attnum > 0 and not a.attisdropped order by c.relname, a.attnum",
       {});
@@ -46,7 +48,7 @@ std::expected<SchemaCache, PgError> load_schema_cache(PgConnection& conn) {
   for (int r = 0; r < columns->rows(); ++r) {
     TableInfo& table = cache.tables[columns->text(r, 0)];
     table.name = columns->text(r, 0);
-    table.columns.push_back({columns->text(r, 1), columns->text(r, 2)});
+    table.columns.push_back({columns->text(r, 1), columns->text(r, 2), columns->text(r, 3)});
   }
 
   auto keys = conn.exec(

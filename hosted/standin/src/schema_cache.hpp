@@ -14,6 +14,7 @@ namespace zendaro::hosted {
 struct ColumnInfo {
   std::string name;
   std::string type;  // as the catalog prints it, e.g. "timestamp with time zone"
+  std::string default_expr;  // the catalog's own text of the column default; empty: none
 };
 
 struct TableInfo {
