@@ -100,6 +100,13 @@ GlobalShortcutStatus apply_global_shortcut(AppContext& app, QuickActionsState& s
   return copy;
 }
 
+GlobalShortcutStatus refresh_global_shortcut_status(AppContext& app, QuickActionsState& state) {
+  const GlobalShortcutStatus status = shortcut_status(state);
+  // Asking again is how the user retries a combination another program held.
+  if (status.wanted && !status.registered) return apply_global_shortcut(app, state, true);
+  return status;
+}
+
 void handle_global_shortcut(AppContext& app, std::string_view accelerator, platform::ShortcutState press) {
   if (press != platform::ShortcutState::Pressed || accelerator != kShortcutAccelerator) return;
   auto state = app.state<QuickActionsState>();

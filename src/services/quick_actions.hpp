@@ -89,6 +89,8 @@ GlobalShortcutStatus shortcut_status(QuickActionsState& state);
 // Registers or drops the shortcut as asked, then tells every window the outcome. The shortcut
 // is the app's managed platform::GlobalShortcut; without one, registration fails with a text.
 GlobalShortcutStatus apply_global_shortcut(AppContext& app, QuickActionsState& state, bool enabled);
+// The status to show; a shortcut that is wanted but not registered is tried again first.
+GlobalShortcutStatus refresh_global_shortcut_status(AppContext& app, QuickActionsState& state);
 // The shortcut port's callback; may run on any thread.
 void handle_global_shortcut(AppContext& app, std::string_view accelerator, platform::ShortcutState press);
 
