@@ -1,17 +1,7 @@
 #include "commands/app_window_commands.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
 #include "lib/app_context.hpp"
 #include "platform/app_lifecycle.hpp"
-#include "platform/app_paths.hpp"
 #include "platform/input_sampler.hpp"
 #include "platform/window_manager.hpp"
 #include "registry/registry.hpp"
@@ -21,146 +11,102 @@
 namespace zendaro {
 
 namespace {
-using nlohmann::json;
-namespace fs = std::filesystem;
 
 constexpr const char* kWidgetLabel = "mini";
 constexpr platform::Rgba kTransparent{0, 0, 0, 0};
 
-std::string errno_text(int error) { return std::strerror(error); }
-
-// Each missing folder is made private to the user.
-Status make_private_folders(const fs::path& folder) {
-  fs::path built;
-  for (const auto& part : folder) {
-    built /= part;
-    if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return fail(Error::io(errno_text(errno)));
-  }
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return fail(Error::io(errno_text(errno)));
-  if (!S_ISDIR(info.st_mode)) return fail(Error::io(errno_text(ENOTDIR)));
-  return {};
-}
-
-void trim_if_large(const fs::path& file) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  if (ec || size <= kWidgetLogTrimAbove) return;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return;
-  std::stringstream whole;
-  whole << in.rdbuf();
-  if (!in.good() && !in.eof()) return;
-  const std::string contents = whole.str();
-  auto tail = widget_log_kept_tail(contents);
-  if (!tail) return;
-  // A failed rewrite is dropped: the log keeps growing until a later trim succeeds.
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(tail->data(), static_cast<std::streamsize>(tail->size()));
-}
-
 Outcome error_text(const Error& error) { return std::unexpected(error.message()); }
 
-CommandParser constant(nlohmann::ordered_json value) {
-  return no_args([value](CommandContext&) -> Outcome { return value; });
+Outcome get_active_app_window(CommandContext& context) {
+  auto sampler = context.app ? context.app->state<platform::InputSampler>() : nullptr;
+  auto window = sampler ? sampler->active_app_window() : std::nullopt;
+  return window ? nlohmann::ordered_json(*window) : nlohmann::ordered_json(nullptr);
 }
+
+// The web side then places the widget by the cursor's monitor.
+Outcome get_foreground_window_anchor(CommandContext&) { return answer_null(); }
+
+Outcome get_text_scale_factor(CommandContext&) { return nlohmann::ordered_json(1.0); }
+
+Outcome repair_window_transparency(CommandContext& context) {
+  auto windows = context.app ? context.app->state<platform::WindowManager>() : nullptr;
+  if (windows && windows->set_background(context.window_label, kTransparent)) {
+    (void)windows->set_webview_background(context.window_label, kTransparent);
+  }
+  return answer_null();
+}
+
+Outcome widget_zorder_report(CommandContext&) {
+  return nlohmann::ordered_json{{"demoted", false}, {"above", nlohmann::ordered_json::array()}, {"foreground", ""}};
+}
+
+Outcome raise_widget_window(CommandContext& context) {
+  auto windows = context.app ? context.app->state<platform::WindowManager>() : nullptr;
+  if (!windows || !windows->exists(kWidgetLabel)) return answer_null();
+  if (auto raised = windows->set_flag(kWidgetLabel, platform::WindowFlag::AlwaysOnTop, true); !raised) {
+    return error_text(raised.error());
+  }
+  return answer_null();
+}
+
+Outcome append_widget_log(const std::string& line) {
+  // Qualified: the widget log service's use case has the same name.
+  if (auto appended = zendaro::append_widget_log(line); !appended) return error_text(appended.error());
+  return answer_null();
+}
+
+Outcome widget_pointer_report(CommandContext& context, bool inside, std::optional<bool> pressed) {
+  if (!context.app) return answer_null();
+  if (auto state = context.app->state<WidgetPointerState>()) {
+    zendaro::widget_pointer_report(*state, inside, pressed, context.app->clock().steady_now());
+  }
+  return answer_null();
+}
+
+Outcome restart_app(CommandContext& context) {
+  auto lifecycle = context.app ? context.app->state<platform::AppLifecycle>() : nullptr;
+  if (!lifecycle) return std::unexpected(std::string("Restart is not available"));
+  // Answers only when the restart could not happen.
+  auto restarted = lifecycle->restart();
+  return std::unexpected(restarted ? std::string("Restart did not happen") : restarted.error().message());
+}
+
+// Linux asks no permission to read the window list.
+Outcome screen_capture_status(CommandContext&) { return nlohmann::ordered_json("not_required"); }
+
+Outcome request_screen_capture(CommandContext&) { return nlohmann::ordered_json("not_required"); }
+
+Outcome open_screen_capture_settings(CommandContext&) {
+  return std::unexpected(std::string(kNoScreenCaptureSettingsText));
+}
+
 }  // namespace
 
-std::optional<std::string_view> widget_log_kept_tail(std::string_view contents) {
-  if (contents.size() <= kWidgetLogTrimAbove) return std::nullopt;
-  std::string_view window = contents.substr(contents.size() - kWidgetLogKeep);
-  const auto newline = window.find('\n');
-  return newline == std::string_view::npos ? window : window.substr(newline + 1);
-}
-
-Status append_widget_log_line(const fs::path& file, std::string_view line) {
-  if (auto made = make_private_folders(file.parent_path()); !made) return made;
-  trim_if_large(file);
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(Error::io(errno_text(errno)));
-  std::string text = one_line(line);
-  text.push_back('\n');
-  // One write per entry so an entry is never split by another appender.
-  const ssize_t written = ::write(fd, text.data(), text.size());
-  const int write_errno = errno;
-  ::close(fd);
-  if (written < 0) return fail(Error::io(errno_text(write_errno)));
-  if (static_cast<size_t>(written) != text.size()) return fail(Error::io("short write to widget.log"));
-  return {};
-}
-
 Status register_app_window_commands(Registry& registry) {
-  auto add = [&registry](std::string_view name, CommandParser parser) -> Status {
-    return registry.add(name, std::move(parser));
+  const CommandEntry commands[] = {
+      {"get_active_app_window", no_args(get_active_app_window)},
+      {"get_foreground_window_anchor", no_args(get_foreground_window_anchor)},
+      {"get_text_scale_factor", no_args(get_text_scale_factor)},
+      {"repair_window_transparency", no_args(repair_window_transparency)},
+      {"widget_zorder_report", no_args(widget_zorder_report)},
+      {"raise_widget_window", no_args(raise_widget_window)},
+      {"append_widget_log",
+       [](ArgReader& args) -> CommandBody {
+         auto line = args.text("line");
+         return [line](CommandContext&) { return append_widget_log(line); };
+       }},
+      {"widget_pointer_report",
+       [](ArgReader& args) -> CommandBody {
+         auto inside = args.boolean("inside");
+         auto pressed = args.opt_bool("pressed");
+         return [inside, pressed](CommandContext& context) { return widget_pointer_report(context, inside, pressed); };
+       }},
+      {"restart_app", no_args(restart_app)},
+      {"screen_capture_status", no_args(screen_capture_status)},
+      {"request_screen_capture", no_args(request_screen_capture)},
+      {"open_screen_capture_settings", no_args(open_screen_capture_settings)},
   };
-  Status status;
-  auto check = [&status](Status s) {
-    if (status && !s) status = std::move(s);
-  };
-
-  check(add("get_active_app_window", no_args([](CommandContext& ctx) -> Outcome {
-              auto sampler = ctx.app ? ctx.app->state<platform::InputSampler>() : nullptr;
-              auto window = sampler ? sampler->active_app_window() : std::nullopt;
-              return window ? nlohmann::ordered_json(*window) : nlohmann::ordered_json(nullptr);
-            })));
-  // The web side then places the widget by the cursor's monitor.
-  check(add("get_foreground_window_anchor", constant(nullptr)));
-  check(add("get_text_scale_factor", constant(1.0)));
-  check(add("repair_window_transparency", no_args([](CommandContext& ctx) -> Outcome {
-              auto windows = ctx.app ? ctx.app->state<platform::WindowManager>() : nullptr;
-              if (windows && windows->set_background(ctx.window_label, kTransparent)) {
-                (void)windows->set_webview_background(ctx.window_label, kTransparent);
-              }
-              return answer_null();
-            })));
-  check(add("widget_zorder_report",
-            constant(nlohmann::ordered_json{
-                {"demoted", false}, {"above", nlohmann::ordered_json::array()}, {"foreground", ""}})));
-  check(add("raise_widget_window", no_args([](CommandContext& ctx) -> Outcome {
-              auto windows = ctx.app ? ctx.app->state<platform::WindowManager>() : nullptr;
-              if (!windows || !windows->exists(kWidgetLabel)) return answer_null();
-              if (auto raised = windows->set_flag(kWidgetLabel, platform::WindowFlag::AlwaysOnTop, true); !raised) {
-                return error_text(raised.error());
-              }
-              return answer_null();
-            })));
-  check(add("append_widget_log", [](ArgReader& args) -> CommandBody {
-    auto line = args.text("line");
-    return [line](CommandContext&) -> Outcome {
-      auto folder = platform::app_log_folder();
-      if (!folder) return error_text(folder.error());
-      if (auto appended = append_widget_log_line(*folder / "widget.log", line); !appended) {
-        return error_text(appended.error());
-      }
-      return answer_null();
-    };
-  }));
-  check(add("widget_pointer_report", [](ArgReader& args) -> CommandBody {
-    auto inside = args.boolean("inside");
-    auto pressed = args.opt_bool("pressed");
-    return [inside, pressed](CommandContext& ctx) -> Outcome {
-      if (!ctx.app) return answer_null();
-      if (auto state = ctx.app->state<WidgetPointerState>()) {
-        widget_pointer_report(*state, inside, pressed, ctx.app->clock().steady_now());
-      }
-      return answer_null();
-    };
-  }));
-  check(add("restart_app", no_args([](CommandContext& ctx) -> Outcome {
-              auto lifecycle = ctx.app ? ctx.app->state<platform::AppLifecycle>() : nullptr;
-              if (!lifecycle) return std::unexpected(std::string("Restart is not available"));
-              // Answers only when the restart could not happen.
-              auto restarted = lifecycle->restart();
-              return std::unexpected(restarted ? std::string("Restart did not happen")
-                                               : restarted.error().message());
-            })));
-  // Linux asks no permission to read the window list.
-  check(add("screen_capture_status", constant("not_required")));
-  check(add("request_screen_capture", constant("not_required")));
-  check(add("open_screen_capture_settings", no_args([](CommandContext&) -> Outcome {
-              return std::unexpected(std::string(kNoScreenCaptureSettingsText));
-            })));
-  return status;
+  return add_commands(registry, commands);
 }
 
 }  // namespace zendaro

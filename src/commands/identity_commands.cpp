@@ -50,25 +50,28 @@ Outcome link_auth_user(CommandContext& context, const LinkRequest& request) {
   });
 }
 
-Outcome unlink_auth_user_command(CommandContext&) { return link_status_answer(unlink_auth_user()); }
+// Qualified: the account service's use case has the same name.
+Outcome unlink_auth_user(CommandContext&) { return link_status_answer(zendaro::unlink_auth_user()); }
 
 }  // namespace
 
 Status register_identity_commands(Registry& registry) {
-  if (auto added = registry.add("get_canonical_user_id", no_args(get_canonical_user_id)); !added) return added;
-  if (auto added = registry.add("clear_identity_cache", no_args(clear_identity_cache)); !added) return added;
-  if (auto added = registry.add("device_has_linked_account", no_args(device_has_linked_account)); !added) return added;
-  if (auto added = registry.add("link_auth_user", [](ArgReader& args) -> CommandBody {
-        LinkRequest request;
-        request.auth_user_id = args.text("authUserId");
-        request.email = args.opt_text("email");
-        request.display_name = args.opt_text("displayName");
-        request.avatar_url = args.opt_text("avatarUrl");
-        return [request = std::move(request)](CommandContext& context) { return link_auth_user(context, request); };
-      });
-      !added)
-    return added;
-  return registry.add("unlink_auth_user", no_args(unlink_auth_user_command));
+  const CommandEntry commands[] = {
+      {"get_canonical_user_id", no_args(get_canonical_user_id)},
+      {"clear_identity_cache", no_args(clear_identity_cache)},
+      {"device_has_linked_account", no_args(device_has_linked_account)},
+      {"link_auth_user",
+       [](ArgReader& args) -> CommandBody {
+         LinkRequest request;
+         request.auth_user_id = args.text("authUserId");
+         request.email = args.opt_text("email");
+         request.display_name = args.opt_text("displayName");
+         request.avatar_url = args.opt_text("avatarUrl");
+         return [request = std::move(request)](CommandContext& context) { return link_auth_user(context, request); };
+       }},
+      {"unlink_auth_user", no_args([](CommandContext& context) { return unlink_auth_user(context); })},
+  };
+  return add_commands(registry, commands);
 }
 
 }  // namespace zendaro

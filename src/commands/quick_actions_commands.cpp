@@ -30,11 +30,7 @@ Outcome set_global_shortcut_enabled(CommandContext& context, bool enabled) {
 Outcome get_global_shortcut_status(CommandContext& context) {
   auto state = quick_actions(context);
   if (!state) return std::unexpected(missing_state_text());
-  const GlobalShortcutStatus status = shortcut_status(*state);
-  // Asking again is how the user retries a combination another program held.
-  if (status.wanted && !status.registered)
-    return nlohmann::ordered_json(apply_global_shortcut(context.app->events(), shortcut_port(context), *state, true));
-  return nlohmann::ordered_json(status);
+  return nlohmann::ordered_json(refresh_global_shortcut_status(context.app->events(), shortcut_port(context), *state));
 }
 
 Outcome set_tray_quick_actions(CommandContext& context, const TrayQuickActionsModel& model) {
@@ -47,23 +43,20 @@ Outcome set_tray_quick_actions(CommandContext& context, const TrayQuickActionsMo
 }  // namespace
 
 Status register_quick_actions_commands(Registry& registry) {
-  if (auto added = registry.add("set_global_shortcut_enabled",
-                                [](ArgReader& args) -> CommandBody {
-                                  const bool enabled = args.boolean("enabled");
-                                  return [enabled](CommandContext& context) {
-                                    return set_global_shortcut_enabled(context, enabled);
-                                  };
-                                });
-      !added) {
-    return added;
-  }
-  if (auto added = registry.add("get_global_shortcut_status", no_args(get_global_shortcut_status)); !added) {
-    return added;
-  }
-  return registry.add("set_tray_quick_actions", [](ArgReader& args) -> CommandBody {
-    auto model = args.record<TrayQuickActionsModel>("model");
-    return [model = std::move(model)](CommandContext& context) { return set_tray_quick_actions(context, model); };
-  });
+  const CommandEntry commands[] = {
+      {"set_global_shortcut_enabled",
+       [](ArgReader& args) -> CommandBody {
+         const bool enabled = args.boolean("enabled");
+         return [enabled](CommandContext& context) { return set_global_shortcut_enabled(context, enabled); };
+       }},
+      {"get_global_shortcut_status", no_args(get_global_shortcut_status)},
+      {"set_tray_quick_actions",
+       [](ArgReader& args) -> CommandBody {
+         auto model = args.record<TrayQuickActionsModel>("model");
+         return [model = std::move(model)](CommandContext& context) { return set_tray_quick_actions(context, model); };
+       }},
+  };
+  return add_commands(registry, commands);
 }
 
 }  // namespace zendaro

@@ -1,7 +1,7 @@
 #include "commands/register_all.hpp"
 
 #include "commands/app_window_commands.hpp"
-#include "commands/data_management.hpp"
+#include "commands/data_management_commands.hpp"
 #include "commands/identity_commands.hpp"
 #include "commands/quick_actions_commands.hpp"
 #include "commands/session_commands.hpp"

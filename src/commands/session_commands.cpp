@@ -102,16 +102,16 @@ Outcome session_clear(CommandContext& context) {
 }
 
 Status register_session_commands(Registry& registry) {
-  if (auto added = registry.add("session_store", [](ArgReader& args) -> CommandBody {
-        auto refresh_token = args.text("refreshToken");
-        return [refresh_token](CommandContext& context) { return session_store(context, refresh_token); };
-      });
-      !added)
-    return added;
-  if (auto added = registry.add("session_load", no_args([](CommandContext& context) { return session_load(context); }));
-      !added)
-    return added;
-  return registry.add("session_clear", no_args([](CommandContext& context) { return session_clear(context); }));
+  const CommandEntry commands[] = {
+      {"session_store",
+       [](ArgReader& args) -> CommandBody {
+         auto refresh_token = args.text("refreshToken");
+         return [refresh_token](CommandContext& context) { return session_store(context, refresh_token); };
+       }},
+      {"session_load", no_args(session_load)},
+      {"session_clear", no_args(session_clear)},
+  };
+  return add_commands(registry, commands);
 }
 
 }  // namespace zendaro

@@ -17,10 +17,14 @@ Outcome get_profile_storage_dir(const std::optional<std::string>& kind) {
 }  // namespace
 
 Status register_storage_commands(Registry& registry) {
-  return registry.add("get_profile_storage_dir", [](ArgReader& args) -> CommandBody {
-    auto kind = args.opt_text("kind");
-    return [kind](CommandContext&) { return get_profile_storage_dir(kind); };
-  });
+  const CommandEntry commands[] = {
+      {"get_profile_storage_dir",
+       [](ArgReader& args) -> CommandBody {
+         auto kind = args.opt_text("kind");
+         return [kind](CommandContext&) { return get_profile_storage_dir(kind); };
+       }},
+  };
+  return add_commands(registry, commands);
 }
 
 }  // namespace zendaro

@@ -30,89 +30,104 @@ Result<UserProfile> read_current_user(const ProfileAccess& access) {
   return user_service::get_current_user(**shared, *owner);
 }
 
+Outcome create_user(const ProfileAccess& access, const CreateUserRequest& request) {
+  auto shared = access.connection();
+  if (!shared) return std::unexpected(shared.error().display());
+  return answer(user_service::create_user(**shared, request));
+}
+
+Outcome get_user(const ProfileAccess& access, const std::string& id) {
+  return answer(for_owner(access, id, [](db::SharedConnection& shared, const std::string& owner) {
+    return user_service::get_user_by_id(shared, owner);
+  }));
+}
+
+// The read goes to the blocking pool; without an app context it runs on the caller.
+Outcome get_current_user(CommandContext& context, const ProfileAccess& access) {
+  if (!context.app) return answer(read_current_user(access));
+  auto read =
+      run_blocking(context.app->pools().blocking, "current user read", [access] { return read_current_user(access); });
+  if (!read) return std::unexpected(read.error());
+  return answer(*read);
+}
+
+Outcome update_user(const ProfileAccess& access, const std::string& id, const UpdateUserRequest& request) {
+  return answer(for_owner(access, id, [&](db::SharedConnection& shared, const std::string& owner) {
+    return user_service::update_user(shared, owner, request);
+  }));
+}
+
+Outcome complete_onboarding(const ProfileAccess& access, const std::string& id, const std::string& step) {
+  return answer(for_owner(access, id, [&](db::SharedConnection& shared, const std::string& owner) {
+    return user_service::complete_onboarding(shared, owner, step);
+  }));
+}
+
+Outcome update_onboarding_step(const ProfileAccess& access, const std::string& id, const std::string& step) {
+  return answer(for_owner(access, id, [&](db::SharedConnection& shared, const std::string& owner) {
+    return user_service::update_onboarding_step(shared, owner, step);
+  }));
+}
+
+Outcome get_all_users(const ProfileAccess& access) {
+  auto shared = access.connection();
+  if (!shared) return std::unexpected(shared.error().display());
+  return answer(user_service::get_all_users(**shared));
+}
+
+Outcome delete_user(const ProfileAccess& access, const std::string& id) {
+  return answer(for_owner(access, id, [](db::SharedConnection& shared, const std::string& owner) {
+    return user_service::delete_user(shared, owner);
+  }));
+}
+
 }  // namespace
 
 Status register_user_commands(Registry& registry, ProfileAccess access) {
-  const std::pair<std::string_view, CommandParser> commands[] = {
+  const CommandEntry commands[] = {
       {"create_user",
        [access](ArgReader& args) -> CommandBody {
          auto request = args.record<CreateUserRequest>("request");
-         return [access, request](CommandContext&) -> Outcome {
-           auto shared = access.connection();
-           if (!shared) return std::unexpected(shared.error().display());
-           return answer(user_service::create_user(**shared, request));
-         };
+         return [access, request](CommandContext&) { return create_user(access, request); };
        }},
       {"get_user",
        [access](ArgReader& args) -> CommandBody {
          auto id = args.text("id");
-         return [access, id](CommandContext&) -> Outcome {
-           return answer(for_owner(access, id, [](db::SharedConnection& shared, const std::string& owner) {
-             return user_service::get_user_by_id(shared, owner);
-           }));
-         };
+         return [access, id](CommandContext&) { return get_user(access, id); };
        }},
       {"get_current_user",
        [access](ArgReader&) -> CommandBody {
-         return [access](CommandContext& context) -> Outcome {
-           if (!context.app) return answer(read_current_user(access));
-           auto read = run_blocking(context.app->pools().blocking, "current user read",
-                                    [access] { return read_current_user(access); });
-           if (!read) return std::unexpected(read.error());
-           return answer(*read);
-         };
+         return [access](CommandContext& context) { return get_current_user(context, access); };
        }},
       {"update_user",
        [access](ArgReader& args) -> CommandBody {
          auto id = args.text("id");
          auto request = args.record<UpdateUserRequest>("request");
-         return [access, id, request](CommandContext&) -> Outcome {
-           return answer(for_owner(access, id, [&](db::SharedConnection& shared, const std::string& owner) {
-             return user_service::update_user(shared, owner, request);
-           }));
-         };
+         return [access, id, request](CommandContext&) { return update_user(access, id, request); };
        }},
       {"complete_onboarding",
        [access](ArgReader& args) -> CommandBody {
          auto id = args.text("id");
          auto step = args.text("step");
-         return [access, id, step](CommandContext&) -> Outcome {
-           return answer(for_owner(access, id, [&](db::SharedConnection& shared, const std::string& owner) {
-             return user_service::complete_onboarding(shared, owner, step);
-           }));
-         };
+         return [access, id, step](CommandContext&) { return complete_onboarding(access, id, step); };
        }},
       {"update_onboarding_step",
        [access](ArgReader& args) -> CommandBody {
          auto id = args.text("id");
          auto step = args.text("step");
-         return [access, id, step](CommandContext&) -> Outcome {
-           return answer(for_owner(access, id, [&](db::SharedConnection& shared, const std::string& owner) {
-             return user_service::update_onboarding_step(shared, owner, step);
-           }));
-         };
+         return [access, id, step](CommandContext&) { return update_onboarding_step(access, id, step); };
        }},
       {"get_all_users",
        [access](ArgReader&) -> CommandBody {
-         return [access](CommandContext&) -> Outcome {
-           auto shared = access.connection();
-           if (!shared) return std::unexpected(shared.error().display());
-           return answer(user_service::get_all_users(**shared));
-         };
+         return [access](CommandContext&) { return get_all_users(access); };
        }},
       {"delete_user",
        [access](ArgReader& args) -> CommandBody {
          auto id = args.text("id");
-         return [access, id](CommandContext&) -> Outcome {
-           return answer(for_owner(access, id, [](db::SharedConnection& shared, const std::string& owner) {
-             return user_service::delete_user(shared, owner);
-           }));
-         };
+         return [access, id](CommandContext&) { return delete_user(access, id); };
        }},
   };
-  for (const auto& [name, parser] : commands)
-    if (auto added = registry.add(name, parser); !added) return added;
-  return {};
+  return add_commands(registry, commands);
 }
 
 }  // namespace zendaro

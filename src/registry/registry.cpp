@@ -95,6 +95,12 @@ void Registry::dispatch(std::string_view name, const nlohmann::json& args, Comma
     fallback(std::unexpected(command_not_found_text(name)));
 }
 
+Status add_commands(Registry& registry, std::span<const CommandEntry> commands) {
+  for (const auto& [name, parser] : commands)
+    if (auto added = registry.add(name, parser); !added) return added;
+  return {};
+}
+
 bool Registry::contains(std::string_view name) const { return entries_.contains(std::string(name)); }
 
 std::vector<CommandSpec> Registry::registered() const {

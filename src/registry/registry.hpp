@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -69,6 +70,16 @@ class Registry {
   size_t min_length_;
   size_t max_length_;
 };
+
+// One row of a command family's table: the catalogued name and its parser, whose body calls
+// the function named as the command.
+struct CommandEntry {
+  std::string_view name;
+  CommandParser parser;
+};
+
+// Registers a family's table in its order; the first refusal stops it and is the answer.
+Status add_commands(Registry& registry, std::span<const CommandEntry> commands);
 
 // Helpers that turn typed results into answers.
 template <class T>

@@ -100,6 +100,14 @@ GlobalShortcutStatus apply_global_shortcut(EventBus& events, platform::GlobalSho
   return copy;
 }
 
+GlobalShortcutStatus refresh_global_shortcut_status(EventBus& events, platform::GlobalShortcut* shortcut,
+                                                    QuickActionsState& state) {
+  const GlobalShortcutStatus status = shortcut_status(state);
+  // Asking again is how the user retries a combination another program held.
+  if (status.wanted && !status.registered) return apply_global_shortcut(events, shortcut, state, true);
+  return status;
+}
+
 void handle_global_shortcut(EventBus& events, const Clock& clock, QuickActionsState& state,
                             std::string_view accelerator, platform::ShortcutState press) {
   if (press != platform::ShortcutState::Pressed || accelerator != kShortcutAccelerator) return;

@@ -91,6 +91,9 @@ GlobalShortcutStatus shortcut_status(QuickActionsState& state);
 // outcome. Without a port (nullptr), registration fails with a text.
 GlobalShortcutStatus apply_global_shortcut(EventBus& events, platform::GlobalShortcut* shortcut,
                                            QuickActionsState& state, bool enabled);
+// The status to show; a shortcut that is wanted but not registered is tried again first.
+GlobalShortcutStatus refresh_global_shortcut_status(EventBus& events, platform::GlobalShortcut* shortcut,
+                                                    QuickActionsState& state);
 // The shortcut port's callback; may run on any thread.
 void handle_global_shortcut(EventBus& events, const Clock& clock, QuickActionsState& state,
                             std::string_view accelerator, platform::ShortcutState press);

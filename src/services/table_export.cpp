@@ -413,4 +413,58 @@ std::expected<std::int64_t, std::string> export_table_rows(db::SqliteConnection&
   return sink.rows();
 }
 
+// ---- use cases --------------------------------------------------------------------------
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\n\r\f\v");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t\n\r\f\v");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+void to_json(nlohmann::ordered_json& json, const ExportSummary& summary) {
+  json = nlohmann::ordered_json::object();
+  json["table"] = summary.table;
+  json["format"] = export_format_name(summary.format);
+  json["file_path"] = summary.file_path;
+  json["rows"] = summary.rows;
+}
+
+std::expected<ExportSummary, std::string> export_table(const ExportRequest& request, const ProfileAccess& access) {
+  auto owner = access.resolve_user_id(request.user_id);
+  if (!owner) return std::unexpected(owner.error().display());
+  const std::string_view requested = trim(request.file_path);
+  if (requested.empty()) return std::unexpected(std::string(kExportPathRequired));
+  const auto format = parse_export_format(request.format);
+  if (!format) return std::unexpected(std::string(kUnsupportedExportFormat));
+  auto path = resolve_export_path(requested, access.exports_dir);
+  if (!path) return std::unexpected(path.error());
+  const ExportTable* source = find_export_table(request.table);
+  if (!source) return std::unexpected(std::string(kUnsupportedExportTable));
+
+  return with_locked_profile(access, [&](db::SqliteConnection& connection) -> std::expected<ExportSummary, std::string> {
+    auto rows = export_table_rows(connection, *source, *owner, *format, *path);
+    if (!rows) return std::unexpected(rows.error());
+    return ExportSummary{request.table, *format, path_display(*path), *rows};
+  });
+}
+
+std::expected<std::string, std::string> write_export(std::string_view file_path, std::string_view contents,
+                                                     const ProfileAccess& access) {
+  const std::string_view requested = trim(file_path);
+  if (requested.empty()) return std::unexpected(std::string(kExportPathRequired));
+  auto path = resolve_export_path(requested, access.exports_dir);
+  if (!path) return std::unexpected(path.error());
+  if (!has_export_extension(*path)) return std::unexpected(std::string(kExportExtension));
+  AtomicFileWriter writer(*path);
+  if (auto opened = writer.open(); !opened) return std::unexpected(opened.error());
+  if (auto written = writer.write(contents); !written) return std::unexpected(written.error());
+  if (auto committed = writer.commit(); !committed) return std::unexpected(committed.error());
+  return path_display(*path);
+}
+
 }  // namespace zendaro

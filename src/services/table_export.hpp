@@ -11,9 +11,12 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "database/sqlite.hpp"
 #include "errors/error.hpp"
 #include "models/sql_cell.hpp"
+#include "services/profile_access.hpp"
 
 namespace zendaro {
 
@@ -117,5 +120,33 @@ class ExportSink {
 std::expected<std::int64_t, std::string> export_table_rows(db::SqliteConnection& connection, const ExportTable& table,
                                                            std::string_view owner_id, ExportFormat format,
                                                            const std::filesystem::path& path);
+
+// One export of a table as the page asks for it.
+struct ExportRequest {
+  std::optional<std::string> user_id;
+  std::string table;
+  std::string format;
+  std::string file_path;
+};
+
+// What an export wrote: {"table", "format", "file_path", "rows"} in that order.
+struct ExportSummary {
+  std::string table;
+  ExportFormat format = ExportFormat::Csv;
+  std::string file_path;  // path_display of the file written
+  std::int64_t rows = 0;
+};
+void to_json(nlohmann::ordered_json& json, const ExportSummary& summary);
+
+// The whole export: the owner (a request can only confirm it), then the path, format, folder
+// and table checks in that order, then the owner's rows streamed to the file while the profile's
+// connection is held. Errors are the reply texts.
+std::expected<ExportSummary, std::string> export_table(const ExportRequest& request, const ProfileAccess& access);
+
+// Writes text the page made itself to an export path (same path rules; .csv or .json only)
+// through a temporary name, and answers the path written as display text. Errors are the
+// reply texts.
+std::expected<std::string, std::string> write_export(std::string_view file_path, std::string_view contents,
+                                                     const ProfileAccess& access);
 
 }  // namespace zendaro

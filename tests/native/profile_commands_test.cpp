@@ -2,7 +2,7 @@
 
 #include <future>
 
-#include "commands/data_management.hpp"
+#include "commands/data_management_commands.hpp"
 #include "commands/user_commands.hpp"
 #include "lib/app_context.hpp"
 #include "lib/bridge.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "commands/profile_access.hpp"
+#include "services/profile_access.hpp"
 #include "errors/error.hpp"
 
 namespace zendaro {

@@ -1,4 +1,4 @@
-#include "commands/profile_access.hpp"
+#include "services/profile_access.hpp"
 
 #include "database/connection.hpp"
 #include "services/local_identity.hpp"
