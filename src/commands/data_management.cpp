@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/profile_access.hpp"
 #include "registry/registry.hpp"
+#include "services/local_identity.hpp"
+#include "services/profile_storage.hpp"
 #include "services/retention_cleanup.hpp"
 #include "services/table_export.hpp"
 
@@ -19,28 +22,33 @@ std::string_view trim(std::string_view text) {
 
 // The connection held for the whole export or clean-up; a lock failure answers its own text.
 template <class F>
-Outcome with_locked_profile(const ProfileAccess& access, F&& work) {
-  auto shared = access.connection();
+Outcome with_locked_profile(db::ProfileStore& store, F&& work) {
+  auto shared = store.active();
   if (!shared) return std::unexpected(shared.error().display());
   auto guard = (*shared)->lock();
   if (!guard) return std::unexpected(guard.error().message());
   return work(**guard);
 }
 
-Outcome export_table_local(const ProfileAccess& access, const std::optional<std::string>& user_id,
+// The active profile's exports folder, created on demand.
+ExportsDir exports_dir_of(db::ProfileStore& store) {
+  return [&store] { return ProfileStorage::profile_dir(store, std::string("exports")); };
+}
+
+Outcome export_table_local(db::ProfileStore& store, const std::optional<std::string>& user_id,
                            const std::string& table, const std::string& format, const std::string& file_path) {
-  auto owner = access.resolve_user_id(user_id);
+  auto owner = LocalIdentity::owner_id(store, user_id);
   if (!owner) return std::unexpected(owner.error().display());
   const std::string_view requested = trim(file_path);
   if (requested.empty()) return std::unexpected(std::string(kExportPathRequired));
   const auto chosen = parse_export_format(format);
   if (!chosen) return std::unexpected(std::string(kUnsupportedExportFormat));
-  auto path = resolve_export_path(requested, access.exports_dir);
+  auto path = resolve_export_path(requested, exports_dir_of(store));
   if (!path) return std::unexpected(path.error());
   const ExportTable* source = find_export_table(table);
   if (!source) return std::unexpected(std::string(kUnsupportedExportTable));
 
-  return with_locked_profile(access, [&](db::SqliteConnection& connection) -> Outcome {
+  return with_locked_profile(store, [&](db::SqliteConnection& connection) -> Outcome {
     auto rows = export_table_rows(connection, *source, *owner, *chosen, *path);
     if (!rows) return std::unexpected(rows.error());
     nlohmann::ordered_json reply;
@@ -52,10 +60,10 @@ Outcome export_table_local(const ProfileAccess& access, const std::optional<std:
   });
 }
 
-Outcome write_export_file(const ProfileAccess& access, const std::string& file_path, const std::string& contents) {
+Outcome write_export_file(db::ProfileStore& store, const std::string& file_path, const std::string& contents) {
   const std::string_view requested = trim(file_path);
   if (requested.empty()) return std::unexpected(std::string(kExportPathRequired));
-  auto path = resolve_export_path(requested, access.exports_dir);
+  auto path = resolve_export_path(requested, exports_dir_of(store));
   if (!path) return std::unexpected(path.error());
   if (!has_export_extension(*path)) return std::unexpected(std::string(kExportExtension));
   AtomicFileWriter writer(*path);
@@ -65,11 +73,11 @@ Outcome write_export_file(const ProfileAccess& access, const std::string& file_p
   return nlohmann::ordered_json(path_display(*path));
 }
 
-Outcome cleanup_retention_local(const ProfileAccess& access, const std::optional<std::string>& user_id,
+Outcome cleanup_retention_local(db::ProfileStore& store, const std::optional<std::string>& user_id,
                                 std::int64_t retention_days) {
-  auto owner = access.resolve_user_id(user_id);
+  auto owner = LocalIdentity::owner_id(store, user_id);
   if (!owner) return std::unexpected(owner.error().display());
-  return with_locked_profile(access, [&](db::SqliteConnection& connection) -> Outcome {
+  return with_locked_profile(store, [&](db::SqliteConnection& connection) -> Outcome {
     auto cleaned = cleanup_retention(connection, *owner, retention_days);
     if (!cleaned) return std::unexpected(cleaned.error().display());
     nlohmann::ordered_json reply;
@@ -81,29 +89,45 @@ Outcome cleanup_retention_local(const ProfileAccess& access, const std::optional
   });
 }
 
+// Runs a command body on the app's store.
+template <class F>
+Outcome on_store(const CommandContext& context, F&& body) {
+  auto store = profile_store_of(context);
+  if (!store) return std::unexpected(store.error().display());
+  return body(**store);
+}
+
 }  // namespace
 
-Status register_data_management_commands(Registry& registry, ProfileAccess access) {
+Status register_data_management_commands(Registry& registry) {
   const std::pair<std::string_view, CommandParser> commands[] = {
       {"export_table_local",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          auto user_id = args.opt_text("userId");
          auto table = args.text("table");
          auto format = args.text("format");
          auto file_path = args.text("filePath");
-         return [=](CommandContext&) { return export_table_local(access, user_id, table, format, file_path); };
+         return [=](CommandContext& context) {
+           return on_store(context, [&](db::ProfileStore& store) {
+             return export_table_local(store, user_id, table, format, file_path);
+           });
+         };
        }},
       {"write_export_file",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          auto file_path = args.text("filePath");
          auto contents = args.text("contents");
-         return [=](CommandContext&) { return write_export_file(access, file_path, contents); };
+         return [=](CommandContext& context) {
+           return on_store(context, [&](db::ProfileStore& store) { return write_export_file(store, file_path, contents); });
+         };
        }},
       {"cleanup_retention_local",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          auto user_id = args.opt_text("userId");
          auto days = args.int64("retentionDays");
-         return [=](CommandContext&) { return cleanup_retention_local(access, user_id, days); };
+         return [=](CommandContext& context) {
+           return on_store(context, [&](db::ProfileStore& store) { return cleanup_retention_local(store, user_id, days); });
+         };
        }},
   };
   for (const auto& [name, parser] : commands)

@@ -1,22 +1,14 @@
 #include "commands/profile_access.hpp"
 
-#include "database/connection.hpp"
-#include "services/local_identity.hpp"
-#include "services/profile_storage.hpp"
+#include <string>
+
+#include "lib/app_context.hpp"
 
 namespace zendaro {
 
-ProfileAccess ProfileAccess::active() {
-  return ProfileAccess{
-      [](std::optional<std::string> requested) { return LocalIdentity::resolve_user_id(std::move(requested)); },
-      []() -> Result<std::string> {
-        auto identity = LocalIdentity::resolve();
-        if (!identity) return fail(identity.error());
-        return std::string(identity->product_user_id());
-      },
-      [] { return ProfileStorage::profile_dir(std::string("exports")); },
-      [] { return db::DatabaseConnection::get(); },
-  };
+Result<db::ProfileStore*> profile_store_of(const CommandContext& context) {
+  if (context.app == nullptr) return fail(Error::internal(std::string(db::kRootNotInitialized)));
+  return &context.app->profiles();
 }
 
 }  // namespace zendaro

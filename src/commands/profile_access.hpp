@@ -1,29 +1,29 @@
 #pragma once
 
-#include <filesystem>
-#include <functional>
-#include <optional>
-#include <string>
+#include <string_view>
 
-#include "database/shared_connection.hpp"
+#include "database/profile_store.hpp"
 #include "errors/error.hpp"
+#include "registry/registry.hpp"
 
 namespace zendaro {
 
-// What the profile and data-management commands need of the identity and the store, in one
-// place so their tests can stand in for the active profile.
-struct ProfileAccess {
-  // A command's requested owner id -> the product user id, or the mismatch error.
-  std::function<Result<std::string>(std::optional<std::string>)> resolve_user_id;
-  // The active identity's product user id.
-  std::function<Result<std::string>()> product_user_id;
-  // The active profile's "exports" folder, created on demand.
-  std::function<Result<std::filesystem::path>()> exports_dir;
-  // The active profile's shared connection.
-  std::function<Result<db::ConnectionHandle>()> connection;
+// A command that touches data takes the app's ProfileStore from its context, resolves what it
+// needs of the identity, takes the profile connection for its whole body and hands it to one
+// service use case. Without an app context there is no store: the command fails as it would
+// before the store opened.
+Result<db::ProfileStore*> profile_store_of(const CommandContext& context);
 
-  // The process's own identity (LocalIdentity), folders (ProfileStorage) and store.
-  static ProfileAccess active();
-};
+// Runs work with the active profile's connection held locked; the store's and the lock's errors
+// are answered as they are.
+template <class F>
+auto with_profile_connection(db::ProfileStore& store, F&& work)
+    -> decltype(work(std::declval<db::SqliteConnection&>())) {
+  auto shared = store.active();
+  if (!shared) return fail(shared.error());
+  auto guard = db::lock_connection(**shared);
+  if (!guard) return fail(guard.error());
+  return work(**guard);
+}
 
 }  // namespace zendaro

@@ -1,8 +1,10 @@
 #include "commands/user_commands.hpp"
 
+#include "commands/profile_access.hpp"
 #include "lib/app_context.hpp"
 #include "models/user.hpp"
 #include "registry/registry.hpp"
+#include "services/local_identity.hpp"
 #include "services/user_service.hpp"
 #include "util/task_pool.hpp"
 
@@ -13,99 +15,110 @@ namespace {
 // Resolves the requested owner, then takes the active profile's connection, in that order:
 // a foreign id is refused before the store is touched.
 template <class F>
-auto for_owner(const ProfileAccess& access, const std::string& requested, F&& work)
-    -> decltype(work(std::declval<db::SharedConnection&>(), std::string())) {
-  auto owner = access.resolve_user_id(requested);
+auto for_owner(const CommandContext& context, const std::string& requested, F&& work)
+    -> decltype(work(std::declval<db::SqliteConnection&>(), std::string())) {
+  auto store = profile_store_of(context);
+  if (!store) return fail(store.error());
+  auto owner = LocalIdentity::owner_id(**store, requested);
   if (!owner) return fail(owner.error());
-  auto shared = access.connection();
-  if (!shared) return fail(shared.error());
-  return work(**shared, *owner);
+  return with_profile_connection(**store, [&](db::SqliteConnection& connection) { return work(connection, *owner); });
 }
 
-Result<UserProfile> read_current_user(const ProfileAccess& access) {
-  auto owner = access.product_user_id();
-  if (!owner) return fail(owner.error());
-  auto shared = access.connection();
-  if (!shared) return fail(shared.error());
-  return user_service::get_current_user(**shared, *owner);
+// The commands that name no owner work on the active profile's connection as it is.
+template <class F>
+auto on_profile(const CommandContext& context, F&& work) -> decltype(work(std::declval<db::SqliteConnection&>())) {
+  auto store = profile_store_of(context);
+  if (!store) return fail(store.error());
+  return with_profile_connection(**store, std::forward<F>(work));
+}
+
+Result<UserProfile> read_current_user(const CommandContext& context) {
+  auto store = profile_store_of(context);
+  if (!store) return fail(store.error());
+  auto identity = LocalIdentity::active(**store);
+  if (!identity) return fail(identity.error());
+  const std::string owner(identity->product_user_id());
+  return with_profile_connection(**store, [&](db::SqliteConnection& connection) {
+    return user_service::get_current_user(connection, owner);
+  });
 }
 
 }  // namespace
 
-Status register_user_commands(Registry& registry, ProfileAccess access) {
+Status register_user_commands(Registry& registry) {
   const std::pair<std::string_view, CommandParser> commands[] = {
       {"create_user",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          auto request = args.record<CreateUserRequest>("request");
-         return [access, request](CommandContext&) -> Outcome {
-           auto shared = access.connection();
-           if (!shared) return std::unexpected(shared.error().display());
-           return answer(user_service::create_user(**shared, request));
+         return [request](CommandContext& context) -> Outcome {
+           return answer(on_profile(context, [&](db::SqliteConnection& connection) {
+             return user_service::create_user(connection, request);
+           }));
          };
        }},
       {"get_user",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          auto id = args.text("id");
-         return [access, id](CommandContext&) -> Outcome {
-           return answer(for_owner(access, id, [](db::SharedConnection& shared, const std::string& owner) {
-             return user_service::get_user_by_id(shared, owner);
+         return [id](CommandContext& context) -> Outcome {
+           return answer(for_owner(context, id, [](db::SqliteConnection& connection, const std::string& owner) {
+             return user_service::get_user_by_id(connection, owner);
            }));
          };
        }},
       {"get_current_user",
-       [access](ArgReader&) -> CommandBody {
-         return [access](CommandContext& context) -> Outcome {
-           if (!context.app) return answer(read_current_user(access));
+       [](ArgReader&) -> CommandBody {
+         return [](CommandContext& context) -> Outcome {
+           if (!context.app) return answer(read_current_user(context));
            auto read = run_blocking(context.app->pools().blocking, "current user read",
-                                    [access] { return read_current_user(access); });
+                                    [context] { return read_current_user(context); });
            if (!read) return std::unexpected(read.error());
            return answer(*read);
          };
        }},
       {"update_user",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          auto id = args.text("id");
          auto request = args.record<UpdateUserRequest>("request");
-         return [access, id, request](CommandContext&) -> Outcome {
-           return answer(for_owner(access, id, [&](db::SharedConnection& shared, const std::string& owner) {
-             return user_service::update_user(shared, owner, request);
+         return [id, request](CommandContext& context) -> Outcome {
+           return answer(for_owner(context, id, [&](db::SqliteConnection& connection, const std::string& owner) {
+             return user_service::update_user(connection, owner, request);
            }));
          };
        }},
       {"complete_onboarding",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          auto id = args.text("id");
          auto step = args.text("step");
-         return [access, id, step](CommandContext&) -> Outcome {
-           return answer(for_owner(access, id, [&](db::SharedConnection& shared, const std::string& owner) {
-             return user_service::complete_onboarding(shared, owner, step);
+         return [id, step](CommandContext& context) -> Outcome {
+           return answer(for_owner(context, id, [&](db::SqliteConnection& connection, const std::string& owner) {
+             return user_service::complete_onboarding(connection, owner, step);
            }));
          };
        }},
       {"update_onboarding_step",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          auto id = args.text("id");
          auto step = args.text("step");
-         return [access, id, step](CommandContext&) -> Outcome {
-           return answer(for_owner(access, id, [&](db::SharedConnection& shared, const std::string& owner) {
-             return user_service::update_onboarding_step(shared, owner, step);
+         return [id, step](CommandContext& context) -> Outcome {
+           return answer(for_owner(context, id, [&](db::SqliteConnection& connection, const std::string& owner) {
+             return user_service::update_onboarding_step(connection, owner, step);
            }));
          };
        }},
       {"get_all_users",
-       [access](ArgReader&) -> CommandBody {
-         return [access](CommandContext&) -> Outcome {
-           auto shared = access.connection();
-           if (!shared) return std::unexpected(shared.error().display());
-           return answer(user_service::get_all_users(**shared));
+       [](ArgReader&) -> CommandBody {
+         return [](CommandContext& context) -> Outcome {
+           return answer(on_profile(context, [](db::SqliteConnection& connection) {
+             return user_service::get_all_users(connection);
+           }));
          };
        }},
       {"delete_user",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          auto id = args.text("id");
-         return [access, id](CommandContext&) -> Outcome {
-           return answer(for_owner(access, id, [](db::SharedConnection& shared, const std::string& owner) {
-             return user_service::delete_user(shared, owner);
+         return [id](CommandContext& context) -> Outcome {
+           return answer(for_owner(context, id, [](db::SqliteConnection& connection, const std::string& owner) {
+             return user_service::delete_user(connection, owner);
            }));
          };
        }},

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "repositories/row_cursor.hpp"
 #include "util/ids.hpp"
 
 namespace zendaro {
@@ -21,14 +20,6 @@ namespace zendaro {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::array<ExportTable, 3> kExportTables = {{
-    {"time_entries", "SELECT * FROM time_entries WHERE user_id = ?1 ORDER BY start_time ASC"},
-    {"app_entries", "SELECT * FROM app_entries WHERE user_id = ?1 ORDER BY start_time ASC"},
-    {"project_entries",
-     "SELECT project_entries.* FROM project_entries JOIN projects ON projects.id = project_entries.project_id "
-     "WHERE projects.user_id = ?1 ORDER BY projects.name COLLATE NOCASE ASC"},
-}};
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -53,12 +44,6 @@ std::optional<ExportFormat> parse_export_format(std::string_view format) {
 }
 
 std::string_view export_format_name(ExportFormat format) { return format == ExportFormat::Csv ? "csv" : "json"; }
-
-const ExportTable* find_export_table(std::string_view name) {
-  for (const auto& table : kExportTables)
-    if (table.name == name) return &table;
-  return nullptr;
-}
 
 namespace {
 
@@ -389,24 +374,17 @@ std::expected<void, std::string> ExportSink::finish() {
 std::expected<std::int64_t, std::string> export_table_rows(db::SqliteConnection& connection, const ExportTable& table,
                                                            std::string_view owner_id, ExportFormat format,
                                                            const std::filesystem::path& path) {
-  auto statement = RowCursor::prepare(connection, table.query);
-  if (!statement) return std::unexpected(statement.error().message());
-  if (auto bound = statement->bind(1, owner_id); !bound) return std::unexpected(bound.error().message());
-  const int count = statement->column_count();
-  std::vector<std::string> columns;
-  columns.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) columns.emplace_back(statement->column_name(i));
+  auto rows = export_repository::OwnerRows::open(connection, table, owner_id);
+  if (!rows) return std::unexpected(rows.error().message());
 
   AtomicFileWriter writer(path);
   if (auto opened = writer.open(); !opened) return std::unexpected(opened.error());
-  ExportSink sink(format, std::move(columns), writer);
-  std::vector<SqlCell> values(static_cast<std::size_t>(count));
+  ExportSink sink(format, rows->columns(), writer);
   while (true) {
-    auto row = statement->step();
-    if (!row) return std::unexpected(row.error().message());
-    if (!*row) break;
-    for (int i = 0; i < count; ++i) values[static_cast<std::size_t>(i)] = statement->cell(i);
-    if (auto written = sink.row(values); !written) return std::unexpected(written.error());
+    auto values = rows->next();
+    if (!values) return std::unexpected(values.error().message());
+    if (*values == nullptr) break;
+    if (auto written = sink.row(**values); !written) return std::unexpected(written.error());
   }
   if (auto finished = sink.finish(); !finished) return std::unexpected(finished.error());
   if (auto committed = writer.commit(); !committed) return std::unexpected(committed.error());

@@ -14,6 +14,7 @@
 #include "database/sqlite.hpp"
 #include "errors/error.hpp"
 #include "models/sql_cell.hpp"
+#include "repositories/export_repository.hpp"
 
 namespace zendaro {
 
@@ -31,13 +32,7 @@ enum class ExportFormat { Csv, Json };
 std::optional<ExportFormat> parse_export_format(std::string_view format);
 std::string_view export_format_name(ExportFormat format);
 
-// The tables an export may read, each with its fixed query (?1 = the owner). The name is
-// matched exactly and only ever selects one of these texts: no outside text reaches the SQL.
-struct ExportTable {
-  std::string_view name;
-  std::string_view query;
-};
-const ExportTable* find_export_table(std::string_view name);
+// The tables an export may read: ExportTable and find_export_table, beside their queries.
 
 // A CSV cell: unchanged unless it holds a comma, double quote, LF or CR; then quoted with
 // inner quotes doubled.
