@@ -28,7 +28,7 @@ void remove_database(const std::filesystem::path& path) {
   for (const char* suffix : {"", "-wal", "-shm", ".bak"}) std::filesystem::remove(path.string() + suffix);
 }
 
-// The open sequence of the root store, without the process-wide cell.
+// The open sequence of the root store, without a ProfileStore to hold it.
 void open_root(const std::filesystem::path& path) {
   auto db = DatabaseConnection::open_sqlite(path);
   if (!db) std::abort();

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/profile_access.hpp"
 #include "registry/registry.hpp"
+#include "services/local_identity.hpp"
 #include "services/retention_cleanup.hpp"
 #include "services/table_export.hpp"
 
@@ -10,58 +12,74 @@ namespace zendaro {
 
 namespace {
 
-Outcome export_table_local(const ProfileAccess& access, const ExportRequest& request) {
-  auto exported = export_table(request, access);
+Outcome export_table_local(db::ProfileStore& store, const ExportRequest& request) {
+  auto exported = export_table(request, store);
   if (!exported) return std::unexpected(exported.error());
   return nlohmann::ordered_json(*exported);
 }
 
-Outcome write_export_file(const ProfileAccess& access, const std::string& file_path, const std::string& contents) {
-  auto written = write_export(file_path, contents, access);
+Outcome write_export_file(db::ProfileStore& store, const std::string& file_path, const std::string& contents) {
+  auto written = write_export(file_path, contents, store);
   if (!written) return std::unexpected(written.error());
   return nlohmann::ordered_json(*written);
 }
 
-Outcome cleanup_retention_local(const ProfileAccess& access, const std::optional<std::string>& user_id,
+Outcome cleanup_retention_local(db::ProfileStore& store, const std::optional<std::string>& user_id,
                                 std::int64_t retention_days) {
-  auto owner = access.resolve_user_id(user_id);
+  auto owner = LocalIdentity::owner_id(store, user_id);
   if (!owner) return std::unexpected(owner.error().display());
-  return with_locked_profile(access, [&](db::SqliteConnection& connection) -> Outcome {
-    auto cleaned = cleanup_retention(connection, *owner, retention_days);
-    if (!cleaned) return std::unexpected(cleaned.error().display());
-    nlohmann::ordered_json reply;
-    reply["retention_days"] = cleaned->retention_days;
-    reply["cutoff_iso"] = cleaned->cutoff_iso;
-    reply["deleted_time_entries"] = cleaned->deleted_time_entries;
-    reply["recalculated_projects"] = cleaned->recalculated_projects;
-    return reply;
-  });
+  auto shared = store.active();
+  if (!shared) return std::unexpected(shared.error().display());
+  auto guard = (*shared)->lock();
+  if (!guard) return std::unexpected(guard.error().message());
+  auto cleaned = cleanup_retention(**guard, *owner, retention_days);
+  if (!cleaned) return std::unexpected(cleaned.error().display());
+  nlohmann::ordered_json reply;
+  reply["retention_days"] = cleaned->retention_days;
+  reply["cutoff_iso"] = cleaned->cutoff_iso;
+  reply["deleted_time_entries"] = cleaned->deleted_time_entries;
+  reply["recalculated_projects"] = cleaned->recalculated_projects;
+  return reply;
+}
+
+// Runs a command body on the app's store.
+template <class F>
+Outcome on_store(const CommandContext& context, F&& body) {
+  auto store = profile_store_of(context);
+  if (!store) return std::unexpected(store.error().display());
+  return body(**store);
 }
 
 }  // namespace
 
-Status register_data_management_commands(Registry& registry, ProfileAccess access) {
+Status register_data_management_commands(Registry& registry) {
   const CommandEntry commands[] = {
       {"export_table_local",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          ExportRequest request;
          request.user_id = args.opt_text("userId");
          request.table = args.text("table");
          request.format = args.text("format");
          request.file_path = args.text("filePath");
-         return [access, request = std::move(request)](CommandContext&) { return export_table_local(access, request); };
+         return [request = std::move(request)](CommandContext& context) {
+           return on_store(context, [&](db::ProfileStore& store) { return export_table_local(store, request); });
+         };
        }},
       {"write_export_file",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          auto file_path = args.text("filePath");
          auto contents = args.text("contents");
-         return [=](CommandContext&) { return write_export_file(access, file_path, contents); };
+         return [=](CommandContext& context) {
+           return on_store(context, [&](db::ProfileStore& store) { return write_export_file(store, file_path, contents); });
+         };
        }},
       {"cleanup_retention_local",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          auto user_id = args.opt_text("userId");
          auto days = args.int64("retentionDays");
-         return [=](CommandContext&) { return cleanup_retention_local(access, user_id, days); };
+         return [=](CommandContext& context) {
+           return on_store(context, [&](db::ProfileStore& store) { return cleanup_retention_local(store, user_id, days); });
+         };
        }},
   };
   return add_commands(registry, commands);

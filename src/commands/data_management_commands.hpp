@@ -1,6 +1,5 @@
 #pragma once
 
-#include "services/profile_access.hpp"
 #include "errors/error.hpp"
 
 namespace zendaro {
@@ -8,6 +7,6 @@ namespace zendaro {
 class Registry;
 
 // export_table_local, write_export_file, cleanup_retention_local: synchronous, on the main loop.
-Status register_data_management_commands(Registry& registry, ProfileAccess access = ProfileAccess::active());
+Status register_data_management_commands(Registry& registry);
 
 }  // namespace zendaro

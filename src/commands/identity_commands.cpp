@@ -1,5 +1,6 @@
 #include "commands/identity_commands.hpp"
 
+#include "commands/profile_access.hpp"
 #include "lib/app_context.hpp"
 #include "registry/registry.hpp"
 #include "services/account_link.hpp"
@@ -19,21 +20,30 @@ Outcome on_blocking_pool(CommandContext& context, std::string_view label, F&& wo
   return std::move(*outcome);
 }
 
+// The body on the blocking pool with the app's store.
+template <class F>
+Outcome with_store(CommandContext& context, std::string_view label, F&& work) {
+  auto store = profile_store_of(context);
+  if (!store) return std::unexpected(store.error().display());
+  return on_blocking_pool(context, label, [store = *store, &work]() -> Outcome { return work(*store); });
+}
+
 Outcome get_canonical_user_id(CommandContext& context) {
-  return on_blocking_pool(context, "canonical user", []() -> Outcome {
-    auto identity = LocalIdentity::resolve();
+  return with_store(context, "canonical user", [](db::ProfileStore& store) -> Outcome {
+    auto identity = LocalIdentity::active(store);
     if (!identity) return std::unexpected(identity.error().display());
     return nlohmann::ordered_json(std::string(identity->product_user_id()));
   });
 }
 
 Outcome clear_identity_cache(CommandContext& context) {
-  return on_blocking_pool(context, "clear identity cache", []() -> Outcome { return answer(LocalIdentity::clear_cache()); });
+  return with_store(context, "clear identity cache",
+                    [](db::ProfileStore& store) -> Outcome { return answer(LocalIdentity::clear_cache(store)); });
 }
 
 Outcome device_has_linked_account(CommandContext& context) {
-  return on_blocking_pool(context, "device link check", []() -> Outcome {
-    auto linked = LocalIdentity::device_has_linked_account();
+  return with_store(context, "device link check", [](db::ProfileStore& store) -> Outcome {
+    auto linked = LocalIdentity::device_has_linked_account(store);
     if (!linked) return std::unexpected(linked.error());
     return nlohmann::ordered_json(*linked);
   });
@@ -45,13 +55,17 @@ Outcome link_status_answer(const LinkStatus& status) {
 }
 
 Outcome link_auth_user(CommandContext& context, const LinkRequest& request) {
-  return on_blocking_pool(context, "link auth", [&request]() -> Outcome {
-    return link_status_answer(link_auth_user_blocking(request));
+  return with_store(context, "link auth", [&request](db::ProfileStore& store) -> Outcome {
+    return link_status_answer(link_auth_user_blocking(store, request));
   });
 }
 
 // Qualified: the account service's use case has the same name.
-Outcome unlink_auth_user(CommandContext&) { return link_status_answer(zendaro::unlink_auth_user()); }
+Outcome unlink_auth_user(CommandContext& context) {
+  auto store = profile_store_of(context);
+  if (!store) return std::unexpected(store.error().display());
+  return link_status_answer(zendaro::unlink_auth_user(**store));
+}
 
 }  // namespace
 

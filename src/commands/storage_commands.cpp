@@ -1,5 +1,6 @@
 #include "commands/storage_commands.hpp"
 
+#include "commands/profile_access.hpp"
 #include "database/profile_paths.hpp"
 #include "registry/registry.hpp"
 #include "services/profile_storage.hpp"
@@ -8,8 +9,10 @@ namespace zendaro {
 
 namespace {
 
-Outcome get_profile_storage_dir(const std::optional<std::string>& kind) {
-  auto dir = ProfileStorage::profile_dir(kind);
+Outcome get_profile_storage_dir(CommandContext& context, const std::optional<std::string>& kind) {
+  auto store = profile_store_of(context);
+  if (!store) return std::unexpected(store.error().display());
+  auto dir = ProfileStorage::profile_dir(**store, kind);
   if (!dir) return std::unexpected(dir.error().display());
   return nlohmann::ordered_json(db::path_text(*dir));
 }
@@ -21,7 +24,7 @@ Status register_storage_commands(Registry& registry) {
       {"get_profile_storage_dir",
        [](ArgReader& args) -> CommandBody {
          auto kind = args.opt_text("kind");
-         return [kind](CommandContext&) { return get_profile_storage_dir(kind); };
+         return [kind](CommandContext& context) { return get_profile_storage_dir(context, kind); };
        }},
   };
   return add_commands(registry, commands);

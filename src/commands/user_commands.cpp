@@ -1,8 +1,10 @@
 #include "commands/user_commands.hpp"
 
+#include "commands/profile_access.hpp"
 #include "lib/app_context.hpp"
 #include "models/user.hpp"
 #include "registry/registry.hpp"
+#include "services/local_identity.hpp"
 #include "services/user_service.hpp"
 #include "util/task_pool.hpp"
 
@@ -13,118 +15,123 @@ namespace {
 // Resolves the requested owner, then takes the active profile's connection, in that order:
 // a foreign id is refused before the store is touched.
 template <class F>
-auto for_owner(const ProfileAccess& access, const std::string& requested, F&& work)
-    -> decltype(work(std::declval<db::SharedConnection&>(), std::string())) {
-  auto owner = access.resolve_user_id(requested);
+auto for_owner(const CommandContext& context, const std::string& requested, F&& work)
+    -> decltype(work(std::declval<db::SqliteConnection&>(), std::string())) {
+  auto store = profile_store_of(context);
+  if (!store) return fail(store.error());
+  auto owner = LocalIdentity::owner_id(**store, requested);
   if (!owner) return fail(owner.error());
-  auto shared = access.connection();
-  if (!shared) return fail(shared.error());
-  return work(**shared, *owner);
+  return with_profile_connection(**store, [&](db::SqliteConnection& connection) { return work(connection, *owner); });
 }
 
-Result<UserProfile> read_current_user(const ProfileAccess& access) {
-  auto owner = access.product_user_id();
-  if (!owner) return fail(owner.error());
-  auto shared = access.connection();
-  if (!shared) return fail(shared.error());
-  return user_service::get_current_user(**shared, *owner);
+// The commands that name no owner work on the active profile's connection as it is.
+template <class F>
+auto on_profile(const CommandContext& context, F&& work) -> decltype(work(std::declval<db::SqliteConnection&>())) {
+  auto store = profile_store_of(context);
+  if (!store) return fail(store.error());
+  return with_profile_connection(**store, std::forward<F>(work));
 }
 
-Outcome create_user(const ProfileAccess& access, const CreateUserRequest& request) {
-  auto shared = access.connection();
-  if (!shared) return std::unexpected(shared.error().display());
-  return answer(user_service::create_user(**shared, request));
+Result<UserProfile> read_current_user(const CommandContext& context) {
+  auto store = profile_store_of(context);
+  if (!store) return fail(store.error());
+  auto identity = LocalIdentity::active(**store);
+  if (!identity) return fail(identity.error());
+  const std::string owner(identity->product_user_id());
+  return with_profile_connection(**store, [&](db::SqliteConnection& connection) {
+    return user_service::get_current_user(connection, owner);
+  });
 }
 
-Outcome get_user(const ProfileAccess& access, const std::string& id) {
-  return answer(for_owner(access, id, [](db::SharedConnection& shared, const std::string& owner) {
-    return user_service::get_user_by_id(shared, owner);
+Outcome create_user(CommandContext& context, const CreateUserRequest& request) {
+  return answer(on_profile(context, [&](db::SqliteConnection& connection) {
+    return user_service::create_user(connection, request);
+  }));
+}
+
+Outcome get_user(CommandContext& context, const std::string& id) {
+  return answer(for_owner(context, id, [](db::SqliteConnection& connection, const std::string& owner) {
+    return user_service::get_user_by_id(connection, owner);
   }));
 }
 
 // The read goes to the blocking pool; without an app context it runs on the caller.
-Outcome get_current_user(CommandContext& context, const ProfileAccess& access) {
-  if (!context.app) return answer(read_current_user(access));
-  auto read =
-      run_blocking(context.app->pools().blocking, "current user read", [access] { return read_current_user(access); });
+Outcome get_current_user(CommandContext& context) {
+  if (!context.app) return answer(read_current_user(context));
+  auto read = run_blocking(context.app->pools().blocking, "current user read",
+                           [context] { return read_current_user(context); });
   if (!read) return std::unexpected(read.error());
   return answer(*read);
 }
 
-Outcome update_user(const ProfileAccess& access, const std::string& id, const UpdateUserRequest& request) {
-  return answer(for_owner(access, id, [&](db::SharedConnection& shared, const std::string& owner) {
-    return user_service::update_user(shared, owner, request);
+Outcome update_user(CommandContext& context, const std::string& id, const UpdateUserRequest& request) {
+  return answer(for_owner(context, id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return user_service::update_user(connection, owner, request);
   }));
 }
 
-Outcome complete_onboarding(const ProfileAccess& access, const std::string& id, const std::string& step) {
-  return answer(for_owner(access, id, [&](db::SharedConnection& shared, const std::string& owner) {
-    return user_service::complete_onboarding(shared, owner, step);
+Outcome complete_onboarding(CommandContext& context, const std::string& id, const std::string& step) {
+  return answer(for_owner(context, id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return user_service::complete_onboarding(connection, owner, step);
   }));
 }
 
-Outcome update_onboarding_step(const ProfileAccess& access, const std::string& id, const std::string& step) {
-  return answer(for_owner(access, id, [&](db::SharedConnection& shared, const std::string& owner) {
-    return user_service::update_onboarding_step(shared, owner, step);
+Outcome update_onboarding_step(CommandContext& context, const std::string& id, const std::string& step) {
+  return answer(for_owner(context, id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return user_service::update_onboarding_step(connection, owner, step);
   }));
 }
 
-Outcome get_all_users(const ProfileAccess& access) {
-  auto shared = access.connection();
-  if (!shared) return std::unexpected(shared.error().display());
-  return answer(user_service::get_all_users(**shared));
+Outcome get_all_users(CommandContext& context) {
+  return answer(on_profile(context, [](db::SqliteConnection& connection) {
+    return user_service::get_all_users(connection);
+  }));
 }
 
-Outcome delete_user(const ProfileAccess& access, const std::string& id) {
-  return answer(for_owner(access, id, [](db::SharedConnection& shared, const std::string& owner) {
-    return user_service::delete_user(shared, owner);
+Outcome delete_user(CommandContext& context, const std::string& id) {
+  return answer(for_owner(context, id, [](db::SqliteConnection& connection, const std::string& owner) {
+    return user_service::delete_user(connection, owner);
   }));
 }
 
 }  // namespace
 
-Status register_user_commands(Registry& registry, ProfileAccess access) {
+Status register_user_commands(Registry& registry) {
   const CommandEntry commands[] = {
       {"create_user",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          auto request = args.record<CreateUserRequest>("request");
-         return [access, request](CommandContext&) { return create_user(access, request); };
+         return [request](CommandContext& context) { return create_user(context, request); };
        }},
       {"get_user",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          auto id = args.text("id");
-         return [access, id](CommandContext&) { return get_user(access, id); };
+         return [id](CommandContext& context) { return get_user(context, id); };
        }},
-      {"get_current_user",
-       [access](ArgReader&) -> CommandBody {
-         return [access](CommandContext& context) { return get_current_user(context, access); };
-       }},
+      {"get_current_user", no_args(get_current_user)},
       {"update_user",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          auto id = args.text("id");
          auto request = args.record<UpdateUserRequest>("request");
-         return [access, id, request](CommandContext&) { return update_user(access, id, request); };
+         return [id, request](CommandContext& context) { return update_user(context, id, request); };
        }},
       {"complete_onboarding",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          auto id = args.text("id");
          auto step = args.text("step");
-         return [access, id, step](CommandContext&) { return complete_onboarding(access, id, step); };
+         return [id, step](CommandContext& context) { return complete_onboarding(context, id, step); };
        }},
       {"update_onboarding_step",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          auto id = args.text("id");
          auto step = args.text("step");
-         return [access, id, step](CommandContext&) { return update_onboarding_step(access, id, step); };
+         return [id, step](CommandContext& context) { return update_onboarding_step(context, id, step); };
        }},
-      {"get_all_users",
-       [access](ArgReader&) -> CommandBody {
-         return [access](CommandContext&) { return get_all_users(access); };
-       }},
+      {"get_all_users", no_args(get_all_users)},
       {"delete_user",
-       [access](ArgReader& args) -> CommandBody {
+       [](ArgReader& args) -> CommandBody {
          auto id = args.text("id");
-         return [access, id](CommandContext&) { return delete_user(access, id); };
+         return [id](CommandContext& context) { return delete_user(context, id); };
        }},
   };
   return add_commands(registry, commands);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "services/profile_access.hpp"
 #include "errors/error.hpp"
 
 namespace zendaro {
@@ -9,6 +8,6 @@ class Registry;
 
 // create_user, get_user, get_current_user, update_user, complete_onboarding,
 // update_onboarding_step, get_all_users, delete_user (all asynchronous).
-Status register_user_commands(Registry& registry, ProfileAccess access = ProfileAccess::active());
+Status register_user_commands(Registry& registry);
 
 }  // namespace zendaro

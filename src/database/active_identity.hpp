@@ -4,9 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "database/sqlite.hpp"
-#include "errors/error.hpp"
-
 namespace zendaro::db {
 
 // Unicode White_Space removed from both ends (the same set the web side's trim() uses).
@@ -16,18 +13,15 @@ std::string_view trim_white_space(std::string_view text);
 // blank), otherwise the profile id exactly as stored.
 std::string_view product_user_id_of(std::string_view profile_id, const std::optional<std::string>& auth_user_id);
 
-// The root's active canonical_identity row as the store reads it.
+// The root's active canonical_identity row: which local profile is active, on which device, and
+// the hosted account it is linked to.
 struct ActiveIdentityRow {
   std::string profile_id;
   std::string device_id;
   std::optional<std::string> auth_user_id;
 
   std::string_view product_user_id() const { return product_user_id_of(profile_id, auth_user_id); }
+  bool operator==(const ActiveIdentityRow&) const = default;
 };
-
-inline constexpr std::string_view kQueryReturnedNoRows = "Query returned no rows";
-
-// The active row of the root's canonical_identity; no active row is a Database error.
-Result<ActiveIdentityRow> read_active_identity_row(SqliteConnection& root);
 
 }  // namespace zendaro::db

@@ -345,8 +345,8 @@ Status prune_root_product_rows(SqliteConnection& root, const ActiveIdentityRow& 
   return {};
 }
 
-Status prune_root_product_data(const ActiveIdentityRow& row) {
-  auto handle = DatabaseConnection::root();
+Status prune_root_product_data(ProfileStore& store, const ActiveIdentityRow& row) {
+  auto handle = store.root();
   if (!handle) return fail(handle.error());
   auto locked = (*handle)->lock();
   if (!locked) return fail(Error::internal("Failed to lock root database connection: " + locked.error().message()));

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "database/active_identity.hpp"
+#include "database/profile_store.hpp"
 #include "database/sqlite.hpp"
 #include "errors/error.hpp"
 
@@ -35,7 +36,7 @@ Result<std::int64_t> delete_seed_rows_except(SqliteConnection& db, std::string_v
 Status validate_profile_database(SqliteConnection& db, std::string_view key);
 
 // Deletes the active profile's product rows (under its profile id and its key) from the root.
-Status prune_root_product_data(const ActiveIdentityRow& row);
+Status prune_root_product_data(ProfileStore& store, const ActiveIdentityRow& row);
 // The same on a given root connection, which the caller holds.
 Status prune_root_product_rows(SqliteConnection& root, const ActiveIdentityRow& row);
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "database/profile_store.hpp"
 #include "errors/error.hpp"
 
 namespace zendaro::db {
 
-// Closes time entries that the previous run left open. The last step of
-// DatabaseConnection::init.
-Status recover_open_time_entries();
+// Closes time entries that the previous run left open in the active profile's database. The
+// last step of opening the store.
+Status recover_open_time_entries(ProfileStore& store);
 
 }  // namespace zendaro::db

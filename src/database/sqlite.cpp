@@ -84,6 +84,8 @@ bool SqliteConnection::in_transaction() const {
 
 std::int64_t SqliteConnection::changes() const { return sqlite3_changes64(handle_); }
 
+std::int64_t SqliteConnection::last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_); }
+
 Result<std::optional<std::string>> SqliteConnection::query_text(std::string_view sql) {
   auto stmt = prepare(sql);
   if (!stmt) return fail(stmt.error());
@@ -171,13 +173,27 @@ double Statement::real(int column) const { return sqlite3_column_double(stmt_, c
 
 int Statement::column_count() const { return sqlite3_column_count(stmt_); }
 
-std::string Statement::column_name(int column) const {
+std::string_view Statement::column_name(int column) const {
   const char* name = sqlite3_column_name(stmt_, column);
-  return name != nullptr ? name : "";
+  return name != nullptr ? std::string_view(name) : std::string_view();
 }
 
-Result<Transaction> Transaction::begin(SqliteConnection& db) {
-  if (auto started = db.exec("BEGIN DEFERRED"); !started) return fail(started.error());
+SqlCell Statement::cell(int column) const {
+  switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER: return std::int64_t{sqlite3_column_int64(stmt_, column)};
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt_, column);
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+      return std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    }
+    case SQLITE_BLOB: return BlobCell{static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+    default: return std::monostate{};
+  }
+}
+
+Result<Transaction> Transaction::begin(SqliteConnection& db, TransactionMode mode) {
+  const char* begin = mode == TransactionMode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED";
+  if (auto started = db.exec(begin); !started) return fail(started.error());
   return Transaction(db);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "errors/error.hpp"
+#include "models/sql_cell.hpp"
 
 namespace zendaro::db {
 
@@ -38,6 +39,7 @@ class SqliteConnection {
   // True while a transaction is open on the connection.
   bool in_transaction() const;
   std::int64_t changes() const;
+  std::int64_t last_insert_rowid() const;
 
   // First column of the first row; nullopt when the query yields no row or NULL.
   Result<std::optional<std::string>> query_text(std::string_view sql);
@@ -50,7 +52,9 @@ class SqliteConnection {
   sqlite3* handle_ = nullptr;
 };
 
-// A prepared statement with typed binds (1-based, as in SQL) and reads (0-based columns).
+// A prepared statement with typed binds (1-based, as in SQL) and reads (0-based columns). The
+// storage-class read (cell) is for readers that must tell INTEGER 2 from REAL 2.0 or refuse TEXT
+// in an INTEGER column, and that stream large results without copying each text.
 class Statement {
  public:
   Statement(Statement&& other) noexcept;
@@ -83,7 +87,10 @@ class Statement {
   std::int64_t int64(int column) const;
   double real(int column) const;
   int column_count() const;
-  std::string column_name(int column) const;
+  // Valid while the statement lives.
+  std::string_view column_name(int column) const;
+  // The value by storage class; a text is borrowed and valid until the next step.
+  SqlCell cell(int column) const;
 
  private:
   friend class SqliteConnection;
@@ -94,10 +101,14 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-// A deferred transaction that rolls back unless it was committed.
+// Deferred takes the write lock at the first write; immediate takes it at BEGIN, so a read and
+// the write that depends on it see one state.
+enum class TransactionMode { Deferred, Immediate };
+
+// A transaction that rolls back unless it was committed.
 class Transaction {
  public:
-  static Result<Transaction> begin(SqliteConnection& db);
+  static Result<Transaction> begin(SqliteConnection& db, TransactionMode mode = TransactionMode::Deferred);
 
   Transaction(Transaction&& other) noexcept;
   Transaction& operator=(Transaction&&) = delete;

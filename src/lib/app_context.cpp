@@ -9,9 +9,10 @@
 namespace zendaro {
 
 AppContext::AppContext(MainThreadExecutor& main_thread, Clock& clock, size_t async_threads,
-                       size_t blocking_threads)
+                       size_t blocking_threads, std::shared_ptr<db::ProfileStore> profiles)
     : main_thread_(main_thread),
       clock_(clock),
+      profiles_(profiles ? std::move(profiles) : std::make_shared<db::ProfileStore>()),
       pools_(async_threads, blocking_threads),
       events_(main_thread),
       registry_(pools_.async) {}

@@ -6,6 +6,7 @@
 #include <typeinfo>
 #include <unordered_map>
 
+#include "database/profile_store.hpp"
 #include "events/event_bus.hpp"
 #include "registry/registry.hpp"
 #include "util/clock.hpp"
@@ -13,12 +14,13 @@
 
 namespace zendaro {
 
-// Owns what the commands share: the pools, the event bus, the clock and the managed state
-// objects (one per type, registered once at start-up, each guarding its own data).
+// Owns what the commands share: the pools, the event bus, the clock, the local store and the
+// managed state objects (one per type, registered once at start-up, each guarding its own data).
 class AppContext {
  public:
+  // Without a store given, the context starts with an empty one of its own.
   AppContext(MainThreadExecutor& main_thread, Clock& clock, size_t async_threads = 4,
-             size_t blocking_threads = 4);
+             size_t blocking_threads = 4, std::shared_ptr<db::ProfileStore> profiles = nullptr);
   ~AppContext();
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
@@ -28,6 +30,7 @@ class AppContext {
   Clock& clock() { return clock_; }
   MainThreadExecutor& main_thread() { return main_thread_; }
   Registry& registry() { return registry_; }
+  db::ProfileStore& profiles() { return *profiles_; }
 
   // Registering a type twice is a programming error and stops the process.
   template <class T>
@@ -50,6 +53,8 @@ class AppContext {
 
   MainThreadExecutor& main_thread_;
   Clock& clock_;
+  // Declared before the pools, so it outlives every queued command.
+  std::shared_ptr<db::ProfileStore> profiles_;
   TaskPools pools_;
   EventBus events_;
   Registry registry_;

@@ -43,8 +43,8 @@ int run(StartupHost& host, StartupOptions options) {
   // or copy the database files the running copy has open.
   if (host.single_instance().claim() == platform::InstanceRole::Secondary) return 0;
 
-  const auto open_store = options.open_store ? options.open_store : open_local_store;
-  if (auto opened = open_store(); !opened) {
+  auto profiles = std::make_shared<db::ProfileStore>();
+  if (auto opened = options.open_store ? options.open_store() : open_local_store(*profiles); !opened) {
     const std::string failure = store_failure_text(opened.error());
     log::error("Failed to initialize application: {}", failure);
     host.dialogs().message(platform::DialogStyle::Error, kStartupDialogTitle, startup_dialog_message(failure));
@@ -52,7 +52,7 @@ int run(StartupHost& host, StartupOptions options) {
   }
   log::info("{}", kStoreReadyLine);
 
-  AppContext app(host.main_thread(), host.clock());
+  AppContext app(host.main_thread(), host.clock(), 4, 4, std::move(profiles));
   host.single_instance().on_second_launch([&app] {
     if (auto windows = app.state<platform::WindowManager>()) restore_main_window(*windows);
   });

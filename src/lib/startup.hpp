@@ -51,7 +51,7 @@ class StartupHost {
 };
 
 struct StartupOptions {
-  // The store step; tests put a failing one in its place.
+  // Stands in for opening the store into the app's ProfileStore; tests put a failing one there.
   std::function<Status()> open_store;
 };
 

@@ -4,7 +4,6 @@
 
 #include <variant>
 
-#include "repositories/row_cursor.hpp"
 
 namespace zendaro {
 
@@ -49,7 +48,7 @@ Status bind_values(db::Statement& statement, const std::vector<SqlValue>& values
   return {};
 }
 
-Result<UserProfile> map_current_row(const RowCursor& cursor) {
+Result<UserProfile> map_current_row(const db::Statement& cursor) {
   RowCells row;
   const int count = cursor.column_count();
   for (int i = 0; i < count; ++i) {
@@ -62,7 +61,7 @@ Result<UserProfile> map_current_row(const RowCursor& cursor) {
 // The first row of a one-parameter profile query, or NotFound with the given text.
 Result<UserProfile> find_one(db::SqliteConnection& connection, std::string_view sql, std::string_view key,
                              std::string_view not_found) {
-  auto cursor = RowCursor::prepare(connection, sql);
+  auto cursor = connection.prepare(sql);
   if (!cursor) return fail(cursor.error());
   if (auto bound = cursor->bind(1, key); !bound) return fail(bound.error());
   auto row = cursor->step();
@@ -74,12 +73,6 @@ Result<UserProfile> find_one(db::SqliteConnection& connection, std::string_view 
 }  // namespace
 
 namespace user_repository {
-
-Result<db::SharedConnection::Guard> lock(db::SharedConnection& shared) {
-  auto guard = shared.lock();
-  if (!guard) return fail(Error::internal(fmt::format(fmt::runtime(kLockFailed), guard.error().message())));
-  return guard;
-}
 
 Result<UserProfile> find_by_id(db::SqliteConnection& connection, std::string_view id) {
   return find_one(connection, "SELECT * FROM user_profile WHERE id = ?1", id, kUserIdNotFound);
@@ -126,7 +119,7 @@ Status remove(db::SqliteConnection& connection, std::string_view id) {
 }
 
 Result<std::vector<UserProfile>> get_all(db::SqliteConnection& connection) {
-  auto cursor = RowCursor::prepare(connection, "SELECT * FROM user_profile ORDER BY created_at DESC");
+  auto cursor = connection.prepare("SELECT * FROM user_profile ORDER BY created_at DESC");
   if (!cursor) return fail(cursor.error());
   std::vector<UserProfile> profiles;
   while (true) {

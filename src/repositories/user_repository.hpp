@@ -3,15 +3,12 @@
 #include <string_view>
 #include <vector>
 
-#include "database/shared_connection.hpp"
 #include "database/sqlite.hpp"
 #include "errors/error.hpp"
 #include "models/user.hpp"
 
 namespace zendaro {
 
-// "{}": the lock's own error text.
-inline constexpr std::string_view kLockFailed = "Failed to lock database connection: {}";
 // "{}": the id or e-mail looked up.
 inline constexpr std::string_view kUserIdNotFound = "User with id {} not found";
 inline constexpr std::string_view kUserEmailNotFound = "User with email {} not found";
@@ -32,9 +29,6 @@ Result<UserProfile> update(db::SqliteConnection& connection, const UserProfile& 
 Status remove(db::SqliteConnection& connection, std::string_view id);
 // Newest created_at first.
 Result<std::vector<UserProfile>> get_all(db::SqliteConnection& connection);
-
-// Locks the shared connection for one piece of work, with the repository's lock error text.
-Result<db::SharedConnection::Guard> lock(db::SharedConnection& shared);
 
 }  // namespace user_repository
 

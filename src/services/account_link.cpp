@@ -6,11 +6,10 @@
 #include <utility>
 
 #include "database/active_identity.hpp"
-#include "database/active_profile.hpp"
-#include "database/connection.hpp"
 #include "database/owner_rekey.hpp"
-#include "database/profile_probes.hpp"
 #include "errors/error.hpp"
+#include "repositories/identity_repository.hpp"
+#include "services/active_profile.hpp"
 #include "services/local_identity.hpp"
 #include "util/ids.hpp"
 #include "util/log.hpp"
@@ -119,44 +118,6 @@ std::optional<std::string> trimmed(const std::optional<std::string>& text) {
   return std::string(t);
 }
 
-// ---- root reads and writes ----------------------------------------------------------------
-
-Result<std::optional<LinkedIdentity>> linked_identity(SqliteConnection& root, std::string_view auth_user_id) {
-  auto stmt = root.prepare("SELECT id, profile_id FROM canonical_identity WHERE auth_user_id = ?1 LIMIT 1");
-  if (!stmt) return fail(stmt.error());
-  if (auto bound = stmt->bind(1, auth_user_id); !bound) return fail(bound.error());
-  auto row = stmt->step();
-  if (!row) return fail(row.error());
-  if (!*row) return std::optional<LinkedIdentity>{};
-  return std::optional<LinkedIdentity>(LinkedIdentity{stmt->int64(0), stmt->text(1).value_or("")});
-}
-
-Result<std::optional<std::string>> text_where(SqliteConnection& root, std::string_view sql, std::string_view value) {
-  auto stmt = root.prepare(sql);
-  if (!stmt) return fail(stmt.error());
-  if (auto bound = stmt->bind(1, value); !bound) return fail(bound.error());
-  auto row = stmt->step();
-  if (!row) return fail(row.error());
-  if (!*row) return std::optional<std::string>{};
-  return stmt->text(0);
-}
-
-Result<std::optional<std::int64_t>> identity_row_of(SqliteConnection& root, std::string_view profile_id) {
-  auto stmt = root.prepare("SELECT id FROM canonical_identity WHERE profile_id = ?1 LIMIT 1");
-  if (!stmt) return fail(stmt.error());
-  if (auto bound = stmt->bind(1, profile_id); !bound) return fail(bound.error());
-  auto row = stmt->step();
-  if (!row) return fail(row.error());
-  if (!*row) return std::optional<std::int64_t>{};
-  return std::optional<std::int64_t>(stmt->int64(0));
-}
-
-Status run_texts(SqliteConnection& root, std::string_view sql, std::initializer_list<std::string_view> texts) {
-  auto ran = db::run_with_texts(root, sql, texts);
-  if (!ran) return fail(ran.error());
-  return {};
-}
-
 // The steps of one action; every write is inside the caller's transaction.
 struct LinkStep {
   SqliteConnection& root;
@@ -171,25 +132,16 @@ struct LinkStep {
         !allowed)
       return allowed;
     if (auto switched = switch_active_identity(root, target.row_id, now); !switched) return switched;
-    auto stmt = root.prepare("UPDATE canonical_identity SET last_auth_user_id = ?1, updated_at = ?2 WHERE id = ?3");
-    if (!stmt) return storage_error(stmt.error());
-    Status ran = stmt->bind(1, auth);
-    if (ran) ran = stmt->bind(2, now);
-    if (ran) ran = stmt->bind(3, target.row_id);
-    if (ran) ran = stmt->run();
-    if (!ran) return storage_error(ran.error());
+    if (auto stamped = identity_repository::set_last_auth_user(root, target.row_id, auth, now); !stamped)
+      return storage_error(stamped.error());
     return update_profile_auth(root, target.profile_id, auth, fields, now);
   }
 
   // The profile stays the same, only its owner id changes, so no open entry can block it.
   LinkStatus link_active_profile() {
     log::info("[AUTH_LINK] link_active_profile profile={}", ids::short_id(active.profile_id));
-    if (auto ran = run_texts(root,
-                             "UPDATE canonical_identity SET auth_user_id = ?1, last_auth_user_id = ?1, is_active = 1, "
-                             "updated_at = ?2 WHERE profile_id = ?3",
-                             {auth, now, active.profile_id});
-        !ran)
-      return storage_error(ran.error());
+    if (auto linked = identity_repository::link_profile(root, active.profile_id, auth, now); !linked)
+      return storage_error(linked.error());
     return update_profile_auth(root, active.profile_id, auth, fields, now);
   }
 
@@ -197,11 +149,7 @@ struct LinkStep {
     log::info("[AUTH_LINK] create_or_activate_new_profile");
     std::optional<std::string> target;
     if (fields.email) {
-      auto reused = text_where(root,
-                               "SELECT id FROM user_profile WHERE lower(email) = lower(?1) "
-                               "AND (auth_user_id IS NULL OR trim(auth_user_id) = '') "
-                               "ORDER BY updated_at DESC LIMIT 1",
-                               *fields.email);
+      auto reused = identity_repository::unlinked_profile_with_email(root, *fields.email);
       if (!reused) return storage_error(reused.error());
       target = std::move(*reused);
     }
@@ -214,28 +162,18 @@ struct LinkStep {
     if (auto allowed = ensure_switch_allowed(root, active.profile_id, active.product_user_id(), *target); !allowed)
       return allowed;
 
-    auto row = identity_row_of(root, *target);
+    auto row = identity_repository::row_of_profile(root, *target);
     if (!row) return storage_error(row.error());
     std::int64_t row_id = 0;
     if (*row) {
       row_id = **row;
-      auto stmt = root.prepare(
-          "UPDATE canonical_identity SET auth_user_id = ?1, last_auth_user_id = ?1, updated_at = ?2 WHERE id = ?3");
-      if (!stmt) return storage_error(stmt.error());
-      Status ran = stmt->bind(1, auth);
-      if (ran) ran = stmt->bind(2, now);
-      if (ran) ran = stmt->bind(3, row_id);
-      if (ran) ran = stmt->run();
-      if (!ran) return storage_error(ran.error());
+      if (auto linked = identity_repository::set_auth_user(root, row_id, auth, now); !linked)
+        return storage_error(linked.error());
     } else {
       // The device keeps one id for all its profiles.
-      if (auto ran = run_texts(root,
-                               "INSERT INTO canonical_identity (profile_id, device_id, auth_user_id, last_auth_user_id, "
-                               "is_active, created_at, updated_at) VALUES (?1, ?2, ?3, ?3, 0, ?4, ?4)",
-                               {*target, active.device_id, auth, now});
-          !ran)
-        return storage_error(ran.error());
-      row_id = sqlite3_last_insert_rowid(root.raw());
+      auto inserted = identity_repository::insert_linked(root, *target, active.device_id, auth, now);
+      if (!inserted) return storage_error(inserted.error());
+      row_id = *inserted;
     }
     if (auto updated = update_profile_auth(root, *target, auth, fields, now); !updated) return updated;
     return switch_active_identity(root, row_id, now);
@@ -310,16 +248,9 @@ LinkStatus ensure_switch_allowed(SqliteConnection& root, std::string_view active
   auto in_files = db::profile_paths_have_open_entry(active_product_user_id, active_profile_id);
   if (!in_files) return display_error(in_files.error());
   if (*in_files) return refuse(kSwitchBlockedActiveSession);
-  auto has_table = db::schema_table_exists(root, "main", "time_entries");
-  if (!has_table) return storage_error(has_table.error());
-  if (*has_table) {
-    auto open = db::count_with_texts(root,
-                                     "SELECT EXISTS(SELECT 1 FROM time_entries WHERE user_id IN (?1, ?2) AND "
-                                     "(end_time IS NULL OR COALESCE(is_active, 0) != 0 OR status = 'RUNNING'))",
-                                     {active_product_user_id, active_profile_id});
-    if (!open) return storage_error(open.error());
-    if (*open != 0) return refuse(kSwitchBlockedActiveSession);
-  }
+  auto open = identity_repository::has_open_entry(root, active_product_user_id, active_profile_id);
+  if (!open) return storage_error(open.error());
+  if (*open) return refuse(kSwitchBlockedActiveSession);
   return {};
 }
 
@@ -335,64 +266,35 @@ std::expected<std::string, std::string> create_auth_profile(SqliteConnection& ro
   // insert and leave the account without a profile; the new one starts without an address.
   std::optional<std::string> email = fields.email;
   if (email) {
-    auto taken = db::count_with_texts(root, "SELECT EXISTS(SELECT 1 FROM user_profile WHERE email = ?1)", {*email});
+    auto taken = identity_repository::email_taken(root, *email);
     if (!taken) return storage_error(taken.error());
-    if (*taken != 0) email.reset();
+    if (*taken) email.reset();
   }
-  // The idle threshold holds seconds: 120, as for every other new profile.
-  auto stmt = root.prepare(
-      "INSERT OR IGNORE INTO user_profile (id, auth_user_id, display_name, email, avatar_url, onboarding_completed, "
-      "onboarding_step, work_schedule, timezone, daily_goal_hours, notifications_enabled, idle_reminder_enabled, "
-      "idle_threshold_minutes, break_reminder_enabled, break_interval_minutes, data_retention_days, created_at, "
-      "updated_at, synced, sync_version) "
-      "VALUES (?1, ?1, ?2, ?3, ?4, 0, NULL, ?5, 'UTC', 8.0, 1, 1, 120, 0, 50, 90, ?6, ?6, 0, 1)");
-  if (!stmt) return storage_error(stmt.error());
-  Status ran = stmt->bind(1, auth_user_id);
-  if (ran) ran = stmt->bind(2, display_name);
-  if (ran) ran = stmt->bind(3, email);
-  if (ran) ran = stmt->bind(4, fields.avatar_url);
-  if (ran) ran = stmt->bind(5, default_work_schedule_json());
-  if (ran) ran = stmt->bind(6, now);
-  if (ran) ran = stmt->run();
-  if (!ran) return storage_error(ran.error());
+  identity_repository::NewProfile profile;
+  profile.id = std::string(auth_user_id);
+  profile.auth_user_id = profile.id;
+  profile.display_name = std::move(display_name);
+  profile.email = std::move(email);
+  profile.avatar_url = fields.avatar_url;
+  profile.work_schedule = default_work_schedule_json();
+  if (auto made = identity_repository::insert_profile(root, profile, now); !made) return storage_error(made.error());
   return std::string(auth_user_id);
 }
 
 LinkStatus update_profile_auth(SqliteConnection& root, std::string_view profile_id, std::string_view auth_user_id,
                                const LinkProfileFields& fields, std::string_view now) {
-  auto stmt = root.prepare(
-      "UPDATE user_profile SET auth_user_id = ?2, "
-      "email = CASE WHEN ?3 IS NULL OR trim(?3) = '' "
-      "OR EXISTS(SELECT 1 FROM user_profile AS other WHERE other.email = ?3 AND other.id <> ?1) "
-      "THEN email ELSE ?3 END, "
-      "display_name = CASE WHEN ?4 IS NOT NULL AND trim(?4) <> '' AND (trim(COALESCE(display_name, '')) = '' "
-      "OR display_name IN ('Local User', 'Zendaro User')) THEN ?4 ELSE display_name END, "
-      "avatar_url = CASE WHEN ?5 IS NOT NULL AND trim(?5) <> '' THEN ?5 ELSE avatar_url END, "
-      "updated_at = ?6 WHERE id = ?1");
-  if (!stmt) return storage_error(stmt.error());
-  Status ran = stmt->bind(1, profile_id);
-  if (ran) ran = stmt->bind(2, auth_user_id);
-  if (ran) ran = stmt->bind(3, fields.email);
-  if (ran) ran = stmt->bind(4, fields.display_name);
-  if (ran) ran = stmt->bind(5, fields.avatar_url);
-  if (ran) ran = stmt->bind(6, now);
-  if (ran) ran = stmt->run();
-  if (!ran) return storage_error(ran.error());
+  if (auto stamped = identity_repository::stamp_profile_auth(root, profile_id, auth_user_id, fields, now); !stamped)
+    return storage_error(stamped.error());
   return {};
 }
 
 LinkStatus switch_active_identity(SqliteConnection& root, std::int64_t row_id, std::string_view now) {
-  if (auto off = root.exec("UPDATE canonical_identity SET is_active = 0"); !off) return storage_error(off.error());
-  auto stmt = root.prepare("UPDATE canonical_identity SET is_active = 1, updated_at = ?2 WHERE id = ?1");
-  if (!stmt) return storage_error(stmt.error());
-  Status ran = stmt->bind(1, row_id);
-  if (ran) ran = stmt->bind(2, now);
-  if (ran) ran = stmt->run();
-  if (!ran) return storage_error(ran.error());
+  if (auto activated = identity_repository::activate(root, row_id, now); !activated)
+    return storage_error(activated.error());
   return {};
 }
 
-LinkStatus link_auth_user_blocking(const LinkRequest& request) {
+LinkStatus link_auth_user_blocking(db::ProfileStore& store, const LinkRequest& request) {
   const std::string auth(db::trim_white_space(request.auth_user_id));
   if (auth.empty()) return refuse(kAuthUserIdRequired);
   if (!is_canonical_uuid(auth)) return display_error(Error::validation(std::string(kAuthUserIdNotUuid)));
@@ -400,10 +302,10 @@ LinkStatus link_auth_user_blocking(const LinkRequest& request) {
   log::info("[AUTH_LINK] start auth={} email_present={}", ids::short_id(auth), email_present);
 
   // From here until the reopen no command can take the profile connection (see ActiveProfileSwitch).
-  auto change = db::ActiveProfileSwitch::begin();
+  auto change = ActiveProfileSwitch::begin(store);
   if (!change) return display_error(change.error());
 
-  auto active = LocalIdentity::resolve();
+  auto active = LocalIdentity::active(store);
   if (!active) return display_error(active.error());
   log::info("[AUTH_LINK] resolved active profile={} active_auth={}", ids::short_id(active->profile_id),
             ids::short_id(active->auth_user_id.value_or("")));
@@ -412,17 +314,16 @@ LinkStatus link_auth_user_blocking(const LinkRequest& request) {
   const std::string now = time::format_offset(time::now());
 
   {
-    auto handle = db::DatabaseConnection::root();
+    auto handle = store.root();
     if (!handle) return display_error(handle.error());
     auto root = (*handle)->lock();
     if (!root) return storage_error(root.error());
     auto tx = db::Transaction::begin(**root);
     if (!tx) return storage_error(tx.error());
 
-    auto existing = linked_identity(**root, auth);
+    auto existing = identity_repository::find_linked(**root, auth);
     if (!existing) return storage_error(existing.error());
-    auto last = text_where(**root, "SELECT last_auth_user_id FROM canonical_identity WHERE profile_id = ?1",
-                           active->profile_id);
+    auto last = identity_repository::last_auth_user_id(**root, active->profile_id);
     if (!last) return storage_error(last.error());
 
     const LinkAction action = decide_link_action(*existing, active->auth_user_id, *last, auth);
@@ -440,39 +341,31 @@ LinkStatus link_auth_user_blocking(const LinkRequest& request) {
   }
 
   log::info("[AUTH_LINK] reopening active profile database");
-  if (auto cleared = LocalIdentity::clear_cache(); !cleared) return display_error(cleared.error());
+  if (auto cleared = LocalIdentity::clear_cache(store); !cleared) return display_error(cleared.error());
   if (auto reopened = change->reopen(); !reopened) return display_error(reopened.error());
   log::info("[AUTH_LINK] complete auth={}", ids::short_id(auth));
   return {};
 }
 
-LinkStatus unlink_auth_user() {
-  auto change = db::ActiveProfileSwitch::begin();
+LinkStatus unlink_auth_user(db::ProfileStore& store) {
+  auto change = ActiveProfileSwitch::begin(store);
   if (!change) return display_error(change.error());
-  auto active = LocalIdentity::resolve();
+  auto active = LocalIdentity::active(store);
   if (!active) return display_error(active.error());
   const std::string now = time::format_offset(time::now());
   {
-    auto handle = db::DatabaseConnection::root();
+    auto handle = store.root();
     if (!handle) return display_error(handle.error());
     auto root = (*handle)->lock();
     if (!root) return storage_error(root.error());
     auto tx = db::Transaction::begin(**root);
     if (!tx) return storage_error(tx.error());
     // last_auth_user_id stays: the same account may claim the profile again.
-    if (auto ran = run_texts(**root,
-                             "UPDATE canonical_identity SET auth_user_id = NULL, updated_at = ?2 WHERE id = "
-                             "(SELECT id FROM canonical_identity WHERE profile_id = ?1 ORDER BY id LIMIT 1)",
-                             {active->profile_id, now});
-        !ran)
-      return storage_error(ran.error());
-    if (auto ran = run_texts(**root, "UPDATE user_profile SET auth_user_id = NULL, updated_at = ?2 WHERE id = ?1",
-                             {active->profile_id, now});
-        !ran)
-      return storage_error(ran.error());
+    if (auto unlinked = identity_repository::unlink_profile(**root, active->profile_id, now); !unlinked)
+      return storage_error(unlinked.error());
     if (auto committed = tx->commit(); !committed) return storage_error(committed.error());
   }
-  if (auto cleared = LocalIdentity::clear_cache(); !cleared) return display_error(cleared.error());
+  if (auto cleared = LocalIdentity::clear_cache(store); !cleared) return display_error(cleared.error());
   if (auto reopened = change->reopen(); !reopened) return display_error(reopened.error());
   return {};
 }

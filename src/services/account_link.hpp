@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "database/profile_store.hpp"
 #include "database/sqlite.hpp"
+#include "repositories/identity_repository.hpp"
 
 namespace zendaro {
 
@@ -23,12 +25,6 @@ inline constexpr std::size_t kAvatarUrlMaxChars = 2048;
 enum class LinkAction { ActivateExisting, LinkActiveProfile, CreateNewProfile };
 std::string_view link_action_name(LinkAction action);
 
-// The identity row already linked to the account.
-struct LinkedIdentity {
-  std::int64_t row_id = 0;
-  std::string profile_id;
-};
-
 // First matching rule wins: the account's own row; else a profile linked elsewhere or claimed
 // by another account gives way to a new one; else the active profile is claimed.
 LinkAction decide_link_action(const std::optional<LinkedIdentity>& existing,
@@ -36,11 +32,7 @@ LinkAction decide_link_action(const std::optional<LinkedIdentity>& existing,
                               const std::optional<std::string>& active_last_auth_user_id, std::string_view auth_user_id);
 
 // The account's profile fields as they are stored.
-struct LinkProfileFields {
-  std::optional<std::string> email;
-  std::optional<std::string> display_name;
-  std::optional<std::string> avatar_url;
-};
+using LinkProfileFields = identity_repository::ProfileAuthFields;
 
 // Trimmed and lower-cased beyond ASCII; absent when empty.
 std::optional<std::string> normalize_link_email(const std::optional<std::string>& email);
@@ -67,9 +59,9 @@ struct LinkRequest {
 using LinkStatus = std::expected<void, std::string>;
 
 // Makes the account's local profile the active one and reopens its database.
-LinkStatus link_auth_user_blocking(const LinkRequest& request);
+LinkStatus link_auth_user_blocking(db::ProfileStore& store, const LinkRequest& request);
 // Removes the active profile's link and reopens its database under the profile id.
-LinkStatus unlink_auth_user();
+LinkStatus unlink_auth_user(db::ProfileStore& store);
 
 // The steps of a link, on the root connection its caller holds inside the link transaction.
 LinkStatus ensure_switch_allowed(db::SqliteConnection& root, std::string_view active_profile_id,

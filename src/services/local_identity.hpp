@@ -7,6 +7,7 @@
 #include <expected>
 
 #include "database/active_identity.hpp"
+#include "database/profile_store.hpp"
 #include "database/sqlite.hpp"
 #include "errors/error.hpp"
 
@@ -17,14 +18,7 @@ inline constexpr std::string_view kRequestedUserIdMismatch =
     "Requested user_id does not match the active product identity";
 
 // The active local identity, read from the root database.
-struct CanonicalIdentity {
-  std::string profile_id;
-  std::string device_id;
-  std::optional<std::string> auth_user_id;
-
-  std::string_view product_user_id() const { return db::product_user_id_of(profile_id, auth_user_id); }
-  bool operator==(const CanonicalIdentity&) const = default;
-};
+using CanonicalIdentity = db::ActiveIdentityRow;
 
 // A request may confirm the active owner but never pick another: absent, blank, the legacy
 // "local-user" or the owner id itself all answer the owner id (trimmed).
@@ -41,22 +35,21 @@ inline constexpr std::string_view kLocalUserDisplayName = "Local User";
 // 09:00-17:00, the weekend off.
 std::string default_work_schedule_json();
 
-// Which local identity is active, from the root database, cached for the process.
+// Which local identity is active, from the store's root database, cached in the store.
 class LocalIdentity {
  public:
   // The cached identity, else the root's active row; a root without one activates its newest
   // row, and an empty one gets a first profile and identity.
-  static Result<CanonicalIdentity> resolve();
+  static Result<CanonicalIdentity> active(db::ProfileStore& store);
   // The owner id every local-store command works on; a request can only confirm it.
-  static Result<std::string> resolve_user_id(std::optional<std::string> requested);
-  static Status clear_cache();
-  static Status store_cache(CanonicalIdentity identity);
+  static Result<std::string> owner_id(db::ProfileStore& store, std::optional<std::string> requested);
+  static Status clear_cache(db::ProfileStore& store);
 
-  // resolve's database work on a root connection the caller holds.
+  // The active identity's database work on a root connection the caller holds.
   static Result<CanonicalIdentity> resolve_on(db::SqliteConnection& root);
 
   // Whether this device was ever linked to a hosted account; the error is the command's text.
-  static std::expected<bool, std::string> device_has_linked_account();
+  static std::expected<bool, std::string> device_has_linked_account(db::ProfileStore& store);
 };
 
 }  // namespace zendaro

@@ -56,8 +56,8 @@ Result<std::filesystem::path> ProfileStorage::profile_dir_at(const std::filesyst
   return dir;
 }
 
-Result<std::filesystem::path> ProfileStorage::profile_dir(std::optional<std::string> kind) {
-  auto identity = LocalIdentity::resolve();
+Result<std::filesystem::path> ProfileStorage::profile_dir(db::ProfileStore& store, std::optional<std::string> kind) {
+  auto identity = LocalIdentity::active(store);
   if (!identity) return fail(identity.error());
   auto config = db::DatabaseConfig::default_config();
   if (!config) return fail(Error::internal("Failed to get database config: " + config.error().message()));

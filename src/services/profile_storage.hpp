@@ -23,7 +23,7 @@ std::string sanitize_storage_kind(std::string_view kind);
 class ProfileStorage {
  public:
   // For the active identity and the store's root location.
-  static Result<std::filesystem::path> profile_dir(std::optional<std::string> kind);
+  static Result<std::filesystem::path> profile_dir(db::ProfileStore& store, std::optional<std::string> kind);
   // The same for a given root database path and identity.
   static Result<std::filesystem::path> profile_dir_at(const std::filesystem::path& root_db_path,
                                                       const CanonicalIdentity& identity,

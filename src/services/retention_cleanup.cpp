@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <set>
 
+#include "repositories/retention_repository.hpp"
 #include "services/project_rollups.hpp"
 
 namespace zendaro {
@@ -33,38 +33,15 @@ Result<CleanupResult> cleanup_retention(db::SqliteConnection& connection, std::s
 
   auto transaction = db::Transaction::begin(connection);
   if (!transaction) return fail(transaction.error());
-  {
-    // Closed entries only: the running one and those with no is_active stay. Their activity and
-    // app rows go by cascade, and the delete triggers queue the tombstones for the cloud.
-    auto remove = connection.prepare(
-        "DELETE FROM time_entries WHERE user_id = ?1 AND is_active = 0 AND COALESCE(end_time, start_time) < ?2");
-    if (!remove) return fail(remove.error());
-    if (auto bound = remove->bind(1, owner_id); !bound) return fail(bound.error());
-    if (auto bound = remove->bind(2, result.cutoff_iso); !bound) return fail(bound.error());
-    if (auto done = remove->run(); !done) return fail(done.error());
-    result.deleted_time_entries = connection.changes();
-  }
-  std::set<std::string> projects;
-  {
-    auto read = connection.prepare("SELECT id FROM projects WHERE user_id = ?1");
-    if (!read) return fail(read.error());
-    if (auto bound = read->bind(1, owner_id); !bound) return fail(bound.error());
-    while (true) {
-      auto row = read->step();
-      if (!row) return fail(row.error());
-      if (!*row) break;
-      if (auto id = read->text(0)) projects.insert(std::move(*id));
-    }
-  }
-  if (auto rebuilt = recompute_project_rollups(connection, projects, now); !rebuilt) return fail(rebuilt.error());
-  {
-    auto count = connection.prepare("SELECT COUNT(*) FROM projects WHERE user_id = ?1");
-    if (!count) return fail(count.error());
-    if (auto bound = count->bind(1, owner_id); !bound) return fail(bound.error());
-    auto row = count->step();
-    if (!row) return fail(row.error());
-    result.recalculated_projects = *row ? count->int64(0) : 0;
-  }
+  auto deleted = retention_repository::delete_closed_entries_before(connection, owner_id, result.cutoff_iso);
+  if (!deleted) return fail(deleted.error());
+  result.deleted_time_entries = *deleted;
+  auto projects = retention_repository::project_ids(connection, owner_id);
+  if (!projects) return fail(projects.error());
+  if (auto rebuilt = recompute_project_rollups(connection, *projects, now); !rebuilt) return fail(rebuilt.error());
+  auto counted = retention_repository::project_count(connection, owner_id);
+  if (!counted) return fail(counted.error());
+  result.recalculated_projects = *counted;
   if (auto committed = transaction->commit(); !committed) return fail(committed.error());
   return result;
 }

@@ -13,7 +13,8 @@
 #include <cstring>
 #include <system_error>
 
-#include "repositories/row_cursor.hpp"
+#include "services/local_identity.hpp"
+#include "services/profile_storage.hpp"
 #include "util/ids.hpp"
 
 namespace zendaro {
@@ -21,14 +22,6 @@ namespace zendaro {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::array<ExportTable, 3> kExportTables = {{
-    {"time_entries", "SELECT * FROM time_entries WHERE user_id = ?1 ORDER BY start_time ASC"},
-    {"app_entries", "SELECT * FROM app_entries WHERE user_id = ?1 ORDER BY start_time ASC"},
-    {"project_entries",
-     "SELECT project_entries.* FROM project_entries JOIN projects ON projects.id = project_entries.project_id "
-     "WHERE projects.user_id = ?1 ORDER BY projects.name COLLATE NOCASE ASC"},
-}};
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -53,12 +46,6 @@ std::optional<ExportFormat> parse_export_format(std::string_view format) {
 }
 
 std::string_view export_format_name(ExportFormat format) { return format == ExportFormat::Csv ? "csv" : "json"; }
-
-const ExportTable* find_export_table(std::string_view name) {
-  for (const auto& table : kExportTables)
-    if (table.name == name) return &table;
-  return nullptr;
-}
 
 namespace {
 
@@ -389,24 +376,17 @@ std::expected<void, std::string> ExportSink::finish() {
 std::expected<std::int64_t, std::string> export_table_rows(db::SqliteConnection& connection, const ExportTable& table,
                                                            std::string_view owner_id, ExportFormat format,
                                                            const std::filesystem::path& path) {
-  auto statement = RowCursor::prepare(connection, table.query);
-  if (!statement) return std::unexpected(statement.error().message());
-  if (auto bound = statement->bind(1, owner_id); !bound) return std::unexpected(bound.error().message());
-  const int count = statement->column_count();
-  std::vector<std::string> columns;
-  columns.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) columns.emplace_back(statement->column_name(i));
+  auto rows = export_repository::OwnerRows::open(connection, table, owner_id);
+  if (!rows) return std::unexpected(rows.error().message());
 
   AtomicFileWriter writer(path);
   if (auto opened = writer.open(); !opened) return std::unexpected(opened.error());
-  ExportSink sink(format, std::move(columns), writer);
-  std::vector<SqlCell> values(static_cast<std::size_t>(count));
+  ExportSink sink(format, rows->columns(), writer);
   while (true) {
-    auto row = statement->step();
-    if (!row) return std::unexpected(row.error().message());
-    if (!*row) break;
-    for (int i = 0; i < count; ++i) values[static_cast<std::size_t>(i)] = statement->cell(i);
-    if (auto written = sink.row(values); !written) return std::unexpected(written.error());
+    auto values = rows->next();
+    if (!values) return std::unexpected(values.error().message());
+    if (*values == nullptr) break;
+    if (auto written = sink.row(**values); !written) return std::unexpected(written.error());
   }
   if (auto finished = sink.finish(); !finished) return std::unexpected(finished.error());
   if (auto committed = writer.commit(); !committed) return std::unexpected(committed.error());
@@ -424,6 +404,11 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
+// The active profile's exports folder, created on demand.
+ExportsDir exports_dir_of(db::ProfileStore& store) {
+  return [&store] { return ProfileStorage::profile_dir(store, std::string("exports")); };
+}
+
 }  // namespace
 
 void to_json(nlohmann::ordered_json& json, const ExportSummary& summary) {
@@ -434,30 +419,34 @@ void to_json(nlohmann::ordered_json& json, const ExportSummary& summary) {
   json["rows"] = summary.rows;
 }
 
-std::expected<ExportSummary, std::string> export_table(const ExportRequest& request, const ProfileAccess& access) {
-  auto owner = access.resolve_user_id(request.user_id);
+std::expected<ExportSummary, std::string> export_table(const ExportRequest& request, db::ProfileStore& store) {
+  auto owner = LocalIdentity::owner_id(store, request.user_id);
   if (!owner) return std::unexpected(owner.error().display());
   const std::string_view requested = trim(request.file_path);
   if (requested.empty()) return std::unexpected(std::string(kExportPathRequired));
   const auto format = parse_export_format(request.format);
   if (!format) return std::unexpected(std::string(kUnsupportedExportFormat));
-  auto path = resolve_export_path(requested, access.exports_dir);
+  auto path = resolve_export_path(requested, exports_dir_of(store));
   if (!path) return std::unexpected(path.error());
   const ExportTable* source = find_export_table(request.table);
   if (!source) return std::unexpected(std::string(kUnsupportedExportTable));
 
-  return with_locked_profile(access, [&](db::SqliteConnection& connection) -> std::expected<ExportSummary, std::string> {
-    auto rows = export_table_rows(connection, *source, *owner, *format, *path);
-    if (!rows) return std::unexpected(rows.error());
-    return ExportSummary{request.table, *format, path_display(*path), *rows};
-  });
+  // The connection is taken only once every check has passed, so a bad request never waits on
+  // another command's work; it is then held for the whole stream.
+  auto shared = store.active();
+  if (!shared) return std::unexpected(shared.error().display());
+  auto guard = (*shared)->lock();
+  if (!guard) return std::unexpected(guard.error().message());
+  auto rows = export_table_rows(**guard, *source, *owner, *format, *path);
+  if (!rows) return std::unexpected(rows.error());
+  return ExportSummary{request.table, *format, path_display(*path), *rows};
 }
 
 std::expected<std::string, std::string> write_export(std::string_view file_path, std::string_view contents,
-                                                     const ProfileAccess& access) {
+                                                     db::ProfileStore& store) {
   const std::string_view requested = trim(file_path);
   if (requested.empty()) return std::unexpected(std::string(kExportPathRequired));
-  auto path = resolve_export_path(requested, access.exports_dir);
+  auto path = resolve_export_path(requested, exports_dir_of(store));
   if (!path) return std::unexpected(path.error());
   if (!has_export_extension(*path)) return std::unexpected(std::string(kExportExtension));
   AtomicFileWriter writer(*path);

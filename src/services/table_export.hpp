@@ -16,7 +16,8 @@
 #include "database/sqlite.hpp"
 #include "errors/error.hpp"
 #include "models/sql_cell.hpp"
-#include "services/profile_access.hpp"
+#include "database/profile_store.hpp"
+#include "repositories/export_repository.hpp"
 
 namespace zendaro {
 
@@ -34,13 +35,7 @@ enum class ExportFormat { Csv, Json };
 std::optional<ExportFormat> parse_export_format(std::string_view format);
 std::string_view export_format_name(ExportFormat format);
 
-// The tables an export may read, each with its fixed query (?1 = the owner). The name is
-// matched exactly and only ever selects one of these texts: no outside text reaches the SQL.
-struct ExportTable {
-  std::string_view name;
-  std::string_view query;
-};
-const ExportTable* find_export_table(std::string_view name);
+// The tables an export may read: ExportTable and find_export_table, beside their queries.
 
 // A CSV cell: unchanged unless it holds a comma, double quote, LF or CR; then quoted with
 // inner quotes doubled.
@@ -141,12 +136,12 @@ void to_json(nlohmann::ordered_json& json, const ExportSummary& summary);
 // The whole export: the owner (a request can only confirm it), then the path, format, folder
 // and table checks in that order, then the owner's rows streamed to the file while the profile's
 // connection is held. Errors are the reply texts.
-std::expected<ExportSummary, std::string> export_table(const ExportRequest& request, const ProfileAccess& access);
+std::expected<ExportSummary, std::string> export_table(const ExportRequest& request, db::ProfileStore& store);
 
 // Writes text the page made itself to an export path (same path rules; .csv or .json only)
 // through a temporary name, and answers the path written as display text. Errors are the
 // reply texts.
 std::expected<std::string, std::string> write_export(std::string_view file_path, std::string_view contents,
-                                                     const ProfileAccess& access);
+                                                     db::ProfileStore& store);
 
 }  // namespace zendaro

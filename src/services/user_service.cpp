@@ -103,39 +103,12 @@ Result<UserProfile> merge_update(UserProfile stored, const UpdateUserRequest& re
 
 namespace {
 
-// BEGIN IMMEDIATE takes the write lock at the read, so the read and the write see one state.
-class ImmediateTransaction {
- public:
-  static Result<ImmediateTransaction> begin(db::SqliteConnection& connection) {
-    if (auto begun = connection.exec("BEGIN IMMEDIATE"); !begun) return fail(begun.error());
-    return ImmediateTransaction(connection);
-  }
-  ImmediateTransaction(ImmediateTransaction&& other) noexcept
-      : connection_(std::exchange(other.connection_, nullptr)) {}
-  ImmediateTransaction& operator=(ImmediateTransaction&&) = delete;
-  ~ImmediateTransaction() {
-    // A failed statement may already have ended the transaction.
-    if (connection_ && connection_->in_transaction()) (void)connection_->exec("ROLLBACK");
-  }
-  Status commit() {
-    auto done = connection_->exec("COMMIT");
-    if (done) connection_ = nullptr;
-    return done;
-  }
-
- private:
-  explicit ImmediateTransaction(db::SqliteConnection& connection) : connection_(&connection) {}
-  db::SqliteConnection* connection_;
-};
-
-// Read, change and write one profile row under one hold of the lock and one transaction.
+// Read, change and write one profile row in one immediate transaction: it takes the write lock
+// at the read, so the read and the write see one state.
 Result<UserProfile> read_modify_write(
-    db::SharedConnection& shared, std::string_view owner_id, time::Timestamp now,
+    db::SqliteConnection& connection, std::string_view owner_id, time::Timestamp now,
     const std::function<Result<UserProfile>(db::SqliteConnection&, UserProfile)>& change) {
-  auto guard = user_repository::lock(shared);
-  if (!guard) return fail(guard.error());
-  db::SqliteConnection& connection = **guard;
-  auto transaction = ImmediateTransaction::begin(connection);
+  auto transaction = db::Transaction::begin(connection, db::TransactionMode::Immediate);
   if (!transaction) return fail(transaction.error());
   auto stored = user_repository::find_by_id(connection, owner_id);
   if (!stored) return fail(stored.error());
@@ -156,13 +129,12 @@ std::optional<std::string> email_owner(db::SqliteConnection& connection, const s
 
 }  // namespace
 
-Result<UserProfile> create_user(db::SharedConnection& shared, const CreateUserRequest& request, time::Timestamp now) {
+Result<UserProfile> create_user(db::SqliteConnection& connection, const CreateUserRequest& request,
+                                time::Timestamp now) {
   if (auto ok = validate_display_name(request.display_name); !ok) return fail(ok.error());
-  auto guard = user_repository::lock(shared);
-  if (!guard) return fail(guard.error());
   if (request.email) {
     if (auto ok = validate_email(*request.email); !ok) return fail(ok.error());
-    if (email_owner(**guard, *request.email))
+    if (email_owner(connection, *request.email))
       return fail(Error::validation(fmt::format(fmt::runtime(kEmailExists), *request.email)));
   }
   if (auto ok = validate_timezone(request.timezone); !ok) return fail(ok.error());
@@ -170,30 +142,28 @@ Result<UserProfile> create_user(db::SharedConnection& shared, const CreateUserRe
     if (auto ok = validate_daily_goal(*request.daily_goal_hours); !ok) return fail(ok.error());
   UserProfile profile = UserProfile::new_profile(request.display_name, request.email, request.timezone, now);
   if (request.daily_goal_hours) profile.daily_goal_hours = *request.daily_goal_hours;
-  return user_repository::create(**guard, profile);
+  return user_repository::create(connection, profile);
 }
 
-Result<UserProfile> get_user_by_id(db::SharedConnection& shared, std::string_view owner_id) {
-  auto guard = user_repository::lock(shared);
-  if (!guard) return fail(guard.error());
-  return user_repository::find_by_id(**guard, owner_id);
+Result<UserProfile> get_user_by_id(db::SqliteConnection& connection, std::string_view owner_id) {
+  return user_repository::find_by_id(connection, owner_id);
 }
 
-Result<UserProfile> get_current_user(db::SharedConnection& shared, std::string_view product_user_id) {
-  return get_user_by_id(shared, product_user_id);
+Result<UserProfile> get_current_user(db::SqliteConnection& connection, std::string_view product_user_id) {
+  return get_user_by_id(connection, product_user_id);
 }
 
-Result<UserProfile> update_user(db::SharedConnection& shared, std::string_view owner_id,
+Result<UserProfile> update_user(db::SqliteConnection& connection, std::string_view owner_id,
                                 const UpdateUserRequest& request, time::Timestamp now) {
-  return read_modify_write(shared, owner_id, now, [&](db::SqliteConnection& connection, UserProfile stored) {
+  return read_modify_write(connection, owner_id, now, [&](db::SqliteConnection& connection, UserProfile stored) {
     return merge_update(std::move(stored), request, now,
                         [&](const std::string& email) { return email_owner(connection, email); });
   });
 }
 
-Result<UserProfile> complete_onboarding(db::SharedConnection& shared, std::string_view owner_id,
+Result<UserProfile> complete_onboarding(db::SqliteConnection& connection, std::string_view owner_id,
                                         const std::string& step, time::Timestamp now) {
-  return read_modify_write(shared, owner_id, now,
+  return read_modify_write(connection, owner_id, now,
                            [&](db::SqliteConnection&, UserProfile stored) -> Result<UserProfile> {
                              stored.onboarding_completed = true;
                              stored.onboarding_step = step;
@@ -201,25 +171,21 @@ Result<UserProfile> complete_onboarding(db::SharedConnection& shared, std::strin
                            });
 }
 
-Result<UserProfile> update_onboarding_step(db::SharedConnection& shared, std::string_view owner_id,
+Result<UserProfile> update_onboarding_step(db::SqliteConnection& connection, std::string_view owner_id,
                                            const std::string& step, time::Timestamp now) {
-  return read_modify_write(shared, owner_id, now,
+  return read_modify_write(connection, owner_id, now,
                            [&](db::SqliteConnection&, UserProfile stored) -> Result<UserProfile> {
                              stored.onboarding_step = step;
                              return stored;
                            });
 }
 
-Status delete_user(db::SharedConnection& shared, std::string_view owner_id) {
-  auto guard = user_repository::lock(shared);
-  if (!guard) return fail(guard.error());
-  return user_repository::remove(**guard, owner_id);
+Status delete_user(db::SqliteConnection& connection, std::string_view owner_id) {
+  return user_repository::remove(connection, owner_id);
 }
 
-Result<std::vector<UserProfile>> get_all_users(db::SharedConnection& shared) {
-  auto guard = user_repository::lock(shared);
-  if (!guard) return fail(guard.error());
-  return user_repository::get_all(**guard);
+Result<std::vector<UserProfile>> get_all_users(db::SqliteConnection& connection) {
+  return user_repository::get_all(connection);
 }
 
 }  // namespace zendaro::user_service

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "database/shared_connection.hpp"
+#include "database/sqlite.hpp"
 #include "errors/error.hpp"
 #include "models/user.hpp"
 
@@ -39,23 +39,23 @@ Status validate_data_retention(std::int32_t days);
 // Never an error: the check-in interval is pulled into 5..240 minutes.
 std::int32_t clamp_check_in_interval(std::int32_t minutes);
 
-// The operations work on the active profile's shared connection with the owner id that the
-// command resolved. The read-merge-write ones hold the lock and one immediate transaction from the
-// read to the re-read, so two windows changing different settings never write back each other's
-// old row.
-Result<UserProfile> create_user(db::SharedConnection& shared, const CreateUserRequest& request,
+// The operations work on the active profile's connection, which the command holds locked for its
+// whole body, with the owner id that the command resolved. The read-merge-write ones run one
+// immediate transaction from the read to the re-read, so two windows changing different settings
+// never write back each other's old row.
+Result<UserProfile> create_user(db::SqliteConnection& connection, const CreateUserRequest& request,
                                 time::Timestamp now = time::now());
-Result<UserProfile> get_user_by_id(db::SharedConnection& shared, std::string_view owner_id);
-Result<UserProfile> update_user(db::SharedConnection& shared, std::string_view owner_id,
+Result<UserProfile> get_user_by_id(db::SqliteConnection& connection, std::string_view owner_id);
+Result<UserProfile> update_user(db::SqliteConnection& connection, std::string_view owner_id,
                                 const UpdateUserRequest& request, time::Timestamp now = time::now());
-Result<UserProfile> complete_onboarding(db::SharedConnection& shared, std::string_view owner_id,
+Result<UserProfile> complete_onboarding(db::SqliteConnection& connection, std::string_view owner_id,
                                         const std::string& step, time::Timestamp now = time::now());
-Result<UserProfile> update_onboarding_step(db::SharedConnection& shared, std::string_view owner_id,
+Result<UserProfile> update_onboarding_step(db::SqliteConnection& connection, std::string_view owner_id,
                                            const std::string& step, time::Timestamp now = time::now());
-Status delete_user(db::SharedConnection& shared, std::string_view owner_id);
-Result<std::vector<UserProfile>> get_all_users(db::SharedConnection& shared);
+Status delete_user(db::SqliteConnection& connection, std::string_view owner_id);
+Result<std::vector<UserProfile>> get_all_users(db::SqliteConnection& connection);
 // The profile of the identity's product user id; a missing row is NotFound, never "no user".
-Result<UserProfile> get_current_user(db::SharedConnection& shared, std::string_view product_user_id);
+Result<UserProfile> get_current_user(db::SqliteConnection& connection, std::string_view product_user_id);
 
 // Checks an update request and merges it into the stored record, without writing. Every check
 // runs before anything changes; email_taken_by answers the id of the row holding an e-mail, or

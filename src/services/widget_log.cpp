@@ -83,7 +83,7 @@ Status append_widget_log_line(const fs::path& file, std::string_view line) {
 }
 
 Status append_widget_log(std::string_view line) {
-  auto folder = app_log_folder();
+  auto folder = platform::app_log_folder();
   if (!folder) return fail(folder.error());
   return append_widget_log_line(*folder / kWidgetLogFileName, line);
 }

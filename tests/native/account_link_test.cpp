@@ -7,6 +7,7 @@
 #include "commands/identity_commands.hpp"
 #include "database/connection.hpp"
 #include "lib/app_context.hpp"
+#include "lib/store_init.hpp"
 #include "services/account_link.hpp"
 #include "services/local_identity.hpp"
 #include "store_test_support.hpp"
@@ -147,16 +148,18 @@ struct AccountLinkTest : ::testing::Test {
   zendaro::test::TempHome home;
   ManualExecutor main_thread;
   ManualClock clock;
-  AppContext app{main_thread, clock, 2, 2};
+  std::unique_ptr<AppContext> app = new_app();
 
-  AccountLinkTest() {
-    (void)LocalIdentity::clear_cache();
-    EXPECT_TRUE(register_identity_commands(app.registry()));
+  // A new process: its own app context and store.
+  std::unique_ptr<AppContext> new_app() {
+    auto made = std::make_unique<AppContext>(main_thread, clock, 2, 2);
+    EXPECT_TRUE(register_identity_commands(made->registry()));
+    return made;
   }
-  ~AccountLinkTest() override { (void)LocalIdentity::clear_cache(); }
+  db::ProfileStore& store() { return app->profiles(); }
 
   void start() {
-    auto started = db::DatabaseConnection::init();
+    auto started = open_local_store(store());
     ASSERT_TRUE(started.has_value()) << started.error().display();
     local_profile = owner();
   }
@@ -164,7 +167,7 @@ struct AccountLinkTest : ::testing::Test {
   Outcome call(std::string_view name, const json& args = json::object()) {
     std::promise<Outcome> answer;
     auto future = answer.get_future();
-    EXPECT_TRUE(app.registry().invoke(name, args, CommandContext{"main", &app},
+    EXPECT_TRUE(app->registry().invoke(name, args, CommandContext{"main", app.get()},
                                       [&answer](Outcome o) { answer.set_value(std::move(o)); }));
     return future.get();
   }
@@ -183,7 +186,7 @@ struct AccountLinkTest : ::testing::Test {
 
   template <class F>
   void on_root(F&& work) {
-    auto root = db::DatabaseConnection::root();
+    auto root = store().root();
     ASSERT_TRUE(root.has_value());
     auto locked = (*root)->lock();
     ASSERT_TRUE(locked.has_value());
@@ -205,7 +208,7 @@ struct AccountLinkTest : ::testing::Test {
 
   template <class F>
   void on_active(F&& work) {
-    auto active = db::DatabaseConnection::get();
+    auto active = store().active();
     ASSERT_TRUE(active.has_value()) << active.error().display();
     auto locked = (*active)->lock();
     ASSERT_TRUE(locked.has_value());
@@ -385,7 +388,6 @@ TEST_F(AccountLinkTest, OpenEntryAnywhereBlocksASwitchAndChangesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
     zendaro::test::TempHome fresh;
-    (void)LocalIdentity::clear_cache();
     start();
     ASSERT_TRUE(link(kAccountA).has_value());
     const std::string where = c.where;
@@ -399,17 +401,17 @@ TEST_F(AccountLinkTest, OpenEntryAnywhereBlocksASwitchAndChangesNothing) {
       root_exec(open_entry_sql("t1", local_profile));
     }
     const std::string before = root_dump();
-    auto handle_before = db::DatabaseConnection::get();
+    auto handle_before = store().active();
     ASSERT_TRUE(handle_before.has_value());
 
     EXPECT_EQ(link(kAccountB).error(), "identity/switch-blocked-active-session");
     EXPECT_EQ(root_dump(), before);
     // The identity did not change, so the same connection is back in place.
-    auto handle_after = db::DatabaseConnection::get();
+    auto handle_after = store().active();
     ASSERT_TRUE(handle_after.has_value());
     EXPECT_EQ(handle_after->get(), handle_before->get());
     EXPECT_EQ(owner(), kAccountA);
-    db::test_hooks::reset_process_connections();
+    app = new_app();
   }
 }
 
@@ -446,13 +448,13 @@ TEST_F(AccountLinkTest, NoCommandPairsTheNewOwnerWithTheOldFile) {
   // running at exactly that moment.
   auto previous = log::set_sink([&](log::Stream, std::string_view line) {
     if (line == "[AUTH_LINK] committing root identity changes") {
-      auto got = db::DatabaseConnection::get();
+      auto got = store().active();
       seen.push_back("before commit: " + (got ? std::string("connection") : got.error().display()));
     } else if (line == "[AUTH_LINK] reopening active profile database") {
       // A command arriving after the commit with an empty identity cache resolves the new owner.
-      (void)LocalIdentity::clear_cache();
-      auto resolved = LocalIdentity::resolve_user_id(std::nullopt);
-      auto got = db::DatabaseConnection::get();
+      store().clear_identity_cache();
+      auto resolved = LocalIdentity::owner_id(store(), std::nullopt);
+      auto got = store().active();
       seen.push_back("after commit: " + resolved.value_or("?") + " " +
                      (got ? std::string("connection") : got.error().display()));
     }
@@ -474,13 +476,13 @@ TEST_F(AccountLinkTest, CommandsKeepRunningWhileAccountsSwitch) {
   std::vector<std::string> unexpected;
   auto worker = [&] {
     while (!done) {
-      auto owner_id = LocalIdentity::resolve_user_id(std::nullopt);
+      auto owner_id = LocalIdentity::owner_id(store(), std::nullopt);
       if (!owner_id) {
         std::lock_guard lock(unexpected_mutex);
         unexpected.push_back(owner_id.error().display());
         continue;
       }
-      auto handle = db::DatabaseConnection::get();
+      auto handle = store().active();
       if (!handle) {
         if (handle.error().display() != kNotInitialized) {
           std::lock_guard lock(unexpected_mutex);
@@ -516,7 +518,7 @@ TEST_F(AccountLinkTest, FailedReopenKeepsTheCommittedLinkUntilALaterReopen) {
   EXPECT_FALSE(failed.error().empty());
   EXPECT_EQ(root_rows("SELECT profile_id FROM canonical_identity WHERE is_active = 1"),
             std::vector<std::string>{kAccountB});
-  EXPECT_EQ(db::DatabaseConnection::get().error().display(), kNotInitialized);
+  EXPECT_EQ(store().active().error().display(), kNotInitialized);
 
   fs::remove(blocker);
   ASSERT_EQ(link(kAccountB).value(), json(nullptr));

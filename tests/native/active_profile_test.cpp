@@ -3,10 +3,11 @@
 #include <atomic>
 #include <thread>
 
-#include "database/active_profile.hpp"
 #include "database/connection.hpp"
 #include "database/owner_rekey.hpp"
 #include "database/profile_paths.hpp"
+#include "lib/store_init.hpp"
+#include "services/active_profile.hpp"
 #include "services/local_identity.hpp"
 #include "store_test_support.hpp"
 
@@ -23,24 +24,20 @@ constexpr std::string_view kNotInitialized = "Internal error: Active profile dat
 
 class ActiveProfileTest : public ::testing::Test {
  protected:
-  void SetUp() override { (void)LocalIdentity::clear_cache(); }
-  void TearDown() override { (void)LocalIdentity::clear_cache(); }
-
   void start() {
-    auto started = db::DatabaseConnection::init();
+    auto started = open_local_store(*store);
     ASSERT_TRUE(started.has_value()) << started.error().display();
   }
-  // A new process: both connections and the identity cache forgotten.
+  // A new process: a new store, so both connections and the identity cache are forgotten.
   void restart() {
-    db::test_hooks::reset_process_connections();
-    (void)LocalIdentity::clear_cache();
+    store = std::make_unique<db::ProfileStore>();
     start();
   }
 
   // Work on the root as the store's own callers do: under its lock.
   template <class F>
   void on_root(F&& work) {
-    auto root = db::DatabaseConnection::root();
+    auto root = store->root();
     ASSERT_TRUE(root.has_value());
     auto locked = (*root)->lock();
     ASSERT_TRUE(locked.has_value());
@@ -48,7 +45,7 @@ class ActiveProfileTest : public ::testing::Test {
   }
   template <class F>
   void on_active(F&& work) {
-    auto active = db::DatabaseConnection::get();
+    auto active = store->active();
     ASSERT_TRUE(active.has_value()) << active.error().display();
     auto locked = (*active)->lock();
     ASSERT_TRUE(locked.has_value());
@@ -71,10 +68,11 @@ class ActiveProfileTest : public ::testing::Test {
       exec_ok(root, "UPDATE user_profile SET auth_user_id = '" + account + "', email = 'ada@example.com', "
                     "display_name = 'Ada' WHERE id = (SELECT profile_id FROM canonical_identity WHERE is_active = 1)");
     });
-    (void)LocalIdentity::clear_cache();
+    store->clear_identity_cache();
   }
 
   zendaro::test::TempHome home;
+  std::unique_ptr<db::ProfileStore> store = std::make_unique<db::ProfileStore>();
 };
 
 // A project row as the product writes it.
@@ -138,10 +136,9 @@ TEST_F(ActiveProfileTest, NewFileCopiesTheProfilesRootRows) {
   start();
   const std::string key = profile_id();
   on_root([&](db::SqliteConnection& root) { exec_ok(root, project_insert("p-old", key, "Legacy")); });
-  db::test_hooks::reset_process_connections();
+  store = std::make_unique<db::ProfileStore>();
   for (const char* suffix : {"", "-wal", "-shm", ".bak"}) fs::remove(profile_file(key).string() + suffix);
   log::Capture capture;
-  (void)LocalIdentity::clear_cache();
   start();
   EXPECT_TRUE(capture.contains("product row(s) from root database for " + key)) << capture.out();
   on_active([&](db::SqliteConnection& profile) {
@@ -162,11 +159,11 @@ TEST_F(ActiveProfileTest, LinkingCopiesTheProfileFileAndReKeysIt) {
   });
   link("acct-1");
   // A command still holding the old connection keeps the log from being folded back on close.
-  auto in_flight = db::DatabaseConnection::get();
+  auto in_flight = store->active();
   ASSERT_TRUE(in_flight.has_value());
   ASSERT_TRUE(fs::file_size(profile_file(key).string() + "-wal") > 0);
   log::Capture capture;
-  auto reopened = db::reopen_active_profile();
+  auto reopened = reopen_active_profile(*store);
   ASSERT_TRUE(reopened.has_value()) << reopened.error().display();
   in_flight = fail(Error::internal("released"));
   EXPECT_TRUE(capture.contains("[DB] Copied legacy profile cache " + profile_file(key).string() + " -> " +
@@ -188,7 +185,7 @@ TEST_F(ActiveProfileTest, LinkingCopiesTheProfileFileAndReKeysIt) {
 
   // A later opening with the file already there copies nothing.
   log::Capture again;
-  ASSERT_TRUE(db::reopen_active_profile().has_value());
+  ASSERT_TRUE(reopen_active_profile(*store).has_value());
   EXPECT_FALSE(again.contains("Copied legacy")) << again.out();
 }
 
@@ -199,12 +196,12 @@ TEST_F(ActiveProfileTest, StrayRowFailsValidationAndLeavesNoActiveDatabase) {
     exec_ok(profile, "INSERT INTO user_profile (id, display_name, work_schedule, timezone, created_at, updated_at) "
                      "VALUES ('stranger', 'S', '{}', 'UTC', 'c', 'u')");
   });
-  auto reopened = db::reopen_active_profile();
+  auto reopened = reopen_active_profile(*store);
   ASSERT_FALSE(reopened.has_value());
   EXPECT_EQ(reopened.error().display(),
             "Internal error: validate active profile database: Validation error: Profile database for " + key +
                 " contains 1 stray row(s) in user_profile.id");
-  auto active = db::DatabaseConnection::get();
+  auto active = store->active();
   ASSERT_FALSE(active.has_value());
   EXPECT_EQ(active.error().display(), kNotInitialized);
 }
@@ -213,7 +210,7 @@ TEST_F(ActiveProfileTest, UniqueCollisionRollsTheWholeSeedBack) {
   start();
   const std::string key = profile_id();
   link("acct-1");
-  ASSERT_TRUE(db::reopen_active_profile().has_value());
+  ASSERT_TRUE(reopen_active_profile(*store).has_value());
   // The account's file maps an app that rows still under the profile id map too: the re-key
   // before the seed cannot move them.
   on_active([&](db::SqliteConnection& profile) {
@@ -228,13 +225,13 @@ TEST_F(ActiveProfileTest, UniqueCollisionRollsTheWholeSeedBack) {
     auto file = zendaro::test::open_file(profile_file("acct-1"));
     before = zendaro::test::dump(file);
   }
-  auto reopened = db::reopen_active_profile();
+  auto reopened = reopen_active_profile(*store);
   ASSERT_FALSE(reopened.has_value());
   EXPECT_TRUE(reopened.error().display().starts_with(
       "Internal error: seed active profile database: Internal error: normalize profile owner before seed: "
       "Database error: UNIQUE constraint failed"))
       << reopened.error().display();
-  EXPECT_EQ(db::DatabaseConnection::get().error().display(), kNotInitialized);
+  EXPECT_EQ(store->active().error().display(), kNotInitialized);
   auto file = zendaro::test::open_file(profile_file("acct-1"));
   EXPECT_EQ(zendaro::test::dump(file), before);
 }
@@ -265,7 +262,7 @@ TEST_F(ActiveProfileTest, ConcurrentReopensWhileCommandsRun) {
   start();
   const std::string key = profile_id();
   link("acct-1");
-  ASSERT_TRUE(db::reopen_active_profile().has_value());
+  ASSERT_TRUE(reopen_active_profile(*store).has_value());
   std::atomic<bool> done{false};
   std::atomic<int> succeeded{0};
   std::mutex unexpected_mutex;
@@ -277,12 +274,12 @@ TEST_F(ActiveProfileTest, ConcurrentReopensWhileCommandsRun) {
   // Commands as the product runs them: resolve the owner, take the connection, write.
   std::thread commands([&] {
     for (int n = 0; !done.load(); ++n) {
-      auto owner = LocalIdentity::resolve_user_id(std::nullopt);
+      auto owner = LocalIdentity::owner_id(*store, std::nullopt);
       if (!owner) {
         report(owner.error().display());
         continue;
       }
-      auto active = db::DatabaseConnection::get();
+      auto active = store->active();
       if (!active) {
         if (active.error().display() != kNotInitialized) report(active.error().display());
         continue;
@@ -295,9 +292,9 @@ TEST_F(ActiveProfileTest, ConcurrentReopensWhileCommandsRun) {
   });
   std::vector<std::thread> reopeners;
   for (int t = 0; t < 2; ++t)
-    reopeners.emplace_back([] {
+    reopeners.emplace_back([this] {
       for (int round = 0; round < 3; ++round) {
-        auto reopened = db::reopen_active_profile();
+        auto reopened = reopen_active_profile(*store);
         EXPECT_TRUE(reopened.has_value()) << reopened.error().display();
       }
     });
@@ -321,7 +318,7 @@ TEST_F(ActiveProfileTest, AReopenRacingALinkNeverPublishesTheStaleIdentity) {
   for (int round = 0; round < 4; ++round) {
     const bool linking = round % 2 == 0;
     // One reopen starts for the identity as it is while a link or unlink changes it and reopens.
-    std::thread plain([] { EXPECT_TRUE(db::reopen_active_profile().has_value()); });
+    std::thread plain([this] { EXPECT_TRUE(reopen_active_profile(*store).has_value()); });
     std::thread switched([&] {
       if (linking) {
         link("acct-1");
@@ -329,9 +326,9 @@ TEST_F(ActiveProfileTest, AReopenRacingALinkNeverPublishesTheStaleIdentity) {
         on_root([](db::SqliteConnection& root) {
           exec_ok(root, "UPDATE canonical_identity SET auth_user_id = NULL WHERE is_active = 1");
         });
-        (void)LocalIdentity::clear_cache();
+        store->clear_identity_cache();
       }
-      auto reopened = db::reopen_active_profile();
+      auto reopened = reopen_active_profile(*store);
       EXPECT_TRUE(reopened.has_value()) << reopened.error().display();
     });
     plain.join();

@@ -6,6 +6,8 @@
 
 #include "database/config.hpp"
 #include "database/connection.hpp"
+#include "database/profile_store.hpp"
+#include "lib/store_init.hpp"
 #include "store_test_support.hpp"
 
 using namespace zendaro;
@@ -36,9 +38,10 @@ TEST(DatabaseConfigTest, DataFolderFollowsXdgThenHome) {
 
 TEST(DatabaseConfigTest, StartUpFailsWithTheConfigTextWhenNoFolderCanBeFound) {
   TempHome home;
+  ProfileStore store;
   ::unsetenv("XDG_DATA_HOME");
   ::unsetenv("HOME");
-  auto started = DatabaseConnection::init();
+  auto started = open_local_store(store);
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error().display(),
             "Internal error: Failed to get database config: Could not determine app data directory");
@@ -46,9 +49,10 @@ TEST(DatabaseConfigTest, StartUpFailsWithTheConfigTextWhenNoFolderCanBeFound) {
 
 TEST(DatabaseConfigTest, DataFolderThatIsAFileFailsStartUpAndStaysAFile) {
   TempHome home;
+  ProfileStore store;
   std::filesystem::create_directories(home.root() / "data");
   { std::ofstream(home.data_folder()) << "not a folder"; }
-  auto started = DatabaseConnection::init();
+  auto started = open_local_store(store);
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error().display(), "Internal error: Failed to get database config: Not a directory");
   EXPECT_EQ(test::read_file(home.data_folder()), "not a folder");
@@ -57,10 +61,11 @@ TEST(DatabaseConfigTest, DataFolderThatIsAFileFailsStartUpAndStaysAFile) {
 TEST(DatabaseConfigTest, ReadOnlyParentFailsStartUp) {
   if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
   TempHome home;
+  ProfileStore store;
   std::filesystem::create_directories(home.root() / "data");
   std::filesystem::permissions(home.root() / "data", std::filesystem::perms::owner_read |
                                                          std::filesystem::perms::owner_exec);
-  auto started = DatabaseConnection::init();
+  auto started = open_local_store(store);
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error().display(), "Internal error: Failed to get database config: Permission denied");
 }
@@ -79,39 +84,41 @@ TEST(DatabaseConnectionTest, OpenSqliteSetsTheConnectionUp) {
 
 TEST(DatabaseConnectionTest, GarbageRootFileFailsStartUpUntouched) {
   TempHome home;
+  ProfileStore store;
   std::filesystem::create_directories(home.data_folder());
   const std::string garbage(8192, 'x');
   { std::ofstream(home.root_db(), std::ios::binary) << garbage; }
   { std::ofstream(home.root_db().string() + ".bak", std::ios::binary) << "previous backup"; }
 
-  auto started = DatabaseConnection::init();
+  auto started = open_local_store(store);
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error().display(), "Database error: file is not a database");
   EXPECT_EQ(test::read_file(home.root_db()), garbage);
   EXPECT_EQ(test::read_file(home.root_db().string() + ".bak"), "previous backup");
 }
 
-TEST(DatabaseConnectionTest, GetFailsWhileNoProfileIsActive) {
+TEST(ProfileStoreTest, ActiveFailsWhileNoProfileIsActive) {
   TempHome home;
-  auto handle = DatabaseConnection::get();
+  ProfileStore store;
+  auto handle = store.active();
   ASSERT_FALSE(handle.has_value());
   EXPECT_EQ(handle.error().display(), "Internal error: Active profile database not initialized");
 
-  auto root = DatabaseConnection::root();
+  auto root = store.root();
   ASSERT_FALSE(root.has_value());
   EXPECT_EQ(root.error().display(), "Internal error: Root database not initialized");
 
   auto opened = DatabaseConnection::open_sqlite(home.root() / "p.db");
   ASSERT_TRUE(opened.has_value());
   auto shared = std::make_shared<SharedConnection>(std::move(*opened));
-  ASSERT_TRUE(DatabaseConnection::publish_active(shared).has_value());
-  auto active = DatabaseConnection::get();
+  ASSERT_TRUE(store.publish_active(shared).has_value());
+  auto active = store.active();
   ASSERT_TRUE(active.has_value());
   EXPECT_EQ(active->get(), shared.get());
 
   // A handle taken before the slot empties stays usable; new callers are refused.
-  ASSERT_TRUE(DatabaseConnection::clear_active().has_value());
-  EXPECT_FALSE(DatabaseConnection::get().has_value());
+  ASSERT_TRUE(store.clear_active().has_value());
+  EXPECT_FALSE(store.active().has_value());
   auto locked = (*active)->lock();
   ASSERT_TRUE(locked.has_value());
   EXPECT_TRUE((*locked)->exec("CREATE TABLE still_open (x)").has_value());
@@ -119,8 +126,9 @@ TEST(DatabaseConnectionTest, GetFailsWhileNoProfileIsActive) {
 
 TEST(DatabaseConnectionTest, FirstStartCreatesTheRootAndItsBackup) {
   TempHome home;
+  ProfileStore store;
   log::Capture capture;
-  auto started = DatabaseConnection::init();
+  auto started = open_local_store(store);
   ASSERT_TRUE(started.has_value()) << started.error().display();
 
   EXPECT_TRUE(std::filesystem::exists(home.root_db()));
@@ -128,7 +136,7 @@ TEST(DatabaseConnectionTest, FirstStartCreatesTheRootAndItsBackup) {
   EXPECT_TRUE(capture.contains("[DB] Using root database at: " + home.root_db().string() + "\n"));
   EXPECT_TRUE(capture.contains("[DB] Refreshed backup at " + home.data_folder().string() + "/zendaro.db.bak"));
 
-  auto root = DatabaseConnection::root();
+  auto root = store.root();
   ASSERT_TRUE(root.has_value());
   auto db = (*root)->lock();
   ASSERT_TRUE(db.has_value());
@@ -137,33 +145,35 @@ TEST(DatabaseConnectionTest, FirstStartCreatesTheRootAndItsBackup) {
   EXPECT_EQ(test::rows_of(**db, "SELECT name FROM migrations ORDER BY id"), expected);
 }
 
-TEST(DatabaseConnectionTest, SecondInitIsRefusedAndKeepsTheFirstConnection) {
+TEST(DatabaseConnectionTest, SecondOpenIntoOneStoreIsRefusedAndKeepsTheFirstConnection) {
   TempHome home;
-  ASSERT_TRUE(DatabaseConnection::init().has_value());
-  auto first = DatabaseConnection::root();
+  ProfileStore store;
+  ASSERT_TRUE(open_local_store(store).has_value());
+  auto first = store.root();
   ASSERT_TRUE(first.has_value());
 
-  auto again = DatabaseConnection::init();
+  auto again = open_local_store(store);
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error().display(), "Internal error: Database already initialized");
-  auto still = DatabaseConnection::root();
+  auto still = store.root();
   ASSERT_TRUE(still.has_value());
   EXPECT_EQ(still->get(), first->get());
 }
 
 TEST(DatabaseConnectionTest, SecondStartAppliesNothing) {
   TempHome home;
-  ASSERT_TRUE(DatabaseConnection::init().has_value());
+  ProfileStore store;
+  ASSERT_TRUE(open_local_store(store).has_value());
   std::string before;
   {
-    auto db = (*DatabaseConnection::root())->lock();
+    auto db = (*store.root())->lock();
     before = test::dump(**db);
   }
-  db::test_hooks::reset_process_connections();
 
   log::Capture capture;
-  ASSERT_TRUE(DatabaseConnection::init().has_value());
-  auto db = (*DatabaseConnection::root())->lock();
+  ProfileStore next_run;
+  ASSERT_TRUE(open_local_store(next_run).has_value());
+  auto db = (*next_run.root())->lock();
   EXPECT_EQ(test::dump(**db), before);
   EXPECT_EQ(capture.out().find("Running migration:"), std::string::npos) << capture.out();
   EXPECT_TRUE(capture.contains("Migration 001_create_user_profile already applied, skipping"));
@@ -188,15 +198,18 @@ TEST(DatabaseConnectionTest, LockHeldByATaskThatDiedIsPoisoned) {
 
 TEST(DatabaseConnectionTest, TruncatedRootFileFailsStartUpAndKeepsTheBackup) {
   TempHome home;
-  ASSERT_TRUE(DatabaseConnection::init().has_value());
-  db::test_hooks::reset_process_connections();
+  ProfileStore store;
+  {
+    ProfileStore first_run;
+    ASSERT_TRUE(open_local_store(first_run).has_value());
+  }
   const auto backup = home.data_folder() / "zendaro.db.bak";
   const std::string previous = test::read_file(backup);
   ASSERT_FALSE(std::filesystem::exists(home.root_db().string() + "-wal"));
   std::filesystem::resize_file(home.root_db(), std::filesystem::file_size(home.root_db()) / 3);
 
   log::Capture capture;
-  auto started = DatabaseConnection::init();
+  auto started = open_local_store(store);
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error().display(), "Database error: database disk image is malformed");
   EXPECT_FALSE(capture.contains("[DB] Refreshed backup"));

@@ -6,6 +6,7 @@
 #include "commands/storage_commands.hpp"
 #include "database/connection.hpp"
 #include "lib/app_context.hpp"
+#include "lib/store_init.hpp"
 #include "services/local_identity.hpp"
 #include "store_test_support.hpp"
 
@@ -23,14 +24,12 @@ struct IdentityCommandsTest : ::testing::Test {
   AppContext app{main_thread, clock, 2, 2};
 
   IdentityCommandsTest() {
-    (void)LocalIdentity::clear_cache();
     EXPECT_TRUE(register_identity_commands(app.registry()));
     EXPECT_TRUE(register_storage_commands(app.registry()));
   }
-  ~IdentityCommandsTest() override { (void)LocalIdentity::clear_cache(); }
 
   void start() {
-    auto started = db::DatabaseConnection::init();
+    auto started = open_local_store(app.profiles());
     ASSERT_TRUE(started.has_value()) << started.error().display();
   }
 
@@ -43,7 +42,7 @@ struct IdentityCommandsTest : ::testing::Test {
   }
 
   void on_root(const std::string& sql) {
-    auto root = db::DatabaseConnection::root();
+    auto root = app.profiles().root();
     ASSERT_TRUE(root.has_value());
     auto locked = (*root)->lock();
     ASSERT_TRUE(locked.has_value());
@@ -51,7 +50,7 @@ struct IdentityCommandsTest : ::testing::Test {
   }
 
   std::string active_profile_id() {
-    auto identity = LocalIdentity::resolve();
+    auto identity = LocalIdentity::active(app.profiles());
     EXPECT_TRUE(identity.has_value());
     return identity ? identity->profile_id : "";
   }
@@ -64,7 +63,7 @@ TEST_F(IdentityCommandsTest, BeforeStartUpEveryCommandNamesTheMissingRoot) {
   EXPECT_EQ(call("get_canonical_user_id").error(), missing);
   EXPECT_EQ(call("device_has_linked_account").error(), missing);
   EXPECT_EQ(call("get_profile_storage_dir", {{"kind", "exports"}}).error(), missing);
-  EXPECT_EQ(LocalIdentity::resolve_user_id(std::nullopt).error().display(), missing);
+  EXPECT_EQ(LocalIdentity::owner_id(app.profiles(), std::nullopt).error().display(), missing);
   EXPECT_EQ(call("clear_identity_cache").value(), json(nullptr));
 }
 
@@ -77,8 +76,8 @@ TEST_F(IdentityCommandsTest, CanonicalIdIsCachedUntilCleared) {
   EXPECT_EQ(call("get_canonical_user_id").value(), json(profile));
   EXPECT_EQ(call("clear_identity_cache").value(), json(nullptr));
   EXPECT_EQ(call("get_canonical_user_id").value(), json("acct-7"));
-  EXPECT_EQ(LocalIdentity::resolve_user_id(std::string("acct-7 ")).value(), "acct-7");
-  EXPECT_EQ(LocalIdentity::resolve_user_id(std::string(profile)).error().display(),
+  EXPECT_EQ(LocalIdentity::owner_id(app.profiles(), std::string("acct-7 ")).value(), "acct-7");
+  EXPECT_EQ(LocalIdentity::owner_id(app.profiles(), std::string(profile)).error().display(),
             "Validation error: Requested user_id does not match the active product identity");
 }
 

@@ -6,6 +6,7 @@
 #include "commands/user_commands.hpp"
 #include "lib/app_context.hpp"
 #include "lib/bridge.hpp"
+#include "lib/store_init.hpp"
 #include "profile_store_support.hpp"
 #include "registry/registry.hpp"
 #include "repositories/user_repository.hpp"
@@ -27,21 +28,12 @@ class ProfileCommandsTest : public ::testing::Test {
       : main_thread(),
         app(main_thread, clock, 2, 2),
         owner(store.add_profile("Ada", "ada@example.com")),
-        exports(store.home().root() / "profiles" / owner.id / "exports") {
-    ProfileAccess access;
-    access.resolve_user_id = [this](std::optional<std::string> requested) -> Result<std::string> {
-      if (!requested || requested->empty() || *requested == "local-user" || *requested == owner.id) return owner.id;
-      return fail(Error::validation(std::string(kRequestedUserIdMismatch)));
-    };
-    access.product_user_id = [this]() -> Result<std::string> { return owner.id; };
-    access.exports_dir = [this]() -> Result<fs::path> {
-      ++exports_dir_calls;
-      fs::create_directories(exports);
-      return exports;
-    };
-    access.connection = [this]() -> Result<db::ConnectionHandle> { return store.handle(); };
-    EXPECT_TRUE(register_user_commands(app.registry(), access));
-    EXPECT_TRUE(register_data_management_commands(app.registry(), access));
+        exports(store.home().data_folder() / "profiles" / owner.id / "exports") {
+    // The app's store with this database active and the profile as its identity.
+    EXPECT_TRUE(app.profiles().publish_active(store.handle()));
+    app.profiles().cache_identity({owner.id, "device", std::nullopt});
+    EXPECT_TRUE(register_user_commands(app.registry()));
+    EXPECT_TRUE(register_data_management_commands(app.registry()));
   }
 
   Outcome call(std::string_view name, const json& args) {
@@ -68,7 +60,6 @@ class ProfileCommandsTest : public ::testing::Test {
   AppContext app;
   UserProfile owner;
   fs::path exports;
-  int exports_dir_calls = 0;
 };
 
 }  // namespace
@@ -159,7 +150,6 @@ TEST_F(ProfileCommandsTest, ExportChecksComeInOrderBeforeAnyFolderIsMade) {
        "Validation error: Requested user_id does not match the active product identity"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of("export_table_local", c.args), c.error) << c.args;
-  EXPECT_EQ(exports_dir_calls, 0);
   EXPECT_FALSE(fs::exists(exports));
 
   struct Later {
@@ -233,21 +223,23 @@ TEST_F(ProfileCommandsTest, CleanupRetention) {
 TEST(ProfileCommandsOnTheStoreTest, ActiveIdentityPicksTheProfileAndItsExportsFolder) {
   test::TempHome home;
   log::Capture quiet;
-  ASSERT_TRUE(db::DatabaseConnection::init());
-  TaskPool pool("async", 1);
-  Registry registry(pool);
-  ASSERT_TRUE(register_user_commands(registry));
-  ASSERT_TRUE(register_data_management_commands(registry));
+  ManualExecutor main_thread;
+  ManualClock clock;
+  AppContext app(main_thread, clock, 1, 1);
+  ASSERT_TRUE(open_local_store(app.profiles()));
+  ASSERT_TRUE(register_user_commands(app.registry()));
+  ASSERT_TRUE(register_data_management_commands(app.registry()));
   const auto call = [&](std::string_view name, const json& args) {
     std::promise<Outcome> answer;
     auto future = answer.get_future();
-    registry.dispatch(name, args, CommandContext{"main", nullptr},
-                      [&answer](Outcome outcome) { answer.set_value(std::move(outcome)); });
+    app.registry().dispatch(name, args, CommandContext{"main", &app},
+                            [&answer](Outcome outcome) { answer.set_value(std::move(outcome)); });
     return future.get();
   };
 
-  const auto owner = ProfileAccess::active().product_user_id();
-  ASSERT_TRUE(owner) << owner.error().display();
+  const auto identity = LocalIdentity::active(app.profiles());
+  ASSERT_TRUE(identity) << identity.error().display();
+  const auto owner = std::optional<std::string>(std::string(identity->product_user_id()));
   const Outcome current = call("get_current_user", json::object());
   ASSERT_TRUE(current) << current.error();
   EXPECT_EQ((*current)["id"], *owner);

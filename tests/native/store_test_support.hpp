@@ -18,8 +18,7 @@
 
 namespace zendaro::test {
 
-// Points HOME and the XDG folders at a fresh temporary folder for one test and forgets the
-// process-wide connections on both ends.
+// Points HOME and the XDG folders at a fresh temporary folder for one test.
 class TempHome {
  public:
   TempHome() {
@@ -35,10 +34,8 @@ class TempHome {
     ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
     std::filesystem::create_directories(root_ / "home");
-    db::test_hooks::reset_process_connections();
   }
   ~TempHome() {
-    db::test_hooks::reset_process_connections();
     for (size_t i = 0; i < std::size(kVariables); ++i) {
       if (saved_[i]) ::setenv(kVariables[i], saved_[i]->c_str(), 1);
       else ::unsetenv(kVariables[i]);

@@ -41,18 +41,18 @@ TEST(UserServiceTest, CreateChecksThenStoresTheNewRecord) {
        "Validation error: Invalid timezone format (use IANA format like 'America/New_York')"},
   };
   for (const auto& c : cases) {
-    const auto made = us::create_user(store.shared(), c.request);
+    const auto made = store.with([&](db::SqliteConnection& held) { return us::create_user(held, c.request); });
     ASSERT_FALSE(made) << c.name;
     EXPECT_EQ(made.error().display(), c.error) << c.name;
   }
   EXPECT_EQ(count(), before);
 
-  const auto made = us::create_user(store.shared(), {" Ada ", "ada@example.com", "UTC", 24.0});
+  const auto made = store.with([&](db::SqliteConnection& held) { return us::create_user(held, {" Ada ", "ada@example.com", "UTC", 24.0}); });
   ASSERT_TRUE(made) << made.error().display();
   EXPECT_EQ(made->display_name, " Ada ");
   EXPECT_EQ(made->daily_goal_hours, 24.0);
   EXPECT_NE(made->id, existing.id);
-  EXPECT_EQ(us::get_user_by_id(store.shared(), made->id)->display_name, " Ada ");
+  EXPECT_EQ(store.with([&](db::SqliteConnection& held) { return us::get_user_by_id(held, made->id); })->display_name, " Ada ");
 }
 
 TEST(UserServiceTest, UpdateMergesWritesAndReReads) {
@@ -60,19 +60,19 @@ TEST(UserServiceTest, UpdateMergesWritesAndReReads) {
   const UserProfile profile = store.add_profile("Ada", "ada@example.com");
   store.add_profile("Bo", "bo@example.com");
 
-  const auto empty = us::update_user(store.shared(), profile.id, request_of(json::object()), kLater);
+  const auto empty = store.with([&](db::SqliteConnection& held) { return us::update_user(held, profile.id, request_of(json::object()), kLater); });
   ASSERT_TRUE(empty) << empty.error().display();
   EXPECT_EQ(empty->updated_at, "2030-05-05T05:05:05.500+00:00");
   EXPECT_EQ(empty->sync_version, 2);
   EXPECT_FALSE(empty->synced);
   EXPECT_EQ(empty->display_name, "Ada");
 
-  const auto changed = us::update_user(store.shared(), profile.id,
+  const auto changed = store.with([&](db::SqliteConnection& held) { return us::update_user(held, profile.id,
                                        request_of({{"email", "ada@example.com"},
                                                    {"theme", "dark"},
                                                    {"project_check_in_interval_minutes", 2},
                                                    {"auth_user_id", "account-1"}}),
-                                       kLater);
+                                       kLater); });
   ASSERT_TRUE(changed) << changed.error().display();
   EXPECT_EQ(changed->theme, "dark");
   EXPECT_EQ(changed->project_check_in_interval_minutes, 5);
@@ -81,11 +81,11 @@ TEST(UserServiceTest, UpdateMergesWritesAndReReads) {
   EXPECT_EQ(changed->sync_version, 3);
 
   const std::string before = store.with([](auto& c) { return test::dump(c); });
-  const auto taken = us::update_user(store.shared(), profile.id,
-                                     request_of({{"theme", "light"}, {"email", "bo@example.com"}}), kLater);
+  const auto taken = store.with([&](db::SqliteConnection& held) { return us::update_user(held, profile.id,
+                                     request_of({{"theme", "light"}, {"email", "bo@example.com"}}), kLater); });
   ASSERT_FALSE(taken);
   EXPECT_EQ(taken.error().display(), "Validation error: Email bo@example.com already exists");
-  const auto missing = us::update_user(store.shared(), "nobody", request_of(json::object()), kLater);
+  const auto missing = store.with([&](db::SqliteConnection& held) { return us::update_user(held, "nobody", request_of(json::object()), kLater); });
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().display(), "Not found: User with id nobody not found");
   EXPECT_EQ(store.with([](auto& c) { return test::dump(c); }), before) << "a refused update writes nothing";
@@ -95,27 +95,27 @@ TEST(UserServiceTest, OnboardingMarksAndDelete) {
   test::ProfileDb store;
   const UserProfile profile = store.add_profile("Ada");
 
-  const auto step = us::update_onboarding_step(store.shared(), profile.id, "permissions");
+  const auto step = store.with([&](db::SqliteConnection& held) { return us::update_onboarding_step(held, profile.id, "permissions"); });
   ASSERT_TRUE(step);
   EXPECT_EQ(step->onboarding_step, "permissions");
   EXPECT_FALSE(step->onboarding_completed);
 
-  const auto done = us::complete_onboarding(store.shared(), profile.id, "your-time");
+  const auto done = store.with([&](db::SqliteConnection& held) { return us::complete_onboarding(held, profile.id, "your-time"); });
   ASSERT_TRUE(done);
   EXPECT_TRUE(done->onboarding_completed);
   EXPECT_EQ(done->onboarding_step, "your-time");
   EXPECT_EQ(done->sync_version, 3);
 
-  const auto back = us::update_onboarding_step(store.shared(), profile.id, "welcome");
+  const auto back = store.with([&](db::SqliteConnection& held) { return us::update_onboarding_step(held, profile.id, "welcome"); });
   EXPECT_TRUE(back->onboarding_completed) << "a later step keeps the journey finished";
 
-  EXPECT_TRUE(us::delete_user(store.shared(), profile.id));
-  const auto gone = us::get_current_user(store.shared(), profile.id);
+  EXPECT_TRUE(store.with([&](db::SqliteConnection& held) { return us::delete_user(held, profile.id); }));
+  const auto gone = store.with([&](db::SqliteConnection& held) { return us::get_current_user(held, profile.id); });
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().display(), "Not found: User with id " + profile.id + " not found");
-  EXPECT_EQ(us::delete_user(store.shared(), profile.id).error().display(),
+  EXPECT_EQ(store.with([&](db::SqliteConnection& held) { return us::delete_user(held, profile.id); }).error().display(),
             "Not found: User with id " + profile.id + " not found");
-  EXPECT_EQ(us::complete_onboarding(store.shared(), profile.id, "x").error().kind(), ErrorKind::NotFound);
+  EXPECT_EQ(store.with([&](db::SqliteConnection& held) { return us::complete_onboarding(held, profile.id, "x"); }).error().kind(), ErrorKind::NotFound);
 }
 
 // A theme change from one window and "complete onboarding" from another, at the same time: each
@@ -131,16 +131,16 @@ TEST(UserServiceTest, ConcurrentChangesBothSurvive) {
     std::atomic<bool> go{false};
     std::thread theme([&] {
       while (!go) std::this_thread::yield();
-      EXPECT_TRUE(us::update_user(store.shared(), profile.id, dark));
+      EXPECT_TRUE(store.with([&](db::SqliteConnection& held) { return us::update_user(held, profile.id, dark); }));
     });
     std::thread onboarding([&] {
       while (!go) std::this_thread::yield();
-      EXPECT_TRUE(us::complete_onboarding(store.shared(), profile.id, "done"));
+      EXPECT_TRUE(store.with([&](db::SqliteConnection& held) { return us::complete_onboarding(held, profile.id, "done"); }));
     });
     go = true;
     theme.join();
     onboarding.join();
-    const auto stored = us::get_user_by_id(store.shared(), profile.id);
+    const auto stored = store.with([&](db::SqliteConnection& held) { return us::get_user_by_id(held, profile.id); });
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->theme, "dark") << "round " << round;
     ASSERT_TRUE(stored->onboarding_completed) << "round " << round;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string_view>
+
+#include "database/profile_store.hpp"
+#include "errors/error.hpp"
+#include "registry/registry.hpp"
+
+namespace zendaro {
+
+// A command that touches data takes the app's ProfileStore from its context, resolves what it
+// needs of the identity, takes the profile connection for its whole body and hands it to one
+// service use case. Without an app context there is no store: the command fails as it would
+// before the store opened.
+Result<db::ProfileStore*> profile_store_of(const CommandContext& context);
+
+// Runs work with the active profile's connection held locked; the store's and the lock's errors
+// are answered as they are.
+template <class F>
+auto with_profile_connection(db::ProfileStore& store, F&& work)
+    -> decltype(work(std::declval<db::SqliteConnection&>())) {
+  auto shared = store.active();
+  if (!shared) return fail(shared.error());
+  auto guard = db::lock_connection(**shared);
+  if (!guard) return fail(guard.error());
+  return work(**guard);
+}
+
+}  // namespace zendaro

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "database/active_identity.hpp"
+#include "database/shared_connection.hpp"
+#include "errors/error.hpp"
+
+namespace zendaro::db {
+
+inline constexpr std::string_view kRootNotInitialized = "Root database not initialized";
+inline constexpr std::string_view kAlreadyInitialized = "Database already initialized";
+inline constexpr std::string_view kActiveNotInitialized = "Active profile database not initialized";
+inline constexpr std::string_view kLockFailed = "Failed to lock database connection: ";
+
+// Holds a connection for one piece of work; a failed lock is an Internal error led by kLockFailed.
+Result<SharedConnection::Guard> lock_connection(SharedConnection& shared);
+
+// The local store as the app holds it: the root database's connection (set once by the
+// start-up), the active profile's connection (swapped by a profile reopen) and the active
+// identity read from the root (cached until an identity change clears it). The app context owns
+// one; tests make their own.
+//
+// Lock order: the reopen lock, then the slot, the root or the identity lock, never two of the
+// last three together (each getter copies out under its own lock and lets go).
+class ProfileStore {
+ public:
+  ProfileStore() = default;
+  ProfileStore(const ProfileStore&) = delete;
+  ProfileStore& operator=(const ProfileStore&) = delete;
+
+  // Once-settable: a second call fails with kAlreadyInitialized and keeps the first.
+  Status set_root(ConnectionHandle root);
+  // The root connection once set; the caller locks it for its whole work.
+  Result<ConnectionHandle> root() const;
+
+  // The active profile's connection; a command locks it for its whole body.
+  Result<ConnectionHandle> active() const;
+  // For the profile reopen: emptied first, filled once the new file is ready. The old connection
+  // closes outside the slot lock, when its last holder lets go.
+  Status clear_active();
+  Status publish_active(ConnectionHandle connection);
+
+  std::optional<ActiveIdentityRow> cached_identity() const;
+  void cache_identity(ActiveIdentityRow identity);
+  void clear_identity_cache();
+
+  // Serialises whole reopens: without it a reopen that read an identity before a link could
+  // publish its connection after the link's own reopen, leaving the stale owner's file active.
+  std::mutex& reopen_mutex() { return reopen_mutex_; }
+
+ private:
+  mutable std::mutex root_mutex_;
+  ConnectionHandle root_;
+  mutable PoisonableMutex slot_mutex_;
+  ConnectionHandle active_;
+  mutable std::mutex identity_mutex_;
+  std::optional<ActiveIdentityRow> identity_;
+  std::mutex reopen_mutex_;
+};
+
+}  // namespace zendaro::db

@@ -1,0 +1,83 @@
+#include "repositories/project_totals_repository.hpp"
+
+namespace zendaro::project_totals_repository {
+
+namespace {
+
+constexpr std::string_view kEnsureTotalsRow =
+    "INSERT OR IGNORE INTO project_entries "
+    "(id, project_id, duration, productive_time, idle_time, break_time, revenue, effective_hourly, created_at, "
+    "updated_at) "
+    "SELECT lower(hex(randomblob(16))), id, 0, 0, 0, 0, NULL, NULL, ?2, ?2 FROM projects WHERE id = ?1";
+
+// SUM skips NULL parts; COALESCE turns a sum over no entries into 0.
+constexpr std::string_view kSumTotals =
+    "UPDATE project_entries SET "
+    "duration = (SELECT COALESCE(SUM(duration), 0) FROM time_entries WHERE project_id = ?1), "
+    "productive_time = (SELECT COALESCE(SUM(productive_time), 0) FROM time_entries WHERE project_id = ?1), "
+    "idle_time = (SELECT COALESCE(SUM(idle_time), 0) FROM time_entries WHERE project_id = ?1), "
+    "break_time = (SELECT COALESCE(SUM(break_time), 0) FROM time_entries WHERE project_id = ?1), "
+    "updated_at = ?2 "
+    "WHERE project_id = ?1";
+
+constexpr std::string_view kReadTerms =
+    "SELECT projects.billing_method, projects.rate, project_entries.duration FROM projects "
+    "JOIN project_entries ON project_entries.project_id = projects.id WHERE projects.id = ?1";
+
+constexpr std::string_view kSetPricing =
+    "UPDATE project_entries SET revenue = ?2, effective_hourly = ?3 WHERE project_id = ?1";
+
+constexpr std::string_view kMarkCounted =
+    "UPDATE time_entries SET rollup_duration = COALESCE(duration, 0), "
+    "rollup_productive_time = COALESCE(productive_time, 0), rollup_idle_time = COALESCE(idle_time, 0), "
+    "rollup_break_time = COALESCE(break_time, 0) WHERE project_id = ?1";
+
+Status run(db::SqliteConnection& connection, std::string_view sql, std::string_view id,
+           std::optional<std::string_view> stamp = std::nullopt) {
+  auto statement = connection.prepare(sql);
+  if (!statement) return fail(statement.error());
+  if (auto bound = statement->bind(1, id); !bound) return bound;
+  if (stamp)
+    if (auto bound = statement->bind(2, *stamp); !bound) return bound;
+  return statement->run();
+}
+
+}  // namespace
+
+Status ensure_row(db::SqliteConnection& connection, std::string_view project_id, std::string_view now) {
+  return run(connection, kEnsureTotalsRow, project_id, now);
+}
+
+Status sum_entries(db::SqliteConnection& connection, std::string_view project_id, std::string_view now) {
+  return run(connection, kSumTotals, project_id, now);
+}
+
+Result<std::optional<BillingTerms>> billing_terms(db::SqliteConnection& connection, std::string_view project_id) {
+  auto read = connection.prepare(kReadTerms);
+  if (!read) return fail(read.error());
+  if (auto bound = read->bind(1, project_id); !bound) return fail(bound.error());
+  auto row = read->step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::optional<BillingTerms>{};
+  BillingTerms terms;
+  terms.billing_method = read->text(0);
+  terms.rate = read->is_null(1) ? std::nullopt : std::optional<double>(read->real(1));
+  terms.duration_seconds = read->int64(2);
+  return std::optional<BillingTerms>(std::move(terms));
+}
+
+Status set_pricing(db::SqliteConnection& connection, std::string_view project_id, std::optional<double> revenue,
+                   std::optional<double> effective_hourly) {
+  auto write = connection.prepare(kSetPricing);
+  if (!write) return fail(write.error());
+  if (auto bound = write->bind(1, project_id); !bound) return bound;
+  if (auto bound = write->bind(2, revenue); !bound) return bound;
+  if (auto bound = write->bind(3, effective_hourly); !bound) return bound;
+  return write->run();
+}
+
+Status mark_entries_counted(db::SqliteConnection& connection, std::string_view project_id) {
+  return run(connection, kMarkCounted, project_id);
+}
+
+}  // namespace zendaro::project_totals_repository

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "database/sqlite.hpp"
+#include "errors/error.hpp"
+
+namespace zendaro {
+
+// The only SQL of project_entries, the per-project totals rows. Every operation works on a
+// connection the caller holds, inside the caller's transaction.
+namespace project_totals_repository {
+
+// A zeroed totals row for the project unless it has one (nothing for an unknown project).
+Status ensure_row(db::SqliteConnection& connection, std::string_view project_id, std::string_view now);
+// The totals row's parts as the sums of the project's time entries.
+Status sum_entries(db::SqliteConnection& connection, std::string_view project_id, std::string_view now);
+
+// What pricing needs: the project's billing terms and its summed duration.
+struct BillingTerms {
+  std::optional<std::string> billing_method;
+  std::optional<double> rate;
+  std::int64_t duration_seconds = 0;
+};
+// None without the project or its totals row.
+Result<std::optional<BillingTerms>> billing_terms(db::SqliteConnection& connection, std::string_view project_id);
+Status set_pricing(db::SqliteConnection& connection, std::string_view project_id, std::optional<double> revenue,
+                   std::optional<double> effective_hourly);
+// Every entry of the project counts as rolled up: its roll-up columns take its parts. updated_at
+// stays: this is bookkeeping, not a change the cloud should see.
+Status mark_entries_counted(db::SqliteConnection& connection, std::string_view project_id);
+
+}  // namespace project_totals_repository
+
+}  // namespace zendaro
