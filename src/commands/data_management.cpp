@@ -5,17 +5,11 @@
 #include "registry/registry.hpp"
 #include "services/retention_cleanup.hpp"
 #include "services/table_export.hpp"
+#include "util/text.hpp"
 
 namespace zendaro {
 
 namespace {
-
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\n\r\f\v");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\n\r\f\v");
-  return text.substr(first, last - first + 1);
-}
 
 // The connection held for the whole export or clean-up; a lock failure answers its own text.
 template <class F>
@@ -31,7 +25,7 @@ Outcome export_table_local(const ProfileAccess& access, const std::optional<std:
                            const std::string& table, const std::string& format, const std::string& file_path) {
   auto owner = access.resolve_user_id(user_id);
   if (!owner) return std::unexpected(owner.error().display());
-  const std::string_view requested = trim(file_path);
+  const std::string_view requested = text::trim_ascii_white_space(file_path);
   if (requested.empty()) return std::unexpected(std::string(kExportPathRequired));
   const auto chosen = parse_export_format(format);
   if (!chosen) return std::unexpected(std::string(kUnsupportedExportFormat));
@@ -53,12 +47,12 @@ Outcome export_table_local(const ProfileAccess& access, const std::optional<std:
 }
 
 Outcome write_export_file(const ProfileAccess& access, const std::string& file_path, const std::string& contents) {
-  const std::string_view requested = trim(file_path);
+  const std::string_view requested = text::trim_ascii_white_space(file_path);
   if (requested.empty()) return std::unexpected(std::string(kExportPathRequired));
   auto path = resolve_export_path(requested, access.exports_dir);
   if (!path) return std::unexpected(path.error());
   if (!has_export_extension(*path)) return std::unexpected(std::string(kExportExtension));
-  AtomicFileWriter writer(*path);
+  files::AtomicFileWriter writer(*path, kExportTempPrefix);
   if (auto opened = writer.open(); !opened) return std::unexpected(opened.error());
   if (auto written = writer.write(contents); !written) return std::unexpected(written.error());
   if (auto committed = writer.commit(); !committed) return std::unexpected(committed.error());

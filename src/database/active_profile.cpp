@@ -13,6 +13,7 @@
 #include "database/owner_rekey.hpp"
 #include "database/profile_paths.hpp"
 #include "database/profile_seed.hpp"
+#include "util/files.hpp"
 #include "util/log.hpp"
 
 namespace zendaro::db {
@@ -44,7 +45,7 @@ Result<ActiveIdentityRow> read_active_row() {
 // starts from the file kept under the profile id. The copy goes through the backup API so a
 // file another connection still writes is copied as one consistent snapshot, log included.
 Status copy_legacy_profile_file(const std::filesystem::path& legacy, const std::filesystem::path& path) {
-  if (auto made = create_private_directories(path.parent_path()); !made) return fail(Error::io(made.error().message()));
+  if (auto made = files::make_private_folders(path.parent_path()); !made) return fail(Error::io(made.error().message()));
   auto source = SqliteConnection::open(legacy.string(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
   if (!source) return fail(Error::io(source.error().message()));
   sqlite3_busy_timeout(source->raw(), 5000);

@@ -7,6 +7,7 @@
 #include "database/config.hpp"
 #include "database/migration_runner.hpp"
 #include "database/recovery.hpp"
+#include "util/files.hpp"
 #include "util/log.hpp"
 
 namespace zendaro::db {
@@ -32,7 +33,7 @@ Error active_lock_error(const Error& lock_error) {
 
 Result<SqliteConnection> DatabaseConnection::open_sqlite(const std::filesystem::path& path) {
   if (const auto parent = path.parent_path(); !parent.empty()) {
-    if (auto made = create_private_directories(parent); !made) return fail(made.error());
+    if (auto made = files::make_private_folders(parent); !made) return fail(made.error().as_error());
   }
   auto connection = SqliteConnection::open(path.string(), kOpenFlags);
   if (!connection) return fail(connection.error());

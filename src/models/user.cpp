@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "util/ids.hpp"
+#include "util/text.hpp"
 
 namespace zendaro {
 
@@ -424,8 +425,6 @@ Result<std::string> dump_strict(const ordered_json& value) {
   }
 }
 
-bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos; }
-
 }  // namespace
 
 ordered_json work_schedule_json(const WorkSchedule& schedule) { return week_value<ordered_json>(schedule); }
@@ -443,7 +442,7 @@ Result<std::string> profiles_text(const std::vector<UserProfile>& profiles) {
 }
 
 WorkSchedule parse_stored_work_schedule(std::string_view text) {
-  if (is_blank(text)) return WorkSchedule::default_week();
+  if (text::is_blank(text)) return WorkSchedule::default_week();
   // The parsed value collapses repeated keys, so they are caught while parsing.
   std::vector<std::set<std::string>> open_objects;
   bool repeated_key = false;
@@ -490,7 +489,7 @@ class RowReader {
     if (std::holds_alternative<std::monostate>(**cell) && optional) return std::optional<std::string>{};
     const auto* value = std::get_if<std::string_view>(*cell);
     if (!value) return fail(type_error(**cell, index, name));
-    if (!is_valid_utf8(*value))
+    if (!text::is_valid_utf8(*value))
       return fail(Error::database(fmt::format("Invalid UTF-8 text at index: {}, name: {}", index, name)));
     return std::optional<std::string>(std::string(*value));
   }

@@ -383,7 +383,7 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
     const std::string user_id = (*claims)["sub"].get<std::string>();
     const std::string session_id = claims->value("session_id", "");
     auto live = conn.exec("SELECT 1 FROM auth.sessions WHERE id = $1::uuid AND user_id = $2::uuid",
-                          {is_uuid(session_id) ? std::optional<std::string>(session_id) : std::nullopt, user_id});
+                          {ids::is_uuid(session_id) ? std::optional<std::string>(session_id) : std::nullopt, user_id});
     if (!live) return db_failure(live.error());
     if (path == "user") {
       if (live->rows() == 0) return auth_error(403, "session_not_found", "Session from session_id claim in JWT does not exist");

@@ -1,7 +1,5 @@
 #include "platform/linux/gtk_host.hpp"
 
-#include <sys/stat.h>
-
 #include "lib/app_context.hpp"
 #include "platform/app_paths.hpp"
 #include "platform/linux/app_scheme.hpp"
@@ -13,18 +11,14 @@
 #include "services/app_quit.hpp"
 #include "services/keychain.hpp"
 #include "services/quick_actions.hpp"
+#include "util/files.hpp"
 
 namespace zendaro::linux_shell {
 
 namespace {
 Status private_folder(const std::filesystem::path& folder) {
-  std::filesystem::path built;
-  for (const auto& part : folder) {
-    built /= part;
-    if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) {
-      return fail(Error::io(built.string() + ": " + std::strerror(errno)));
-    }
-  }
+  auto made = files::make_private_folders(folder);
+  if (!made) return fail(Error::io(made.error().path.string() + ": " + made.error().message()));
   return {};
 }
 }  // namespace
