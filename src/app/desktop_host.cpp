@@ -1,11 +1,5 @@
 #include "app/desktop_host.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-
 #include "lib/app_context.hpp"
 #include "lib/bridge.hpp"
 #include "platform/app_paths.hpp"
@@ -17,18 +11,14 @@
 #include "platform/linux/window_manager.hpp"
 #include "services/app_quit.hpp"
 #include "services/keychain.hpp"
+#include "util/files.hpp"
 
 namespace zendaro::desktop {
 
 namespace {
 Status private_folder(const std::filesystem::path& folder) {
-  std::filesystem::path built;
-  for (const auto& part : folder) {
-    built /= part;
-    if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) {
-      return fail(Error::io(built.string() + ": " + std::strerror(errno)));
-    }
-  }
+  auto made = files::make_private_folders(folder);
+  if (!made) return fail(Error::io(made.error().path.string() + ": " + made.error().message()));
   return {};
 }
 }  // namespace

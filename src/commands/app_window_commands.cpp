@@ -7,6 +7,7 @@
 #include "registry/registry.hpp"
 #include "services/widget_log.hpp"
 #include "services/widget_pointer.hpp"
+#include "util/files.hpp"
 
 namespace zendaro {
 

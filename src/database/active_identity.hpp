@@ -6,9 +6,6 @@
 
 namespace zendaro::db {
 
-// Unicode White_Space removed from both ends (the same set the web side's trim() uses).
-std::string_view trim_white_space(std::string_view text);
-
 // The owner id of a local profile: the hosted account id once linked (trimmed, when not
 // blank), otherwise the profile id exactly as stored.
 std::string_view product_user_id_of(std::string_view profile_id, const std::optional<std::string>& auth_user_id);

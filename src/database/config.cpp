@@ -1,11 +1,10 @@
 #include "database/config.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "util/files.hpp"
 
 namespace zendaro::db {
 
@@ -19,24 +18,6 @@ std::optional<std::filesystem::path> absolute_env(const char* name) {
 }
 }  // namespace
 
-Status create_private_directories(const std::filesystem::path& folder) {
-  if (folder.empty()) return {};
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return {};
-    return fail(Error::from_errno(ENOTDIR));
-  }
-  if (errno != ENOENT) return fail(Error::from_errno(errno));
-  const auto parent = folder.parent_path();
-  if (!parent.empty() && parent != folder) {
-    if (auto made = create_private_directories(parent); !made) return made;
-  }
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return fail(Error::from_errno(errno));
-  if (::stat(folder.c_str(), &info) != 0) return fail(Error::from_errno(errno));
-  if (!S_ISDIR(info.st_mode)) return fail(Error::from_errno(ENOTDIR));
-  return {};
-}
-
 Result<DatabaseConfig> DatabaseConfig::default_config() {
   std::filesystem::path base;
   if (auto xdg = absolute_env("XDG_DATA_HOME")) {
@@ -47,7 +28,7 @@ Result<DatabaseConfig> DatabaseConfig::default_config() {
     return fail(Error::io(std::string(kNoDataDirectory)));
   }
   const auto folder = base / kDataFolderName;
-  if (auto made = create_private_directories(folder); !made) return fail(made.error());
+  if (auto made = files::make_private_folders(folder); !made) return fail(made.error().as_error());
   return DatabaseConfig{folder / kRootDatabaseName};
 }
 

@@ -21,8 +21,4 @@ struct DatabaseConfig {
   static Result<DatabaseConfig> default_config();
 };
 
-// Creates a folder and its missing parents with mode 0700. An existing folder is fine; a
-// file in the way is an error.
-Status create_private_directories(const std::filesystem::path& folder);
-
 }  // namespace zendaro::db

@@ -1,12 +1,13 @@
 #include "database/connection.hpp"
 
 #include "database/config.hpp"
+#include "util/files.hpp"
 
 namespace zendaro::db {
 
 Result<SqliteConnection> DatabaseConnection::open_sqlite(const std::filesystem::path& path) {
   if (const auto parent = path.parent_path(); !parent.empty()) {
-    if (auto made = create_private_directories(parent); !made) return fail(made.error());
+    if (auto made = files::make_private_folders(parent); !made) return fail(made.error().as_error());
   }
   auto connection = SqliteConnection::open(path.string(), kOpenFlags);
   if (!connection) return fail(connection.error());

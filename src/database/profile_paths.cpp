@@ -1,5 +1,7 @@
 #include "database/profile_paths.hpp"
 
+#include "util/text.hpp"
+
 namespace zendaro::db {
 
 Status check_profile_key(std::string_view key) {
@@ -21,35 +23,6 @@ Result<std::filesystem::path> profile_database_path(const std::filesystem::path&
   return *folder / kProfileDatabaseFileName;
 }
 
-std::string path_text(const std::filesystem::path& path) {
-  const std::string& bytes = path.native();
-  std::string out;
-  out.reserve(bytes.size());
-  for (size_t pos = 0; pos < bytes.size();) {
-    const auto b0 = static_cast<unsigned char>(bytes[pos]);
-    size_t length = b0 < 0x80 ? 1 : (b0 >= 0xC2 && b0 <= 0xDF) ? 2 : (b0 >= 0xE0 && b0 <= 0xEF) ? 3
-                  : (b0 >= 0xF0 && b0 <= 0xF4) ? 4 : 0;
-    bool valid = length != 0 && pos + length <= bytes.size();
-    for (size_t i = 1; valid && i < length; ++i) {
-      const auto b = static_cast<unsigned char>(bytes[pos + i]);
-      valid = (b & 0xC0) == 0x80;
-      // Overlong forms, surrogates and values past U+10FFFF are not UTF-8 either.
-      if (valid && i == 1) {
-        if (b0 == 0xE0) valid = b >= 0xA0;
-        if (b0 == 0xED) valid = b <= 0x9F;
-        if (b0 == 0xF0) valid = b >= 0x90;
-        if (b0 == 0xF4) valid = b <= 0x8F;
-      }
-    }
-    if (valid) {
-      out.append(bytes, pos, length);
-      pos += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++pos;
-    }
-  }
-  return out;
-}
+std::string path_text(const std::filesystem::path& path) { return text::replace_invalid_utf8(path.native()); }
 
 }  // namespace zendaro::db

@@ -1,6 +1,7 @@
 #include "lib/bridge.hpp"
 
 #include "lib/app_context.hpp"
+#include "util/json_fields.hpp"
 #include "util/log.hpp"
 
 namespace zendaro {
@@ -10,8 +11,7 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 
 std::string text_field(const json& message, const char* key) {
-  auto it = message.find(key);
-  return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+  return json_fields::text_field(message, key).value_or(std::string());
 }
 }  // namespace
 
@@ -49,8 +49,7 @@ void Bridge::handle(const std::string& label, std::string_view text, const Send&
   }
   const std::string kind = text_field(message, "kind");
   if (kind == "invoke") {
-    std::int64_t id = 0;
-    if (auto it = message.find("id"); it != message.end() && it->is_number_integer()) id = it->get<std::int64_t>();
+    const std::int64_t id = json_fields::integer_field(message, "id").value_or(0);
     const std::string cmd = text_field(message, "cmd");
     static const json kNoArgs = json::object();
     auto args_it = message.find("args");
@@ -58,8 +57,7 @@ void Bridge::handle(const std::string& label, std::string_view text, const Send&
     app_.registry().dispatch(cmd, args, CommandContext{label, &app_},
                              [send, id](Outcome outcome) { send(reply_text(id, outcome)); });
   } else if (kind == "emit") {
-    std::optional<std::string> target;
-    if (auto it = message.find("target"); it != message.end() && it->is_string()) target = it->get<std::string>();
+    const std::optional<std::string> target = json_fields::text_field(message, "target");
     auto payload_it = message.find("payload");
     app_.events().emit(text_field(message, "event"),
                        payload_it != message.end() ? ordered_json(*payload_it) : ordered_json(), target);
@@ -68,8 +66,7 @@ void Bridge::handle(const std::string& label, std::string_view text, const Send&
   } else if (kind == "unlisten") {
     app_.events().unlisten(label, text_field(message, "event"));
   } else if (kind == "shell") {
-    std::int64_t id = 0;
-    if (auto it = message.find("id"); it != message.end() && it->is_number_integer()) id = it->get<std::int64_t>();
+    const std::int64_t id = json_fields::integer_field(message, "id").value_or(0);
     const std::string op = text_field(message, "op");
     auto reply = [send, id](std::expected<ordered_json, std::string> outcome) { send(reply_text(id, outcome)); };
     if (!shell_) {

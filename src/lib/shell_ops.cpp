@@ -8,6 +8,7 @@
 #include "lib/app_context.hpp"
 #include "platform/url_opener.hpp"
 #include "platform/window_manager.hpp"
+#include "util/json_fields.hpp"
 
 namespace zendaro {
 
@@ -23,17 +24,13 @@ class OpArgs {
  public:
   OpArgs(const std::string& op, const json& message) : op_(op), message_(message) {}
 
-  const json* find(const char* key) const {
-    auto it = message_.find(key);
-    return it == message_.end() || it->is_null() ? nullptr : &*it;
-  }
+  const json* find(const char* key) const { return json_fields::find(message_, key); }
   bool has(const char* key) const { return find(key) != nullptr; }
 
   bool flag(const char* key, bool fallback) {
     const json* v = find(key);
     if (!v) return fallback;
-    if (!v->is_boolean()) return wrong(key, "a boolean"), fallback;
-    return v->get<bool>();
+    return or_wrong(key, "a boolean", json_fields::as_bool(*v), fallback);
   }
   bool required_flag(const char* key) {
     if (!has(key)) return missing(key), false;
@@ -42,8 +39,7 @@ class OpArgs {
   double number(const char* key, double fallback) {
     const json* v = find(key);
     if (!v) return fallback;
-    if (!v->is_number()) return wrong(key, "a number"), fallback;
-    return v->get<double>();
+    return or_wrong(key, "a number", json_fields::as_number(*v), fallback);
   }
   double required_number(const char* key) {
     if (!has(key)) return missing(key), 0;
@@ -52,8 +48,7 @@ class OpArgs {
   std::string text(const char* key, std::string fallback) {
     const json* v = find(key);
     if (!v) return fallback;
-    if (!v->is_string()) return wrong(key, "a text"), fallback;
-    return v->get<std::string>();
+    return or_wrong(key, "a text", json_fields::as_text(*v), std::move(fallback));
   }
   std::string required_text(const char* key) {
     if (!has(key)) return missing(key), std::string();
@@ -93,6 +88,11 @@ class OpArgs {
   }
   void wrong(const char* key, const char* what) {
     if (error_.empty()) error_ = fmt::format("shell op {}: `{}` must be {}", op_, key, what);
+  }
+  template <class T>
+  T or_wrong(const char* key, const char* what, std::expected<T, json_fields::FieldError> read, T fallback) {
+    if (!read) return wrong(key, what), fallback;
+    return std::move(*read);
   }
 
   const std::string& op_;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <set>
 
+#include "util/text.hpp"
+
 namespace zendaro::record_fields {
 
 using nlohmann::json;
@@ -121,7 +123,7 @@ std::optional<json> parse_document(std::string_view text) {
   }
 }
 
-bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos; }
+bool is_blank(std::string_view text) { return text::is_blank(text); }
 
 Result<std::string> dump_strict(const nlohmann::ordered_json& value) {
   try {
@@ -153,7 +155,7 @@ Result<std::optional<std::string>> RowReader::text(std::string_view name, bool o
   if (std::holds_alternative<std::monostate>(**cell) && optional) return std::optional<std::string>{};
   const auto* value = std::get_if<std::string_view>(*cell);
   if (!value) return fail(type_error(**cell, index, name));
-  if (!is_valid_utf8(*value))
+  if (!text::is_valid_utf8(*value))
     return fail(Error::database(fmt::format("Invalid UTF-8 text at index: {}, name: {}", index, name)));
   return std::optional<std::string>(std::string(*value));
 }

@@ -17,10 +17,4 @@ using SqlCell = std::variant<std::monostate, std::int64_t, double, std::string_v
 // "NULL", "INTEGER", "REAL", "TEXT" or "BLOB".
 std::string_view storage_class_name(const SqlCell& cell);
 
-// Length of the valid UTF-8 sequence that starts at text[i], or 0 when the bytes there are not one.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t i);
-bool is_valid_utf8(std::string_view text);
-// The text with each invalid byte replaced by U+FFFD.
-std::string replace_invalid_utf8(std::string_view text);
-
 }  // namespace zendaro

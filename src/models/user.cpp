@@ -1,6 +1,7 @@
 #include "models/user.hpp"
 
 #include "util/ids.hpp"
+#include "util/text.hpp"
 
 namespace zendaro {
 

@@ -1,9 +1,9 @@
 #include "platform/mime_types.hpp"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
+
+#include "util/text.hpp"
 
 namespace zendaro::platform {
 
@@ -37,8 +37,7 @@ std::string mime_type_for_path(std::string_view path) {
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
     return "application/octet-stream";
   }
-  std::string ext(path.substr(dot + 1));
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string ext = text::ascii_lower(path.substr(dot + 1));
   for (const auto& [known, type] : kTypes) {
     if (known == ext) return std::string(type);
   }

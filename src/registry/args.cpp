@@ -2,18 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <limits>
-
 namespace zendaro {
 
 namespace {
 const nlohmann::json& empty_object() {
   static const nlohmann::json empty = nlohmann::json::object();
   return empty;
-}
-
-std::string type_message(std::string_view expected, const nlohmann::json& v) {
-  return fmt::format("type must be {}, but is {}", expected, v.type_name());
 }
 }  // namespace
 
@@ -34,14 +28,22 @@ void ArgReader::fail(std::string_view key, std::string_view message) {
   error_ = invalid_args_text(key, command_, message);
 }
 
+template <class T>
+std::optional<T> ArgReader::take(std::string_view key, std::expected<T, json_fields::FieldError> read) {
+  if (!read) {
+    fail(key, read.error().text);
+    return std::nullopt;
+  }
+  return std::move(*read);
+}
+
 const nlohmann::json* ArgReader::find(std::string_view key, bool required) {
   if (failed_) return nullptr;
-  auto it = args_.find(key);
-  if (it == args_.end() || (!required && it->is_null())) {
-    if (required) fail(key, missing_key_text(command_, key));
-    return nullptr;
-  }
-  return &*it;
+  // A required key may hold null: the type check then names it.
+  const auto null = required ? json_fields::Null::Value : json_fields::Null::Absent;
+  const nlohmann::json* v = json_fields::find(args_, key, null);
+  if (!v && required) fail(key, missing_key_text(command_, key));
+  return v;
 }
 
 std::string ArgReader::text(std::string_view key) { return opt_text_impl(key, true).value_or(""); }
@@ -51,11 +53,7 @@ std::optional<std::string> ArgReader::opt_text(std::string_view key) { return op
 std::optional<std::string> ArgReader::opt_text_impl(std::string_view key, bool required) {
   const nlohmann::json* v = find(key, required);
   if (!v) return std::nullopt;
-  if (!v->is_string()) {
-    fail(key, type_message("string", *v));
-    return std::nullopt;
-  }
-  return v->get<std::string>();
+  return take(key, json_fields::as_text(*v));
 }
 
 bool ArgReader::boolean(std::string_view key) { return opt_bool_impl(key, true).value_or(false); }
@@ -65,11 +63,7 @@ std::optional<bool> ArgReader::opt_bool(std::string_view key) { return opt_bool_
 std::optional<bool> ArgReader::opt_bool_impl(std::string_view key, bool required) {
   const nlohmann::json* v = find(key, required);
   if (!v) return std::nullopt;
-  if (!v->is_boolean()) {
-    fail(key, type_message("boolean", *v));
-    return std::nullopt;
-  }
-  return v->get<bool>();
+  return take(key, json_fields::as_bool(*v));
 }
 
 std::int64_t ArgReader::int64(std::string_view key) { return opt_int64_impl(key, true).value_or(0); }
@@ -79,17 +73,7 @@ std::optional<std::int64_t> ArgReader::opt_int64(std::string_view key) { return 
 std::optional<std::int64_t> ArgReader::opt_int64_impl(std::string_view key, bool required) {
   const nlohmann::json* v = find(key, required);
   if (!v) return std::nullopt;
-  // A fraction or an out-of-range unsigned is refused instead of silently truncated.
-  if (v->is_number_unsigned() &&
-      v->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-    fail(key, fmt::format("integer {} is out of range for a 64-bit signed integer", v->dump()));
-    return std::nullopt;
-  }
-  if (!v->is_number_integer()) {
-    fail(key, type_message("integer", *v));
-    return std::nullopt;
-  }
-  return v->get<std::int64_t>();
+  return take(key, json_fields::as_int64(*v));
 }
 
 double ArgReader::number(std::string_view key) { return opt_number_impl(key, true).value_or(0.0); }
@@ -99,11 +83,7 @@ std::optional<double> ArgReader::opt_number(std::string_view key) { return opt_n
 std::optional<double> ArgReader::opt_number_impl(std::string_view key, bool required) {
   const nlohmann::json* v = find(key, required);
   if (!v) return std::nullopt;
-  if (!v->is_number()) {
-    fail(key, type_message("number", *v));
-    return std::nullopt;
-  }
-  return v->get<double>();
+  return take(key, json_fields::as_number(*v));
 }
 
 nlohmann::json ArgReader::value(std::string_view key) {

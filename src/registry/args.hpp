@@ -3,9 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "util/json_fields.hpp"
 
 namespace zendaro {
 
@@ -40,6 +43,9 @@ class ArgReader {
   // The value under key, or nullptr when absent; records a missing-key error for required reads.
   const nlohmann::json* find(std::string_view key, bool required);
   void fail(std::string_view key, std::string_view message);
+  // The read value, or nothing with the first failure kept.
+  template <class T>
+  std::optional<T> take(std::string_view key, std::expected<T, json_fields::FieldError> read);
   std::optional<std::string> opt_text_impl(std::string_view key, bool required);
   std::optional<bool> opt_bool_impl(std::string_view key, bool required);
   std::optional<std::int64_t> opt_int64_impl(std::string_view key, bool required);

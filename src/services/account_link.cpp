@@ -13,6 +13,7 @@
 #include "services/local_identity.hpp"
 #include "util/ids.hpp"
 #include "util/log.hpp"
+#include "util/text.hpp"
 #include "util/time.hpp"
 
 namespace zendaro {
@@ -25,41 +26,6 @@ std::unexpected<std::string> refuse(std::string_view text) { return std::unexpec
 // SQL failures answer the storage layer's own text; the store's named steps their display text.
 std::unexpected<std::string> storage_error(const Error& error) { return std::unexpected(error.message()); }
 std::unexpected<std::string> display_error(const Error& error) { return std::unexpected(error.display()); }
-
-// ---- UTF-8 ------------------------------------------------------------------------------
-
-// The code point at text[i] and its length; a malformed byte reads as U+FFFD of length 1.
-std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  const std::size_t length = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || i + length > text.size()) return {0xFFFD, 1};
-  if (length == 1) return {b0, 1};
-  char32_t c = b0 & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto b = static_cast<unsigned char>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return {0xFFFD, 1};
-    c = (c << 6) | (b & 0x3F);
-  }
-  return {c, length};
-}
-
-void encode(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 // The C library's Unicode case tables, whatever locale the process runs in.
 locale_t unicode_ctype() {
@@ -78,31 +44,25 @@ std::string lower_case(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   char32_t previous = 0;
+  const auto at = [text](std::size_t i) { return text::decode_utf8_at(text, i, text::HighByte::Stray); };
   for (std::size_t i = 0; i < text.size();) {
-    auto [c, n] = decode_at(text, i);
+    auto [c, n] = at(i);
     i += n;
     if (c == 0x130) {
-      encode(U'i', out);
-      encode(0x307, out);
+      text::append_utf8(out, U'i');
+      text::append_utf8(out, 0x307);
     } else if (c == 0x3A3) {
-      const bool next_is_letter = i < text.size() && is_letter(decode_at(text, i).first);
-      encode(previous != 0 && is_letter(previous) && !next_is_letter ? 0x3C2 : 0x3C3, out);
+      const bool next_is_letter = i < text.size() && is_letter(at(i).code);
+      text::append_utf8(out, previous != 0 && is_letter(previous) && !next_is_letter ? 0x3C2 : 0x3C3);
     } else {
-      encode(static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), unicode_ctype())), out);
+      text::append_utf8(out, static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), unicode_ctype())));
     }
     previous = c;
   }
   return out;
 }
 
-bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+using text::equals_ascii_case_insensitive;
 
 bool is_canonical_uuid(std::string_view text) {
   if (!ids::is_uuid(text)) return false;
@@ -113,7 +73,7 @@ bool is_canonical_uuid(std::string_view text) {
 
 std::optional<std::string> trimmed(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
-  std::string_view t = db::trim_white_space(*text);
+  std::string_view t = text::trim_white_space(*text);
   if (t.empty()) return std::nullopt;
   return std::string(t);
 }
@@ -195,17 +155,18 @@ LinkAction decide_link_action(const std::optional<LinkedIdentity>& existing,
                               const std::optional<std::string>& active_auth_user_id,
                               const std::optional<std::string>& active_last_auth_user_id, std::string_view auth_user_id) {
   if (existing) return LinkAction::ActivateExisting;
-  const std::string_view account = db::trim_white_space(auth_user_id);
-  if (active_auth_user_id && !db::trim_white_space(*active_auth_user_id).empty()) return LinkAction::CreateNewProfile;
+  const std::string_view account = text::trim_white_space(auth_user_id);
+  if (active_auth_user_id && !text::trim_white_space(*active_auth_user_id).empty()) return LinkAction::CreateNewProfile;
   if (!active_last_auth_user_id) return LinkAction::LinkActiveProfile;
-  const std::string_view last = db::trim_white_space(*active_last_auth_user_id);
+  const std::string_view last = text::trim_white_space(*active_last_auth_user_id);
   if (last.empty() || last == account) return LinkAction::LinkActiveProfile;
   return LinkAction::CreateNewProfile;
 }
 
 std::string first_chars(std::string_view text, std::size_t max_chars) {
   std::size_t i = 0;
-  for (std::size_t count = 0; i < text.size() && count < max_chars; ++count) i += decode_at(text, i).second;
+  for (std::size_t count = 0; i < text.size() && count < max_chars; ++count)
+    i += text::decode_utf8_at(text, i, text::HighByte::Stray).length;
   return std::string(text.substr(0, i));
 }
 
@@ -295,7 +256,7 @@ LinkStatus switch_active_identity(SqliteConnection& root, std::int64_t row_id, s
 }
 
 LinkStatus link_auth_user_blocking(db::ProfileStore& store, const LinkRequest& request) {
-  const std::string auth(db::trim_white_space(request.auth_user_id));
+  const std::string auth(text::trim_white_space(request.auth_user_id));
   if (auth.empty()) return refuse(kAuthUserIdRequired);
   if (!is_canonical_uuid(auth)) return display_error(Error::validation(std::string(kAuthUserIdNotUuid)));
   const bool email_present = trimmed(request.email).has_value();

@@ -12,6 +12,7 @@
 #include "database/profile_paths.hpp"
 #include "database/profile_seed.hpp"
 #include "repositories/identity_repository.hpp"
+#include "util/files.hpp"
 #include "util/log.hpp"
 
 namespace zendaro {
@@ -37,8 +38,7 @@ Result<db::ActiveIdentityRow> read_active_row(ProfileStore& store) {
 // starts from the file kept under the profile id. The copy goes through the backup API so a
 // file another connection still writes is copied as one consistent snapshot, log included.
 Status copy_legacy_profile_file(const std::filesystem::path& legacy, const std::filesystem::path& path) {
-  if (auto made = db::create_private_directories(path.parent_path()); !made)
-    return fail(Error::io(made.error().message()));
+  if (auto made = files::make_private_folders(path.parent_path()); !made) return fail(Error::io(made.error().message()));
   auto source = db::DatabaseConnection::open_read_only(legacy);
   if (!source) return fail(Error::io(source.error().message()));
   if (auto copied = db::copy_live_database(*source, path); !copied) return fail(Error::io(copied.error().message()));

@@ -6,13 +6,14 @@
 #include "repositories/identity_repository.hpp"
 #include "util/ids.hpp"
 #include "util/time.hpp"
+#include "util/text.hpp"
 
 namespace zendaro {
 
 Result<std::string> owner_for_request(std::string_view product_user_id, std::optional<std::string> requested) {
-  std::string owner(db::trim_white_space(product_user_id));
+  std::string owner(text::trim_white_space(product_user_id));
   if (!requested) return owner;
-  const std::string_view asked = db::trim_white_space(*requested);
+  const std::string_view asked = text::trim_white_space(*requested);
   if (asked.empty() || asked == kLegacyLocalUserId || asked == owner) return owner;
   return fail(Error::validation(std::string(kRequestedUserIdMismatch)));
 }

@@ -4,6 +4,8 @@
 
 #include "database/config.hpp"
 #include "database/profile_paths.hpp"
+#include "util/files.hpp"
+#include "util/text.hpp"
 
 namespace zendaro {
 
@@ -13,20 +15,10 @@ bool keeps(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
 }
 
-// Byte length of the UTF-8 scalar led by b; a stray byte counts as one scalar.
-size_t scalar_length(std::string_view text, size_t pos) {
-  const auto b = static_cast<unsigned char>(text[pos]);
-  size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-  if (pos + length > text.size()) return 1;
-  for (size_t i = 1; i < length; ++i)
-    if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return 1;
-  return length;
-}
-
 }  // namespace
 
 std::string sanitize_storage_kind(std::string_view kind) {
-  const std::string_view trimmed = db::trim_white_space(kind);
+  const std::string_view trimmed = text::trim_white_space(kind);
   std::string out;
   bool all_underscores = true;
   for (size_t pos = 0; pos < trimmed.size();) {
@@ -37,7 +29,7 @@ std::string sanitize_storage_kind(std::string_view kind) {
       ++pos;
     } else {
       out.push_back('_');
-      pos += scalar_length(trimmed, pos);
+      pos += text::decode_utf8_at(trimmed, pos).length;
     }
   }
   if (all_underscores) return std::string(kFallbackStorageKind);
@@ -50,8 +42,8 @@ Result<std::filesystem::path> ProfileStorage::profile_dir_at(const std::filesyst
   auto folder = db::profile_folder_path(root_db_path, identity.product_user_id());
   if (!folder) return fail(folder.error());
   std::filesystem::path dir = *folder;
-  if (kind && !db::trim_white_space(*kind).empty()) dir /= sanitize_storage_kind(*kind);
-  if (auto made = db::create_private_directories(dir); !made)
+  if (kind && !text::trim_white_space(*kind).empty()) dir /= sanitize_storage_kind(*kind);
+  if (auto made = files::make_private_folders(dir); !made)
     return fail(Error::internal(fmt::format(fmt::runtime(kProfileStorageDirFailed), made.error().message())));
   return dir;
 }

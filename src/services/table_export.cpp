@@ -1,21 +1,16 @@
 #include "services/table_export.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <system_error>
 
 #include "services/local_identity.hpp"
 #include "services/profile_storage.hpp"
 #include "util/ids.hpp"
+#include "util/text.hpp"
 
 namespace zendaro {
 
@@ -23,18 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+using text::ascii_lower;
 
 std::string blob_text(const BlobCell& blob) { return fmt::format("<blob {} bytes>", blob.bytes); }
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-std::string os_text(int error_number) { return std::error_code(error_number, std::generic_category()).message(); }
 
 }  // namespace
 
@@ -112,9 +98,9 @@ void append_json_string(std::string& out, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      const std::size_t length = utf8_sequence_length(text, i);
+      const std::size_t length = text::utf8_sequence_length(text, i);
       if (length == 0) {
-        out.append(kReplacement);
+        out.append(text::kReplacementCharacter);
         ++i;
       } else {
         out.append(text.substr(i, length));
@@ -170,7 +156,7 @@ void append_json_value(std::string& out, const SqlCell& value) {
       value);
 }
 
-std::string path_display(const fs::path& path) { return replace_invalid_utf8(path.native()); }
+std::string path_display(const fs::path& path) { return text::replace_invalid_utf8(path.native()); }
 
 bool has_export_extension(const fs::path& path) {
   const std::string extension = path.filename().extension().string();
@@ -218,98 +204,6 @@ std::expected<fs::path, std::string> resolve_export_path(std::string_view text, 
   return path;
 }
 
-// ---- atomic writer ----------------------------------------------------------------------
-
-namespace {
-constexpr std::size_t kWriteBlock = 1 << 20;
-}
-
-AtomicFileWriter::AtomicFileWriter(fs::path target) : target_(std::move(target)) {}
-
-AtomicFileWriter::~AtomicFileWriter() { discard(); }
-
-std::expected<void, std::string> AtomicFileWriter::open() {
-  fs::path folder = target_.parent_path();
-  if (folder.empty()) folder = ".";
-  // A name of our own, not the target's: a target name near the length limit must still work.
-  temp_ = folder / fmt::format(".zendaro-export-{}.part", ids::new_hex_id());
-  // 0666 before the umask, as a plain create would give the final file.
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd_ < 0) {
-    failure_ = os_text(errno);
-    temp_.clear();
-    return std::unexpected(*failure_);
-  }
-  buffer_.reserve(kWriteBlock);
-  return {};
-}
-
-std::expected<void, std::string> AtomicFileWriter::write_all(std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failure_ = os_text(errno);
-      return std::unexpected(*failure_);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
-std::expected<void, std::string> AtomicFileWriter::flush_buffer() {
-  auto written = write_all(buffer_);
-  buffer_.clear();
-  return written;
-}
-
-std::expected<void, std::string> AtomicFileWriter::write(std::string_view bytes) {
-  if (failure_) return std::unexpected(*failure_);
-  if (fd_ < 0) return std::unexpected(os_text(EBADF));
-  if (buffer_.size() + bytes.size() < kWriteBlock) {
-    buffer_.append(bytes);
-    return {};
-  }
-  // Large pieces go straight to the file instead of through a second copy.
-  if (auto flushed = flush_buffer(); !flushed) return flushed;
-  return write_all(bytes);
-}
-
-std::expected<void, std::string> AtomicFileWriter::commit() {
-  if (failure_) return std::unexpected(*failure_);
-  if (fd_ < 0) return std::unexpected(os_text(EBADF));
-  if (auto flushed = flush_buffer(); !flushed) return flushed;
-  // The bytes reach the disk before the name does, so a crash leaves the old file or the new one.
-  if (::fdatasync(fd_) != 0) {
-    failure_ = os_text(errno);
-    return std::unexpected(*failure_);
-  }
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) {
-    failure_ = os_text(errno);
-    return std::unexpected(*failure_);
-  }
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    failure_ = os_text(errno);
-    return std::unexpected(*failure_);
-  }
-  temp_.clear();
-  return {};
-}
-
-void AtomicFileWriter::discard() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
-  }
-}
-
 }  // namespace zendaro
 
 // ---- export sink ------------------------------------------------------------------------
@@ -320,7 +214,7 @@ namespace {
 constexpr std::size_t kSinkBlock = 256 * 1024;
 }
 
-ExportSink::ExportSink(ExportFormat format, std::vector<std::string> columns, AtomicFileWriter& writer)
+ExportSink::ExportSink(ExportFormat format, std::vector<std::string> columns, files::AtomicFileWriter& writer)
     : format_(format), columns_(std::move(columns)), writer_(writer) {
   key_order_.resize(columns_.size());
   for (std::size_t i = 0; i < key_order_.size(); ++i) key_order_[i] = i;
@@ -379,7 +273,7 @@ std::expected<std::int64_t, std::string> export_table_rows(db::SqliteConnection&
   auto rows = export_repository::OwnerRows::open(connection, table, owner_id);
   if (!rows) return std::unexpected(rows.error().message());
 
-  AtomicFileWriter writer(path);
+  files::AtomicFileWriter writer(path, kExportTempPrefix);
   if (auto opened = writer.open(); !opened) return std::unexpected(opened.error());
   ExportSink sink(format, rows->columns(), writer);
   while (true) {
@@ -396,13 +290,6 @@ std::expected<std::int64_t, std::string> export_table_rows(db::SqliteConnection&
 // ---- use cases --------------------------------------------------------------------------
 
 namespace {
-
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\n\r\f\v");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\n\r\f\v");
-  return text.substr(first, last - first + 1);
-}
 
 // The active profile's exports folder, created on demand.
 ExportsDir exports_dir_of(db::ProfileStore& store) {
@@ -422,7 +309,7 @@ void to_json(nlohmann::ordered_json& json, const ExportSummary& summary) {
 std::expected<ExportSummary, std::string> export_table(const ExportRequest& request, db::ProfileStore& store) {
   auto owner = LocalIdentity::owner_id(store, request.user_id);
   if (!owner) return std::unexpected(owner.error().display());
-  const std::string_view requested = trim(request.file_path);
+  const std::string_view requested = text::trim_ascii_white_space(request.file_path);
   if (requested.empty()) return std::unexpected(std::string(kExportPathRequired));
   const auto format = parse_export_format(request.format);
   if (!format) return std::unexpected(std::string(kUnsupportedExportFormat));
@@ -444,12 +331,12 @@ std::expected<ExportSummary, std::string> export_table(const ExportRequest& requ
 
 std::expected<std::string, std::string> write_export(std::string_view file_path, std::string_view contents,
                                                      db::ProfileStore& store) {
-  const std::string_view requested = trim(file_path);
+  const std::string_view requested = text::trim_ascii_white_space(file_path);
   if (requested.empty()) return std::unexpected(std::string(kExportPathRequired));
   auto path = resolve_export_path(requested, exports_dir_of(store));
   if (!path) return std::unexpected(path.error());
   if (!has_export_extension(*path)) return std::unexpected(std::string(kExportExtension));
-  AtomicFileWriter writer(*path);
+  files::AtomicFileWriter writer(*path, kExportTempPrefix);
   if (auto opened = writer.open(); !opened) return std::unexpected(opened.error());
   if (auto written = writer.write(contents); !written) return std::unexpected(written.error());
   if (auto committed = writer.commit(); !committed) return std::unexpected(committed.error());

@@ -18,6 +18,7 @@
 #include "models/sql_cell.hpp"
 #include "database/profile_store.hpp"
 #include "repositories/export_repository.hpp"
+#include "util/files.hpp"
 
 namespace zendaro {
 
@@ -29,6 +30,8 @@ inline constexpr std::string_view kExportOutsideFolder =
     "Relative export paths must stay inside the profile exports folder.";
 // "{}": the operating system's error text.
 inline constexpr std::string_view kExportDirectoryFailed = "Failed to create export directory: {}";
+// Export files are written through ".zendaro-export-<hex>.part" beside the target.
+inline constexpr std::string_view kExportTempPrefix = ".zendaro-export-";
 
 enum class ExportFormat { Csv, Json };
 // "csv" or "json" after ASCII lower-casing; anything else is no format.
@@ -62,39 +65,12 @@ std::expected<std::filesystem::path, std::string> resolve_export_path(std::strin
                                                                       const ExportsDir& exports_dir);
 bool has_export_extension(const std::filesystem::path& path);
 
-// Writes a file through a temporary name in the same folder and renames it over the target
-// only once every byte is on disk, so a failed export never leaves half a file over an old one.
-// Errors are the operating system's texts.
-class AtomicFileWriter {
- public:
-  explicit AtomicFileWriter(std::filesystem::path target);
-  ~AtomicFileWriter();
-  AtomicFileWriter(const AtomicFileWriter&) = delete;
-  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
-
-  std::expected<void, std::string> open();
-  // Buffers and writes in large blocks; after the first failure every call fails with it.
-  std::expected<void, std::string> write(std::string_view bytes);
-  std::expected<void, std::string> commit();
-
- private:
-  std::expected<void, std::string> flush_buffer();
-  std::expected<void, std::string> write_all(std::string_view bytes);
-  void discard();
-
-  std::filesystem::path target_;
-  std::filesystem::path temp_;
-  int fd_ = -1;
-  std::string buffer_;
-  std::optional<std::string> failure_;
-};
-
 // Turns rows into the export file's text as they come, so a large table never sits in memory.
 // CSV: a header of the column names, then one line per row, every line ending in LF. JSON: an
 // array of objects in two-space pretty form, keys in byte order, "[]" for no rows, no final LF.
 class ExportSink {
  public:
-  ExportSink(ExportFormat format, std::vector<std::string> columns, AtomicFileWriter& writer);
+  ExportSink(ExportFormat format, std::vector<std::string> columns, files::AtomicFileWriter& writer);
 
   std::expected<void, std::string> row(const std::vector<SqlCell>& values);
   std::expected<void, std::string> finish();
@@ -104,7 +80,7 @@ class ExportSink {
   ExportFormat format_;
   std::vector<std::string> columns_;
   std::vector<std::size_t> key_order_;
-  AtomicFileWriter& writer_;
+  files::AtomicFileWriter& writer_;
   std::string text_;
   std::int64_t rows_ = 0;
 };

@@ -3,97 +3,26 @@
 #include <algorithm>
 #include <charconv>
 
+#include "util/text.hpp"
+
 namespace zendaro {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
 constexpr std::string_view kEllipsis = "\u2026";
 constexpr std::size_t kMaxLabelChars = 32;
 
-// Decodes UTF-8; a malformed sequence becomes U+FFFD so the menu only ever gets valid text.
-std::u32string decode_utf8(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if (lead < 0x80) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2, cp = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, cp = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, cp = lead & 0x07, min = 0x10000;
-    } else {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    std::size_t k = 1;
-    for (; k < length && i + k < text.size(); ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) break;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if (k < length || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(kReplacement);
-      i += std::max<std::size_t>(k, 1);
-      continue;
-    }
-    out.push_back(cp);
-    i += length;
-  }
-  return out;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// Unicode White_Space.
-bool is_whitespace(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
+using text::append_utf8;
+using text::decode_utf8;
 
 // Control characters other than whitespace.
 bool is_dropped_control(char32_t cp) {
   const bool control = cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F);
-  return control && !is_whitespace(cp);
+  return control && !text::is_white_space(cp);
 }
 
-std::string trimmed(std::string_view text) {
-  const std::u32string chars = decode_utf8(text);
-  std::size_t begin = 0;
-  std::size_t end = chars.size();
-  while (begin < end && is_whitespace(chars[begin])) ++begin;
-  while (end > begin && is_whitespace(chars[end - 1])) --end;
-  std::string out;
-  for (std::size_t i = begin; i < end; ++i) append_utf8(out, chars[i]);
-  return out;
-}
+// A malformed byte reads as U+FFFD, so it is not blank.
+bool is_blank_name(std::string_view name) { return std::ranges::all_of(decode_utf8(name), text::is_white_space); }
 
 TrayOp make_op(TrayOp::Kind kind, std::size_t index = 0, std::string text = {}, bool enabled = false) {
   return TrayOp{kind, index, std::move(text), enabled};
@@ -132,7 +61,7 @@ std::string sanitize_project_name(std::string_view name) {
   std::u32string joined;
   bool pending_space = false;
   for (char32_t cp : chars) {
-    if (is_whitespace(cp)) {
+    if (text::is_white_space(cp)) {
       pending_space = !joined.empty();
       continue;
     }
@@ -159,7 +88,7 @@ TrayLayout tray_layout_for(const TrayQuickActionsModel& model) {
   if (!model.tracking_ready) return layout;
 
   std::optional<std::string> name;
-  if (model.active_project_name && !trimmed(*model.active_project_name).empty()) {
+  if (model.active_project_name && !is_blank_name(*model.active_project_name)) {
     name = sanitize_project_name(*model.active_project_name);
   }
   const std::string separator = " \u00b7 ";

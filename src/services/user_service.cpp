@@ -6,18 +6,14 @@
 #include <utility>
 
 #include "repositories/user_repository.hpp"
+#include "util/text.hpp"
 
 namespace zendaro::user_service {
 
 namespace {
 
-bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos; }
-
-// Characters, not bytes: a name in any script gets the same 100.
-std::size_t char_count(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
+using text::char_count;
+using text::is_blank;
 
 Status invalid(std::string_view message) { return fail(Error::validation(std::string(message))); }
 

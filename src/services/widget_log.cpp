@@ -11,6 +11,8 @@
 
 #include "platform/app_paths.hpp"
 
+#include "util/files.hpp"
+
 namespace zendaro {
 
 namespace {
@@ -18,19 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string errno_text(int error) { return std::strerror(error); }
-
-// Each missing folder is made private to the user.
-Status make_private_folders(const fs::path& folder) {
-  fs::path built;
-  for (const auto& part : folder) {
-    built /= part;
-    if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return fail(Error::io(errno_text(errno)));
-  }
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) != 0) return fail(Error::io(errno_text(errno)));
-  if (!S_ISDIR(info.st_mode)) return fail(Error::io(errno_text(ENOTDIR)));
-  return {};
-}
 
 void trim_if_large(const fs::path& file) {
   std::error_code ec;
@@ -67,7 +56,7 @@ std::optional<std::string_view> widget_log_kept_tail(std::string_view contents) 
 }
 
 Status append_widget_log_line(const fs::path& file, std::string_view line) {
-  if (auto made = make_private_folders(file.parent_path()); !made) return made;
+  if (auto made = files::make_private_folders(file.parent_path()); !made) return fail(made.error().as_error());
   trim_if_large(file);
   const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return fail(Error::io(errno_text(errno)));

@@ -166,34 +166,6 @@ TEST(TableExportTest, ExportPathRules) {
   EXPECT_EQ(blocked.error().rfind("Failed to create export directory: ", 0), 0u) << blocked.error();
 }
 
-TEST(TableExportTest, AtomicWriterReplacesOnlyOnCommit) {
-  TempDir root;
-  const fs::path target = root.path() / "out.csv";
-  std::ofstream(target) << "old contents";
-
-  {
-    AtomicFileWriter abandoned(target);
-    ASSERT_TRUE(abandoned.open());
-    ASSERT_TRUE(abandoned.write("half of a new"));
-  }
-  EXPECT_EQ(read_all(target), "old contents");
-  EXPECT_EQ(std::distance(fs::directory_iterator(root.path()), fs::directory_iterator()), 1);
-
-  AtomicFileWriter writer(target);
-  ASSERT_TRUE(writer.open());
-  const std::string big(3 << 20, 'x');
-  ASSERT_TRUE(writer.write("head\n"));
-  ASSERT_TRUE(writer.write(big));
-  ASSERT_TRUE(writer.commit());
-  EXPECT_EQ(read_all(target), "head\n" + big);
-  EXPECT_EQ(std::distance(fs::directory_iterator(root.path()), fs::directory_iterator()), 1);
-
-  AtomicFileWriter missing_folder(root.path() / "no-such-folder" / "x.csv");
-  const auto opened = missing_folder.open();
-  ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.error(), "No such file or directory");
-}
-
 namespace {
 
 // Runs rows through a sink into a file and answers the file's text.
@@ -201,7 +173,7 @@ std::string export_text(ExportFormat format, std::vector<std::string> columns,
                         const std::vector<std::vector<SqlCell>>& rows) {
   TempDir root;
   const fs::path target = root.path() / "t.out";
-  AtomicFileWriter writer(target);
+  files::AtomicFileWriter writer(target, kExportTempPrefix);
   EXPECT_TRUE(writer.open());
   ExportSink sink(format, std::move(columns), writer);
   for (const auto& row : rows) EXPECT_TRUE(sink.row(row));

@@ -430,7 +430,7 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
     const std::string user_id = (*claims)["sub"].get<std::string>();
     // A token without a session (the dev helpers mint those) names only its user.
     const std::string session_id = claims->value("session_id", "");
-    if (!session_id.empty() && !is_uuid(session_id)) {
+    if (!session_id.empty() && !ids::is_uuid(session_id)) {
       return auth_error(403, "bad_jwt", "invalid claim: session_id claim must be a UUID");
     }
     auto live = conn.exec(

@@ -4,6 +4,7 @@
 #include "crypto.hpp"
 #include "gateway.hpp"
 #include "jwt.hpp"
+#include "util/ids.hpp"
 
 namespace zendaro::hosted {
 namespace {
@@ -74,7 +75,7 @@ HttpResponse Gateway::handle_dev(const HttpRequest& request, std::string_view de
 
   if (dev_path == "token" && post) {
     const auto user_id = text_field(body, "user_id");
-    if (!user_id || !is_uuid(*user_id)) return bad_request("user_id must be a UUID");
+    if (!user_id || !ids::is_uuid(*user_id)) return bad_request("user_id must be a UUID");
     json extra = json::object();
     for (const char* key : {"role", "aud", "session_id", "email"}) {
       if (body.contains(key)) extra[key] = body[key];
@@ -117,7 +118,7 @@ HttpResponse Gateway::handle_dev(const HttpRequest& request, std::string_view de
 
   if (dev_path == "delete-user" && post) {
     const auto user_id = text_field(body, "user_id");
-    if (!user_id || !is_uuid(*user_id)) return bad_request("user_id must be a UUID");
+    if (!user_id || !ids::is_uuid(*user_id)) return bad_request("user_id must be a UUID");
     auto done = conn.exec("DELETE FROM auth.users WHERE id = $1::uuid", {*user_id});
     if (!done) return fail(done.error());
     return HttpResponse::json(200, {{"ok", true}});
@@ -149,7 +150,7 @@ HttpResponse Gateway::handle_dev(const HttpRequest& request, std::string_view de
     const auto org_id = text_field(body, "org_id");
     const auto user_id = text_field(body, "user_id");
     const auto role = text_field(body, "role");
-    if (!org_id || !user_id || !role || !is_uuid(*org_id) || !is_uuid(*user_id)) {
+    if (!org_id || !user_id || !role || !ids::is_uuid(*org_id) || !ids::is_uuid(*user_id)) {
       return bad_request("org_id, user_id and role are required");
     }
     auto done = conn.exec(
@@ -162,7 +163,7 @@ HttpResponse Gateway::handle_dev(const HttpRequest& request, std::string_view de
 
   if (dev_path == "leaderboard/hide" && post) {
     const auto user_id = text_field(body, "user_id");
-    if (!user_id || !is_uuid(*user_id)) return bad_request("user_id must be a UUID");
+    if (!user_id || !ids::is_uuid(*user_id)) return bad_request("user_id must be a UUID");
     auto done = conn.exec(
         "INSERT INTO private.lb_moderation (user_id, reason) VALUES ($1::uuid, $2) "
         "ON CONFLICT (user_id) DO UPDATE SET reason = excluded.reason",

@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "gateway.hpp"
-#include "jwt.hpp"
+#include "util/ids.hpp"
 
 namespace zendaro::hosted {
 namespace {
@@ -55,7 +55,7 @@ HttpResponse Gateway::handle_functions(const HttpRequest& request, std::string_v
   if (email.size() > 254 || !std::regex_match(email, email_pattern)) return refuse("invalid_email");
   std::optional<std::string> device;
   if (body.contains("device_id") && !body["device_id"].is_null()) {
-    if (!body["device_id"].is_string() || !is_uuid(body["device_id"].get<std::string>())) return refuse("invalid_device_id");
+    if (!body["device_id"].is_string() || !ids::is_uuid(body["device_id"].get<std::string>())) return refuse("invalid_device_id");
     device = body["device_id"].get<std::string>();
   }
 

@@ -1,6 +1,7 @@
 #include "jwt.hpp"
 
 #include "crypto.hpp"
+#include "util/ids.hpp"
 
 namespace zendaro::hosted {
 namespace {
@@ -31,19 +32,6 @@ bool audience_ok(const json& claims) {
 }
 
 }  // namespace
-
-bool is_uuid(std::string_view text) {
-  if (text.size() != 36) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (c != '-') return false;
-    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string sign_hs256(const json& claims, std::string_view secret) {
   const std::string header = base64url_encode(R"({"alg":"HS256","typ":"JWT"})");
@@ -91,7 +79,7 @@ std::expected<json, TokenFailure> verify_user_token(std::string_view token, std:
   }
   if (!audience_ok(claims)) return refuse(TokenProblem::BadClaims, "JWT audience is not allowed");
   const auto sub = claims.find("sub");
-  if (sub == claims.end() || !sub->is_string() || !is_uuid(sub->get<std::string>())) {
+  if (sub == claims.end() || !sub->is_string() || !ids::is_uuid(sub->get<std::string>())) {
     return refuse(TokenProblem::BadClaims, "JWT subject is not a user id");
   }
   return claims;

@@ -26,6 +26,4 @@ std::expected<nlohmann::json, TokenFailure> verify_user_token(std::string_view t
                                                               std::int64_t now_seconds,
                                                               std::int64_t leeway_seconds);
 
-bool is_uuid(std::string_view text);
-
 }  // namespace zendaro::hosted

@@ -15,6 +15,7 @@
 #include "platform/fake/url_opener.hpp"
 #include "services/keychain.hpp"
 #include "services/quick_actions.hpp"
+#include "util/json_fields.hpp"
 #include "util/log.hpp"
 
 namespace zendaro::testhost {
@@ -328,9 +329,9 @@ void TestHost::on_control_message(Connection& connection, const std::string& tex
   json reply = {{"id", nullptr}};
   if (request.is_object() && request.contains("id")) reply["id"] = request["id"];
   std::expected<json, std::string> outcome = std::unexpected(std::string("a request needs an op"));
-  if (request.is_object() && request.contains("op") && request["op"].is_string()) {
+  if (auto op = json_fields::text_field(request, "op")) {
     const json args = request.contains("args") && request["args"].is_object() ? request["args"] : json::object();
-    outcome = control_op(request["op"].get<std::string>(), args);
+    outcome = control_op(*op, args);
   }
   reply["ok"] = outcome.has_value();
   if (outcome) {
@@ -344,11 +345,7 @@ void TestHost::on_control_message(Connection& connection, const std::string& tex
 }
 
 std::expected<json, std::string> TestHost::control_op(const std::string& op, const json& args) {
-  auto text_arg = [&args](const char* key) -> std::optional<std::string> {
-    auto it = args.find(key);
-    if (it == args.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-  };
+  auto text_arg = [&args](const char* key) { return json_fields::text_field(args, key); };
   if (op == "windows.dump") {
     json out = json::array();
     for (const auto& label : windows_->labels()) {
@@ -364,11 +361,9 @@ std::expected<json, std::string> TestHost::control_op(const std::string& op, con
     return json(nullptr);
   }
   if (op == "clock.advance") {
-    auto it = args.find("ms");
-    if (it == args.end() || !it->is_number() || it->get<double>() < 0) {
-      return std::unexpected(std::string("clock.advance needs args.ms, a number of milliseconds"));
-    }
-    clock_.advance(std::chrono::milliseconds(static_cast<std::int64_t>(it->get<double>())));
+    const auto ms = json_fields::number_field(args, "ms");
+    if (!ms || *ms < 0) return std::unexpected(std::string("clock.advance needs args.ms, a number of milliseconds"));
+    clock_.advance(std::chrono::milliseconds(static_cast<std::int64_t>(*ms)));
     return json(nullptr);
   }
   if (op == "events.emit") {

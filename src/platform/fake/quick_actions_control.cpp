@@ -3,19 +3,11 @@
 #include "platform/fake/global_shortcut.hpp"
 #include "platform/fake/tray.hpp"
 #include "services/quick_actions.hpp"
+#include "util/json_fields.hpp"
 
 namespace zendaro::platform {
 
-namespace {
-
-std::optional<std::string> text_field(const nlohmann::json& message, const char* key) {
-  if (!message.is_object()) return std::nullopt;
-  auto it = message.find(key);
-  if (it == message.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-}  // namespace
+using json_fields::text_field;
 
 std::optional<std::expected<nlohmann::json, std::string>> handle_quick_actions_control(
     std::string_view op, const nlohmann::json& message, FakeTray& tray, FakeGlobalShortcut& shortcut) {
