@@ -1,12 +1,15 @@
-#include "platform/fake/quick_actions_control.hpp"
+#include "app/testhost/quick_actions_control.hpp"
 
 #include "platform/fake/shortcut_fake.hpp"
 #include "platform/fake/tray_fake.hpp"
 #include "services/quick_actions.hpp"
 
-namespace zendaro::platform {
+namespace zendaro::testhost {
 
 namespace {
+using platform::ButtonState;
+using platform::MouseButton;
+using platform::ShortcutState;
 
 std::optional<std::string> text_field(const nlohmann::json& message, const char* key) {
   if (!message.is_object()) return std::nullopt;
@@ -18,7 +21,7 @@ std::optional<std::string> text_field(const nlohmann::json& message, const char*
 }  // namespace
 
 std::optional<std::expected<nlohmann::json, std::string>> handle_quick_actions_control(
-    std::string_view op, const nlohmann::json& message, FakeTray& tray, FakeGlobalShortcut& shortcut) {
+    std::string_view op, const nlohmann::json& message, platform::FakeTray& tray, platform::FakeGlobalShortcut& shortcut) {
   using Answer = std::expected<nlohmann::json, std::string>;
   if (op == "tray.dump") return Answer(tray.dump());
   if (op == "tray.click") {
@@ -51,10 +54,10 @@ std::optional<std::expected<nlohmann::json, std::string>> handle_quick_actions_c
   }
   if (op == "shortcut.failNextRegistration") {
     shortcut.fail_next_registration(
-        text_field(message, "error").value_or(std::string(FakeGlobalShortcut::kTakenText)));
+        text_field(message, "error").value_or(std::string(platform::FakeGlobalShortcut::kTakenText)));
     return Answer(nlohmann::json(nullptr));
   }
   return std::nullopt;
 }
 
-}  // namespace zendaro::platform
+}  // namespace zendaro::testhost
