@@ -207,6 +207,16 @@ function pageTools() {
   };
 }
 
+// Settles once the app in this page has shown its own window, the last step of its start-up
+// chrome: from then on a test's window operations are not undone by the app's.
+export function appShownItsWindow(page, label, timeout = 15000) {
+  return page.waitForFunction((own) => {
+    const { sent, received } = window.__e2e.wire;
+    const show = sent.find((m) => m.kind === 'shell' && m.op === 'window.show' && m.label === own);
+    return Boolean(show) && received.some((m) => m.kind === 'reply' && m.id === show.id);
+  }, label, { timeout, polling: 50 });
+}
+
 // The address a window's page has in the app: its own view and the host's query.
 export function pageUrl(host, relative, label) {
   const url = new URL(relative.replace(/^\//, ''), `${host.url}/`);

@@ -25,6 +25,7 @@ using nlohmann::json;
 
 constexpr const char* kTokenHeader = "X-Zendaro-Token";
 constexpr const char* kSessionCookie = "zendaro_session";
+constexpr std::string_view kBrowserIconPath = "favicon.ico";
 constexpr gint64 kMaxMessage = 64 * 1024 * 1024;
 // How long a quit waits for the sockets to finish their close handshakes.
 constexpr guint kCloseDeadlineMs = 3000;
@@ -253,6 +254,11 @@ void TestHost::serve_file(SoupServerMessage* message) {
   GUri* uri = soup_server_message_get_uri(message);
   auto embedded = embedded_path_for_request(uri ? g_uri_get_path(uri) : "/");
   auto file = embedded ? files_.read(*embedded) : std::nullopt;
+  if (!file && embedded == kBrowserIconPath) {
+    // A browser tab asks for an icon the app's windows never show: "none", not a failed load.
+    soup_server_message_set_status(message, SOUP_STATUS_NO_CONTENT, nullptr);
+    return;
+  }
   if (!file) {
     soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
     return;

@@ -6,8 +6,12 @@ import { withApp } from '../harness.js';
 const inPage = (page, fn, arg) => page.evaluate(fn, arg);
 const wire = (page) => inPage(page, () => window.__e2e.wire);
 const labelOfWire = (url) => new URL(url).searchParams.get('label');
-const sentBy = (page, predicate, timeout = 10000) =>
-  page.waitForFunction(predicate, null, { timeout, polling: 50 });
+// The first message the app's own transport sent with all these fields, once there is one.
+const sentByApp = (page, fields, timeout = 10000) =>
+  page.waitForFunction(
+    (f) => window.__e2e.wire.sent.find((m) => Object.entries(f).every(([key, value]) => m[key] === value)),
+    fields, { timeout, polling: 50 },
+  ).then((found) => found.jsonValue());
 
 function assertClean(problems, label) {
   assert.deepEqual(problems.errors, [], `${label}: errors in the page`);
@@ -35,15 +39,21 @@ const views = [
     async drawn(page) {
       // Signed out, the widget draws nothing; its page still mounts and beats to the main window.
       await page.waitForFunction(() => document.body.classList.contains('is-mini'));
-      await sentBy(page, () => window.__e2e.wire.sent.some((m) => m.kind === 'emit' && m.event === 'widget:alive'));
+      await sentByApp(page, { kind: 'emit', event: 'widget:alive', target: 'main' });
     },
   },
 ];
 
 test('the real app boots in each view through its own transport, with no error and no refused request', async (t) => {
-  await withApp(t, async ({ pages, open, problemsOf }) => {
+  await withApp(t, async ({ pages, open, windowPage, problemsOf }) => {
+    // The main window's app opens the widget itself at start; the dashboard waits for a click.
+    const pageOf = {
+      main: async () => pages.get('main'),
+      mini: () => windowPage('mini'),
+      dashboard: () => open('dashboard', 'index.html?view=dashboard'),
+    };
     for (const view of views) {
-      const page = pages.get(view.label) ?? (await open(view.label, `index.html?view=${view.label}`));
+      const page = await pageOf[view.label]();
       await view.drawn(page);
       assert.equal(await inPage(page, () => document.documentElement.classList.contains('zendaro-ready')), true);
       const { url } = await wire(page);
@@ -58,9 +68,7 @@ test('a click on "Open dashboard" makes the app create the window, and its page 
     const main = pages.get('main');
     await main.getByRole('button', { name: 'Open dashboard' }).click();
 
-    await sentBy(main, () => window.__e2e.wire.sent.some((m) => m.kind === 'shell' && m.op === 'window.create'));
-    const create = (await wire(main)).sent.find((m) => m.op === 'window.create');
-    assert.equal(create.label, 'dashboard');
+    const create = await sentByApp(main, { kind: 'shell', op: 'window.create', label: 'dashboard' });
     assert.equal(create.visible, false, 'hidden until its page is ready');
     const notice = await control.waitFor((n) => n.kind === 'window-opened' && n.label === 'dashboard');
     const address = new URL(notice.url);
@@ -72,7 +80,7 @@ test('a click on "Open dashboard" makes the app create the window, and its page 
     await views.find((v) => v.label === 'dashboard').drawn(dashboard);
     assert.equal(labelOfWire((await wire(dashboard)).url), 'dashboard');
     // The dashboard page says it is ready; the main window's app then shows the window.
-    await sentBy(dashboard, () => window.__e2e.wire.sent.some((m) => m.kind === 'emit' && m.event === 'dashboard:ready'));
+    await sentByApp(dashboard, { kind: 'emit', event: 'dashboard:ready' });
     let state;
     for (const deadline = Date.now() + 10000; Date.now() < deadline;) {
       state = (await control.op('windows.dump')).find((w) => w.label === 'dashboard');

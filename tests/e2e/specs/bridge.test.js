@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { connectControl, root, startHost, withApp } from '../harness.js';
+import { appShownItsWindow, connectControl, root, startHost, withApp } from '../harness.js';
 
 const inPage = (page, fn, arg) => page.evaluate(fn, arg);
 const waitForEvent = (page, event, timeout = 5000) =>
@@ -225,14 +225,17 @@ test('emits reach every listening page, or only the one targeted', async (t) => 
 test('a close request on main hides it and the page hears app:hidden', async (t) => {
   await withApp(t, async ({ control, pages }) => {
     const main = pages.get('main');
+    await appShownItsWindow(main, 'main');
     await inPage(main, () => window.__e2e.listen('app:hidden'));
     await control.op('window.closeRequest', { label: 'main' });
     await waitForEvent(main, 'app:hidden');
     assert.deepEqual(await inPage(main, () => window.__e2e.events), [{ event: 'app:hidden', payload: null }]);
-    const [state] = await control.op('windows.dump');
-    assert.equal(state.label, 'main');
+    const state = (await control.op('windows.dump')).find((w) => w.label === 'main');
     assert.equal(state.visible, false);
-    assert.deepEqual(state.size, { width: 336, height: 618 });
+    // Hidden, not closed: the window keeps the size the app gave it.
+    const sized = (await inPage(main, () => window.__e2e.wire.sent))
+      .filter((m) => m.op === 'window.setSize' && m.label === 'main').at(-1);
+    assert.deepEqual(state.size, { width: sized.width, height: sized.height });
   });
 });
 
