@@ -13,6 +13,8 @@ export const root = resolve(here, '..', '..');
 export const hostProgram = process.env.ZENDARO_TESTHOST ?? join(root, 'build-test', 'zendaro-testhost');
 export const outputDir = process.env.ZENDARO_E2E_OUTPUT ?? join(root, 'build-test', 'e2e-output');
 const chromiumPath = '/usr/lib/chromium/chromium';
+// Every wait of the suite gives up after this long: enough for a machine with every core busy.
+export const DEADLINE_MS = 60000;
 
 function tempHome() {
   const base = mkdtempSync(join(tmpdir(), 'zendaro-e2e-'));
@@ -28,7 +30,7 @@ function tempHome() {
 
 // Runs the host and waits for its "listening on" line. Resolves with the running host, or with
 // its exit when it ends before listening (the start-up failure tests want that).
-export function startHost({ env: extraEnv = {}, timeoutMs = 20000 } = {}) {
+export function startHost({ env: extraEnv = {}, timeoutMs = DEADLINE_MS } = {}) {
   const token = randomBytes(24).toString('hex');
   const { base, env } = tempHome();
   const child = spawn(hostProgram, ['--port', '0', '--token', token], {
@@ -53,7 +55,7 @@ export function startHost({ env: extraEnv = {}, timeoutMs = 20000 } = {}) {
           get stdout() { return stdout; }, get stderr() { return stderr; },
           async stop() {
             if (child.exitCode === null && child.signalCode === null) process.kill(child.pid, 'SIGTERM');
-            const outcome = await Promise.race([exited, new Promise((r) => setTimeout(() => r(null), 5000))]);
+            const outcome = await Promise.race([exited, new Promise((r) => setTimeout(() => r(null), 15000))]);
             if (!outcome) process.kill(child.pid, 'SIGKILL');
             rmSync(base, { recursive: true, force: true });
             return outcome ?? (await exited);
@@ -105,7 +107,7 @@ export async function connectControl(host) {
       if (!reply.ok) throw new Error(`${op}: ${reply.error}`);
       return reply.value;
     },
-    waitFor(predicate, timeoutMs = 5000) {
+    waitFor(predicate, timeoutMs = DEADLINE_MS) {
       return new Promise((done, failed) => {
         const check = () => {
           const found = notices.find(predicate);
@@ -209,7 +211,7 @@ function pageTools() {
 
 // Settles once the app in this page has shown its own window, the last step of its start-up
 // chrome: from then on a test's window operations are not undone by the app's.
-export function appShownItsWindow(page, label, timeout = 15000) {
+export function appShownItsWindow(page, label, timeout = DEADLINE_MS) {
   return page.waitForFunction((own) => {
     const { sent, received } = window.__e2e.wire;
     const show = sent.find((m) => m.kind === 'shell' && m.op === 'window.show' && m.label === own);
@@ -260,16 +262,20 @@ export async function withApp(t, body, { hostEnv } = {}) {
   let ended = false;
   host.exited.then(() => { ended = true; });
   const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: browserArgs });
-  const context = await browser.newContext();
-  await context.addInitScript(pageTools);
+  const newContext = async () => {
+    const made = await browser.newContext();
+    made.setDefaultTimeout(DEADLINE_MS);
+    await made.addInitScript(pageTools);
+    return made;
+  };
+  const context = await newContext();
   await context.tracing.start({ screenshots: true, snapshots: true });
   const control = await connectControl(host);
   const pages = new Map();
   const problems = new Map();
   // A page in a browser profile of its own shares no storage with the others.
   const open = async (label, relative, { isolated = false } = {}) => {
-    const into = isolated ? await browser.newContext() : context;
-    if (isolated) await into.addInitScript(pageTools);
+    const into = isolated ? await newContext() : context;
     const page = await into.newPage();
     problems.set(page, watchPage(page));
     pages.set(label, page);
@@ -293,7 +299,7 @@ export async function withApp(t, body, { hostEnv } = {}) {
     }
   });
   // Resolves with the page of a window the app opened, once it has loaded.
-  const windowPage = async (label, timeoutMs = 10000) => {
+  const windowPage = async (label, timeoutMs = DEADLINE_MS) => {
     if (!fromNotices.has(label)) await control.waitFor((n) => n.kind === 'window-opened' && n.label === label, timeoutMs);
     return fromNotices.get(label);
   };

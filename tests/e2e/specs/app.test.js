@@ -1,13 +1,13 @@
 // The web app itself in the test host: its own screens, its own platform adapter and transport.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { withApp } from '../harness.js';
+import { DEADLINE_MS, withApp } from '../harness.js';
 
 const inPage = (page, fn, arg) => page.evaluate(fn, arg);
 const wire = (page) => inPage(page, () => window.__e2e.wire);
 const labelOfWire = (url) => new URL(url).searchParams.get('label');
 // The first message the app's own transport sent with all these fields, once there is one.
-const sentByApp = (page, fields, timeout = 10000) =>
+const sentByApp = (page, fields, timeout = DEADLINE_MS) =>
   page.waitForFunction(
     (f) => window.__e2e.wire.sent.find((m) => Object.entries(f).every(([key, value]) => m[key] === value)),
     fields, { timeout, polling: 50 },
@@ -82,7 +82,7 @@ test('a click on "Open dashboard" makes the app create the window, and its page 
     // The dashboard page says it is ready; the main window's app then shows the window.
     await sentByApp(dashboard, { kind: 'emit', event: 'dashboard:ready' });
     let state;
-    for (const deadline = Date.now() + 10000; Date.now() < deadline;) {
+    for (const deadline = Date.now() + DEADLINE_MS; Date.now() < deadline;) {
       state = (await control.op('windows.dump')).find((w) => w.label === 'dashboard');
       if (state?.visible) break;
       await main.waitForTimeout(50);

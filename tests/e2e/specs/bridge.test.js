@@ -2,10 +2,10 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { appShownItsWindow, connectControl, root, startHost, withApp } from '../harness.js';
+import { DEADLINE_MS, appShownItsWindow, connectControl, root, startHost, withApp } from '../harness.js';
 
 const inPage = (page, fn, arg) => page.evaluate(fn, arg);
-const waitForEvent = (page, event, timeout = 5000) =>
+const waitForEvent = (page, event, timeout = DEADLINE_MS) =>
   page.waitForFunction((name) => window.__e2e.events.find((e) => e.event === name), event, { timeout });
 
 const socketOpens = (url, options) => new Promise((done) => {
@@ -86,7 +86,7 @@ test('connections sharing a label each get its events, and only the asker its re
       const ask = async () => {
         const id = nextId++;
         socket.send(JSON.stringify({ kind: 'invoke', id, cmd: 'get_text_scale_factor', args: {} }));
-        for (const deadline = Date.now() + 5000; Date.now() < deadline;) {
+        for (const deadline = Date.now() + DEADLINE_MS; Date.now() < deadline;) {
           if (received.some((m) => m.kind === 'reply' && m.id === id)) return id;
           await new Promise((r) => setImmediate(r));
         }
