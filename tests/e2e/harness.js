@@ -1,5 +1,5 @@
 // Starts zendaro-testhost on a temporary data folder, drives Debian's Chromium with
-// playwright-core, and keeps screenshots and traces of failing tests.
+// playwright-core, and keeps a screenshot of every window and a trace of each failing test.
 import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
@@ -13,6 +13,8 @@ export const root = resolve(here, '..', '..');
 export const hostProgram = process.env.ZENDARO_TESTHOST ?? join(root, 'build-test', 'zendaro-testhost');
 export const outputDir = process.env.ZENDARO_E2E_OUTPUT ?? join(root, 'build-test', 'e2e-output');
 const chromiumPath = '/usr/lib/chromium/chromium';
+// Every wait of the suite gives up after this long: enough for a machine with every core busy.
+export const DEADLINE_MS = 60000;
 
 function tempHome() {
   const base = mkdtempSync(join(tmpdir(), 'zendaro-e2e-'));
@@ -28,7 +30,7 @@ function tempHome() {
 
 // Runs the host and waits for its "listening on" line. Resolves with the running host, or with
 // its exit when it ends before listening (the start-up failure tests want that).
-export function startHost({ env: extraEnv = {}, timeoutMs = 20000 } = {}) {
+export function startHost({ env: extraEnv = {}, timeoutMs = DEADLINE_MS } = {}) {
   const token = randomBytes(24).toString('hex');
   const { base, env } = tempHome();
   const child = spawn(hostProgram, ['--port', '0', '--token', token], {
@@ -53,7 +55,7 @@ export function startHost({ env: extraEnv = {}, timeoutMs = 20000 } = {}) {
           get stdout() { return stdout; }, get stderr() { return stderr; },
           async stop() {
             if (child.exitCode === null && child.signalCode === null) process.kill(child.pid, 'SIGTERM');
-            const outcome = await Promise.race([exited, new Promise((r) => setTimeout(() => r(null), 5000))]);
+            const outcome = await Promise.race([exited, new Promise((r) => setTimeout(() => r(null), 15000))]);
             if (!outcome) process.kill(child.pid, 'SIGKILL');
             rmSync(base, { recursive: true, force: true });
             return outcome ?? (await exited);
@@ -105,7 +107,7 @@ export async function connectControl(host) {
       if (!reply.ok) throw new Error(`${op}: ${reply.error}`);
       return reply.value;
     },
-    waitFor(predicate, timeoutMs = 5000) {
+    waitFor(predicate, timeoutMs = DEADLINE_MS) {
       return new Promise((done, failed) => {
         const check = () => {
           const found = notices.find(predicate);
@@ -126,9 +128,33 @@ export async function connectControl(host) {
   };
 }
 
-// In every page: a bridge client over the page's own /ipc connection, speaking the same JSON
-// as the desktop bridge, for tests to drive as the web side does.
-function pageBridge() {
+// In every page, before the app's own scripts: a tap on the app's own /ipc socket (its address,
+// what it sent, what it received), and a bridge client of the tests' own on a second connection
+// under the page's label, for the cases that speak raw bridge messages.
+function pageTools() {
+  const Socket = window.WebSocket;
+  const wire = { url: null, sent: [], received: [] };
+  const record = (list, text) => {
+    try {
+      list.push(JSON.parse(text));
+    } catch {
+      list.push({ unparsed: String(text) });
+    }
+  };
+  const isIpc = (url) => new URL(url, location.href).pathname === '/ipc';
+  window.WebSocket = class TappedWebSocket extends Socket {
+    constructor(url, protocols) {
+      super(url, protocols);
+      if (!isIpc(url)) return;
+      wire.url = String(url);
+      this.addEventListener('message', (m) => record(wire.received, m.data));
+    }
+    send(data) {
+      if (isIpc(this.url)) record(wire.sent, data);
+      super.send(data);
+    }
+  };
+
   const params = new URLSearchParams(location.search);
   const label = params.get('label');
   const token = params.get('token');
@@ -140,7 +166,7 @@ function pageBridge() {
   const connect = () => {
     if (!opened) {
       opened = new Promise((done, failed) => {
-        socket = new WebSocket(`ws://${location.host}/ipc?label=${encodeURIComponent(label)}&token=${encodeURIComponent(token)}`);
+        socket = new Socket(`ws://${location.host}/ipc?label=${encodeURIComponent(label)}&token=${encodeURIComponent(token)}`);
         socket.onopen = () => done();
         socket.onerror = () => failed(new Error('ipc socket refused'));
         socket.onmessage = (m) => {
@@ -166,6 +192,7 @@ function pageBridge() {
   };
   window.__e2e = {
     label,
+    wire,
     events,
     invoke: (cmd, args = {}) => call({ kind: 'invoke', cmd, args }),
     shell: (op, fields = {}) => call({ ...fields, kind: 'shell', op }),
@@ -182,6 +209,17 @@ function pageBridge() {
   };
 }
 
+// Settles once the app in this page has shown its own window, the last step of its start-up
+// chrome: from then on a test's window operations are not undone by the app's.
+export function appShownItsWindow(page, label, timeout = DEADLINE_MS) {
+  return page.waitForFunction((own) => {
+    const { sent, received } = window.__e2e.wire;
+    const show = sent.find((m) => m.kind === 'shell' && m.op === 'window.show' && m.label === own);
+    return Boolean(show) && received.some((m) => m.kind === 'reply' && m.id === show.id);
+  }, label, { timeout, polling: 50 });
+}
+
+// The address a window's page has in the app: its own view and the host's query.
 export function pageUrl(host, relative, label) {
   const url = new URL(relative.replace(/^\//, ''), `${host.url}/`);
   url.searchParams.set('host', 'ws');
@@ -190,50 +228,112 @@ export function pageUrl(host, relative, label) {
   return url.toString();
 }
 
-// One app run: the host, a browser with a fresh profile, the main window's page, and a page
-// for every window the web side opens. A failing test leaves screenshots and a trace.
+// The promise's value, or the fallback once ms have passed (or when it rejects).
+function withDeadline(promise, ms, fallback) {
+  let timer;
+  const deadline = new Promise((done) => { timer = setTimeout(() => done(fallback), ms); });
+  return Promise.race([promise.catch(() => fallback), deadline]).finally(() => clearTimeout(timer));
+}
+
+const fileName = (text) => text.replace(/[^A-Za-z0-9_-]+/g, '-').replace(/^-+|-+$/g, '');
+
+// What went wrong in a page while it ran: uncaught errors, console errors, refused requests.
+function watchPage(page) {
+  const problems = { errors: [], unauthorized: [] };
+  page.on('pageerror', (error) => problems.errors.push(`uncaught: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.errors.push(`console: ${message.text()}`);
+  });
+  page.on('response', (response) => {
+    if (response.status() === 401) problems.unauthorized.push(response.url());
+  });
+  return problems;
+}
+
+const browserArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+// One app run: the host, a browser, the main window's page, and a page for every window the app
+// opens (closed again when the window goes). Every run leaves a screenshot of each window it
+// still has at the end, at the window's own size; a failing one leaves a trace too.
 export async function withApp(t, body, { hostEnv } = {}) {
   const host = await startHost({ env: hostEnv });
   if (host.exitedEarly) throw new Error(`test host ended at start (${host.code}): ${host.stderr}`);
-  const profile = mkdtempSync(join(tmpdir(), 'zendaro-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: chromiumPath,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
-  await context.addInitScript(pageBridge);
+  let ended = false;
+  host.exited.then(() => { ended = true; });
+  const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: browserArgs });
+  const newContext = async () => {
+    const made = await browser.newContext();
+    made.setDefaultTimeout(DEADLINE_MS);
+    await made.addInitScript(pageTools);
+    return made;
+  };
+  const context = await newContext();
   await context.tracing.start({ screenshots: true, snapshots: true });
   const control = await connectControl(host);
   const pages = new Map();
-  const open = async (label, relative) => {
-    const page = await context.newPage();
-    await page.goto(pageUrl(host, relative, label));
+  const problems = new Map();
+  // A page in a browser profile of its own shares no storage with the others.
+  const open = async (label, relative, { isolated = false } = {}) => {
+    const into = isolated ? await newContext() : context;
+    const page = await into.newPage();
+    problems.set(page, watchPage(page));
     pages.set(label, page);
+    await page.goto(pageUrl(host, relative, label));
     return page;
   };
   const opening = [];
+  const fromNotices = new Map();
   control.onNotice((notice) => {
-    if (notice.kind === 'window-opened') opening.push(open(notice.label, notice.url));
+    if (notice.kind === 'window-opened') {
+      const page = open(notice.label, notice.url);
+      fromNotices.set(notice.label, page);
+      opening.push(page);
+    } else if (notice.kind === 'window-closed') {
+      const page = fromNotices.get(notice.label);
+      fromNotices.delete(notice.label);
+      page?.then(async (closing) => {
+        if (pages.get(notice.label) === closing) pages.delete(notice.label);
+        await closing.close();
+      }).catch(() => {});
+    }
   });
+  // Resolves with the page of a window the app opened, once it has loaded.
+  const windowPage = async (label, timeoutMs = DEADLINE_MS) => {
+    if (!fromNotices.has(label)) await control.waitFor((n) => n.kind === 'window-opened' && n.label === label, timeoutMs);
+    return fromNotices.get(label);
+  };
   let failed = true;
   try {
     await open('main', 'index.html?view=main');
-    await body({ host, control, pages, context, open, opened: () => Promise.all(opening) });
+    await body({
+      host, control, pages, context, open, windowPage,
+      opened: () => Promise.all(opening),
+      problemsOf: (page) => problems.get(page),
+    });
     failed = false;
   } finally {
+    await Promise.allSettled(opening);
+    const name = fileName(t.name);
+    const views = join(outputDir, 'views');
+    mkdirSync(views, { recursive: true });
+    const sizes = new Map();
+    if (!ended) for (const state of await withDeadline(control.op('windows.dump'), 2000, [])) sizes.set(state.label, state.size);
+    for (const [label, page] of pages) {
+      if (page.isClosed()) continue;
+      const size = sizes.get(label);
+      if (size?.width > 0 && size?.height > 0) await page.setViewportSize(size).catch(() => {});
+      await page.screenshot({ path: join(views, `${name}-${label}.png`) }).catch(() => {});
+    }
     if (failed) {
-      const name = t.name.replace(/[^A-Za-z0-9_-]+/g, '-');
       const folder = join(outputDir, name);
       mkdirSync(folder, { recursive: true });
-      for (const [label, page] of pages) await page.screenshot({ path: join(folder, `${label}.png`) }).catch(() => {});
       await context.tracing.stop({ path: join(folder, 'trace.zip') }).catch(() => {});
     } else {
       await context.tracing.stop().catch(() => {});
     }
     control.close();
-    await context.close().catch(() => {});
-    rmSync(profile, { recursive: true, force: true });
+    await browser.close().catch(() => {});
     await host.stop();
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -58,8 +59,30 @@ TEST(DatabaseConfigTest, DataFolderThatIsAFileFailsStartUpAndStaysAFile) {
   EXPECT_EQ(test::read_file(home.data_folder()), "not a folder");
 }
 
+// Root passes every permission check, so as root the case runs again in a child process of this
+// program under an unprivileged user; that child makes the folder and sees the refusal.
+std::string run_this_case_unprivileged() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
+  const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups -- " +
+                              std::filesystem::read_symlink("/proc/self/exe").string() +
+                              " --gtest_brief=1 --gtest_filter=" + filter + " 2>&1";
+  std::string output;
+  if (FILE* child = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, child)) output.append(buffer, n);
+    const int status = ::pclose(child);
+    if (status != 0) output += "\n(exit status " + std::to_string(status) + ")";
+  }
+  return output;
+}
+
 TEST(DatabaseConfigTest, ReadOnlyParentFailsStartUp) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  if (::geteuid() == 0) {
+    const std::string child = run_this_case_unprivileged();
+    EXPECT_NE(child.find("[  PASSED  ] 1 test."), std::string::npos) << child;
+    return;
+  }
   TempHome home;
   ProfileStore store;
   std::filesystem::create_directories(home.root() / "data");

@@ -4,10 +4,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/testhost/quick_actions_control.hpp"
 #include "commands/quick_actions_commands.hpp"
 #include "lib/app_context.hpp"
 #include "platform/fake/global_shortcut.hpp"
-#include "platform/fake/quick_actions_control.hpp"
 #include "platform/fake/tray.hpp"
 #include "services/quick_actions.hpp"
 #include "util/log.hpp"
@@ -320,7 +320,7 @@ TEST_F(QuickActionsTest, ControlOpsShowAndDriveTheFakes) {
   build();
   ASSERT_TRUE(call("set_tray_quick_actions", {{"model", model_json(true, false, false, kThreeProjects)}}));
   auto control = [&](std::string_view op, const json& message = json::object()) {
-    auto answer = platform::handle_quick_actions_control(op, message, tray, *shortcut);
+    auto answer = testhost::handle_quick_actions_control(op, message, tray, *shortcut);
     executor.drain();
     return answer;
   };

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/embedded_ui.hpp"
-#include "app/testhost/test_host.hpp"
+#include "app/testhost/host.hpp"
 #include "lib/startup.hpp"
 #include "util/log.hpp"
 

@@ -2,34 +2,53 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { connectControl, root, startHost, withApp } from '../harness.js';
+import { DEADLINE_MS, appShownItsWindow, connectControl, root, startHost, withApp } from '../harness.js';
 
 const inPage = (page, fn, arg) => page.evaluate(fn, arg);
-const waitForEvent = (page, event, timeout = 5000) =>
+const waitForEvent = (page, event, timeout = DEADLINE_MS) =>
   page.waitForFunction((name) => window.__e2e.events.find((e) => e.event === name), event, { timeout });
 
-test('every request and socket needs the token', async () => {
+const socketOpens = (url, options) => new Promise((done) => {
+  const socket = new WebSocket(url, options);
+  socket.addEventListener('open', () => { socket.close(); done(true); });
+  socket.addEventListener('error', () => done(false));
+});
+
+test('every request needs the token or, for the page\'s own requests, the cookie its document set', async () => {
   const host = await startHost();
   try {
-    const bare = await fetch(`${host.url}/`);
-    assert.equal(bare.status, 401);
-    const wrong = await fetch(`${host.url}/?token=${host.token.slice(1)}x`);
-    assert.equal(wrong.status, 401);
+    const document = await fetch(`${host.url}/?token=${host.token}`);
+    assert.equal(document.status, 200);
+    assert.equal(document.headers.get('content-type'), 'text/html; charset=utf-8');
+    const html = await document.text();
+    assert.equal(html, readFileSync(join(root, 'ui', 'dist', 'index.html'), 'utf8'));
+    const [setCookie] = document.headers.getSetCookie();
+    const [pair, ...attributes] = setCookie.split(';').map((part) => part.trim());
+    assert.deepEqual(attributes.sort(), ['HttpOnly', 'Path=/', 'SameSite=Strict']);
+    assert.ok(!pair.includes(host.token), 'the cookie is not the token');
+    const wrongPair = `${pair.split('=')[0]}=${'0'.repeat(pair.split('=')[1].length)}`;
+    const script = /src="\.\/(assets\/index-[^"]+\.js)"/.exec(html)[1];
 
-    const byQuery = await fetch(`${host.url}/?token=${host.token}`);
-    assert.equal(byQuery.status, 200);
-    assert.equal(byQuery.headers.get('content-type'), 'text/html; charset=utf-8');
-    assert.equal(await byQuery.text(), readFileSync(join(root, 'ui', 'dist', 'index.html'), 'utf8'));
-    const byHeader = await fetch(`${host.url}/index.html`, { headers: { 'X-Zendaro-Token': host.token } });
-    assert.equal(byHeader.status, 200);
+    const cases = [
+      { name: 'no token', path: '/', status: 401 },
+      { name: 'a wrong token', path: `/?token=${host.token.slice(1)}x`, status: 401 },
+      { name: 'the token as a header', path: '/index.html', headers: { 'X-Zendaro-Token': host.token }, status: 200 },
+      { name: 'an asset with the cookie', path: `/${script}`, headers: { Cookie: pair }, status: 200 },
+      { name: 'an asset with a wrong cookie', path: `/${script}`, headers: { Cookie: wrongPair }, status: 401 },
+      { name: 'an asset with the token as cookie', path: `/${script}`, headers: { Cookie: `${pair.split('=')[0]}=${host.token}` }, status: 401 },
+      { name: 'the cookie on /control', path: '/control', headers: { Cookie: pair }, status: 401 },
+      { name: 'the cookie on /ipc without a label', path: '/ipc', headers: { Cookie: pair }, status: 400 },
+    ];
+    for (const { name, path, headers, status } of cases) {
+      const answer = await fetch(`${host.url}${path}`, { headers });
+      assert.equal(answer.status, status, name);
+      // An answer that refuses sets no cookie.
+      if (status !== 200) assert.deepEqual(answer.headers.getSetCookie(), [], name);
+      await answer.arrayBuffer();
+    }
 
     for (const path of ['/ipc?label=main', '/control']) {
-      const refused = await new Promise((done) => {
-        const socket = new WebSocket(`ws://127.0.0.1:${host.port}${path}`);
-        socket.addEventListener('open', () => { socket.close(); done(false); });
-        socket.addEventListener('error', () => done(true));
-      });
-      assert.ok(refused, `${path} opened without the token`);
+      assert.equal(await socketOpens(`ws://127.0.0.1:${host.port}${path}`), false, `${path} opened without the token`);
     }
     const control = await connectControl(host);
     assert.deepEqual((await control.op('windows.dump')).map((w) => w.label), ['main']);
@@ -37,6 +56,89 @@ test('every request and socket needs the token', async () => {
   } finally {
     await host.stop();
   }
+});
+
+test('in the page, the cookie opens /ipc and not /control', async (t) => {
+  await withApp(t, async ({ host, pages }) => {
+    const main = pages.get('main');
+    const opens = (path) => inPage(main, (url) => new Promise((done) => {
+      const socket = new WebSocket(url);
+      socket.onopen = () => { socket.close(); done(true); };
+      socket.onerror = () => done(false);
+    }), `ws://127.0.0.1:${host.port}${path}`);
+    assert.equal(await opens('/ipc?label=main'), true);
+    assert.equal(await opens('/control'), false);
+    assert.equal(await inPage(main, () => document.cookie), '', 'the page\'s scripts cannot read it');
+  });
+});
+
+// Raw sockets: two connections of a test beside the page's own, all under "main".
+test('connections sharing a label each get its events, and only the asker its reply', async (t) => {
+  await withApp(t, async ({ host, control, pages }) => {
+    const main = pages.get('main');
+    await main.getByRole('button', { name: 'Open dashboard' }).waitFor();
+    const connect = async () => {
+      const socket = new WebSocket(`ws://127.0.0.1:${host.port}/ipc?label=main&token=${host.token}`);
+      const received = [];
+      socket.addEventListener('message', (m) => received.push(JSON.parse(m.data)));
+      await new Promise((done) => socket.addEventListener('open', done, { once: true }));
+      let nextId = 1;
+      const ask = async () => {
+        const id = nextId++;
+        socket.send(JSON.stringify({ kind: 'invoke', id, cmd: 'get_text_scale_factor', args: {} }));
+        for (const deadline = Date.now() + DEADLINE_MS; Date.now() < deadline;) {
+          if (received.some((m) => m.kind === 'reply' && m.id === id)) return id;
+          await new Promise((r) => setImmediate(r));
+        }
+        throw new Error('no reply');
+      };
+      return {
+        socket, received, ask,
+        send: (message) => socket.send(JSON.stringify(message)),
+        events: () => received.filter((m) => m.kind === 'event').map((m) => m.payload),
+        replies: () => received.filter((m) => m.kind === 'reply').map((m) => m.id),
+      };
+    };
+    const a = await connect();
+    const b = await connect();
+    for (const c of [a, b]) c.send({ kind: 'listen', event: 'probe:ping' });
+    await a.ask();
+    await b.ask();
+    // Different ids on purpose: a reply that went to both would show in both lists.
+    b.received.length = 0;
+    a.send({ kind: 'invoke', id: 41, cmd: 'get_text_scale_factor', args: {} });
+    await control.op('events.emit', { event: 'probe:ping', target: 'main', payload: 1 });
+    const bId = await b.ask();
+    await a.ask();
+    assert.deepEqual(b.replies(), [bId]);
+    assert.ok(a.replies().includes(41));
+    assert.deepEqual(a.events(), [1]);
+    assert.deepEqual(b.events(), [1]);
+
+    // One connection's unlisten leaves the other's listen in place.
+    a.send({ kind: 'unlisten', event: 'probe:ping' });
+    a.send({ kind: 'unlisten', event: 'probe:ping' });
+    await a.ask();
+    await control.op('events.emit', { event: 'probe:ping', target: 'main', payload: 2 });
+    await b.ask();
+    await a.ask();
+    assert.deepEqual(a.events(), [1]);
+    assert.deepEqual(b.events(), [1, 2]);
+
+    // The page's own transport is still attached: the app hears an event sent to "main".
+    await control.op('events.emit', {
+      event: 'theme:changed', target: 'main', payload: { preference: 'dark', origin: 'another-window' },
+    });
+    await main.waitForFunction(() => document.documentElement.getAttribute('data-theme') === 'dark');
+
+    // A connection that goes takes only its own listens with it.
+    a.socket.close();
+    await new Promise((done) => a.socket.addEventListener('close', done, { once: true }));
+    await control.op('events.emit', { event: 'probe:ping', target: 'main', payload: 3 });
+    await b.ask();
+    assert.deepEqual(b.events(), [1, 2, 3]);
+    b.socket.close();
+  });
 });
 
 test('page invokes answer as the registry does', async (t) => {
@@ -123,14 +225,17 @@ test('emits reach every listening page, or only the one targeted', async (t) => 
 test('a close request on main hides it and the page hears app:hidden', async (t) => {
   await withApp(t, async ({ control, pages }) => {
     const main = pages.get('main');
+    await appShownItsWindow(main, 'main');
     await inPage(main, () => window.__e2e.listen('app:hidden'));
     await control.op('window.closeRequest', { label: 'main' });
     await waitForEvent(main, 'app:hidden');
     assert.deepEqual(await inPage(main, () => window.__e2e.events), [{ event: 'app:hidden', payload: null }]);
-    const [state] = await control.op('windows.dump');
-    assert.equal(state.label, 'main');
+    const state = (await control.op('windows.dump')).find((w) => w.label === 'main');
     assert.equal(state.visible, false);
-    assert.deepEqual(state.size, { width: 336, height: 618 });
+    // Hidden, not closed: the window keeps the size the app gave it.
+    const sized = (await inPage(main, () => window.__e2e.wire.sent))
+      .filter((m) => m.op === 'window.setSize' && m.label === 'main').at(-1);
+    assert.deepEqual(state.size, { width: sized.width, height: sized.height });
   });
 });
 

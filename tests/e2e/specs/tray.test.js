@@ -1,12 +1,12 @@
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { test } from 'node:test';
-import { withApp } from '../harness.js';
+import { DEADLINE_MS, withApp } from '../harness.js';
 
 const inPage = (page, fn, arg) => page.evaluate(fn, arg);
 const eventsNamed = (page, name) =>
   inPage(page, (n) => window.__e2e.events.filter((e) => e.event === n).map((e) => e.payload), name);
-const waitForEvents = (page, name, count, timeout = 5000) =>
+const waitForEvents = (page, name, count, timeout = DEADLINE_MS) =>
   page.waitForFunction(([n, c]) => window.__e2e.events.filter((e) => e.event === n).length >= c, [name, count],
     { timeout });
 const shown = (dump) => dump.items.map((item) => (item.separator ? '-' : item.text));

@@ -35,6 +35,11 @@ export function isDesktopHost(): boolean {
   return bridge().hasHost;
 }
 
+/** True only in the test host's pages: the desktop program never carries the bridge over a WebSocket. */
+export function isTestHost(): boolean {
+  return bridge().transportName === 'websocket';
+}
+
 /** This window's label: "main", "dashboard" or "mini". */
 export function currentLabel(): string {
   bridge();

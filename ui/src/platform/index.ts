@@ -75,6 +75,7 @@ export {
   installBridge,
   invoke,
   isDesktopHost,
+  isTestHost,
   listen,
   resetBridge,
   type EventHandler,

@@ -1,11 +1,14 @@
 import { readFileSync } from 'node:fs';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost } from '../../test/fakeHost';
-import { resetBridge } from '../../platform';
+import { installBridge, resetBridge } from '../../platform';
+import { createWebKitTransport } from '../../platform/transport';
+import { resetThemeForTests } from '../../services/theme';
 import { startInputModality } from './inputModality';
 import { suppressContextMenu } from './contextMenu';
 import { setPlatformMarks } from './platformMarks';
 import { applyDesignScale, resetDesignScaleForTests, setDesignScale } from './designScale';
+import { TEST_HOST_HOOKS, exposeTestHostHooks } from './testHostHooks';
 
 const html = readFileSync(`${process.cwd()}/index.html`, 'utf8');
 const bootScript = /<script id="zendaro-boot">([\s\S]*?)<\/script>/.exec(html)![1]!;
@@ -116,6 +119,29 @@ describe('design scale', () => {
     await applyDesignScale();
     expect(warn).toHaveBeenCalledWith('[WINDOW] Unable to apply the design scale:', expect.any(Error));
     warn.mockRestore();
+  });
+});
+
+describe('test host hooks', () => {
+  afterEach(() => resetThemeForTests());
+
+  it('reach the theme service only in the test host, whose pages carry the bridge over a WebSocket', async () => {
+    const desktop = {};
+    installBridge(createWebKitTransport({ postMessage: () => undefined }));
+    exposeTestHostHooks(desktop);
+    expect(TEST_HOST_HOOKS in desktop).toBe(false);
+    installBridge(null);
+    exposeTestHostHooks(desktop);
+    expect(TEST_HOST_HOOKS in desktop).toBe(false);
+
+    const page = {} as Record<string, { setThemePreference: (p: string) => string }>;
+    const host = new FakeHost('main');
+    exposeTestHostHooks(page);
+    expect(page[TEST_HOST_HOOKS]!.setThemePreference('dark')).toBe('dark');
+    expect(document.documentElement.getAttribute('data-theme')).toBe('dark');
+    await vi.waitFor(() =>
+      expect(host.sent).toContainEqual(expect.objectContaining({ kind: 'emit', event: 'theme:changed' })),
+    );
   });
 });
 

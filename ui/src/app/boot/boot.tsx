@@ -5,6 +5,7 @@ import { initTheme } from '../../services/theme';
 import { startDesignScale } from './designScale';
 import { startInputModality } from './inputModality';
 import { suppressContextMenu } from './contextMenu';
+import { exposeTestHostHooks } from './testHostHooks';
 import { Root } from '../Root';
 
 export function boot(container: HTMLElement): void {
@@ -16,5 +17,6 @@ export function boot(container: HTMLElement): void {
   startDesignScale();
   startInputModality();
   suppressContextMenu();
+  exposeTestHostHooks();
   createRoot(container).render(<Root platform={detectPlatform()} view={view} />);
 }

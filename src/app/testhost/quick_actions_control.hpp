@@ -8,9 +8,11 @@
 #include <string_view>
 
 namespace zendaro::platform {
-
 class FakeTray;
 class FakeGlobalShortcut;
+}  // namespace zendaro::platform
+
+namespace zendaro::testhost {
 
 // The test host's control ops for what a person does with the tray and the keyboard:
 //   "tray.dump"                     -> the menu as FakeTray::dump shows it
@@ -20,6 +22,6 @@ class FakeGlobalShortcut;
 //   "shortcut.failNextRegistration" {error?}   -> null
 // Returns nullopt for any other op, so the host can try its own.
 std::optional<std::expected<nlohmann::json, std::string>> handle_quick_actions_control(
-    std::string_view op, const nlohmann::json& message, FakeTray& tray, FakeGlobalShortcut& shortcut);
+    std::string_view op, const nlohmann::json& message, platform::FakeTray& tray, platform::FakeGlobalShortcut& shortcut);
 
-}  // namespace zendaro::platform
+}  // namespace zendaro::testhost

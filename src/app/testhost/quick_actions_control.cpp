@@ -1,16 +1,22 @@
-#include "platform/fake/quick_actions_control.hpp"
+#include "app/testhost/quick_actions_control.hpp"
 
 #include "platform/fake/global_shortcut.hpp"
 #include "platform/fake/tray.hpp"
 #include "services/quick_actions.hpp"
 #include "util/json_fields.hpp"
 
-namespace zendaro::platform {
+namespace zendaro::testhost {
+
+namespace {
+using platform::ButtonState;
+using platform::MouseButton;
+using platform::ShortcutState;
+}  // namespace
 
 using json_fields::text_field;
 
 std::optional<std::expected<nlohmann::json, std::string>> handle_quick_actions_control(
-    std::string_view op, const nlohmann::json& message, FakeTray& tray, FakeGlobalShortcut& shortcut) {
+    std::string_view op, const nlohmann::json& message, platform::FakeTray& tray, platform::FakeGlobalShortcut& shortcut) {
   using Answer = std::expected<nlohmann::json, std::string>;
   if (op == "tray.dump") return Answer(tray.dump());
   if (op == "tray.click") {
@@ -43,10 +49,10 @@ std::optional<std::expected<nlohmann::json, std::string>> handle_quick_actions_c
   }
   if (op == "shortcut.failNextRegistration") {
     shortcut.fail_next_registration(
-        text_field(message, "error").value_or(std::string(FakeGlobalShortcut::kTakenText)));
+        text_field(message, "error").value_or(std::string(platform::FakeGlobalShortcut::kTakenText)));
     return Answer(nlohmann::json(nullptr));
   }
   return std::nullopt;
 }
 
-}  // namespace zendaro::platform
+}  // namespace zendaro::testhost

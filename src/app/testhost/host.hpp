@@ -4,7 +4,6 @@
 
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "app/glib_executor.hpp"
@@ -21,8 +20,8 @@
 namespace zendaro::testhost {
 
 // The test host's side of the start-up: fake ports, a clock that moves only when told, and a
-// server on 127.0.0.1 that carries the bridge over WebSockets (/ipc, one connection per
-// window) and lets tests act as the person outside the page (/control).
+// server on 127.0.0.1 that carries the bridge over WebSockets (/ipc, any number of connections
+// per window label) and lets tests act as the person outside the page (/control).
 class TestHost final : public StartupHost {
  public:
   TestHost(const platform::EmbeddedFiles& files, std::uint16_t port, std::string token);
@@ -40,23 +39,32 @@ class TestHost final : public StartupHost {
   struct Connection;
 
  private:
-  bool authorized(SoupServerMessage* message) const;
+  // What a request carries: the token itself (header or query), or the page's session cookie.
+  enum class Credential { None, Session, Token };
+  Credential credential(SoupServerMessage* message) const;
+  bool authorized(SoupServerMessage* message, const char* path) const;
   void serve_file(SoupServerMessage* message);
   void open_ipc(SoupServerMessage* message, SoupWebsocketConnection* socket);
   void open_control(SoupWebsocketConnection* socket);
+  Connection& add_connection(SoupWebsocketConnection* socket);
   void on_ipc_message(Connection& connection, const std::string& text);
   void on_control_message(Connection& connection, const std::string& text);
   void on_closed(Connection& connection);
+  void deliver_event(const std::string& label, const std::string& event, const nlohmann::ordered_json& payload);
+  bool label_connected(const std::string& label) const;
   void broadcast_control(const nlohmann::json& message);
   std::expected<nlohmann::json, std::string> control_op(const std::string& op, const nlohmann::json& args);
   Bridge::Send sender(Connection& connection);
+  void close_connections_then_quit();
 
-  static void early_handler(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self);
+  static void early_handler(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self);
   static void http_handler(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self);
 
   const platform::EmbeddedFiles& files_;
   std::uint16_t port_;
   std::string token_;
+  // The cookie value the authorized document hands its page, new every run.
+  std::string session_;
   GlibExecutor executor_;
   ManualClock clock_;
   platform::FakeSingleInstance instance_;
@@ -71,8 +79,8 @@ class TestHost final : public StartupHost {
   platform::PageChannel* bridge_ = nullptr;
   SoupServer* server_ = nullptr;
   std::map<Connection*, std::unique_ptr<Connection>> connections_;
-  // The connection that currently speaks for each window label.
-  std::map<std::string, Connection*> windows_by_label_;
+  bool quitting_ = false;
+  guint close_deadline_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,4 +1,4 @@
-#include "app/testhost/test_host.hpp"
+#include "app/testhost/host.hpp"
 
 #include <glib-unix.h>
 #include <netinet/in.h>
@@ -6,12 +6,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <random>
 
+#include <fmt/format.h>
+
+#include "app/testhost/quick_actions_control.hpp"
 #include "lib/app_context.hpp"
 #include "platform/embedded_files.hpp"
 #include "platform/fake/input_sampler.hpp"
 #include "platform/fake/keychain.hpp"
-#include "platform/fake/quick_actions_control.hpp"
 #include "platform/fake/url_opener.hpp"
 #include "services/keychain.hpp"
 #include "services/quick_actions.hpp"
@@ -24,7 +27,11 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kTokenHeader = "X-Zendaro-Token";
+constexpr const char* kSessionCookie = "zendaro_session";
+constexpr std::string_view kBrowserIconPath = "favicon.ico";
 constexpr gint64 kMaxMessage = 64 * 1024 * 1024;
+// How long a quit waits for the sockets to finish their close handshakes.
+constexpr guint kCloseDeadlineMs = 3000;
 
 std::string query_value(SoupServerMessage* message, const char* key) {
   GUri* uri = soup_server_message_get_uri(message);
@@ -35,6 +42,23 @@ std::string query_value(SoupServerMessage* message, const char* key) {
   const char* value = static_cast<const char*>(g_hash_table_lookup(params, key));
   std::string out = value ? value : "";
   g_hash_table_unref(params);
+  return out;
+}
+
+std::string cookie_value(SoupServerMessage* message, const char* name) {
+  const char* header = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Cookie");
+  if (!header) return {};
+  GHashTable* cookies = soup_header_parse_semi_param_list(header);
+  const char* value = static_cast<const char*>(g_hash_table_lookup(cookies, name));
+  std::string out = value ? value : "";
+  soup_header_free_param_list(cookies);
+  return out;
+}
+
+std::string random_session() {
+  std::random_device source;
+  std::string out;
+  for (int i = 0; i < 8; ++i) out += fmt::format("{:08x}", source());
   return out;
 }
 
@@ -73,19 +97,23 @@ struct TestHost::Connection {
   SoupWebsocketConnection* socket = nullptr;
   std::string label;  // empty for a control connection
   bool control = false;
+  // This connection's own listens; the bus counts them per label, summed over its connections.
+  std::map<std::string, int, std::less<>> listening;
 };
 
 TestHost::TestHost(const platform::EmbeddedFiles& files, std::uint16_t port, std::string token)
     : files_(files),
       port_(port),
       token_(std::move(token)),
+      session_(random_session()),
       clock_(std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now())),
       loop_(g_main_loop_new(nullptr, FALSE)) {
   // A dialog has nobody to click it here: it is shown on standard error and answered at once.
   dialogs_->on_shown = [](const platform::FakeDialogs::Shown& dialog) {
     log::error("[dialog] {}: {}", dialog.title, dialog.text);
   };
-  lifecycle_->on_quit = [this](int) { g_main_loop_quit(loop_); };
+  // After the reply that asked for it, and once every socket has sent what it holds.
+  lifecycle_->on_quit = [this](int) { executor_.post([this] { close_connections_then_quit(); }); };
 }
 
 TestHost::~TestHost() {
@@ -141,7 +169,7 @@ Status TestHost::build(AppContext& app, Bridge& bridge, const StaticConfig&) {
       server_, "/control", nullptr, nullptr,
       +[](SoupServer*, SoupServerMessage* message, const char*, SoupWebsocketConnection* socket, gpointer self) {
         auto* host = static_cast<TestHost*>(self);
-        if (!host->authorized(message)) {
+        if (!host->authorized(message, "/control")) {
           soup_websocket_connection_close(socket, SOUP_WEBSOCKET_CLOSE_POLICY_VIOLATION, "unauthorized");
           return;
         }
@@ -181,21 +209,32 @@ int TestHost::run_loop(const std::function<void()>& ready) {
     if (!lifecycle_->quit_status) log::info("listening on http://127.0.0.1:{}", port_);
   });
   g_main_loop_run(loop_);
+  if (close_deadline_) g_source_remove(close_deadline_);
+  close_deadline_ = 0;
   g_source_remove(term);
   g_source_remove(interrupt);
   return lifecycle_->quit_status.value_or(0);
 }
 
-bool TestHost::authorized(SoupServerMessage* message) const {
+TestHost::Credential TestHost::credential(SoupServerMessage* message) const {
   const char* header =
       soup_message_headers_get_one(soup_server_message_get_request_headers(message), kTokenHeader);
-  if (header && same_secret(header, token_)) return true;
-  return same_secret(query_value(message, "token"), token_);
+  if (header && same_secret(header, token_)) return Credential::Token;
+  if (same_secret(query_value(message, "token"), token_)) return Credential::Token;
+  if (same_secret(cookie_value(message, kSessionCookie), session_)) return Credential::Session;
+  return Credential::None;
 }
 
-void TestHost::early_handler(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) {
+bool TestHost::authorized(SoupServerMessage* message, const char* path) const {
+  const Credential given = credential(message);
+  // The cookie is the page's: a test driver on /control shows the token itself.
+  if (g_str_equal(path, "/control")) return given == Credential::Token;
+  return given != Credential::None;
+}
+
+void TestHost::early_handler(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self) {
   auto* host = static_cast<TestHost*>(self);
-  if (host->authorized(message)) return;
+  if (host->authorized(message, path)) return;
   // Setting a status here stops every later handler, the WebSocket handshake included.
   soup_server_message_set_status(message, SOUP_STATUS_UNAUTHORIZED, nullptr);
   const char body[] = "Unauthorized";
@@ -217,12 +256,24 @@ void TestHost::serve_file(SoupServerMessage* message) {
   GUri* uri = soup_server_message_get_uri(message);
   auto embedded = platform::embedded_path_for_request(uri ? g_uri_get_path(uri) : "/");
   auto file = embedded ? files_.read(*embedded) : std::nullopt;
+  if (!file && embedded == kBrowserIconPath) {
+    // A browser tab asks for an icon the app's windows never show: "none", not a failed load.
+    soup_server_message_set_status(message, SOUP_STATUS_NO_CONTENT, nullptr);
+    return;
+  }
   if (!file) {
     soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
     return;
   }
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
-  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Cache-Control", "no-store");
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  soup_message_headers_replace(headers, "Cache-Control", "no-store");
+  // Only the document's address carries the token; its scripts, styles and socket carry this.
+  if (credential(message) == Credential::Token) {
+    soup_message_headers_append(
+        headers, "Set-Cookie",
+        fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict", kSessionCookie, session_).c_str());
+  }
   soup_server_message_set_response(message, file->mime_type.c_str(), SOUP_MEMORY_COPY, file->bytes.data(),
                                    file->bytes.size());
 }
@@ -242,7 +293,7 @@ Bridge::Send TestHost::sender(Connection& connection) {
 }
 
 void TestHost::open_ipc(SoupServerMessage* message, SoupWebsocketConnection* socket) {
-  if (!authorized(message)) {
+  if (!authorized(message, "/ipc")) {
     soup_websocket_connection_close(socket, SOUP_WEBSOCKET_CLOSE_POLICY_VIOLATION, "unauthorized");
     return;
   }
@@ -252,67 +303,126 @@ void TestHost::open_ipc(SoupServerMessage* message, SoupWebsocketConnection* soc
     return;
   }
   send_immediately(message);
-  auto owned = std::make_unique<Connection>();
-  Connection& connection = *owned;
-  connection.host = this;
-  connection.socket = socket;
-  g_object_ref(socket);
+  // The first connection of a label attaches the window; later ones (a test's own socket, a
+  // reloaded page before the old one has gone) share its events.
+  const bool first = !label_connected(label);
+  Connection& connection = add_connection(socket);
   connection.label = label;
-  connections_.emplace(&connection, std::move(owned));
-  soup_websocket_connection_set_max_incoming_payload_size(socket, kMaxMessage);
-  // A new page for a label replaces the old one, as a reload does.
-  windows_by_label_[label] = &connection;
-  bridge_->open_window(label, sender(connection));
+  if (first) {
+    std::weak_ptr<bool> alive = alive_;
+    app_->events().attach_window(label, [this, alive, label](const std::string& event, const nlohmann::ordered_json& payload) {
+      auto still = alive.lock();
+      if (still && *still) deliver_event(label, event, payload);
+    });
+  }
   g_signal_connect(socket, "message", G_CALLBACK(+[](SoupWebsocketConnection*, gint type, GBytes* bytes, gpointer data) {
                      auto* c = static_cast<Connection*>(data);
                      if (type == SOUP_WEBSOCKET_DATA_TEXT) c->host->on_ipc_message(*c, bytes_text(bytes));
                    }),
                    &connection);
-  g_signal_connect(socket, "closed", G_CALLBACK(+[](SoupWebsocketConnection*, gpointer data) {
-                     auto* c = static_cast<Connection*>(data);
-                     c->host->on_closed(*c);
-                   }),
-                   &connection);
 }
 
 void TestHost::open_control(SoupWebsocketConnection* socket) {
-  auto owned = std::make_unique<Connection>();
-  Connection& connection = *owned;
-  connection.host = this;
-  connection.socket = socket;
-  g_object_ref(socket);
+  Connection& connection = add_connection(socket);
   connection.control = true;
-  connections_.emplace(&connection, std::move(owned));
-  soup_websocket_connection_set_max_incoming_payload_size(socket, kMaxMessage);
   g_signal_connect(socket, "message", G_CALLBACK(+[](SoupWebsocketConnection*, gint type, GBytes* bytes, gpointer data) {
                      auto* c = static_cast<Connection*>(data);
                      if (type == SOUP_WEBSOCKET_DATA_TEXT) c->host->on_control_message(*c, bytes_text(bytes));
                    }),
                    &connection);
+}
+
+TestHost::Connection& TestHost::add_connection(SoupWebsocketConnection* socket) {
+  auto owned = std::make_unique<Connection>();
+  Connection& connection = *owned;
+  connection.host = this;
+  connection.socket = socket;
+  g_object_ref(socket);
+  connections_.emplace(&connection, std::move(owned));
+  soup_websocket_connection_set_max_incoming_payload_size(socket, kMaxMessage);
   g_signal_connect(socket, "closed", G_CALLBACK(+[](SoupWebsocketConnection*, gpointer data) {
                      auto* c = static_cast<Connection*>(data);
                      c->host->on_closed(*c);
                    }),
                    &connection);
+  return connection;
+}
+
+bool TestHost::label_connected(const std::string& label) const {
+  for (const auto& [key, connection] : connections_) {
+    if (!connection->control && connection->label == label) return true;
+  }
+  return false;
+}
+
+void TestHost::deliver_event(const std::string& label, const std::string& event,
+                             const nlohmann::ordered_json& payload) {
+  // Already on the main thread: sent at once, an event goes out before the reply to any request
+  // that arrived after it was emitted.
+  std::optional<std::string> text;
+  for (auto& [key, connection] : connections_) {
+    if (connection->control || connection->label != label || !connection->listening.contains(event)) continue;
+    if (soup_websocket_connection_get_state(connection->socket) != SOUP_WEBSOCKET_STATE_OPEN) continue;
+    if (!text) text = Bridge::event_text(event, payload);
+    soup_websocket_connection_send_text(connection->socket, text->c_str());
+  }
 }
 
 void TestHost::on_ipc_message(Connection& connection, const std::string& text) {
+  // Listens are kept per connection, so one socket of a label cannot withdraw another's.
+  if (text.find("listen") != std::string::npos) {
+    const json message = json::parse(text, nullptr, false);
+    const std::string kind = message.is_object() ? message.value("kind", "") : "";
+    if (kind == "listen" || kind == "unlisten") {
+      const std::string event = message.value("event", "");
+      if (kind == "listen") {
+        ++connection.listening[event];
+      } else {
+        auto it = connection.listening.find(event);
+        if (it == connection.listening.end()) return;
+        if (--it->second == 0) connection.listening.erase(it);
+      }
+    }
+  }
   // The label is the connection's, never one the message names.
   bridge_->handle(connection.label, text, sender(connection));
 }
 
 void TestHost::on_closed(Connection& connection) {
   if (!connection.control) {
-    auto it = windows_by_label_.find(connection.label);
-    if (it != windows_by_label_.end() && it->second == &connection) {
-      windows_by_label_.erase(it);
-      bridge_->close_window(connection.label);
+    for (const auto& [event, count] : connection.listening) {
+      for (int i = 0; i < count; ++i) app_->events().unlisten(connection.label, event);
     }
   }
+  const std::string label = connection.control ? std::string() : connection.label;
   g_signal_handlers_disconnect_by_data(connection.socket, &connection);
   SoupWebsocketConnection* socket = connection.socket;
   connections_.erase(&connection);
   g_object_unref(socket);
+  if (!label.empty() && !label_connected(label)) app_->events().detach_window(label);
+  if (quitting_ && connections_.empty()) g_main_loop_quit(loop_);
+}
+
+void TestHost::close_connections_then_quit() {
+  if (quitting_) return;
+  quitting_ = true;
+  if (connections_.empty()) {
+    g_main_loop_quit(loop_);
+    return;
+  }
+  // A close frame goes out after everything queued before it, and "closed" comes once the peer
+  // has answered it: then the last replies are with the callers.
+  for (auto& [key, connection] : connections_) {
+    if (soup_websocket_connection_get_state(connection->socket) == SOUP_WEBSOCKET_STATE_OPEN) {
+      soup_websocket_connection_close(connection->socket, SOUP_WEBSOCKET_CLOSE_GOING_AWAY, nullptr);
+    }
+  }
+  close_deadline_ = g_timeout_add(kCloseDeadlineMs, +[](gpointer self) -> gboolean {
+    auto* host = static_cast<TestHost*>(self);
+    host->close_deadline_ = 0;
+    g_main_loop_quit(host->loop_);
+    return G_SOURCE_REMOVE;
+  }, this);
 }
 
 void TestHost::broadcast_control(const json& message) {
@@ -380,7 +490,7 @@ std::expected<json, std::string> TestHost::control_op(const std::string& op, con
     return json(nullptr);
   }
   if (op == "notifications.list") return json::array();
-  if (auto answered = platform::handle_quick_actions_control(op, args, *tray_, *shortcut_)) return *answered;
+  if (auto answered = handle_quick_actions_control(op, args, *tray_, *shortcut_)) return *answered;
   if (op == "app.quit") {
     // After this reply has gone out.
     executor_.post([this] { lifecycle_->quit(0); });
