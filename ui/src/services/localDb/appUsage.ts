@@ -2,22 +2,26 @@
 import { invoke } from '../../platform';
 import { type Row, USER_ID, isRow, rows, text, optText, num, optNum, orNull, present, defined } from './rows';
 
-export interface AppEntrySummary {
-  project_id?: string;
-  app_name: string;
-  window_title?: string;
-  icon_key?: string;
+// The times and input intensity every app usage record carries.
+export interface AppUsageTimes {
   duration: number;
   productive_time: number;
   idle_time: number;
   break_time: number;
-  open_count: number;
-  category: string;
   avg_intensity?: number;
   peak_intensity?: number;
 }
 
-export interface AppEntry {
+export interface AppEntrySummary extends AppUsageTimes {
+  project_id?: string;
+  app_name: string;
+  window_title?: string;
+  icon_key?: string;
+  open_count: number;
+  category: string;
+}
+
+export interface AppEntry extends AppUsageTimes {
   id: string;
   user_id: string;
   project_id?: string;
@@ -27,12 +31,6 @@ export interface AppEntry {
   icon_key?: string;
   start_time: string;
   end_time?: string;
-  duration: number;
-  productive_time: number;
-  idle_time: number;
-  break_time: number;
-  avg_intensity?: number;
-  peak_intensity?: number;
 }
 
 export interface ContextSwitchSummary {
@@ -62,7 +60,7 @@ export async function getAppIconKey(input: { appName: string; exePath?: string |
   }
 }
 
-export interface AppSegment {
+export interface AppSegment extends AppUsageTimes {
   time_entry_id: string;
   project_id?: string | null;
   app_name: string;
@@ -70,12 +68,6 @@ export interface AppSegment {
   icon_key?: string | null;
   start_time: string;
   end_time?: string | null;
-  duration: number;
-  productive_time: number;
-  idle_time: number;
-  break_time: number;
-  avg_intensity?: number;
-  peak_intensity?: number;
 }
 
 export async function insertAppEntry(segment: AppSegment): Promise<void> {
