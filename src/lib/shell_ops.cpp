@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "lib/app_context.hpp"
 #include "platform/url_opener.hpp"
@@ -120,19 +121,23 @@ platform::WindowOptions read_window_options(OpArgs& a) {
   o.title = a.text("title", "Zendaro");
   o.size = {a.number("width", o.size.width), a.number("height", o.size.height)};
   if (a.has("x") || a.has("y")) o.position = platform::LogicalPoint{a.required_number("x"), a.required_number("y")};
-  o.center = a.flag("center", o.center);
-  o.resizable = a.flag("resizable", o.resizable);
-  o.maximizable = a.flag("maximizable", o.maximizable);
-  o.minimizable = a.flag("minimizable", o.minimizable);
-  o.closable = a.flag("closable", o.closable);
-  o.decorations = a.flag("decorations", o.decorations);
-  o.shadow = a.flag("shadow", o.shadow);
-  o.transparent = a.flag("transparent", o.transparent);
-  o.always_on_top = a.flag("alwaysOnTop", o.always_on_top);
-  o.skip_taskbar = a.flag("skipTaskbar", o.skip_taskbar);
-  o.visible = a.flag("visible", o.visible);
-  o.focus = a.flag("focus", o.focus);
-  o.fullscreen = a.flag("fullscreen", o.fullscreen);
+  // Read in a fixed order: the first wrong value is the one reported.
+  static constexpr std::pair<const char*, bool platform::WindowOptions::*> kFlags[] = {
+      {"center", &platform::WindowOptions::center},
+      {"resizable", &platform::WindowOptions::resizable},
+      {"maximizable", &platform::WindowOptions::maximizable},
+      {"minimizable", &platform::WindowOptions::minimizable},
+      {"closable", &platform::WindowOptions::closable},
+      {"decorations", &platform::WindowOptions::decorations},
+      {"shadow", &platform::WindowOptions::shadow},
+      {"transparent", &platform::WindowOptions::transparent},
+      {"alwaysOnTop", &platform::WindowOptions::always_on_top},
+      {"skipTaskbar", &platform::WindowOptions::skip_taskbar},
+      {"visible", &platform::WindowOptions::visible},
+      {"focus", &platform::WindowOptions::focus},
+      {"fullscreen", &platform::WindowOptions::fullscreen},
+  };
+  for (const auto& [key, field] : kFlags) o.*field = a.flag(key, o.*field);
   o.background = a.color("backgroundColor");
   return o;
 }

@@ -29,6 +29,50 @@ WindowState initial_state(const WindowOptions& o) {
   return s;
 }
 
+void record_flag(WindowState& s, WindowFlag flag, bool on) {
+  switch (flag) {
+    case WindowFlag::Visible:
+    case WindowFlag::Focused:
+      break;
+    case WindowFlag::Minimized:
+      s.minimized = on;
+      break;
+    case WindowFlag::Maximized:
+      s.maximized = on;
+      break;
+    case WindowFlag::Fullscreen:
+      s.fullscreen = on;
+      break;
+    case WindowFlag::Resizable:
+      s.resizable = on;
+      break;
+    case WindowFlag::Maximizable:
+      s.maximizable = on;
+      break;
+    case WindowFlag::Minimizable:
+      s.minimizable = on;
+      break;
+    case WindowFlag::Closable:
+      s.closable = on;
+      break;
+    case WindowFlag::Decorations:
+      s.decorations = on;
+      break;
+    case WindowFlag::Shadow:
+      s.shadow = on;
+      break;
+    case WindowFlag::AlwaysOnTop:
+      s.always_on_top = on;
+      break;
+    case WindowFlag::ClickThrough:
+      s.click_through = on;
+      break;
+    case WindowFlag::SkipTaskbar:
+      s.skip_taskbar = on;
+      break;
+  }
+}
+
 nlohmann::ordered_json to_json(const WindowState& s) {
   return {
       {"label", s.label},

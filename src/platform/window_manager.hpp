@@ -110,6 +110,10 @@ struct WindowState {
 // whoever shows the window.
 WindowState initial_state(const WindowOptions& options);
 
+// Stores a flag that the window's state keeps just as it was set. Visible and Focused are left to
+// each port: they follow what the window really does.
+void record_flag(WindowState& state, WindowFlag flag, bool on);
+
 nlohmann::ordered_json to_json(const WindowState& state);
 // The web side's form: physical pixels, the work area as a rectangle.
 nlohmann::ordered_json to_json(const MonitorInfo& monitor);

@@ -1,5 +1,6 @@
 #include "repositories/identity_repository.hpp"
 
+#include <type_traits>
 #include <utility>
 
 #include "database/profile_probes.hpp"
@@ -37,6 +38,33 @@ Result<std::optional<std::string>> text_where(SqliteConnection& root, std::strin
   return stmt->text(0);
 }
 
+// The first row of `sql`, none without one; the identity's columns start at `first`, and `read` makes the
+// answer from the row and that identity.
+template <class Read>
+auto first_identity(SqliteConnection& root, std::string_view sql, int first, Read read)
+    -> Result<std::optional<std::invoke_result_t<Read, db::Statement&, db::ActiveIdentityRow>>> {
+  auto stmt = root.prepare(sql);
+  if (!stmt) return fail(stmt.error());
+  auto row = stmt->step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::nullopt;
+  auto identity = identity_at(*stmt, first);
+  if (!identity) return fail(null_identity_column());
+  return read(*stmt, std::move(*identity));
+}
+
+// Binds the values to ?1, ?2, ... in order and runs; the first failure stops it.
+template <class... Values>
+Status run_with(SqliteConnection& root, std::string_view sql, const Values&... values) {
+  auto stmt = root.prepare(sql);
+  if (!stmt) return fail(stmt.error());
+  Status done;
+  int index = 1;
+  ((done = done ? stmt->bind(index++, values) : done), ...);
+  if (done) done = stmt->run();
+  return done;
+}
+
 // Binds ?1 = the row id, then texts from ?2 on, and runs.
 Status run_for_row(SqliteConnection& root, std::string_view sql, std::int64_t row_id,
                    std::initializer_list<std::string_view> texts) {
@@ -69,27 +97,17 @@ Result<db::ActiveIdentityRow> read_active(SqliteConnection& root) {
 }
 
 Result<std::optional<db::ActiveIdentityRow>> find_active(SqliteConnection& root) {
-  auto stmt = root.prepare("SELECT profile_id, device_id, auth_user_id FROM canonical_identity WHERE is_active = 1 LIMIT 1");
-  if (!stmt) return fail(stmt.error());
-  auto row = stmt->step();
-  if (!row) return fail(row.error());
-  if (!*row) return std::optional<db::ActiveIdentityRow>{};
-  auto identity = identity_at(*stmt, 0);
-  if (!identity) return fail(null_identity_column());
-  return identity;
+  return first_identity(root, "SELECT profile_id, device_id, auth_user_id FROM canonical_identity WHERE is_active = 1 LIMIT 1",
+                        0, [](db::Statement&, db::ActiveIdentityRow identity) { return identity; });
 }
 
 Result<std::optional<IdentityRow>> find_newest(SqliteConnection& root) {
-  auto stmt = root.prepare(
-      "SELECT id, profile_id, device_id, auth_user_id FROM canonical_identity "
-      "ORDER BY updated_at DESC, id DESC LIMIT 1");
-  if (!stmt) return fail(stmt.error());
-  auto row = stmt->step();
-  if (!row) return fail(row.error());
-  if (!*row) return std::optional<IdentityRow>{};
-  auto identity = identity_at(*stmt, 1);
-  if (!identity) return fail(null_identity_column());
-  return std::optional<IdentityRow>(IdentityRow{stmt->int64(0), std::move(*identity)});
+  return first_identity(root,
+                        "SELECT id, profile_id, device_id, auth_user_id FROM canonical_identity "
+                        "ORDER BY updated_at DESC, id DESC LIMIT 1",
+                        1, [](db::Statement& stmt, db::ActiveIdentityRow identity) {
+                          return IdentityRow{stmt.int64(0), std::move(identity)};
+                        });
 }
 
 Status activate(SqliteConnection& root, std::int64_t row_id, std::string_view now) {
@@ -211,27 +229,21 @@ Result<bool> email_taken(SqliteConnection& root, std::string_view email) {
 }
 
 Status insert_profile(SqliteConnection& root, const NewProfile& profile, std::string_view now) {
-  auto stmt = root.prepare(
+  return run_with(
+      root,
       "INSERT OR IGNORE INTO user_profile (id, auth_user_id, display_name, email, avatar_url, onboarding_completed, "
       "onboarding_step, work_schedule, timezone, daily_goal_hours, notifications_enabled, idle_reminder_enabled, "
       "idle_threshold_minutes, break_reminder_enabled, break_interval_minutes, data_retention_days, created_at, "
       "updated_at, synced, sync_version) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, 0, NULL, ?6, 'UTC', 8.0, 1, 1, 120, 0, 50, 90, ?7, ?7, 0, 1)");
-  if (!stmt) return fail(stmt.error());
-  Status done = stmt->bind(1, profile.id);
-  if (done) done = stmt->bind(2, profile.auth_user_id);
-  if (done) done = stmt->bind(3, profile.display_name);
-  if (done) done = stmt->bind(4, profile.email);
-  if (done) done = stmt->bind(5, profile.avatar_url);
-  if (done) done = stmt->bind(6, profile.work_schedule);
-  if (done) done = stmt->bind(7, now);
-  if (done) done = stmt->run();
-  return done;
+      "VALUES (?1, ?2, ?3, ?4, ?5, 0, NULL, ?6, 'UTC', 8.0, 1, 1, 120, 0, 50, 90, ?7, ?7, 0, 1)",
+      profile.id, profile.auth_user_id, profile.display_name, profile.email, profile.avatar_url, profile.work_schedule,
+      now);
 }
 
 Status stamp_profile_auth(SqliteConnection& root, std::string_view profile_id, std::string_view auth_user_id,
                           const ProfileAuthFields& fields, std::string_view now) {
-  auto stmt = root.prepare(
+  return run_with(
+      root,
       "UPDATE user_profile SET auth_user_id = ?2, "
       "email = CASE WHEN ?3 IS NULL OR trim(?3) = '' "
       "OR EXISTS(SELECT 1 FROM user_profile AS other WHERE other.email = ?3 AND other.id <> ?1) "
@@ -239,16 +251,8 @@ Status stamp_profile_auth(SqliteConnection& root, std::string_view profile_id, s
       "display_name = CASE WHEN ?4 IS NOT NULL AND trim(?4) <> '' AND (trim(COALESCE(display_name, '')) = '' "
       "OR display_name IN ('Local User', 'Zendaro User')) THEN ?4 ELSE display_name END, "
       "avatar_url = CASE WHEN ?5 IS NOT NULL AND trim(?5) <> '' THEN ?5 ELSE avatar_url END, "
-      "updated_at = ?6 WHERE id = ?1");
-  if (!stmt) return fail(stmt.error());
-  Status done = stmt->bind(1, profile_id);
-  if (done) done = stmt->bind(2, auth_user_id);
-  if (done) done = stmt->bind(3, fields.email);
-  if (done) done = stmt->bind(4, fields.display_name);
-  if (done) done = stmt->bind(5, fields.avatar_url);
-  if (done) done = stmt->bind(6, now);
-  if (done) done = stmt->run();
-  return done;
+      "updated_at = ?6 WHERE id = ?1",
+      profile_id, auth_user_id, fields.email, fields.display_name, fields.avatar_url, now);
 }
 
 }  // namespace zendaro::identity_repository

@@ -140,6 +140,20 @@ struct LinkStep {
   }
 };
 
+// Runs `change` in one transaction on the root database, committing only when it succeeds.
+template <class Change>
+LinkStatus in_root_transaction(db::ProfileStore& store, Change&& change) {
+  auto handle = store.root();
+  if (!handle) return display_error(handle.error());
+  auto root = (*handle)->lock();
+  if (!root) return storage_error(root.error());
+  auto tx = db::Transaction::begin(**root);
+  if (!tx) return storage_error(tx.error());
+  if (LinkStatus done = change(**root); !done) return done;
+  if (auto committed = tx->commit(); !committed) return storage_error(committed.error());
+  return {};
+}
+
 }  // namespace
 
 std::string_view link_action_name(LinkAction action) {
@@ -274,32 +288,24 @@ LinkStatus link_auth_user_blocking(db::ProfileStore& store, const LinkRequest& r
   const LinkProfileFields fields = normalize_link_fields(request.email, request.display_name, request.avatar_url);
   const std::string now = time::format_offset(time::now());
 
-  {
-    auto handle = store.root();
-    if (!handle) return display_error(handle.error());
-    auto root = (*handle)->lock();
-    if (!root) return storage_error(root.error());
-    auto tx = db::Transaction::begin(**root);
-    if (!tx) return storage_error(tx.error());
-
-    auto existing = identity_repository::find_linked(**root, auth);
+  LinkStatus linked = in_root_transaction(store, [&](SqliteConnection& root) -> LinkStatus {
+    auto existing = identity_repository::find_linked(root, auth);
     if (!existing) return storage_error(existing.error());
-    auto last = identity_repository::last_auth_user_id(**root, active->profile_id);
+    auto last = identity_repository::last_auth_user_id(root, active->profile_id);
     if (!last) return storage_error(last.error());
 
     const LinkAction action = decide_link_action(*existing, active->auth_user_id, *last, auth);
     log::info("[AUTH_LINK] action={} existing_profile={}", link_action_name(action),
               ids::short_id(*existing ? (*existing)->profile_id : std::string()));
 
-    LinkStep step{**root, *active, auth, fields, now};
+    LinkStep step{root, *active, auth, fields, now};
     LinkStatus done = action == LinkAction::ActivateExisting    ? step.activate_existing(**existing)
                       : action == LinkAction::LinkActiveProfile ? step.link_active_profile()
                                                                 : step.create_new_profile();
-    if (!done) return done;
-
-    log::info("[AUTH_LINK] committing root identity changes");
-    if (auto committed = tx->commit(); !committed) return storage_error(committed.error());
-  }
+    if (done) log::info("[AUTH_LINK] committing root identity changes");
+    return done;
+  });
+  if (!linked) return linked;
 
   log::info("[AUTH_LINK] reopening active profile database");
   if (auto cleared = LocalIdentity::clear_cache(store); !cleared) return display_error(cleared.error());
@@ -314,18 +320,13 @@ LinkStatus unlink_auth_user(db::ProfileStore& store) {
   auto active = LocalIdentity::active(store);
   if (!active) return display_error(active.error());
   const std::string now = time::format_offset(time::now());
-  {
-    auto handle = store.root();
-    if (!handle) return display_error(handle.error());
-    auto root = (*handle)->lock();
-    if (!root) return storage_error(root.error());
-    auto tx = db::Transaction::begin(**root);
-    if (!tx) return storage_error(tx.error());
+  LinkStatus unlinked = in_root_transaction(store, [&](SqliteConnection& root) -> LinkStatus {
     // last_auth_user_id stays: the same account may claim the profile again.
-    if (auto unlinked = identity_repository::unlink_profile(**root, active->profile_id, now); !unlinked)
-      return storage_error(unlinked.error());
-    if (auto committed = tx->commit(); !committed) return storage_error(committed.error());
-  }
+    if (auto done = identity_repository::unlink_profile(root, active->profile_id, now); !done)
+      return storage_error(done.error());
+    return {};
+  });
+  if (!unlinked) return unlinked;
   if (auto cleared = LocalIdentity::clear_cache(store); !cleared) return display_error(cleared.error());
   if (auto reopened = change->reopen(); !reopened) return display_error(reopened.error());
   return {};

@@ -61,145 +61,92 @@ std::optional<WindowState> FakeWindowManager::state(const std::string& label) co
 }
 
 Status FakeWindowManager::set_flag(const std::string& label, WindowFlag flag, bool on) {
-  auto w = writable(label);
-  if (!w) return fail(w.error());
-  auto& s = (*w)->state;
-  switch (flag) {
-    case WindowFlag::Visible:
-      s.visible = on;
-      if (!on) s.focused = false;
-      break;
-    case WindowFlag::Focused:
-      if (on && s.visible) {
-        for (auto& [other_label, other] : windows_) other.state.focused = false;
-        s.focused = true;
-      }
-      break;
-    case WindowFlag::Minimized:
-      s.minimized = on;
-      if (on) s.focused = false;
-      break;
-    case WindowFlag::Maximized:
-      s.maximized = on;
-      break;
-    case WindowFlag::Fullscreen:
-      s.fullscreen = on;
-      break;
-    case WindowFlag::Resizable:
-      s.resizable = on;
-      break;
-    case WindowFlag::Maximizable:
-      s.maximizable = on;
-      break;
-    case WindowFlag::Minimizable:
-      s.minimizable = on;
-      break;
-    case WindowFlag::Closable:
-      s.closable = on;
-      break;
-    case WindowFlag::Decorations:
-      s.decorations = on;
-      break;
-    case WindowFlag::Shadow:
-      s.shadow = on;
-      break;
-    case WindowFlag::AlwaysOnTop:
-      s.always_on_top = on;
-      break;
-    case WindowFlag::ClickThrough:
-      s.click_through = on;
-      break;
-    case WindowFlag::SkipTaskbar:
-      s.skip_taskbar = on;
-      break;
-  }
-  return {};
+  return with_window(label, [&](Window& w) {
+    auto& s = w.state;
+    record_flag(s, flag, on);
+    switch (flag) {
+      case WindowFlag::Visible:
+        s.visible = on;
+        if (!on) s.focused = false;
+        break;
+      case WindowFlag::Focused:
+        if (on && s.visible) {
+          for (auto& [other_label, other] : windows_) other.state.focused = false;
+          s.focused = true;
+        }
+        break;
+      case WindowFlag::Minimized:
+        if (on) s.focused = false;
+        break;
+      default:
+        break;
+    }
+  });
 }
 
 Status FakeWindowManager::set_title(const std::string& label, const std::string& title) {
-  auto w = writable(label);
-  if (!w) return fail(w.error());
-  (*w)->state.title = title;
-  return {};
+  return with_window(label, [&](Window& w) { w.state.title = title; });
 }
 
 Status FakeWindowManager::set_size(const std::string& label, LogicalSize size) {
-  auto w = writable(label);
-  if (!w) return fail(w.error());
-  auto& s = (*w)->state;
-  if (s.min_size) size = {std::max(size.width, s.min_size->width), std::max(size.height, s.min_size->height)};
-  if (s.max_size) size = {std::min(size.width, s.max_size->width), std::min(size.height, s.max_size->height)};
-  s.size = size;
-  return {};
+  return with_window(label, [&](Window& w) {
+    auto& s = w.state;
+    if (s.min_size) size = {std::max(size.width, s.min_size->width), std::max(size.height, s.min_size->height)};
+    if (s.max_size) size = {std::min(size.width, s.max_size->width), std::min(size.height, s.max_size->height)};
+    s.size = size;
+  });
 }
 
 Status FakeWindowManager::set_min_size(const std::string& label, std::optional<LogicalSize> size) {
-  auto w = writable(label);
-  if (!w) return fail(w.error());
-  (*w)->state.min_size = size;
-  return {};
+  return with_window(label, [&](Window& w) { w.state.min_size = size; });
 }
 
 Status FakeWindowManager::set_max_size(const std::string& label, std::optional<LogicalSize> size) {
-  auto w = writable(label);
-  if (!w) return fail(w.error());
-  (*w)->state.max_size = size;
-  return {};
+  return with_window(label, [&](Window& w) { w.state.max_size = size; });
 }
 
 Status FakeWindowManager::set_position(const std::string& label, LogicalPoint position) {
-  auto w = writable(label);
-  if (!w) return fail(w.error());
-  (*w)->state.position = position;
-  return {};
+  return with_window(label, [&](Window& w) { w.state.position = position; });
 }
 
 Status FakeWindowManager::center(const std::string& label) {
-  auto w = writable(label);
-  if (!w) return fail(w.error());
-  const auto& screen = monitors_.front();
-  auto& s = (*w)->state;
-  s.position = {screen.work_position.x + (screen.work_size.width - s.size.width) / 2,
-                screen.work_position.y + (screen.work_size.height - s.size.height) / 2};
-  return {};
+  return with_window(label, [&](Window& w) {
+    const auto& screen = monitors_.front();
+    auto& s = w.state;
+    s.position = {screen.work_position.x + (screen.work_size.width - s.size.width) / 2,
+                  screen.work_position.y + (screen.work_size.height - s.size.height) / 2};
+  });
 }
 
 Status FakeWindowManager::set_background(const std::string& label, Rgba color) {
-  auto w = writable(label);
-  if (!w) return fail(w.error());
-  if (color.a < 255 && !(*w)->state.transparent) {
-    return fail(Error::internal("window '" + label + "' was not created transparent"));
-  }
-  (*w)->background = color;
-  return {};
+  return with_window(label, [&](Window& w) -> Status {
+    if (color.a < 255 && !w.state.transparent) {
+      return fail(Error::internal("window '" + label + "' was not created transparent"));
+    }
+    w.background = color;
+    return {};
+  });
 }
 
 Status FakeWindowManager::set_webview_background(const std::string& label, Rgba color) {
-  auto w = writable(label);
-  if (!w) return fail(w.error());
-  (*w)->webview_background = color;
-  return {};
+  return with_window(label, [&](Window& w) { w.webview_background = color; });
 }
 
 Status FakeWindowManager::set_zoom(const std::string& label, double zoom) {
-  auto w = writable(label);
-  if (!w) return fail(w.error());
-  (*w)->state.zoom = zoom;
-  return {};
+  return with_window(label, [&](Window& w) { w.state.zoom = zoom; });
 }
 
 Status FakeWindowManager::start_dragging(const std::string& label) {
-  auto w = writable(label);
-  if (!w) return fail(w.error());
-  return {};
+  return with_window(label, [](Window&) {});
 }
 
 Status FakeWindowManager::request_close(const std::string& label) {
-  auto w = writable(label);
-  if (!w) return fail(w.error());
-  auto handler = (*w)->close_handler;
-  if (handler && handler()) return {};
-  return destroy(label);
+  return with_window(label, [&](Window& w) -> Status {
+    // A copy: the handler may close windows, and destroy() drops this one.
+    auto handler = w.close_handler;
+    if (handler && handler()) return {};
+    return destroy(label);
+  });
 }
 
 Status FakeWindowManager::destroy(const std::string& label) {

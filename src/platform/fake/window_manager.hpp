@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <type_traits>
 
 #include "platform/window_manager.hpp"
 
@@ -58,6 +59,18 @@ class FakeWindowManager final : public WindowManager {
   };
   Window* find(const std::string& label);
   Result<Window*> writable(const std::string& label);
+  // Applies `change` to a window that still answers; a change may refuse by answering a failed Status.
+  template <class Change>
+  Status with_window(const std::string& label, Change&& change) {
+    auto w = writable(label);
+    if (!w) return fail(w.error());
+    if constexpr (std::is_void_v<std::invoke_result_t<Change, Window&>>) {
+      change(**w);
+      return {};
+    } else {
+      return change(**w);
+    }
+  }
 
   std::map<std::string, Window> windows_;
   std::map<std::string, bool> broken_;

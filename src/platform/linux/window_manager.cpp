@@ -277,6 +277,8 @@ Status GtkWindowManager::set_flag(const std::string& label, WindowFlag flag, boo
   if (!w) return fail(gone(label));
   auto& s = w->state;
   GtkWindow* win = w->window;
+  // Stored first: the geometry and input shape below are worked out from the state.
+  record_flag(s, flag, on);
   switch (flag) {
     case WindowFlag::Visible:
       if (on) {
@@ -294,7 +296,6 @@ Status GtkWindowManager::set_flag(const std::string& label, WindowFlag flag, boo
       } else {
         gtk_window_deiconify(win);
       }
-      s.minimized = on;
       break;
     case WindowFlag::Maximized:
       if (on) {
@@ -302,7 +303,6 @@ Status GtkWindowManager::set_flag(const std::string& label, WindowFlag flag, boo
       } else {
         gtk_window_unmaximize(win);
       }
-      s.maximized = on;
       break;
     case WindowFlag::Fullscreen:
       if (on) {
@@ -310,47 +310,33 @@ Status GtkWindowManager::set_flag(const std::string& label, WindowFlag flag, boo
       } else {
         gtk_window_unfullscreen(win);
       }
-      s.fullscreen = on;
       break;
     case WindowFlag::Resizable:
-      s.resizable = on;
       apply_geometry(*w);
       apply_input_shape(*w);
       break;
     case WindowFlag::Maximizable:
-      s.maximizable = on;
-      apply_input_shape(*w);
-      break;
     case WindowFlag::Minimizable:
-      s.minimizable = on;
+    case WindowFlag::ClickThrough:
       apply_input_shape(*w);
       break;
     case WindowFlag::Closable:
-      s.closable = on;
       gtk_window_set_deletable(win, on);
       apply_input_shape(*w);
       break;
     case WindowFlag::Decorations:
-      s.decorations = on;
       gtk_window_set_decorated(win, on);
       break;
     case WindowFlag::Shadow:
       // The window manager draws shadows on X11; the setting is kept for the state only.
-      s.shadow = on;
       break;
     case WindowFlag::AlwaysOnTop:
-      s.always_on_top = on;
       gtk_window_set_keep_above(win, on);
       if (on && gtk_widget_get_visible(GTK_WIDGET(win))) {
         if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(win))) gdk_window_raise(gdk);
       }
       break;
-    case WindowFlag::ClickThrough:
-      s.click_through = on;
-      apply_input_shape(*w);
-      break;
     case WindowFlag::SkipTaskbar:
-      s.skip_taskbar = on;
       gtk_window_set_skip_taskbar_hint(win, on);
       gtk_window_set_skip_pager_hint(win, on);
       break;

@@ -1,23 +1,27 @@
 // App usage: the icon lookups, the segments tracking writes and the summaries read from them.
 import { invoke } from '../../platform';
-import { USER_ID, isRow, rows, text, optText, num, optNum, orNull, present, defined } from './rows';
+import { type Row, USER_ID, isRow, rows, text, optText, num, optNum, orNull, present, defined } from './rows';
 
-export interface AppEntrySummary {
-  project_id?: string;
-  app_name: string;
-  window_title?: string;
-  icon_key?: string;
+// The times and input intensity every app usage record carries.
+export interface AppUsageTimes {
   duration: number;
   productive_time: number;
   idle_time: number;
   break_time: number;
-  open_count: number;
-  category: string;
   avg_intensity?: number;
   peak_intensity?: number;
 }
 
-export interface AppEntry {
+export interface AppEntrySummary extends AppUsageTimes {
+  project_id?: string;
+  app_name: string;
+  window_title?: string;
+  icon_key?: string;
+  open_count: number;
+  category: string;
+}
+
+export interface AppEntry extends AppUsageTimes {
   id: string;
   user_id: string;
   project_id?: string;
@@ -27,12 +31,6 @@ export interface AppEntry {
   icon_key?: string;
   start_time: string;
   end_time?: string;
-  duration: number;
-  productive_time: number;
-  idle_time: number;
-  break_time: number;
-  avg_intensity?: number;
-  peak_intensity?: number;
 }
 
 export interface ContextSwitchSummary {
@@ -62,7 +60,7 @@ export async function getAppIconKey(input: { appName: string; exePath?: string |
   }
 }
 
-export interface AppSegment {
+export interface AppSegment extends AppUsageTimes {
   time_entry_id: string;
   project_id?: string | null;
   app_name: string;
@@ -70,12 +68,6 @@ export interface AppSegment {
   icon_key?: string | null;
   start_time: string;
   end_time?: string | null;
-  duration: number;
-  productive_time: number;
-  idle_time: number;
-  break_time: number;
-  avg_intensity?: number;
-  peak_intensity?: number;
 }
 
 export async function insertAppEntry(segment: AppSegment): Promise<void> {
@@ -97,61 +89,73 @@ export async function insertAppEntry(segment: AppSegment): Promise<void> {
   }));
 }
 
-export interface AppSummaryQuery {
+// The project and template filters both app usage reads take.
+export interface AppUsageFilter {
   projectId?: string | null;
+  templateId?: string | null;
+  templateIsNull?: boolean;
+}
+
+// The filters as both reads send them, with the user they read for.
+function filterArgs(query: AppUsageFilter) {
+  return {
+    userId: USER_ID,
+    projectId: orNull(query.projectId),
+    templateId: orNull(query.templateId),
+    templateIsNull: query.templateIsNull ?? false,
+  };
+}
+
+// The app and its times, as both the summary rows and the segments carry them.
+function usageFields(row: Row) {
+  return {
+    app_name: text(row.app_name),
+    window_title: optText(row.window_title),
+    icon_key: optText(row.icon_key),
+    duration: num(row.duration),
+    productive_time: num(row.productive_time),
+    idle_time: num(row.idle_time),
+    break_time: num(row.break_time),
+    avg_intensity: optNum(row.avg_intensity),
+    peak_intensity: optNum(row.peak_intensity),
+  };
+}
+
+export interface AppSummaryQuery extends AppUsageFilter {
   scope: string;
   groupByWindow: boolean;
   startDate?: string | null;
   endDate?: string | null;
-  templateId?: string | null;
-  templateIsNull?: boolean;
 }
 
 export async function getAppEntriesSummary(query: AppSummaryQuery): Promise<AppEntrySummary[]> {
   const reply = await invoke('get_app_entries_summary_local', {
-    userId: USER_ID,
-    projectId: orNull(query.projectId),
+    ...filterArgs(query),
     scope: query.scope,
     groupByWindow: query.groupByWindow,
     startDate: orNull(query.startDate),
     endDate: orNull(query.endDate),
-    templateId: orNull(query.templateId),
-    templateIsNull: query.templateIsNull ?? false,
   });
   return rows(reply).map((row) =>
     defined({
       project_id: optText(row.project_id),
-      app_name: text(row.app_name),
-      window_title: optText(row.window_title),
-      icon_key: optText(row.icon_key),
-      duration: num(row.duration),
-      productive_time: num(row.productive_time),
-      idle_time: num(row.idle_time),
-      break_time: num(row.break_time),
+      ...usageFields(row),
       open_count: num(row.open_count),
       category: optText(row.category) ?? 'Uncategorized',
-      avg_intensity: optNum(row.avg_intensity),
-      peak_intensity: optNum(row.peak_intensity),
     }),
   );
 }
 
-export interface AppRangeQuery {
-  projectId?: string | null;
+export interface AppRangeQuery extends AppUsageFilter {
   startDate: string;
   endDate: string;
-  templateId?: string | null;
-  templateIsNull?: boolean;
 }
 
 export async function getAppEntriesRange(query: AppRangeQuery): Promise<AppEntry[]> {
   const reply = await invoke('get_app_entries_range_local', {
-    userId: USER_ID,
-    projectId: orNull(query.projectId),
+    ...filterArgs(query),
     startDate: query.startDate,
     endDate: query.endDate,
-    templateId: orNull(query.templateId),
-    templateIsNull: query.templateIsNull ?? false,
   });
   return rows(reply).map((row) =>
     defined({
@@ -159,17 +163,9 @@ export async function getAppEntriesRange(query: AppRangeQuery): Promise<AppEntry
       user_id: text(row.user_id),
       project_id: optText(row.project_id),
       time_entry_id: text(row.time_entry_id),
-      app_name: text(row.app_name),
-      window_title: optText(row.window_title),
-      icon_key: optText(row.icon_key),
       start_time: text(row.start_time),
       end_time: optText(row.end_time),
-      duration: num(row.duration),
-      productive_time: num(row.productive_time),
-      idle_time: num(row.idle_time),
-      break_time: num(row.break_time),
-      avg_intensity: optNum(row.avg_intensity),
-      peak_intensity: optNum(row.peak_intensity),
+      ...usageFields(row),
     }),
   );
 }
