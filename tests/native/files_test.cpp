@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 
+#include "temp_dir_support.hpp"
 #include "util/files.hpp"
 
 using namespace zendaro;
@@ -15,28 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
+using test_support::read_all;
+
+class TempDir : public test_support::TempDir {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zendaro-files-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+  TempDir() : test_support::TempDir("zendaro-files") {}
 };
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 unsigned mode_of(const fs::path& path) {
   struct stat info {};

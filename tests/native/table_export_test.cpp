@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 
+#include "temp_dir_support.hpp"
 #include "services/table_export.hpp"
 
 using namespace zendaro;
@@ -13,28 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir {
+using test_support::read_all;
+
+class TempDir : public test_support::TempDir {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zendaro-export-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+  TempDir() : test_support::TempDir("zendaro-export") {}
 };
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string json_of(const SqlCell& cell) {
   std::string out;
