@@ -1,0 +1,54 @@
+// Hostile input from a caller of the stand-in's port: text PostgreSQL cannot hold, nesting and
+// size limits. Each refusal leaves the gateway serving the next request.
+import { test, describe, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { appClient, dev, newUser, raw, iso } from './helpers.mjs';
+import { syncTables, localId } from './tables.mjs';
+
+const projects = syncTables.find((s) => s.table === 'projects');
+const address = (p) => `${p}-${randomUUID()}@example.com`;
+const mail = async (email) => dev(`mail?email=${encodeURIComponent(email)}`, {}, { method: 'GET' });
+
+describe('U+0000 in SQL parameters', () => {
+  let user;
+  before(async () => {
+    user = await newUser('nul');
+    const row = { ...projects.row(user.id, localId(1), iso(Date.now()), 1), name: 'B own' };
+    assert.equal((await user.client.from('projects').upsert([row], { onConflict: 'id' })).error, null);
+  });
+
+  test('a sign-up password of a NUL and ten letters is refused and creates no account', async () => {
+    const email = address('nul-password');
+    const { error } = await appClient().auth.signUp({ email, password: '\u0000abcdefghij' });
+    assert.equal(error?.status, 422);
+    assert.equal(error.code, 'validation_failed');
+    assert.match(error.message, /password must not contain NUL characters/);
+    assert.deepEqual(await mail(email), []);
+    const signIn = await appClient().auth.signInWithPassword({ email, password: '\u0000abcdefghij' });
+    assert.equal(signIn.error?.status, 422);
+  });
+
+  test('a filter value holding NUL is refused, not matched cut short', async () => {
+    const cut = await user.client.from('projects').select('name').eq('user_id', user.id).eq('name', 'B own\u0000junk');
+    assert.equal(cut.status, 400);
+    assert.equal(cut.error?.code, '22P05');
+    const sent = await raw(`/rest/v1/projects?select=name&name=eq.B%20own%00junk`, { headers: { authorization: `Bearer ${user.token}` } });
+    assert.equal(sent.status, 400);
+    assert.equal(sent.json.code, '22P05');
+    const whole = await user.client.from('projects').select('name').eq('user_id', user.id).eq('name', 'B own');
+    assert.deepEqual(whole.data, [{ name: 'B own' }]);
+  });
+
+  const refusals = [
+    ['a written column', (u) => u.client.from('projects').upsert([{ ...projects.row(u.id, localId(2), iso(Date.now()), 2), name: 'x\u0000y' }], { onConflict: 'id' })],
+    ['a function argument', (u) => u.client.rpc('leaderboard_join', { p_name: 'Ada\u0000Eve', p_country: null })],
+  ];
+  for (const [label, send] of refusals) {
+    test(`NUL in ${label} answers 400 with 22P05`, async () => {
+      const { status, error } = await send(user);
+      assert.equal(status, 400);
+      assert.equal(error?.code, '22P05');
+    });
+  }
+});
