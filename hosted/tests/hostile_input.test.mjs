@@ -52,3 +52,43 @@ describe('U+0000 in SQL parameters', () => {
     });
   }
 });
+
+describe('deeply nested JSON', () => {
+  let user;
+  before(async () => { user = await newUser('deep'); });
+
+  const arrays = (levels) => '['.repeat(levels) + ']'.repeat(levels);
+  const objects = (levels) => '{"a":'.repeat(levels - 1) + '{}' + '}'.repeat(levels - 1);
+  const json = { 'content-type': 'application/json' };
+  // Each body is nested `levels` deep in all.
+  const routes = [
+    { name: 'a REST body', send: (levels) => raw('/rest/v1/projects', { method: 'POST', headers: { ...json, authorization: `Bearer ${user.token}` }, body: arrays(levels) }),
+      refused: (r) => r.json?.code === 'PGRST102' && /nested deeper than 64 levels/.test(r.json.details ?? '') },
+    { name: 'an RPC argument', send: (levels) => raw('/rest/v1/rpc/leaderboard_join', { method: 'POST', headers: { ...json, authorization: `Bearer ${user.token}` }, body: `{"p_name":${arrays(levels - 1)},"p_country":null}` }),
+      refused: (r) => r.json?.code === 'PGRST102' && /nested deeper than 64 levels/.test(r.json.details ?? '') },
+    { name: 'sign-up data', send: (levels) => raw('/auth/v1/signup', { method: 'POST', headers: { ...json, 'x-supabase-api-version': '2024-01-01' }, body: `{"email":"${address('deep')}","password":"correct horse 1","data":${objects(levels - 1)}}` }),
+      refused: (r) => r.json?.code === 'bad_json' && /nested deeper than 64 levels/.test(r.json.message ?? '') },
+  ];
+  for (const route of routes) {
+    test(`${route.name} at 64 levels is served, past them refused with 400, and the next request is served`, async () => {
+      const atLimit = await route.send(64);
+      assert.ok(!route.refused(atLimit) && atLimit.status < 500, `${atLimit.status} ${atLimit.text.slice(0, 200)}`);
+      for (const levels of [65, 100_000]) {
+        const deep = await route.send(levels);
+        assert.equal(deep.status, 400, deep.text.slice(0, 200));
+        assert.ok(route.refused(deep), deep.text.slice(0, 200));
+      }
+      const next = await user.client.from('projects').select('id').eq('user_id', user.id);
+      assert.equal(next.error, null);
+    });
+  }
+
+  test('sign-up data at the limit is stored whole', async () => {
+    const email = address('deep-stored');
+    const r = await raw('/auth/v1/signup', { method: 'POST', headers: json, body: `{"email":"${email}","password":"correct horse 1","data":{"nest":${objects(62)}}}` });
+    assert.equal(r.status, 200, r.text.slice(0, 200));
+    let depth = 0;
+    for (let v = r.json.user_metadata.nest; v && Object.keys(v).length; v = v.a) depth += 1;
+    assert.equal(depth, 61);
+  });
+});

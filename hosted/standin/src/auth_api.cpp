@@ -135,7 +135,12 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
   const std::string content_type = request.header("content-type");
   if (request.method == "POST" && !request.body.empty() &&
       content_type.find("application/x-www-form-urlencoded") == std::string::npos) {
-    body = json::parse(request.body, nullptr, false);
+    bool too_deep = false;
+    body = parse_untrusted_json(request.body, &too_deep);
+    if (too_deep) {
+      return auth_error(400, "bad_json",
+                        fmt::format("Could not parse request body as JSON: nested deeper than {} levels", kMaxJsonDepth));
+    }
     if (body.is_discarded() || !body.is_object()) return auth_error(400, "bad_json", "Could not parse request body as JSON");
   }
   if (const auto field = field_with_nul(body, request.query)) {

@@ -144,6 +144,21 @@ std::string html_escape(std::string_view text) {
   return out;
 }
 
+nlohmann::json parse_untrusted_json(std::string_view text, bool* too_deep) {
+  using nlohmann::json;
+  bool deep = false;
+  const json::parser_callback_t limit = [&deep](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= kMaxJsonDepth) {
+      deep = true;
+    }
+    return !deep;
+  };
+  json value = json::parse(text, limit, false);
+  if (too_deep != nullptr) *too_deep = deep;
+  return deep ? json(json::value_t::discarded) : value;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 namespace {
