@@ -3,7 +3,10 @@
 import { test, describe, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { appClient, dev, newUser, raw, iso } from './helpers.mjs';
+import { readFileSync } from 'node:fs';
+import { connect } from 'node:net';
+import { join } from 'node:path';
+import { appClient, dev, newUser, raw, iso, url, publishableKey } from './helpers.mjs';
 import { syncTables, localId } from './tables.mjs';
 
 const projects = syncTables.find((s) => s.table === 'projects');
@@ -91,4 +94,55 @@ describe('deeply nested JSON', () => {
     for (let v = r.json.user_metadata.nest; v && Object.keys(v).length; v = v.a) depth += 1;
     assert.equal(depth, 61);
   });
+});
+
+describe('upload size', () => {
+  const cap = 5 * 1024 * 1024;
+  const pid = Number(readFileSync(join(process.env.ZENDARO_HOSTED_DIR, 'standin.pid'), 'utf8').trim());
+  const residentBytes = () => {
+    const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith('VmRSS:'));
+    return Number(line.match(/(\d+)/)[1]) * 1024;
+  };
+
+  // Streams 64 KB chunks until the gateway answers or `limit` bytes went out; answers what came back.
+  function chunkedUpload(headers, limit) {
+    const { hostname, port } = new URL(url);
+    return new Promise((resolve, reject) => {
+      const socket = connect({ host: hostname, port: Number(port) });
+      let answer = '';
+      let sent = 0;
+      let answered = false;
+      const chunk = Buffer.concat([Buffer.from('10000\r\n'), Buffer.alloc(0x10000, 'a'), Buffer.from('\r\n')]);
+      const pump = () => {
+        while (!answered && sent < limit) {
+          sent += 0x10000;
+          if (!socket.write(chunk)) { socket.once('drain', pump); return; }
+        }
+      };
+      socket.on('connect', () => {
+        socket.write(`POST /rest/v1/projects HTTP/1.1\r\nHost: ${hostname}\r\nContent-Type: application/json\r\n` +
+          `Transfer-Encoding: chunked\r\n${headers}\r\n`);
+        pump();
+      });
+      socket.on('data', (data) => { answered = true; answer += data; });
+      // The gateway ends its side after the answer; ending ours lets it close at once.
+      socket.on('end', () => socket.end());
+      socket.on('error', (e) => (answered ? resolve({ answer, sent }) : reject(e)));
+      socket.on('close', () => resolve({ answer, sent }));
+    });
+  }
+
+  for (const [label, headers] of [['without a key', ''], ['with the publishable key', `apikey: ${publishableKey}\r\n`]]) {
+    test(`a chunked upload past the cap ${label} gets 413 while it arrives and is never held`, async () => {
+      const before = residentBytes();
+      const limit = 64 * 1024 * 1024;
+      const { answer, sent } = await chunkedUpload(headers, limit);
+      assert.match(answer, /^HTTP\/1\.1 413 /);
+      assert.match(answer, /Request body too large/);
+      assert.ok(sent < limit, 'the answer came before the upload ended');
+      const grown = residentBytes() - before;
+      assert.ok(grown < 2 * cap, `resident memory grew by ${grown} bytes`);
+      assert.deepEqual(await dev('ping', {}, { method: 'GET' }), { ok: true });
+    });
+  }
 });
