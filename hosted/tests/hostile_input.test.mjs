@@ -56,6 +56,14 @@ describe('U+0000 in SQL parameters', () => {
   }
 });
 
+test('a select of 5,000 columns is refused with 400, not a server error', async () => {
+  const user = await newUser('wide');
+  // Commas sent as they are keep the target under the gateway's 16 KB limit.
+  const { status, json } = await raw(`/rest/v1/projects?select=${Array(5000).fill('id').join(',')}`, { headers: { authorization: `Bearer ${user.token}` } });
+  assert.equal(status, 400);
+  assert.equal(json?.code, '54011');
+});
+
 describe('deeply nested JSON', () => {
   let user;
   before(async () => { user = await newUser('deep'); });

@@ -244,6 +244,9 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
       parsed["weak_password"] = {{"reasons", json::array({"length"})}};
       return HttpResponse::json(422, parsed);
     }
+    if (password.size() > kMaxPasswordBytes) {
+      return auth_error(422, "validation_failed", fmt::format("Password cannot be longer than {} bytes.", kMaxPasswordBytes));
+    }
     json metadata = body.contains("data") && body["data"].is_object() ? body["data"] : json::object();
     auto result = in_transaction(conn, [&]() -> std::expected<HttpResponse, PgError> {
       auto found = lookup(email);
