@@ -90,6 +90,7 @@ describe('sign-up and e-mail codes', () => {
   const refusals = [
     ['a short password', { email: 'short@example.com', password: 'short' }, 'weak_password', /at least 8 characters/],
     ['an address without a domain', { email: 'nobody@', password: 'long enough 1' }, 'email_address_invalid', /Unable to validate email address/],
+    ['a password bcrypt would cut at 72 bytes', { email: 'long@example.com', password: 'é'.repeat(37) }, 'validation_failed', /cannot be longer than 72 bytes/],
   ];
   for (const [label, input, code, message] of refusals) {
     test(`sign-up refuses ${label}`, async () => {
@@ -130,6 +131,22 @@ describe('sign-up and e-mail codes', () => {
       body: new URLSearchParams({ token, password: 'third password 3' }),
     });
     assert.equal(again.status, 400, 'a reset link is single use');
+  });
+
+  test('the reset page refuses a password past 72 bytes or holding NUL and keeps the old one', async () => {
+    const known = await signedUp();
+    await appClient().auth.resetPasswordForEmail(known.email);
+    const link = (await mail(known.email))[0].link;
+    const token = new URL(link).searchParams.get('token');
+    for (const [password, text] of [['x'.repeat(73), /at most 72 bytes/], ['\u0000abcdefghij', /must not contain NUL characters/]]) {
+      const set = await fetch(new URL('/__dev/reset', link), {
+        method: 'POST', headers: { 'content-type': 'application/x-www-form-urlencoded' },
+        body: new URLSearchParams({ token, password }),
+      });
+      assert.equal(set.status, 400);
+      assert.match(await set.text(), text);
+    }
+    assert.equal((await appClient().auth.signInWithPassword({ email: known.email, password: known.password })).error, null);
   });
 });
 

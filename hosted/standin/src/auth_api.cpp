@@ -2,6 +2,7 @@
 // Codes, tokens and passwords never reach a log line.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 
@@ -101,6 +102,30 @@ bool valid_verifier(std::string_view v) {
   return true;
 }
 
+bool holds_nul(const json& value) {
+  if (value.is_string()) return value.get_ref<const std::string&>().find('\0') != std::string::npos;
+  if (value.is_array()) return std::any_of(value.begin(), value.end(), holds_nul);
+  if (value.is_object()) {
+    for (const auto& [key, item] : value.items()) {
+      if (key.find('\0') != std::string::npos || holds_nul(item)) return true;
+    }
+  }
+  return false;
+}
+
+// PostgreSQL text cannot hold U+0000, and a value cut at one would be another value (a password
+// of a NUL and letters would be stored as the empty one): the first field or query name holding one.
+std::optional<std::string> field_with_nul(const json& body, const QueryPairs& query) {
+  for (const auto& [key, value] : body.items()) {
+    if (key.find('\0') != std::string::npos) return std::string("A field name");
+    if (holds_nul(value)) return key;
+  }
+  for (const auto& [key, value] : query) {
+    if (key.find('\0') != std::string::npos || value.find('\0') != std::string::npos) return std::string("A query parameter");
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view path) {
@@ -110,8 +135,16 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
   const std::string content_type = request.header("content-type");
   if (request.method == "POST" && !request.body.empty() &&
       content_type.find("application/x-www-form-urlencoded") == std::string::npos) {
-    body = json::parse(request.body, nullptr, false);
+    bool too_deep = false;
+    body = parse_untrusted_json(request.body, &too_deep);
+    if (too_deep) {
+      return auth_error(400, "bad_json",
+                        fmt::format("Could not parse request body as JSON: nested deeper than {} levels", kMaxJsonDepth));
+    }
     if (body.is_discarded() || !body.is_object()) return auth_error(400, "bad_json", "Could not parse request body as JSON");
+  }
+  if (const auto field = field_with_nul(body, request.query)) {
+    return auth_error(422, "validation_failed", fmt::format("{} must not contain NUL characters", *field));
   }
 
   auto conn_or = db().admin();
@@ -210,6 +243,9 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
       json parsed = json::parse(weak.body);
       parsed["weak_password"] = {{"reasons", json::array({"length"})}};
       return HttpResponse::json(422, parsed);
+    }
+    if (password.size() > kMaxPasswordBytes) {
+      return auth_error(422, "validation_failed", fmt::format("Password cannot be longer than {} bytes.", kMaxPasswordBytes));
     }
     json metadata = body.contains("data") && body["data"].is_object() ? body["data"] : json::object();
     auto result = in_transaction(conn, [&]() -> std::expected<HttpResponse, PgError> {

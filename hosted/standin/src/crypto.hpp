@@ -6,6 +6,9 @@
 
 namespace zendaro::hosted {
 
+// bcrypt reads only this many bytes of a password; the rest would never be checked.
+inline constexpr std::size_t kMaxPasswordBytes = 72;
+
 std::string base64url_encode(std::string_view bytes);
 // Returns false on any character outside the URL-safe alphabet; padding is not accepted.
 bool base64url_decode(std::string_view text, std::string& out);

@@ -24,7 +24,7 @@ std::optional<std::string> text_field(const json& body, const char* key) {
 }  // namespace
 
 HttpResponse Gateway::handle_dev(const HttpRequest& request, std::string_view dev_path) {
-  json body = request.body.empty() ? json::object() : json::parse(request.body, nullptr, false);
+  json body = request.body.empty() ? json::object() : parse_untrusted_json(request.body);
   if (body.is_discarded() || !body.is_object()) return bad_request("The body must be a JSON object");
   auto conn_or = db().admin();
   if (!conn_or) return pg_error_response(conn_or.error(), Role::Authenticated);

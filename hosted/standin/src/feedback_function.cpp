@@ -34,7 +34,7 @@ HttpResponse Gateway::handle_functions(const HttpRequest& request, std::string_v
   if (name != "feedback_submit_v2") return HttpResponse::json(404, {{"error", "not_found"}});
   if (request.method != "POST") return HttpResponse::json(405, {{"error", "method_not_allowed"}});
   if (request.body.size() > kMaxFeedbackBytes) return HttpResponse::json(413, {{"error", "too_large"}});
-  const json body = json::parse(request.body, nullptr, false);
+  const json body = parse_untrusted_json(request.body);
   if (body.is_discarded() || !body.is_object()) return refuse("invalid_json");
 
   // The honeypot field: people never see it, form-filling robots do.

@@ -37,8 +37,9 @@ int status_for(const PgError& error, Role role) {
   if (s == "42501") return role == Role::Anon ? 401 : 403;
   if (s == "42P01" || s == "42883") return 404;
   if (s == "57014") return 500;
+  // 54011: more columns than a row may hold, which only the request asked for.
   if (starts_with(s, "22") || starts_with(s, "23") || s == "42703" || s == "42P10" || s == "P0001" ||
-      s == "21000") {
+      s == "21000" || s == "54011") {
     return 400;
   }
   if (starts_with(s, "08")) return 503;

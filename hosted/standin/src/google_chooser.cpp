@@ -296,6 +296,15 @@ HttpResponse Gateway::handle_reset_page(const HttpRequest& request) {
     return page(400, "Choose a new password",
                 fmt::format("<p>Use at least {} characters.</p>", config_.auth.password_min_length) + form_html);
   }
+  if (password.size() > kMaxPasswordBytes) {
+    return page(400, "Choose a new password",
+                fmt::format("<p>Use at most {} bytes: a longer password would not be checked whole.</p>", kMaxPasswordBytes) +
+                    form_html);
+  }
+  // PostgreSQL text cannot hold U+0000; cut at one, the password would be another.
+  if (password.find('\0') != std::string::npos) {
+    return page(400, "Choose a new password", "<p>The password must not contain NUL characters.</p>" + form_html);
+  }
   auto changed = in_transaction(conn, [&]() -> std::expected<PgResult, PgError> {
     auto r = conn.exec(
         "UPDATE auth.users SET encrypted_password = extensions.crypt($2::text, extensions.gen_salt('bf', $3::int)), "

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "util/log.hpp"
 
 namespace zendaro::hosted {
@@ -144,6 +146,21 @@ std::string html_escape(std::string_view text) {
   return out;
 }
 
+nlohmann::json parse_untrusted_json(std::string_view text, bool* too_deep) {
+  using nlohmann::json;
+  bool deep = false;
+  const json::parser_callback_t limit = [&deep](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= kMaxJsonDepth) {
+      deep = true;
+    }
+    return !deep;
+  };
+  json value = json::parse(text, limit, false);
+  if (too_deep != nullptr) *too_deep = deep;
+  return deep ? json(json::value_t::discarded) : value;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 namespace {
@@ -172,6 +189,88 @@ void apply_response(SoupServerMessage* msg, const HttpResponse& response) {
   if (!response.body.empty() || !response.content_type.empty()) {
     soup_server_message_set_response(msg, response.content_type.c_str(), SOUP_MEMORY_COPY,
                                      response.body.data(), response.body.size());
+  }
+}
+
+// A refused upload: the 413 is written on the stolen connection, which then reads and drops what
+// the client still sends for a moment (so the client reads the answer instead of a reset) and closes.
+struct Refusal {
+  GIOStream* stream = nullptr;
+  GCancellable* cancel = g_cancellable_new();
+  guint timeout = 0;
+  std::string text;
+  char sink[16 * 1024];
+};
+
+constexpr guint kLingerSeconds = 2;
+
+void end_refusal(Refusal* refusal) {
+  if (refusal->timeout != 0) g_source_remove(refusal->timeout);
+  g_io_stream_close(refusal->stream, nullptr, nullptr);
+  g_object_unref(refusal->stream);
+  g_object_unref(refusal->cancel);
+  delete refusal;
+}
+
+void drain_refused(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* refusal = static_cast<Refusal*>(data);
+  const gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, nullptr);
+  if (n <= 0) {
+    end_refusal(refusal);
+    return;
+  }
+  g_input_stream_read_async(G_INPUT_STREAM(source), refusal->sink, sizeof refusal->sink, G_PRIORITY_DEFAULT,
+                            refusal->cancel, drain_refused, refusal);
+}
+
+void refusal_written(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* refusal = static_cast<Refusal*>(data);
+  if (!g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, nullptr, nullptr)) {
+    end_refusal(refusal);
+    return;
+  }
+  if (auto* socket = static_cast<GSocket*>(g_object_get_data(G_OBJECT(refusal->stream), "GSocket"))) {
+    g_socket_shutdown(socket, FALSE, TRUE, nullptr);
+  }
+  g_input_stream_read_async(g_io_stream_get_input_stream(refusal->stream), refusal->sink, sizeof refusal->sink,
+                            G_PRIORITY_DEFAULT, refusal->cancel, drain_refused, refusal);
+}
+
+void on_chunk(SoupServerMessage* msg, GBytes*, gpointer);
+
+// Answers 413 and closes while the body is still arriving, so an upload past the cap is never held.
+void refuse_oversized(SoupServerMessage* msg) {
+  g_signal_handlers_disconnect_by_func(msg, reinterpret_cast<gpointer>(&on_chunk), nullptr);
+  SoupMessageBody* body = soup_server_message_get_request_body(msg);
+  soup_message_body_set_accumulate(body, FALSE);
+  soup_message_body_truncate(body);
+  GIOStream* stream = soup_server_message_steal_connection(msg);
+  if (stream == nullptr) return;
+  const std::string json = R"({"message":"Request body too large"})";
+  auto* refusal = new Refusal;
+  refusal->stream = stream;
+  refusal->text = fmt::format(
+      "HTTP/1.1 413 Payload Too Large\r\nConnection: close\r\nContent-Type: application/json; charset=utf-8\r\n"
+      "Access-Control-Allow-Origin: *\r\nContent-Length: {}\r\n\r\n{}",
+      json.size(), json);
+  // A client that reads nothing and sends on is cut off all the same.
+  refusal->timeout = g_timeout_add_seconds(
+      kLingerSeconds,
+      [](gpointer data) -> gboolean {
+        auto* r = static_cast<Refusal*>(data);
+        r->timeout = 0;
+        g_cancellable_cancel(r->cancel);
+        return G_SOURCE_REMOVE;
+      },
+      refusal);
+  g_output_stream_write_all_async(g_io_stream_get_output_stream(stream), refusal->text.data(), refusal->text.size(),
+                                  G_PRIORITY_DEFAULT, refusal->cancel, refusal_written, refusal);
+}
+
+// The body is counted as it arrives, chunked or not, before any handler or key check runs.
+void on_chunk(SoupServerMessage* msg, GBytes*, gpointer) {
+  if (static_cast<std::size_t>(soup_server_message_get_request_body(msg)->length) > kMaxBodyBytes) {
+    refuse_oversized(msg);
   }
 }
 
@@ -226,6 +325,7 @@ struct HttpServer::Impl {
         soup_message_headers_get_content_length(headers) > static_cast<goffset>(kMaxBodyBytes)) {
       apply_response(msg, HttpResponse::json(413, {{"message", "Request body too large"}}));
     }
+    g_signal_connect(msg, "got-chunk", G_CALLBACK(on_chunk), nullptr);
   }
 
   static void on_request(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*,

@@ -18,6 +18,9 @@ namespace zendaro::hosted {
 inline constexpr std::size_t kMaxBodyBytes = 5 * 1024 * 1024;
 // The hosted gateway's limit on the request target (path and query as sent).
 inline constexpr std::size_t kMaxTargetBytes = 16 * 1024;
+// Far above anything the app sends; deeper input would overflow the stack of every recursive
+// walk (copy, dump, comparison) after the parse.
+inline constexpr int kMaxJsonDepth = 64;
 
 using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -51,6 +54,11 @@ std::string url_decode(std::string_view text, bool plus_is_space);
 std::string url_encode(std::string_view text);
 QueryPairs parse_query(std::string_view raw);
 std::string html_escape(std::string_view text);
+
+// Parses caller-sent JSON; a discarded value when the text is not JSON or is nested deeper than
+// kMaxJsonDepth, which *too_deep then tells apart. The depth is checked while parsing, so a deep
+// value is never built.
+nlohmann::json parse_untrusted_json(std::string_view text, bool* too_deep = nullptr);
 
 // The handler runs on a worker thread; the HTTP loop itself never waits for the database.
 class HttpServer {

@@ -1,6 +1,7 @@
 #include "jwt.hpp"
 
 #include "crypto.hpp"
+#include "http.hpp"
 #include "util/ids.hpp"
 
 namespace zendaro::hosted {
@@ -15,7 +16,7 @@ std::unexpected<TokenFailure> refuse(TokenProblem problem, std::string message) 
 bool parse_segment(std::string_view segment, json& out) {
   std::string decoded;
   if (!base64url_decode(segment, decoded)) return false;
-  out = json::parse(decoded, nullptr, false);
+  out = parse_untrusted_json(decoded);
   return !out.is_discarded() && out.is_object();
 }
 

@@ -61,10 +61,21 @@ std::expected<PgResult, PgError> PgConnection::exec(const std::string& sql) {
 
 std::expected<PgResult, PgError> PgConnection::exec(const std::string& sql, const PgParams& params) {
   std::vector<const char*> values;
+  std::vector<int> lengths;
   values.reserve(params.size());
-  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+  lengths.reserve(params.size());
+  for (const auto& p : params) {
+    // libpq sends a text parameter up to its first NUL, so such a value would arrive cut short;
+    // PostgreSQL text cannot hold U+0000 at all, and refuses it with this error.
+    if (p && p->find('\0') != std::string::npos) {
+      return std::unexpected(PgError{"22P05", "unsupported Unicode escape sequence",
+                                     "\\u0000 cannot be converted to text.", {}, false});
+    }
+    values.push_back(p ? p->c_str() : nullptr);
+    lengths.push_back(p ? static_cast<int>(p->size()) : 0);
+  }
   return check(PQexecParams(conn_.get(), sql.c_str(), static_cast<int>(params.size()), nullptr,
-                            values.data(), nullptr, nullptr, 0));
+                            values.data(), lengths.data(), nullptr, 0));
 }
 
 }  // namespace zendaro::hosted

@@ -347,7 +347,12 @@ std::vector<std::string> column_list(std::string_view text) {
 }
 
 std::expected<json, RestError> parse_body(const std::string& body) {
-  json value = json::parse(body.empty() ? std::string("{}") : body, nullptr, false);
+  bool too_deep = false;
+  json value = parse_untrusted_json(body.empty() ? std::string_view("{}") : std::string_view(body), &too_deep);
+  if (too_deep) {
+    return std::unexpected(RestError{400, "PGRST102", "Empty or invalid json",
+                                     fmt::format("The body is nested deeper than {} levels", kMaxJsonDepth), {}});
+  }
   if (value.is_discarded()) return std::unexpected(invalid_body("Empty or invalid json"));
   return value;
 }
