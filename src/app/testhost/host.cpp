@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "app/testhost/clock_control.hpp"
 #include "app/testhost/quick_actions_control.hpp"
 #include "lib/app_context.hpp"
 #include "platform/embedded_files.hpp"
@@ -470,12 +471,7 @@ std::expected<json, std::string> TestHost::control_op(const std::string& op, con
     if (!closed) return std::unexpected(closed.error().display());
     return json(nullptr);
   }
-  if (op == "clock.advance") {
-    const auto ms = json_fields::number_field(args, "ms");
-    if (!ms || *ms < 0) return std::unexpected(std::string("clock.advance needs args.ms, a number of milliseconds"));
-    clock_.advance(std::chrono::milliseconds(static_cast<std::int64_t>(*ms)));
-    return json(nullptr);
-  }
+  if (auto answered = handle_clock_control(op, args, clock_)) return *answered;
   if (op == "events.emit") {
     auto event = text_arg("event");
     if (!event) return std::unexpected(std::string("events.emit needs args.event"));
