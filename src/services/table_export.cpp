@@ -180,6 +180,8 @@ bool is_within(const fs::path& path, const fs::path& folder) {
 }  // namespace
 
 std::expected<fs::path, std::string> resolve_export_path(std::string_view text, const ExportsDir& exports_dir) {
+  // The system would stop at the NUL and write a name no check below has seen.
+  if (text::has_nul(text)) return std::unexpected(std::string(kExportPathHasNul));
   fs::path path{std::string(text)};
   if (path.is_relative()) {
     for (const auto& part : path) {

@@ -12,6 +12,7 @@
 #include "platform/app_paths.hpp"
 
 #include "util/files.hpp"
+#include "util/text.hpp"
 
 namespace zendaro {
 
@@ -56,6 +57,7 @@ std::optional<std::string_view> widget_log_kept_tail(std::string_view contents) 
 }
 
 Status append_widget_log_line(const fs::path& file, std::string_view line) {
+  if (text::has_nul(line)) return fail(Error::validation(std::string(kWidgetLogLineHasNul)));
   if (auto made = files::make_private_folders(file.parent_path()); !made) return fail(made.error().as_error());
   trim_if_large(file);
   const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);

@@ -14,6 +14,7 @@ namespace zendaro {
 inline constexpr std::uintmax_t kWidgetLogTrimAbove = 524288;  // 512 KiB
 inline constexpr std::size_t kWidgetLogKeep = 262144;          // 256 KiB
 inline constexpr std::string_view kWidgetLogFileName = "widget.log";
+inline constexpr std::string_view kWidgetLogLineHasNul = "Widget log line must not contain NUL characters";
 
 // One log entry per line: every carriage return and line feed becomes one space.
 std::string one_line(std::string_view text);
@@ -23,6 +24,7 @@ std::string one_line(std::string_view text);
 std::optional<std::string_view> widget_log_kept_tail(std::string_view contents);
 
 // Trims the log if it grew too large, then appends the line cleaned to one line.
+// A line holding NUL is refused and nothing is written.
 Status append_widget_log_line(const std::filesystem::path& file, std::string_view line);
 
 // append_widget_log_line on widget.log in the app's log folder, made private when missing.

@@ -121,6 +121,17 @@ TEST_F(AppWindowCommandsTest, AppendWidgetLogFailuresAnswerTheirText) {
             "invalid args `line` for command `append_widget_log`: command append_widget_log missing required key line");
 }
 
+TEST_F(AppWindowCommandsTest, AppendWidgetLogRefusesNulAndWritesNothing) {
+  StateHome home;
+  for (const std::string& line : {std::string("before\0after", 12), std::string(1, '\0')}) {
+    auto answer = call("append_widget_log", {{"line", line}});
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "Widget log line must not contain NUL characters");
+  }
+  EXPECT_FALSE(fs::exists(home.log()));
+  EXPECT_FALSE(fs::exists(home.root()));
+}
+
 TEST_F(AppWindowCommandsTest, ActiveWindowAndConstantAnswers) {
   EXPECT_EQ(*call("get_active_app_window"), json(nullptr));
   sampler->active = platform::ActiveAppWindow{"Firefox", "", std::nullopt};

@@ -140,6 +140,10 @@ TEST(TableExportTest, ExportPathRules) {
       {".csv", std::string(kExportExtension), false},
       {(root.path() / "abs/a/b.json").string(), (root.path() / "abs/a/b.json").string(), true},
       {(outside / "c.csv").string(), (outside / "c.csv").string(), true},
+      // The system stops at a NUL: the extension after it must not count.
+      {std::string("report\0.csv", 11), std::string(kExportPathHasNul), false},
+      {(root.path() / "abs-nul").string() + std::string("\0.json", 6), std::string(kExportPathHasNul), false},
+      {std::string("../\0.csv", 8), std::string(kExportPathHasNul), false},
   };
   for (const auto& c : cases) {
     const auto resolved = resolve_export_path(c.path, dir);
@@ -153,6 +157,8 @@ TEST(TableExportTest, ExportPathRules) {
     }
   }
   EXPECT_FALSE(fs::exists(outside / "x.csv"));
+  EXPECT_FALSE(fs::exists(root.path() / "abs-nul"));
+  EXPECT_FALSE(fs::exists(exports / "report"));
 
   const ExportsDir broken = []() -> Result<fs::path> { return fail(Error::internal("Root database not initialized")); };
   EXPECT_EQ(resolve_export_path("r.csv", broken).error(), "Internal error: Root database not initialized");
