@@ -108,6 +108,10 @@ TEST_F(AppWindowCommandsTest, AppendWidgetLogCreatesAPrivateFolderTrimsAndAppend
   ASSERT_TRUE(call("append_widget_log", {{"line", "after trim"}}));
   const std::string trimmed = read_all(home.log());
   EXPECT_EQ(trimmed, "kept\nafter trim\n");
+
+  // A page's 5 MB line lands as one capped entry.
+  ASSERT_TRUE(call("append_widget_log", {{"line", std::string(5 << 20, 'y')}}));
+  EXPECT_EQ(read_all(home.log()), "kept\nafter trim\n" + std::string(4090, 'y') + " [cut]\n");
 }
 
 TEST_F(AppWindowCommandsTest, AppendWidgetLogFailuresAnswerTheirText) {

@@ -206,6 +206,8 @@ TEST_F(ProfileCommandsTest, WriteExportFile) {
             "Exports must be written as .csv or .json files.");
   EXPECT_EQ(error_of("write_export_file", {{"filePath", "../day.csv"}, {"contents", "x"}}),
             "Relative export paths must stay inside the profile exports folder.");
+  EXPECT_EQ(error_of("write_export_file", {{"filePath", std::string(300, 'n') + ".csv"}, {"contents", "x"}}),
+            "Export file and folder names must be at most 255 bytes long.");
 }
 
 namespace {
