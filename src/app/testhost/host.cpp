@@ -30,7 +30,9 @@ using nlohmann::json;
 constexpr const char* kTokenHeader = "X-Zendaro-Token";
 constexpr const char* kSessionCookie = "zendaro_session";
 constexpr std::string_view kBrowserIconPath = "favicon.ico";
-constexpr gint64 kMaxMessage = 64 * 1024 * 1024;
+// Twice the bridge's cap: a message between the two gets the bridge's refusal as a reply;
+// past this the socket itself closes (code 1009) before the message is held whole.
+constexpr gint64 kMaxMessage = 2 * static_cast<gint64>(kMaxBridgeMessageBytes);
 // How long a quit waits for the sockets to finish their close handshakes.
 constexpr guint kCloseDeadlineMs = 3000;
 
@@ -371,8 +373,9 @@ void TestHost::deliver_event(const std::string& label, const std::string& event,
 
 void TestHost::on_ipc_message(Connection& connection, const std::string& text) {
   // Listens are kept per connection, so one socket of a label cannot withdraw another's.
-  if (text.find("listen") != std::string::npos) {
-    const json message = json::parse(text, nullptr, false);
+  if (text.size() <= kMaxBridgeMessageBytes && text.find("listen") != std::string::npos) {
+    // A refused message is discarded here and answered by the bridge below.
+    const json message = parse_bridge_message(text).value;
     const std::string kind = message.is_object() ? message.value("kind", "") : "";
     if (kind == "listen" || kind == "unlisten") {
       const std::string event = message.value("event", "");
@@ -436,11 +439,16 @@ void TestHost::broadcast_control(const json& message) {
 }
 
 void TestHost::on_control_message(Connection& connection, const std::string& text) {
-  json request = json::parse(text, nullptr, false);
+  BridgeMessage parsed = parse_bridge_message(text);
+  json request = std::move(parsed.value);
   json reply = {{"id", nullptr}};
   if (request.is_object() && request.contains("id")) reply["id"] = request["id"];
   std::expected<json, std::string> outcome = std::unexpected(std::string("a request needs an op"));
-  if (auto op = json_fields::text_field(request, "op")) {
+  if (parsed.refused) {
+    log::error("[control] refused a control message: {}", *parsed.refused);
+    reply["id"] = std::move(parsed.id);
+    outcome = std::unexpected(*parsed.refused);
+  } else if (auto op = json_fields::text_field(request, "op")) {
     const json args = request.contains("args") && request["args"].is_object() ? request["args"] : json::object();
     outcome = control_op(*op, args);
   }
