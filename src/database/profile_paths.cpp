@@ -5,8 +5,9 @@
 namespace zendaro::db {
 
 Status check_profile_key(std::string_view key) {
+  if (text::has_nul(key)) return fail(Error::validation(std::string(kProfileKeyHasNul)));
   const bool dots = key == "." || key == "..";
-  if (key.empty() || dots || key.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
+  if (key.empty() || dots || key.find_first_of("/\\") != std::string_view::npos)
     return fail(Error::validation(std::string(kProfileKeyNotOneComponent)));
   return {};
 }

@@ -13,6 +13,7 @@ inline constexpr std::string_view kProfileDatabaseFileName = "data.db";
 inline constexpr std::string_view kDatabasePathHasNoParent = "Database path has no parent";
 inline constexpr std::string_view kProfileKeyNotOneComponent =
     "Profile folder key must be one plain path component";
+inline constexpr std::string_view kProfileKeyHasNul = "Profile folder key must not contain NUL characters";
 
 // A product user id becomes a folder name, so it must name exactly one folder below
 // "profiles": not empty, not "." or "..", and without "/", "\" or NUL.

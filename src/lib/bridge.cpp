@@ -13,7 +13,85 @@ using nlohmann::ordered_json;
 std::string text_field(const json& message, const char* key) {
   return json_fields::text_field(message, key).value_or(std::string());
 }
+
+// Reads a top-level scalar "id" without building the message, stopping once it is found.
+class IdScanner final : public nlohmann::json_sax<json> {
+ public:
+  json id;
+
+  bool null() override { return value(json(nullptr)); }
+  bool boolean(bool v) override { return value(json(v)); }
+  bool number_integer(number_integer_t v) override { return value(json(v)); }
+  bool number_unsigned(number_unsigned_t v) override { return value(json(v)); }
+  bool number_float(number_float_t v, const string_t&) override { return value(json(v)); }
+  bool string(string_t& v) override { return value(json(v)); }
+  bool binary(binary_t&) override { return value(json(nullptr)); }
+  bool start_object(std::size_t) override { return open(); }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& k) override {
+    is_id_ = depth_ == 1 && k == "id";
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool value(json v) {
+    if (is_id_ && depth_ == 1) {
+      id = std::move(v);
+      return false;
+    }
+    return true;
+  }
+  bool open() {
+    // A container as the id is left unread: only a scalar id is answered.
+    if (depth_ == 1 && is_id_) return false;
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+  int depth_ = 0;
+  bool is_id_ = false;
+};
+
 }  // namespace
+
+BridgeMessage parse_bridge_message(std::string_view text) {
+  BridgeMessage parsed;
+  if (text.size() > kMaxBridgeMessageBytes) {
+    parsed.refused = std::string(kBridgeMessageTooLarge);
+    parsed.value = json(json::value_t::discarded);
+    IdScanner scanner;
+    json::sax_parse(text, &scanner, json::input_format_t::json, false);
+    parsed.id = std::move(scanner.id);
+    return parsed;
+  }
+  // The callback's depth counts the containers around the one starting: 0 for the message.
+  bool too_deep = false;
+  const json::parser_callback_t limit = [&too_deep](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth >= kMaxBridgeDepth) {
+      too_deep = true;
+      return false;
+    }
+    return true;
+  };
+  parsed.value = json::parse(text, limit, false);
+  if (too_deep) {
+    parsed.refused = std::string(kBridgeMessageTooDeep);
+    // The deep part was never built; a scalar id beside it is still there (a container id may
+    // have lost its inner part, so it is not answered).
+    if (parsed.value.is_object()) {
+      if (auto it = parsed.value.find("id"); it != parsed.value.end() && it->is_primitive()) parsed.id = *it;
+    }
+    parsed.value = json(json::value_t::discarded);
+  }
+  return parsed;
+}
 
 Bridge::Bridge(AppContext& app) : app_(app) {}
 
@@ -42,7 +120,13 @@ void Bridge::open_window(const std::string& label, Send send) {
 void Bridge::close_window(const std::string& label) { app_.events().detach_window(label); }
 
 void Bridge::handle(const std::string& label, std::string_view text, const Send& send) {
-  json message = json::parse(text, nullptr, false);
+  BridgeMessage parsed = parse_bridge_message(text);
+  if (parsed.refused) {
+    log::error("[COMMAND] refused a bridge message from {}: {}", label, *parsed.refused);
+    if (parsed.id.is_number_integer()) send(reply_text(parsed.id.get<std::int64_t>(), std::unexpected(*parsed.refused)));
+    return;
+  }
+  json message = std::move(parsed.value);
   if (message.is_discarded() || !message.is_object()) {
     log::error("[COMMAND] dropped a malformed bridge message from {}", label);
     return;

@@ -5,6 +5,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,23 @@
 namespace zendaro {
 
 class AppContext;
+
+// The top-level message is level 1; nothing the app sends comes near this.
+inline constexpr int kMaxBridgeDepth = 64;
+// Above the largest real message, an export's contents; a bigger one would stall every page
+// while it is parsed on the main loop.
+inline constexpr std::size_t kMaxBridgeMessageBytes = std::size_t{32} << 20;
+inline constexpr std::string_view kBridgeMessageTooDeep = "Bridge messages must not nest deeper than 64 levels";
+inline constexpr std::string_view kBridgeMessageTooLarge = "Bridge messages must not be larger than 32 MiB";
+
+// A message text parsed within the bridge's limits. A refused message is never built, so
+// nothing later copies, converts or frees a deep tree recursively.
+struct BridgeMessage {
+  nlohmann::json value;                // discarded when malformed or refused
+  std::optional<std::string> refused;  // the limit's text
+  nlohmann::json id;                   // a refused message's top-level "id" when it could be read
+};
+BridgeMessage parse_bridge_message(std::string_view text);
 
 // The page side of a window's transport. Both transports (the WebKit message handler and the
 // test host's WebSocket) hand every message text to handle() with the label they know the

@@ -39,6 +39,7 @@ std::string sanitize_storage_kind(std::string_view kind) {
 Result<std::filesystem::path> ProfileStorage::profile_dir_at(const std::filesystem::path& root_db_path,
                                                              const CanonicalIdentity& identity,
                                                              const std::optional<std::string>& kind) {
+  if (kind && text::has_nul(*kind)) return fail(Error::validation(std::string(kStorageKindHasNul)));
   auto folder = db::profile_folder_path(root_db_path, identity.product_user_id());
   if (!folder) return fail(folder.error());
   std::filesystem::path dir = *folder;
@@ -49,6 +50,8 @@ Result<std::filesystem::path> ProfileStorage::profile_dir_at(const std::filesyst
 }
 
 Result<std::filesystem::path> ProfileStorage::profile_dir(db::ProfileStore& store, std::optional<std::string> kind) {
+  // Before the identity and the config, which may make folders of their own.
+  if (kind && text::has_nul(*kind)) return fail(Error::validation(std::string(kStorageKindHasNul)));
   auto identity = LocalIdentity::active(store);
   if (!identity) return fail(identity.error());
   auto config = db::DatabaseConfig::default_config();

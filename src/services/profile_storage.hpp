@@ -12,6 +12,7 @@ namespace zendaro {
 
 inline constexpr std::string_view kProfileStorageDirFailed = "Failed to create profile storage dir: {}";
 inline constexpr std::string_view kFallbackStorageKind = "files";
+inline constexpr std::string_view kStorageKindHasNul = "Storage kind must not contain NUL characters";
 
 // A kind names one sub-folder: ASCII letters, digits and "-" stay, every other Unicode
 // scalar becomes one "_", and a kind of nothing but "_" becomes "files". No separator or dot
@@ -19,7 +20,7 @@ inline constexpr std::string_view kFallbackStorageKind = "files";
 std::string sanitize_storage_kind(std::string_view kind);
 
 // The folder of one profile's files beside the root database, or its kind sub-folder;
-// created when missing.
+// created when missing. A kind holding NUL is refused rather than folded, before anything is made.
 class ProfileStorage {
  public:
   // For the active identity and the store's root location.

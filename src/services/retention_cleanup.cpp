@@ -18,7 +18,10 @@ Result<RetentionCutoff> retention_cutoff(std::int64_t retention_days, time::Time
   const auto since_min = static_cast<std::uint64_t>(now.time_since_epoch().count()) -
                          static_cast<std::uint64_t>(time::Timestamp::min().time_since_epoch().count());
   const std::uint64_t day_ns = std::chrono::duration_cast<time::Timestamp::duration>(Days{1}).count();
-  if (static_cast<std::uint64_t>(days) > since_min / day_ns)
+  // The days are also turned into one nanosecond duration, which holds fewer days than lie
+  // between now and the earliest instant.
+  const auto duration_days = static_cast<std::uint64_t>(time::Timestamp::duration::max().count()) / day_ns;
+  if (static_cast<std::uint64_t>(days) > std::min(since_min / day_ns, duration_days))
     return fail(Error::validation(fmt::format(fmt::runtime(kRetentionTooLong), retention_days)));
   return RetentionCutoff{days, now - std::chrono::duration_cast<time::Timestamp::duration>(Days{days})};
 }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -180,7 +182,13 @@ bool is_within(const fs::path& path, const fs::path& folder) {
 }  // namespace
 
 std::expected<fs::path, std::string> resolve_export_path(std::string_view text, const ExportsDir& exports_dir) {
+  // The system would stop at the NUL and write a name no check below has seen.
+  if (text::has_nul(text)) return std::unexpected(std::string(kExportPathHasNul));
   fs::path path{std::string(text)};
+  for (const auto& part : path) {
+    if (part.native().size() > NAME_MAX)
+      return std::unexpected(fmt::format(fmt::runtime(kExportNameTooLong), NAME_MAX));
+  }
   if (path.is_relative()) {
     for (const auto& part : path) {
       if (part == ".." || part.has_root_name() || part.has_root_directory())
@@ -189,6 +197,7 @@ std::expected<fs::path, std::string> resolve_export_path(std::string_view text, 
     auto folder = exports_dir();
     if (!folder) return std::unexpected(folder.error().display());
     path = *folder / path;
+    if (path.native().size() >= PATH_MAX) return std::unexpected(fmt::format(fmt::runtime(kExportPathTooLong), PATH_MAX));
     // A symlink inside the folder must not carry a relative export somewhere else.
     std::error_code error;
     const fs::path real_folder = fs::weakly_canonical(*folder, error);
@@ -196,6 +205,7 @@ std::expected<fs::path, std::string> resolve_export_path(std::string_view text, 
     if (error || !is_within(real_path, real_folder)) return std::unexpected(std::string(kExportOutsideFolder));
   }
   if (!has_export_extension(path)) return std::unexpected(std::string(kExportExtension));
+  if (path.native().size() >= PATH_MAX) return std::unexpected(fmt::format(fmt::runtime(kExportPathTooLong), PATH_MAX));
   if (path.has_parent_path()) {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);

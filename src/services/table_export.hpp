@@ -28,6 +28,11 @@ inline constexpr std::string_view kUnsupportedExportTable = "Unsupported export 
 inline constexpr std::string_view kExportExtension = "Exports must be written as .csv or .json files.";
 inline constexpr std::string_view kExportOutsideFolder =
     "Relative export paths must stay inside the profile exports folder.";
+inline constexpr std::string_view kExportPathHasNul = "Export path must not contain NUL characters.";
+// "{}": the longest name the file system takes, in bytes.
+inline constexpr std::string_view kExportNameTooLong = "Export file and folder names must be at most {} bytes long.";
+// "{}": the longest path the system takes, in bytes.
+inline constexpr std::string_view kExportPathTooLong = "Export paths must be shorter than {} bytes.";
 // "{}": the operating system's error text.
 inline constexpr std::string_view kExportDirectoryFailed = "Failed to create export directory: {}";
 // Export files are written through ".zendaro-export-<hex>.part" beside the target.
@@ -59,7 +64,8 @@ std::string path_display(const std::filesystem::path& path);
 // Checks an export path and prepares its folder. Absolute paths are the user's own choice
 // (from the save dialog) and are used as given. Relative paths are joined to the exports folder
 // that exports_dir hands out, and refused when they climb out of it, also through a symlink.
-// Errors are the reply texts.
+// A NUL, a name longer than NAME_MAX or a path of PATH_MAX bytes is refused first, before any
+// folder is asked for. Errors are the reply texts.
 using ExportsDir = std::function<Result<std::filesystem::path>()>;
 std::expected<std::filesystem::path, std::string> resolve_export_path(std::string_view path,
                                                                       const ExportsDir& exports_dir);

@@ -12,6 +12,7 @@
 #include "platform/app_paths.hpp"
 
 #include "util/files.hpp"
+#include "util/text.hpp"
 
 namespace zendaro {
 
@@ -48,6 +49,16 @@ std::string one_line(std::string_view text) {
   return out;
 }
 
+std::string cap_widget_log_line(std::string_view line) {
+  if (line.size() <= kWidgetLogLineMax) return std::string(line);
+  std::size_t cut = kWidgetLogLineMax - kWidgetLogCutMarker.size();
+  // Back to the first byte of the sequence the cut falls in, so no character is split.
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  std::string out(line.substr(0, cut));
+  out.append(kWidgetLogCutMarker);
+  return out;
+}
+
 std::optional<std::string_view> widget_log_kept_tail(std::string_view contents) {
   if (contents.size() <= kWidgetLogTrimAbove) return std::nullopt;
   std::string_view window = contents.substr(contents.size() - kWidgetLogKeep);
@@ -56,11 +67,12 @@ std::optional<std::string_view> widget_log_kept_tail(std::string_view contents) 
 }
 
 Status append_widget_log_line(const fs::path& file, std::string_view line) {
+  if (text::has_nul(line)) return fail(Error::validation(std::string(kWidgetLogLineHasNul)));
   if (auto made = files::make_private_folders(file.parent_path()); !made) return fail(made.error().as_error());
   trim_if_large(file);
   const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return fail(Error::io(errno_text(errno)));
-  std::string text = one_line(line);
+  std::string text = one_line(cap_widget_log_line(line));
   text.push_back('\n');
   // One write per entry so an entry is never split by another appender.
   const ssize_t written = ::write(fd, text.data(), text.size());

@@ -32,13 +32,20 @@ void ManualClock::sleep_for(Duration duration) {
   changed_.notify_all();
 }
 
-void ManualClock::advance(Duration duration) {
+bool ManualClock::advance(Duration duration) {
   {
     std::lock_guard lock(mutex_);
-    elapsed_ += duration;
-    wall_ += duration;
+    Duration::rep elapsed = 0;
+    time::Timestamp::rep wall = 0;
+    if (__builtin_add_overflow(elapsed_.count(), duration.count(), &elapsed) ||
+        __builtin_add_overflow(wall_.time_since_epoch().count(), duration.count(), &wall)) {
+      return false;
+    }
+    elapsed_ = Duration{elapsed};
+    wall_ = time::Timestamp{time::Timestamp::duration{wall}};
   }
   changed_.notify_all();
+  return true;
 }
 
 void ManualClock::set(time::Timestamp instant) {

@@ -37,7 +37,8 @@ class ManualClock final : public Clock {
   SteadyPoint steady_now() const override;
   void sleep_for(Duration duration) override;
 
-  void advance(Duration duration);
+  // False, changing nothing, when either clock would pass the latest instant it can hold.
+  bool advance(Duration duration);
   void set(time::Timestamp instant);
   // Blocks until at least `count` threads sleep on this clock (or the timeout passes).
   bool wait_for_sleepers(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5));

@@ -155,6 +155,8 @@ std::string_view trim_white_space(std::string_view text, HighByte high) {
   return text.substr(begin, kept_end - begin);
 }
 
+bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
 bool is_blank(std::string_view text) { return text.find_first_not_of(kAsciiWhiteSpace) == std::string_view::npos; }
 
 std::string_view trim_ascii_white_space(std::string_view text) {

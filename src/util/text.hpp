@@ -50,6 +50,9 @@ std::string_view trim_ascii_white_space(std::string_view text);
 std::string ascii_lower(std::string_view text);
 bool equals_ascii_case_insensitive(std::string_view a, std::string_view b);
 
+// U+0000 anywhere: system calls stop reading a path or name there.
+bool has_nul(std::string_view text);
+
 // Characters, not bytes: every byte that is not a continuation byte counts once.
 std::size_t char_count(std::string_view text);
 

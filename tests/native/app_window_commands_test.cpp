@@ -108,6 +108,10 @@ TEST_F(AppWindowCommandsTest, AppendWidgetLogCreatesAPrivateFolderTrimsAndAppend
   ASSERT_TRUE(call("append_widget_log", {{"line", "after trim"}}));
   const std::string trimmed = read_all(home.log());
   EXPECT_EQ(trimmed, "kept\nafter trim\n");
+
+  // A page's 5 MB line lands as one capped entry.
+  ASSERT_TRUE(call("append_widget_log", {{"line", std::string(5 << 20, 'y')}}));
+  EXPECT_EQ(read_all(home.log()), "kept\nafter trim\n" + std::string(4090, 'y') + " [cut]\n");
 }
 
 TEST_F(AppWindowCommandsTest, AppendWidgetLogFailuresAnswerTheirText) {
@@ -119,6 +123,17 @@ TEST_F(AppWindowCommandsTest, AppendWidgetLogFailuresAnswerTheirText) {
   EXPECT_EQ(answer.error(), "Not a directory");
   EXPECT_EQ(call("append_widget_log", json::object()).error(),
             "invalid args `line` for command `append_widget_log`: command append_widget_log missing required key line");
+}
+
+TEST_F(AppWindowCommandsTest, AppendWidgetLogRefusesNulAndWritesNothing) {
+  StateHome home;
+  for (const std::string& line : {std::string("before\0after", 12), std::string(1, '\0')}) {
+    auto answer = call("append_widget_log", {{"line", line}});
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "Widget log line must not contain NUL characters");
+  }
+  EXPECT_FALSE(fs::exists(home.log()));
+  EXPECT_FALSE(fs::exists(home.root()));
 }
 
 TEST_F(AppWindowCommandsTest, ActiveWindowAndConstantAnswers) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 
 #include "commands/data_management_commands.hpp"
+#include "commands/storage_commands.hpp"
 #include "commands/user_commands.hpp"
 #include "lib/app_context.hpp"
 #include "lib/bridge.hpp"
@@ -34,6 +36,7 @@ class ProfileCommandsTest : public ::testing::Test {
     app.profiles().cache_identity({owner.id, "device", std::nullopt});
     EXPECT_TRUE(register_user_commands(app.registry()));
     EXPECT_TRUE(register_data_management_commands(app.registry()));
+    EXPECT_TRUE(register_storage_commands(app.registry()));
   }
 
   Outcome call(std::string_view name, const json& args) {
@@ -203,6 +206,47 @@ TEST_F(ProfileCommandsTest, WriteExportFile) {
             "Exports must be written as .csv or .json files.");
   EXPECT_EQ(error_of("write_export_file", {{"filePath", "../day.csv"}, {"contents", "x"}}),
             "Relative export paths must stay inside the profile exports folder.");
+  EXPECT_EQ(error_of("write_export_file", {{"filePath", std::string(300, 'n') + ".csv"}, {"contents", "x"}}),
+            "Export file and folder names must be at most 255 bytes long.");
+}
+
+namespace {
+
+// Every path below the folder, so a test can see that nothing at all was made.
+std::vector<std::string> tree_of(const fs::path& folder) {
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) paths.push_back(entry.path().string());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+}  // namespace
+
+TEST_F(ProfileCommandsTest, PathTextsHoldingNulAreRefusedAndNothingIsWritten) {
+  using namespace std::string_literals;
+  const fs::path root = store.home().root();
+  const std::string absolute = (root / "chosen").string();
+  constexpr const char* kPathNul = "Export path must not contain NUL characters.";
+  struct Case {
+    const char* command;
+    json args;
+    std::string error;
+  } cases[] = {
+      {"write_export_file", {{"filePath", absolute + "\0.csv"s}, {"contents", "page text"}}, kPathNul},
+      {"write_export_file", {{"filePath", "day\0.csv"s}, {"contents", "page text"}}, kPathNul},
+      {"write_export_file", {{"filePath", "\0"s}, {"contents", "page text"}}, kPathNul},
+      {"export_table_local", {{"table", "time_entries"}, {"format", "json"}, {"filePath", "name\0.json"s}}, kPathNul},
+      {"export_table_local",
+       {{"table", "time_entries"}, {"format", "csv"}, {"filePath", absolute + "/sub\0/x.csv"s}},
+       kPathNul},
+      {"get_profile_storage_dir", {{"kind", "icons\0/../.."s}},
+       "Validation error: Storage kind must not contain NUL characters"},
+  };
+  const auto before = tree_of(root);
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.command, c.args), c.error) << c.command << " " << c.args;
+  EXPECT_EQ(tree_of(root), before);
+  EXPECT_FALSE(fs::exists(exports));
+  EXPECT_FALSE(fs::exists(absolute));
 }
 
 TEST_F(ProfileCommandsTest, CleanupRetention) {

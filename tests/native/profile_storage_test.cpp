@@ -25,13 +25,16 @@ TEST(ProfileStorageRules, SanitisesKindPerScalar) {
 TEST(ProfileStorageRules, KeyMustBeOnePlainComponent) {
   for (const char* good : {"3f2a0b7e-1111-4222-8333-444455556666", "a..b", ".hidden", "local-user"})
     EXPECT_TRUE(db::check_profile_key(good).has_value()) << good;
-  const std::string with_nul("ab\0cd", 5);
   for (std::string_view bad : {std::string_view(""), std::string_view("."), std::string_view(".."),
-                               std::string_view("a/b"), std::string_view("../x"), std::string_view("a\\b"),
-                               std::string_view(with_nul)}) {
+                               std::string_view("a/b"), std::string_view("../x"), std::string_view("a\\b")}) {
     auto checked = db::check_profile_key(bad);
     ASSERT_FALSE(checked.has_value()) << bad;
     EXPECT_EQ(checked.error().display(), "Validation error: Profile folder key must be one plain path component");
+  }
+  for (std::string_view bad : {std::string_view("ab\0cd", 5), std::string_view("\0", 1), std::string_view("a/\0", 3)}) {
+    auto checked = db::check_profile_key(bad);
+    ASSERT_FALSE(checked.has_value());
+    EXPECT_EQ(checked.error().display(), "Validation error: Profile folder key must not contain NUL characters");
   }
 }
 
@@ -92,6 +95,26 @@ TEST_F(ProfileDirTest, RefusesAKeyThatIsNotOneComponentAndTouchesNothing) {
     auto dir = ProfileStorage::profile_dir_at(db(), identity, std::string("exports"));
     ASSERT_FALSE(dir.has_value()) << auth;
     EXPECT_EQ(dir.error().kind(), ErrorKind::Validation);
+  }
+  EXPECT_TRUE(fs::is_empty(root_));
+}
+
+TEST_F(ProfileDirTest, RefusesNulInTheKindOrTheKeyAndTouchesNothing) {
+  const CanonicalIdentity local{"prof-1", "dev", std::nullopt};
+  const CanonicalIdentity nul_account{"prof-1", "dev", std::string("acct\0/../x", 11)};
+  struct Case {
+    const CanonicalIdentity* identity;
+    std::optional<std::string> kind;
+    const char* error;
+  } cases[] = {
+      {&local, std::string("exports\0.csv", 12), "Validation error: Storage kind must not contain NUL characters"},
+      {&local, std::string("\0", 1), "Validation error: Storage kind must not contain NUL characters"},
+      {&nul_account, std::nullopt, "Validation error: Profile folder key must not contain NUL characters"},
+  };
+  for (const auto& c : cases) {
+    auto dir = ProfileStorage::profile_dir_at(db(), *c.identity, c.kind);
+    ASSERT_FALSE(dir.has_value()) << c.error;
+    EXPECT_EQ(dir.error().display(), c.error);
   }
   EXPECT_TRUE(fs::is_empty(root_));
 }

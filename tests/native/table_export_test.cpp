@@ -106,6 +106,10 @@ TEST(TableExportTest, ExportPathRules) {
   fs::create_directories(outside);
   fs::create_directory_symlink(outside, exports / "link");
   const ExportsDir dir = [&]() -> Result<fs::path> { return exports; };
+  const std::string name_too_long = "Export file and folder names must be at most 255 bytes long.";
+  const std::string path_too_long = "Export paths must be shorter than 4096 bytes.";
+  std::string deep;  // 21 folders of 200 bytes: every name fits, the path does not
+  for (int i = 0; i < 21; ++i) deep += std::string(200, 'd') + "/";
 
   struct Case {
     std::string path;
@@ -125,6 +129,18 @@ TEST(TableExportTest, ExportPathRules) {
       {".csv", std::string(kExportExtension), false},
       {(root.path() / "abs/a/b.json").string(), (root.path() / "abs/a/b.json").string(), true},
       {(outside / "c.csv").string(), (outside / "c.csv").string(), true},
+      // The system stops at a NUL: the extension after it must not count.
+      {std::string("report\0.csv", 11), std::string(kExportPathHasNul), false},
+      {(root.path() / "abs-nul").string() + std::string("\0.json", 6), std::string(kExportPathHasNul), false},
+      {std::string("../\0.csv", 8), std::string(kExportPathHasNul), false},
+      // Names the file system cannot hold answer so, not a folder rule.
+      {std::string(251, 'n') + ".csv", (exports / (std::string(251, 'n') + ".csv")).string(), true},
+      {std::string(252, 'n') + ".csv", name_too_long, false},
+      {std::string(300, 'n') + ".csv", name_too_long, false},
+      {std::string(300, 'n') + "/r.csv", name_too_long, false},
+      {(root.path() / (std::string(300, 'n') + ".json")).string(), name_too_long, false},
+      {deep + "r.csv", path_too_long, false},
+      {(root.path() / deep / "r.csv").string(), path_too_long, false},
   };
   for (const auto& c : cases) {
     const auto resolved = resolve_export_path(c.path, dir);
@@ -138,6 +154,9 @@ TEST(TableExportTest, ExportPathRules) {
     }
   }
   EXPECT_FALSE(fs::exists(outside / "x.csv"));
+  EXPECT_FALSE(fs::exists(root.path() / "abs-nul"));
+  EXPECT_FALSE(fs::exists(exports / "report"));
+  EXPECT_FALSE(fs::exists(exports / std::string(200, 'd')));
 
   const ExportsDir broken = []() -> Result<fs::path> { return fail(Error::internal("Root database not initialized")); };
   EXPECT_EQ(resolve_export_path("r.csv", broken).error(), "Internal error: Root database not initialized");

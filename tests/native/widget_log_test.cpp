@@ -30,3 +30,26 @@ TEST(WidgetLogTest, TrimStartsAboveHalfAMebibyteAndKeepsWholeLines) {
   ASSERT_TRUE(widget_log_kept_tail(flat));
   EXPECT_EQ(widget_log_kept_tail(flat)->size(), kWidgetLogKeep);
 }
+
+TEST(WidgetLogTest, LongLinesAreCutBeforeAWholeCharacterWithAMarker) {
+  std::string two_byte = "x";
+  while (two_byte.size() < 5000) two_byte += "\xC3\xA9";
+  std::string four_byte;
+  while (four_byte.size() < 8000) four_byte += "\xF0\x9F\x98\x80";
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string expected;
+  } cases[] = {
+      {"fits", std::string(kWidgetLogLineMax, 'a'), std::string(kWidgetLogLineMax, 'a')},
+      {"one byte over", std::string(kWidgetLogLineMax + 1, 'a'), std::string(4090, 'a') + " [cut]"},
+      {"huge", std::string(50 << 20, 'b'), std::string(4090, 'b') + " [cut]"},
+      {"cut inside a two-byte character", two_byte, two_byte.substr(0, 4089) + " [cut]"},
+      {"cut inside a four-byte character", four_byte, four_byte.substr(0, 4088) + " [cut]"},
+  };
+  for (const auto& c : cases) {
+    const std::string capped = cap_widget_log_line(c.line);
+    EXPECT_EQ(capped, c.expected) << c.name;
+    EXPECT_LE(capped.size(), kWidgetLogLineMax) << c.name;
+  }
+}

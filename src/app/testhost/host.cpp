@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "app/testhost/clock_control.hpp"
 #include "app/testhost/quick_actions_control.hpp"
 #include "lib/app_context.hpp"
 #include "platform/embedded_files.hpp"
@@ -29,7 +30,9 @@ using nlohmann::json;
 constexpr const char* kTokenHeader = "X-Zendaro-Token";
 constexpr const char* kSessionCookie = "zendaro_session";
 constexpr std::string_view kBrowserIconPath = "favicon.ico";
-constexpr gint64 kMaxMessage = 64 * 1024 * 1024;
+// Twice the bridge's cap: a message between the two gets the bridge's refusal as a reply;
+// past this the socket itself closes (code 1009) before the message is held whole.
+constexpr gint64 kMaxMessage = 2 * static_cast<gint64>(kMaxBridgeMessageBytes);
 // How long a quit waits for the sockets to finish their close handshakes.
 constexpr guint kCloseDeadlineMs = 3000;
 
@@ -370,8 +373,9 @@ void TestHost::deliver_event(const std::string& label, const std::string& event,
 
 void TestHost::on_ipc_message(Connection& connection, const std::string& text) {
   // Listens are kept per connection, so one socket of a label cannot withdraw another's.
-  if (text.find("listen") != std::string::npos) {
-    const json message = json::parse(text, nullptr, false);
+  if (text.size() <= kMaxBridgeMessageBytes && text.find("listen") != std::string::npos) {
+    // A refused message is discarded here and answered by the bridge below.
+    const json message = parse_bridge_message(text).value;
     const std::string kind = message.is_object() ? message.value("kind", "") : "";
     if (kind == "listen" || kind == "unlisten") {
       const std::string event = message.value("event", "");
@@ -435,11 +439,16 @@ void TestHost::broadcast_control(const json& message) {
 }
 
 void TestHost::on_control_message(Connection& connection, const std::string& text) {
-  json request = json::parse(text, nullptr, false);
+  BridgeMessage parsed = parse_bridge_message(text);
+  json request = std::move(parsed.value);
   json reply = {{"id", nullptr}};
   if (request.is_object() && request.contains("id")) reply["id"] = request["id"];
   std::expected<json, std::string> outcome = std::unexpected(std::string("a request needs an op"));
-  if (auto op = json_fields::text_field(request, "op")) {
+  if (parsed.refused) {
+    log::error("[control] refused a control message: {}", *parsed.refused);
+    reply["id"] = std::move(parsed.id);
+    outcome = std::unexpected(*parsed.refused);
+  } else if (auto op = json_fields::text_field(request, "op")) {
     const json args = request.contains("args") && request["args"].is_object() ? request["args"] : json::object();
     outcome = control_op(*op, args);
   }
@@ -470,12 +479,7 @@ std::expected<json, std::string> TestHost::control_op(const std::string& op, con
     if (!closed) return std::unexpected(closed.error().display());
     return json(nullptr);
   }
-  if (op == "clock.advance") {
-    const auto ms = json_fields::number_field(args, "ms");
-    if (!ms || *ms < 0) return std::unexpected(std::string("clock.advance needs args.ms, a number of milliseconds"));
-    clock_.advance(std::chrono::milliseconds(static_cast<std::int64_t>(*ms)));
-    return json(nullptr);
-  }
+  if (auto answered = handle_clock_control(op, args, clock_)) return *answered;
   if (op == "events.emit") {
     auto event = text_arg("event");
     if (!event) return std::unexpected(std::string("events.emit needs args.event"));
