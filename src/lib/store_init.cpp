@@ -6,6 +6,7 @@
 #include "database/connection.hpp"
 #include "database/migration_runner.hpp"
 #include "database/recovery.hpp"
+#include "database/replaced_root.hpp"
 #include "services/active_profile.hpp"
 #include "util/log.hpp"
 
@@ -14,6 +15,10 @@ namespace zendaro {
 Status open_local_store(db::ProfileStore& store) {
   auto config = db::DatabaseConfig::default_config();
   if (!config) return fail(Error::internal("Failed to get database config: " + config.error().message()));
+
+  // Before the opening: opening an empty file already writes to it, and its snapshot would
+  // replace the only good backup.
+  if (auto intact = db::refuse_replaced_root(config->db_path); !intact) return intact;
 
   auto connection = db::DatabaseConnection::open_sqlite(config->db_path);
   if (!connection) return fail(connection.error());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "database/config.hpp"
 #include "database/connection.hpp"
 #include "database/profile_store.hpp"
+#include "database/replaced_root.hpp"
 #include "lib/store_init.hpp"
 #include "store_test_support.hpp"
 
@@ -237,4 +239,79 @@ TEST(DatabaseConnectionTest, TruncatedRootFileFailsStartUpAndKeepsTheBackup) {
   EXPECT_EQ(started.error().display(), "Database error: database disk image is malformed");
   EXPECT_FALSE(capture.contains("[DB] Refreshed backup"));
   EXPECT_EQ(test::read_file(backup), previous);
+}
+
+TEST(DatabaseConnectionTest, EmptiedRootIsRefusedOnlyWhenAnEarlierInstallationShows) {
+  enum class Root { Missing, Empty, NoTables, Legacy, NoIdentity, Current };
+  enum class Backup { None, NoTables, Legacy, Current };
+  struct Case {
+    const char* name;
+    Root root;
+    Backup backup;
+    bool profiles;
+    bool refused;
+  } cases[] = {
+      {"first start", Root::Missing, Backup::None, false, false},
+      {"empty root alone", Root::Empty, Backup::None, false, false},
+      {"first start that ended before its migrations", Root::NoTables, Backup::NoTables, false, false},
+      {"store from before the identity tables", Root::Legacy, Backup::Legacy, false, false},
+      {"current store", Root::Current, Backup::Current, true, false},
+      {"empty root, backup with the identity", Root::Empty, Backup::Current, false, true},
+      {"empty root, backup from before the identity", Root::Empty, Backup::Legacy, false, true},
+      {"missing root, profiles folder", Root::Missing, Backup::None, true, true},
+      {"root without tables, profiles folder", Root::NoTables, Backup::NoTables, true, true},
+      {"root without the identity, backup with it", Root::NoIdentity, Backup::Current, false, true},
+      {"root without the identity, profiles folder", Root::NoIdentity, Backup::Legacy, true, true},
+  };
+  const auto make_db = [](const std::filesystem::path& path, const std::string& sql) {
+    auto db = test::open_file(path);
+    if (!sql.empty()) test::exec_ok(db, sql);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    std::filesystem::create_directories(home.data_folder());
+    const auto root = home.root_db();
+    const std::filesystem::path backup = root.string() + ".bak";
+    switch (c.root) {
+      case Root::Missing: break;
+      case Root::Empty: std::ofstream(root, std::ios::binary).flush(); break;
+      case Root::NoTables: make_db(root, ""); break;
+      case Root::Legacy: make_db(root, "CREATE TABLE user_profile (id TEXT PRIMARY KEY)"); break;
+      case Root::NoIdentity: make_db(root, "CREATE TABLE something_else (x)"); break;
+      case Root::Current: make_db(root, "CREATE TABLE canonical_identity (id INTEGER PRIMARY KEY)"); break;
+    }
+    switch (c.backup) {
+      case Backup::None: break;
+      case Backup::NoTables: make_db(backup, ""); break;
+      case Backup::Legacy: make_db(backup, "CREATE TABLE user_profile (id TEXT PRIMARY KEY)"); break;
+      case Backup::Current: make_db(backup, "CREATE TABLE canonical_identity (id INTEGER PRIMARY KEY)"); break;
+    }
+    if (c.profiles) std::filesystem::create_directories(home.data_folder() / "profiles" / "p1");
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const auto& entry : std::filesystem::directory_iterator(home.data_folder()))
+      before.emplace_back(entry.path().filename(), entry.is_regular_file() ? test::read_file(entry.path()) : "");
+
+    const Status checked = refuse_replaced_root(root);
+    EXPECT_EQ(!checked.has_value(), c.refused) << (checked ? "" : checked.error().display());
+
+    // Looking changes nothing: no file is made, none is written.
+    std::vector<std::pair<std::string, std::string>> after;
+    for (const auto& entry : std::filesystem::directory_iterator(home.data_folder()))
+      after.emplace_back(entry.path().filename(), entry.is_regular_file() ? test::read_file(entry.path()) : "");
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
+  }
+
+  TempHome home;
+  std::filesystem::create_directories(home.data_folder() / "profiles");
+  std::ofstream(home.root_db(), std::ios::binary).flush();
+  const Status refused = refuse_replaced_root(home.root_db());
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().display(),
+            "Internal error: Root database " + home.root_db().string() + " is empty while " +
+                (home.data_folder() / "profiles").string() +
+                " shows an earlier installation; nothing was changed and the backup " + home.root_db().string() +
+                ".bak was kept");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "lib/app_context.hpp"
@@ -12,6 +13,7 @@
 #include "platform/fake/embedded_files.hpp"
 #include "platform/fake/single_instance.hpp"
 #include "platform/fake/window_manager.hpp"
+#include "store_test_support.hpp"
 #include "util/clock.hpp"
 #include "util/log.hpp"
 
@@ -134,6 +136,93 @@ TEST(StartupTest, StoreFailureShowsTheDialogAndEndsWithStatusOneBeforeAnyShell) 
   EXPECT_FALSE(host.plugins_added);
   EXPECT_FALSE(host.built);
   EXPECT_TRUE(host.windows->labels().empty());
+}
+
+TEST(StartupTest, EmptiedRootEndsWithTheDialogAndKeepsTheBackupUntilTheGoodFileIsBack) {
+  namespace fs = std::filesystem;
+  test::TempHome home;
+  const fs::path root = home.root_db();
+  const fs::path backup = root.string() + ".bak";
+  // Two starts: the second one's backup holds the migrated store.
+  for (int i = 0; i < 2; ++i) {
+    FakeHost host;
+    ASSERT_EQ(run(host), 0);
+  }
+  std::string key;
+  {
+    auto db = test::open_file(root);
+    key = test::text_of(db, "SELECT profile_id FROM canonical_identity WHERE is_active = 1").value_or("");
+  }
+  ASSERT_FALSE(key.empty());
+  const fs::path profile_file = home.data_folder() / "profiles" / key / "data.db";
+  {
+    auto db = test::open_file(profile_file);
+    test::exec_ok(db, "INSERT INTO projects (id, user_id, name, created_at, updated_at) VALUES ('p1', '" + key +
+                          "', 'Still Here', '2024-01-01T00:00:00Z', '2024-01-01T00:00:00Z')");
+  }
+  const std::string good_backup = test::read_file(backup);
+  const auto listing = [&] {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(home.data_folder())) {
+      files.push_back(entry.path().string() + " " +
+                      (entry.is_regular_file() ? std::to_string(fs::file_size(entry.path())) : "folder"));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    const char* state;
+  } cases[] = {
+      {"zero-byte root", [&] { fs::resize_file(root, 0); }, "empty"},
+      {"root gone", [&] { fs::remove(root); }, "empty"},
+      {"root without the identity table",
+       [&] {
+         fs::remove(root);
+         auto db = test::open_file(root);
+         test::exec_ok(db, "CREATE TABLE notes (body TEXT)");
+       },
+       "missing its canonical_identity table"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.damage();
+    const bool root_there = fs::exists(root);
+    const std::string damaged = root_there ? test::read_file(root) : "";
+    const auto files = listing();
+
+    log::Capture capture;
+    FakeHost host;
+    EXPECT_EQ(run(host), 1);
+    const std::string failure = "Failed to initialize database: Internal error: Root database " + root.string() +
+                                " is " + c.state + " while " + (home.data_folder() / "profiles").string() +
+                                " shows an earlier installation; nothing was changed and the backup " +
+                                backup.string() + " was kept";
+    ASSERT_EQ(host.dialog_log->shown().size(), 1u);
+    EXPECT_EQ(host.dialog_log->shown().front().title, "Zendaro couldn't start");
+    EXPECT_EQ(host.dialog_log->shown().front().text, startup_dialog_message(failure));
+    EXPECT_EQ(capture.err(), "Failed to initialize application: " + failure + "\n");
+    EXPECT_EQ(capture.out().find("[DB]"), std::string::npos) << capture.out();
+    EXPECT_FALSE(host.built);
+    EXPECT_EQ(test::read_file(backup), good_backup);
+    EXPECT_EQ(fs::exists(root), root_there);
+    if (root_there) EXPECT_EQ(test::read_file(root), damaged);
+    EXPECT_EQ(listing(), files);
+  }
+
+  // The good file put back: the same profile opens with what it held.
+  fs::remove(root);
+  fs::copy_file(backup, root);
+  log::Capture capture;
+  FakeHost host;
+  EXPECT_EQ(run(host), 0);
+  EXPECT_TRUE(host.dialog_log->shown().empty());
+  EXPECT_TRUE(capture.contains("[DB] Using profile database for " + key + " at: " + profile_file.string()))
+      << capture.out();
+  auto db = test::open_file(profile_file);
+  EXPECT_EQ(test::text_of(db, "SELECT name FROM projects WHERE user_id = '" + key + "'"), "Still Here");
 }
 
 TEST(StartupTest, SecondLaunchEndsWithZeroWithoutOpeningTheStore) {
