@@ -72,17 +72,24 @@ Result<bool> choose_refresh_path(SqliteConnection& db, std::string_view key, boo
   return false;
 }
 
+// The root row carries what linking learnt of the account; the profile's own row is where the
+// user edits the same fields, and a signed-in start links (and stamps the root row) again. So the
+// root's values only fill what the profile row lacks: a blank e-mail or avatar, a blank or
+// placeholder name (the names linking itself replaces). A value the user set is never undone.
 Status refresh_profile_metadata(SqliteConnection& db, std::string_view seed_source, std::string_view key,
                                 const std::optional<std::string>& auth_user_id) {
   auto stmt = db.prepare(
       "UPDATE user_profile SET "
       "auth_user_id = COALESCE((SELECT r.auth_user_id FROM rootdb.user_profile AS r WHERE r.id = ?1), ?3, "
       "auth_user_id), "
-      "email = COALESCE((SELECT r.email FROM rootdb.user_profile AS r WHERE r.id = ?1), email), "
-      "display_name = COALESCE((SELECT r.display_name FROM rootdb.user_profile AS r WHERE r.id = ?1 "
-      "AND trim(COALESCE(r.display_name, '')) <> ''), display_name), "
-      "avatar_url = COALESCE((SELECT r.avatar_url FROM rootdb.user_profile AS r WHERE r.id = ?1 "
-      "AND trim(COALESCE(r.avatar_url, '')) <> ''), avatar_url) "
+      "email = CASE WHEN trim(COALESCE(email, '')) = '' THEN COALESCE((SELECT r.email FROM rootdb.user_profile "
+      "AS r WHERE r.id = ?1), email) ELSE email END, "
+      "display_name = CASE WHEN trim(COALESCE(display_name, '')) = '' OR display_name IN ('Local User', "
+      "'Zendaro User') THEN COALESCE((SELECT r.display_name FROM rootdb.user_profile AS r WHERE r.id = ?1 "
+      "AND trim(COALESCE(r.display_name, '')) <> ''), display_name) ELSE display_name END, "
+      "avatar_url = CASE WHEN trim(COALESCE(avatar_url, '')) = '' THEN COALESCE((SELECT r.avatar_url FROM "
+      "rootdb.user_profile AS r WHERE r.id = ?1 AND trim(COALESCE(r.avatar_url, '')) <> ''), avatar_url) "
+      "ELSE avatar_url END "
       "WHERE id = ?2");
   if (!stmt) return fail(storage_step("refresh seeded user profile metadata", stmt.error()));
   Status ran = stmt->bind(1, seed_source);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "commands/identity_commands.hpp"
+#include "commands/user_commands.hpp"
 #include "database/connection.hpp"
 #include "lib/app_context.hpp"
 #include "lib/store_init.hpp"
@@ -154,6 +155,7 @@ struct AccountLinkTest : ::testing::Test {
   std::unique_ptr<AppContext> new_app() {
     auto made = std::make_unique<AppContext>(main_thread, clock, 2, 2);
     EXPECT_TRUE(register_identity_commands(made->registry()));
+    EXPECT_TRUE(register_user_commands(made->registry()));
     return made;
   }
   db::ProfileStore& store() { return app->profiles(); }
@@ -379,6 +381,49 @@ TEST_F(AccountLinkTest, LinkUnlinkLinkBringsTheSameProfileBackWithItsData) {
   EXPECT_EQ(root_rows("SELECT auth_user_id, last_auth_user_id FROM canonical_identity WHERE profile_id = '" +
                       local_profile + "'"),
             std::vector<std::string>{"NULL|" + kAccountA});
+}
+
+TEST_F(AccountLinkTest, NamesTheUserSetOutliveRestartsAndLinkingStillCarriesTheAccount) {
+  start();
+  const auto profile_row = [&] {
+    std::vector<std::string> rows;
+    on_active([&](db::SqliteConnection& db) {
+      rows = rows_of(db, "SELECT display_name, email, avatar_url FROM user_profile");
+    });
+    return rows;
+  };
+  // A new process: its own store, opened as start-up does.
+  const auto restart = [&] {
+    app = new_app();
+    auto started = open_local_store(store());
+    ASSERT_TRUE(started.has_value()) << started.error().display();
+  };
+  const auto set_own = [&](const std::string& name, const std::string& email) {
+    auto answer = call("update_user", {{"id", owner()}, {"request", {{"display_name", name}, {"email", email}}}});
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+  };
+  const json account = {{"email", "jane@example.com"}, {"displayName", "Jane"},
+                        {"avatarUrl", "https://cdn.example/jane.png"}};
+
+  // The first sign-in replaces the placeholder name and fills the blanks with the account's.
+  ASSERT_TRUE(link(kAccountA, account).has_value());
+  EXPECT_EQ(profile_row(), std::vector<std::string>{"Jane|jane@example.com|https://cdn.example/jane.png"});
+
+  set_own("MARKER-1", "me@example.com");
+  restart();
+  EXPECT_EQ(profile_row(), std::vector<std::string>{"MARKER-1|me@example.com|https://cdn.example/jane.png"});
+  // A signed-in start links the same account again, which rewrites the root row.
+  ASSERT_TRUE(link(kAccountA, account).has_value());
+  EXPECT_EQ(profile_row(), std::vector<std::string>{"MARKER-1|me@example.com|https://cdn.example/jane.png"});
+
+  // Unlinked, the profile's own file opens again and takes the account's details it lacks.
+  ASSERT_EQ(call("unlink_auth_user").value(), json(nullptr));
+  EXPECT_EQ(active_file(), profile_file(local_profile).string());
+  EXPECT_EQ(profile_row(), std::vector<std::string>{"Jane|jane@example.com|https://cdn.example/jane.png"});
+  set_own("MARKER-2", "own@example.com");
+  restart();
+  EXPECT_EQ(owner(), local_profile);
+  EXPECT_EQ(profile_row(), std::vector<std::string>{"MARKER-2|own@example.com|https://cdn.example/jane.png"});
 }
 
 TEST_F(AccountLinkTest, OpenEntryAnywhereBlocksASwitchAndChangesNothing) {
