@@ -1,8 +1,29 @@
 #include "platform/window_manager.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
 namespace zendaro::platform {
 
 namespace {
+constexpr std::string_view kNotFiniteText = "{} {} must be a finite number";
+
+// Into [low, high], then cut toward zero as the cast did before; NaN (never let through by the
+// callers) takes the low end rather than reaching the cast.
+int clamp_pixels(double value, double low, double high) {
+  if (std::isnan(value)) return static_cast<int>(low);
+  high = std::max(low, high);
+  return static_cast<int>(std::trunc(std::clamp(value, low, high)));
+}
+
+Status finite_pair(double a, double b, std::string_view what, std::string_view a_name, std::string_view b_name) {
+  if (!std::isfinite(a)) return fail(Error::validation(fmt::format(kNotFiniteText, what, a_name)));
+  if (!std::isfinite(b)) return fail(Error::validation(fmt::format(kNotFiniteText, what, b_name)));
+  return {};
+}
+
 nlohmann::ordered_json size_json(const std::optional<LogicalSize>& size) {
   if (!size) return nullptr;
   return {{"width", size->width}, {"height", size->height}};
@@ -117,6 +138,52 @@ nlohmann::ordered_json to_json(const MonitorInfo& m) {
       {"scaleFactor", k},
       {"primary", m.primary},
   };
+}
+
+std::optional<ScreenBox> screen_box(const std::vector<MonitorInfo>& monitors) {
+  std::optional<ScreenBox> box;
+  double right = 0, bottom = 0;
+  for (const auto& m : monitors) {
+    if (!(m.size.width > 0) || !(m.size.height > 0)) continue;
+    if (!box) {
+      box = ScreenBox{m.position, {0, 0}};
+      right = m.position.x + m.size.width;
+      bottom = m.position.y + m.size.height;
+      continue;
+    }
+    box->origin.x = std::min(box->origin.x, m.position.x);
+    box->origin.y = std::min(box->origin.y, m.position.y);
+    right = std::max(right, m.position.x + m.size.width);
+    bottom = std::max(bottom, m.position.y + m.size.height);
+  }
+  if (box) box->size = {right - box->origin.x, bottom - box->origin.y};
+  return box;
+}
+
+Status require_finite(LogicalSize size, std::string_view what) {
+  return finite_pair(size.width, size.height, what, "width", "height");
+}
+
+Status require_finite(LogicalPoint point, std::string_view what) {
+  return finite_pair(point.x, point.y, what, "x", "y");
+}
+
+PixelSize window_pixels(LogicalSize size, const std::optional<ScreenBox>& screen) {
+  const double width = screen ? std::clamp(screen->size.width, 1.0, double{kMaxWindowPixels}) : kMaxWindowPixels;
+  const double height = screen ? std::clamp(screen->size.height, 1.0, double{kMaxWindowPixels}) : kMaxWindowPixels;
+  return {clamp_pixels(size.width, 1, width), clamp_pixels(size.height, 1, height)};
+}
+
+PixelPoint window_pixels(LogicalPoint point, const std::optional<ScreenBox>& screen) {
+  if (!screen) {
+    return {clamp_pixels(point.x, -kMaxWindowPixels, kMaxWindowPixels),
+            clamp_pixels(point.y, -kMaxWindowPixels, kMaxWindowPixels)};
+  }
+  constexpr double kLow = -kMaxWindowPixels, kHigh = kMaxWindowPixels;
+  const auto& o = screen->origin;
+  const auto& s = screen->size;
+  return {clamp_pixels(point.x, std::max(o.x, kLow), std::min(o.x + s.width - 1, kHigh)),
+          clamp_pixels(point.y, std::max(o.y, kLow), std::min(o.y + s.height - 1, kHigh))};
 }
 
 Error window_not_found(const std::string& label) { return Error::not_found("window '" + label + "'"); }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "errors/error.hpp"
@@ -117,6 +118,36 @@ void record_flag(WindowState& state, WindowFlag flag, bool on);
 nlohmann::ordered_json to_json(const WindowState& state);
 // The web side's form: physical pixels, the work area as a rectangle.
 nlohmann::ordered_json to_json(const MonitorInfo& monitor);
+
+// Whole pixels, as GTK takes a window's size and position.
+struct PixelSize {
+  int width = 0, height = 0;
+  bool operator==(const PixelSize&) const = default;
+};
+struct PixelPoint {
+  int x = 0, y = 0;
+  bool operator==(const PixelPoint&) const = default;
+};
+
+// The area windows are sized and placed in: the box around every monitor.
+struct ScreenBox {
+  LogicalPoint origin;
+  LogicalSize size;
+};
+// X11 keeps window sizes and positions in 16 bits: the range while no monitor is known.
+inline constexpr int kMaxWindowPixels = 32767;
+
+std::optional<ScreenBox> screen_box(const std::vector<MonitorInfo>& monitors);
+
+// Refuses NaN and infinity, naming the value: "{what} width must be a finite number".
+Status require_finite(LogicalSize size, std::string_view what);
+// "{what} x must be a finite number".
+Status require_finite(LogicalPoint point, std::string_view what);
+
+// A size between one pixel and the screen's extent, cut to whole pixels.
+PixelSize window_pixels(LogicalSize size, const std::optional<ScreenBox>& screen);
+// A top-left corner that stays on the screen's box, cut to whole pixels.
+PixelPoint window_pixels(LogicalPoint point, const std::optional<ScreenBox>& screen);
 
 // Windows with their web views, reached by label. Every call runs on the main thread.
 class WindowManager {

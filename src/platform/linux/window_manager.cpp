@@ -99,6 +99,12 @@ GtkWindowManager::Window* GtkWindowManager::find(const std::string& label) const
 Status GtkWindowManager::create(const WindowOptions& o) {
   if (o.label.empty()) return fail(Error::validation("a window needs a label"));
   if (windows_.contains(o.label)) return fail(Error::validation("a window labelled '" + o.label + "' already exists"));
+  // Checked before anything is made: a refused window leaves nothing half-built.
+  Status finite = require_finite(o.size, "window");
+  if (finite && o.position) finite = require_finite(*o.position, "window position");
+  if (finite && o.min_size) finite = require_finite(*o.min_size, "minimum window");
+  if (finite && o.max_size) finite = require_finite(*o.max_size, "maximum window");
+  if (!finite) return finite;
   auto record = std::make_unique<Window>();
   Window& w = *record;
   w.owner = this;
@@ -108,7 +114,8 @@ Status GtkWindowManager::create(const WindowOptions& o) {
 
   w.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(w.window, o.title.c_str());
-  gtk_window_set_default_size(w.window, static_cast<int>(o.size.width), static_cast<int>(o.size.height));
+  const PixelSize initial = window_pixels(o.size, screen());
+  gtk_window_set_default_size(w.window, initial.width, initial.height);
   gtk_window_set_decorated(w.window, o.decorations);
   gtk_window_set_deletable(w.window, o.closable);
   gtk_window_set_keep_above(w.window, o.always_on_top);
@@ -230,28 +237,34 @@ std::optional<WindowState> GtkWindowManager::state(const std::string& label) con
 
 void GtkWindowManager::apply_geometry(Window& w) {
   auto& s = w.state;
+  const auto on_screen = screen();
   GdkGeometry hints{};
   int mask = 0;
   if (s.min_size) {
-    hints.min_width = static_cast<int>(s.min_size->width);
-    hints.min_height = static_cast<int>(s.min_size->height);
+    const PixelSize min = window_pixels(*s.min_size, on_screen);
+    hints.min_width = min.width;
+    hints.min_height = min.height;
     mask |= GDK_HINT_MIN_SIZE;
   }
   if (s.max_size) {
-    hints.max_width = static_cast<int>(s.max_size->width);
-    hints.max_height = static_cast<int>(s.max_size->height);
+    const PixelSize max = window_pixels(*s.max_size, on_screen);
+    hints.max_width = max.width;
+    hints.max_height = max.height;
     mask |= GDK_HINT_MAX_SIZE;
   }
   gtk_window_set_geometry_hints(w.window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
   gtk_window_set_resizable(w.window, s.resizable);
+  const PixelSize size = window_pixels(s.size, on_screen);
   // A window that cannot be resized takes its content's requested size, so the view asks for it.
   if (s.resizable) {
     gtk_widget_set_size_request(GTK_WIDGET(w.view), -1, -1);
   } else {
-    gtk_widget_set_size_request(GTK_WIDGET(w.view), static_cast<int>(s.size.width), static_cast<int>(s.size.height));
+    gtk_widget_set_size_request(GTK_WIDGET(w.view), size.width, size.height);
   }
-  gtk_window_resize(w.window, static_cast<int>(s.size.width), static_cast<int>(s.size.height));
+  gtk_window_resize(w.window, size.width, size.height);
 }
+
+std::optional<ScreenBox> GtkWindowManager::screen() const { return screen_box(monitors()); }
 
 void GtkWindowManager::apply_input_shape(Window& w) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
@@ -355,6 +368,7 @@ Status GtkWindowManager::set_title(const std::string& label, const std::string& 
 Status GtkWindowManager::set_size(const std::string& label, LogicalSize size) {
   Window* w = find(label);
   if (!w) return fail(gone(label));
+  if (auto finite = require_finite(size, "window"); !finite) return finite;
   if (size.width < 1 || size.height < 1) return fail(Error::validation("a window size must be positive"));
   w->state.size = size;
   apply_geometry(*w);
@@ -364,6 +378,9 @@ Status GtkWindowManager::set_size(const std::string& label, LogicalSize size) {
 Status GtkWindowManager::set_min_size(const std::string& label, std::optional<LogicalSize> size) {
   Window* w = find(label);
   if (!w) return fail(gone(label));
+  if (size) {
+    if (auto finite = require_finite(*size, "minimum window"); !finite) return finite;
+  }
   w->state.min_size = size;
   apply_geometry(*w);
   return {};
@@ -372,6 +389,9 @@ Status GtkWindowManager::set_min_size(const std::string& label, std::optional<Lo
 Status GtkWindowManager::set_max_size(const std::string& label, std::optional<LogicalSize> size) {
   Window* w = find(label);
   if (!w) return fail(gone(label));
+  if (size) {
+    if (auto finite = require_finite(*size, "maximum window"); !finite) return finite;
+  }
   w->state.max_size = size;
   apply_geometry(*w);
   return {};
@@ -380,7 +400,9 @@ Status GtkWindowManager::set_max_size(const std::string& label, std::optional<Lo
 Status GtkWindowManager::set_position(const std::string& label, LogicalPoint position) {
   Window* w = find(label);
   if (!w) return fail(gone(label));
-  gtk_window_move(w->window, static_cast<int>(position.x), static_cast<int>(position.y));
+  if (auto finite = require_finite(position, "window position"); !finite) return finite;
+  const PixelPoint at = window_pixels(position, screen());
+  gtk_window_move(w->window, at.x, at.y);
   return {};
 }
 

@@ -66,6 +66,8 @@ class GtkWindowManager final : public WindowManager {
  private:
   Window* find(const std::string& label) const;
   void apply_geometry(Window& w);
+  // The monitors' box that sizes and positions from a page are clamped to.
+  std::optional<ScreenBox> screen() const;
   void apply_input_shape(Window& w);
   PageChannel::Send sender(const std::string& label);
   void attach_bridge(Window& w);
