@@ -45,6 +45,12 @@
     const model = { trackingReady: true, isTracking: false, onBreak: false, activeProjectName: null,
       projects: [{ id: 'probe-1', name: 'Probe_project' }] };
     invoke('set_tray_quick_actions', { model }).then((r) => log(`tray model ${r.ok ? 'applied' : r.error}`));
+    // A payload nested 100,000 levels, as a hostile script could send: refused while parsing, and
+    // the next request is still answered.
+    listen('probe:deep', () => log('probe:deep delivered'));
+    const depth = 100000;
+    z.postMessage(`{"kind":"emit","event":"probe:deep","target":"main","payload":${'['.repeat(depth)}1${']'.repeat(depth)}}`);
+    invoke('get_text_scale_factor', {}).then((r) => log(`after deep emit reply ${JSON.stringify(r.value)}`));
     // Leaving the app's own pages is refused; the address goes to the system's URL opener.
     setTimeout(() => { location.href = 'https://example.invalid/leave'; }, 1500);
     setTimeout(() => log(`still on ${location.href}`), 3000);

@@ -296,6 +296,14 @@ def main():
         assert wait_for(lambda: "[probe main] error Command no_such_command not found" in first.log_lines(), 10), \
             first.log_lines()
 
+    def deep_emit_is_refused_and_the_app_lives():
+        assert wait_for(lambda: "[probe main] after deep emit reply 1" in first.log_lines(), 20), first.log_lines()
+        assert "[probe main] probe:deep delivered" not in first.log_lines()
+        assert ("[COMMAND] refused a bridge message from main: Bridge messages must not nest deeper than 64 levels"
+                in first.stderr()), first.stderr()[-2000:]
+        assert first.proc.poll() is None
+        assert find_window("Zendaro"), "the main window is gone"
+
     def navigation_away_is_refused_and_handed_to_the_opener():
         line = wait_for(lambda: next((l for l in first.log_lines() if l.startswith("[probe main] still on ")), None), 20)
         assert line, first.log_lines()
@@ -380,6 +388,8 @@ def main():
         suite.case("start prints the store line once and shows the 336x618 main window", starts_with_the_main_window)
         if "main" in state:
             suite.case("a page invoke reaches a command and its reply comes back", page_invoke_reaches_a_command)
+            suite.case("a deep emit through the WebKit bridge is refused and the app keeps answering",
+                       deep_emit_is_refused_and_the_app_lives)
             suite.case("the active window comes from the X11 window properties", active_window_comes_from_ewmh)
             suite.case("leaving the app's pages is refused and handed to the URL opener",
                        navigation_away_is_refused_and_handed_to_the_opener)

@@ -272,3 +272,124 @@ test('a store that cannot open ends the start-up with status 1 and the dialog', 
   assert.ok(host.stderr.includes("[dialog] Zendaro couldn't start: Zendaro couldn't open its database and has to close."));
   assert.ok(!host.stdout.includes('listening on'));
 });
+
+// Hostile messages as a page script could send them, raw on the host's sockets: nesting at the
+// limit passes, one level past it is refused while parsing, and size past the cap is refused
+// (or, past twice the cap, the socket is closed). After each one the host serves the next request.
+test('hostile bridge and control messages are answered or dropped, and the host keeps serving', async () => {
+  const tooDeep = 'Bridge messages must not nest deeper than 64 levels';
+  const tooLarge = 'Bridge messages must not be larger than 32 MiB';
+  const cap = 32 * 1024 * 1024;
+  const arrays = (n) => `${'['.repeat(n)}1${']'.repeat(n)}`;
+  const objects = (n) => `${'{"a":'.repeat(n)}1${'}'.repeat(n)}`;
+  // The message object is level 1: args holding n containers nests 2 + n, a payload or an id 1 + n.
+  const invoke = (id, inner) => `{"kind":"invoke","id":${id},"cmd":"get_text_scale_factor","args":{"a":${inner}}}`;
+  const emit = (inner) => `{"kind":"emit","event":"probe:deep","target":"main","payload":${inner}}`;
+  const padded = (id, size) => {
+    const head = `{"kind":"invoke","id":${id},"cmd":"get_text_scale_factor","args":{"pad":"`;
+    const tail = '"}}';
+    return head + 'x'.repeat(size - head.length - tail.length) + tail;
+  };
+
+  const host = await startHost();
+  const open = async (path) => {
+    const socket = new WebSocket(`ws://127.0.0.1:${host.port}${path}${path.includes('?') ? '&' : '?'}token=${host.token}`);
+    const received = [];
+    const closed = new Promise((done) => socket.addEventListener('close', (e) => done(e.code), { once: true }));
+    socket.addEventListener('message', (m) => received.push(JSON.parse(m.data)));
+    await new Promise((done, failed) => {
+      socket.addEventListener('open', done, { once: true });
+      socket.addEventListener('error', () => failed(new Error(`${path} refused`)), { once: true });
+    });
+    return { socket, received, closed };
+  };
+  const until = async (found, what) => {
+    for (const deadline = Date.now() + DEADLINE_MS; Date.now() < deadline;) {
+      const hit = found();
+      if (hit) return hit;
+      await new Promise((r) => setTimeout(r, 5));
+    }
+    throw new Error(`no ${what}`);
+  };
+  try {
+    let ipc = await open('/ipc?label=main');
+    ipc.socket.send(JSON.stringify({ kind: 'listen', event: 'probe:deep' }));
+    let nextAsk = 1000;
+    // A plain request on the same socket: its reply comes after everything sent before it.
+    const served = async (conn) => {
+      const id = nextAsk++;
+      conn.socket.send(JSON.stringify({ kind: 'invoke', id, cmd: 'get_text_scale_factor', args: {} }));
+      const reply = await until(() => conn.received.find((m) => m.kind === 'reply' && m.id === id), `reply ${id}`);
+      assert.deepEqual(reply, { kind: 'reply', id, ok: true, value: 1 });
+    };
+    await served(ipc);
+
+    const ipcCases = [
+      { name: 'args at the limit', text: invoke(1, arrays(62)), reply: { kind: 'reply', id: 1, ok: true, value: 1 } },
+      { name: 'args objects at the limit', text: invoke(2, objects(62)), reply: { kind: 'reply', id: 2, ok: true, value: 1 } },
+      { name: 'args one past', text: invoke(3, arrays(63)), reply: { kind: 'reply', id: 3, ok: false, error: tooDeep } },
+      { name: 'args objects one past', text: invoke(4, objects(63)), reply: { kind: 'reply', id: 4, ok: false, error: tooDeep } },
+      { name: 'args 100,000 deep', text: invoke(5, arrays(100000)), reply: { kind: 'reply', id: 5, ok: false, error: tooDeep } },
+      { name: 'id after the deep part', text: `{"kind":"invoke","cmd":"get_text_scale_factor","args":${objects(200)},"id":6}`,
+        reply: { kind: 'reply', id: 6, ok: false, error: tooDeep } },
+      { name: 'deep id', text: `{"kind":"invoke","id":${arrays(70)},"cmd":"get_text_scale_factor"}` },
+      { name: 'emit payload at the limit', text: emit(arrays(63)), event: true },
+      { name: 'emit payload one past', text: emit(arrays(64)) },
+      { name: 'emit payload 100,000 deep', text: emit(objects(100000)) },
+      { name: 'exactly the cap', text: padded(7, cap), reply: { kind: 'reply', id: 7, ok: true, value: 1 } },
+      { name: 'one byte past the cap', text: padded(8, cap + 1), reply: { kind: 'reply', id: 8, ok: false, error: tooLarge } },
+    ];
+    for (const c of ipcCases) {
+      ipc.received.length = 0;
+      ipc.socket.send(c.text);
+      await served(ipc);
+      const replies = ipc.received.filter((m) => m.kind === 'reply' && m.id < 1000);
+      assert.deepEqual(replies, c.reply ? [c.reply] : [], c.name);
+      const events = ipc.received.filter((m) => m.kind === 'event' && m.event === 'probe:deep');
+      assert.equal(events.length, c.event ? 1 : 0, c.name);
+      if (c.event) assert.equal(JSON.stringify(events[0].payload), arrays(63), c.name);
+    }
+
+    // Past twice the cap the socket itself is closed before the message is held whole; a new
+    // connection is served as before.
+    ipc.socket.send(padded(9, 2 * cap + 1));
+    assert.equal(await ipc.closed, 1009);
+    ipc = await open('/ipc?label=main');
+    await served(ipc);
+
+    const control = await open('/control');
+    let nextControl = 1;
+    const controlServed = async () => {
+      const id = `ask-${nextControl++}`;
+      control.socket.send(JSON.stringify({ id, op: 'windows.dump', args: {} }));
+      const reply = await until(() => control.received.find((m) => m.id === id), `control reply ${id}`);
+      assert.equal(reply.ok, true);
+    };
+    const controlCases = [
+      { name: 'object id at the limit', text: `{"id":${objects(63)}}`,
+        reply: { id: JSON.parse(objects(63)), ok: false, error: 'a request needs an op' } },
+      { name: 'deep args, text id', text: `{"id":"c2","op":"events.emit","args":${objects(64)}}`,
+        reply: { id: 'c2', ok: false, error: tooDeep } },
+      { name: 'id one past', text: `{"op":"events.emit","id":${objects(64)}}`, reply: { id: null, ok: false, error: tooDeep } },
+      { name: 'id 100,000 deep', text: `{"op":"events.emit","id":${arrays(100000)}}`, reply: { id: null, ok: false, error: tooDeep } },
+      { name: 'past the cap, id first', text: `{"id":"c5","op":"${'x'.repeat(cap)}"}`, reply: { id: 'c5', ok: false, error: tooLarge } },
+    ];
+    for (const c of controlCases) {
+      control.received.length = 0;
+      control.socket.send(c.text);
+      await controlServed();
+      const answers = control.received.filter((m) => !String(m.id).startsWith('ask-') && m.kind === undefined);
+      assert.deepEqual(answers, [c.reply], c.name);
+    }
+    // The page side still serves too.
+    await served(ipc);
+    assert.match(host.stderr, /\[COMMAND\] refused a bridge message from main: Bridge messages must not nest deeper/);
+    assert.match(host.stderr, /\[control\] refused a control message: Bridge messages must not be larger than 32 MiB/);
+    control.socket.close();
+    ipc.socket.close();
+    // Still running: nothing above ended it.
+    assert.doesNotThrow(() => process.kill(host.pid, 0));
+  } finally {
+    await host.stop();
+  }
+});
