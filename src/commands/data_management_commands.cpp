@@ -28,26 +28,16 @@ Outcome cleanup_retention_local(db::ProfileStore& store, const std::optional<std
                                 std::int64_t retention_days) {
   auto owner = LocalIdentity::owner_id(store, user_id);
   if (!owner) return std::unexpected(owner.error().display());
-  auto shared = store.active();
-  if (!shared) return std::unexpected(shared.error().display());
-  auto guard = (*shared)->lock();
-  if (!guard) return std::unexpected(guard.error().message());
-  auto cleaned = cleanup_retention(**guard, *owner, retention_days);
-  if (!cleaned) return std::unexpected(cleaned.error().display());
-  nlohmann::ordered_json reply;
-  reply["retention_days"] = cleaned->retention_days;
-  reply["cutoff_iso"] = cleaned->cutoff_iso;
-  reply["deleted_time_entries"] = cleaned->deleted_time_entries;
-  reply["recalculated_projects"] = cleaned->recalculated_projects;
-  return reply;
-}
-
-// Runs a command body on the app's store.
-template <class F>
-Outcome on_store(const CommandContext& context, F&& body) {
-  auto store = profile_store_of(context);
-  if (!store) return std::unexpected(store.error().display());
-  return body(**store);
+  return store.answer_on_active([&](db::SqliteConnection& db) -> Outcome {
+    auto cleaned = cleanup_retention(db, *owner, retention_days);
+    if (!cleaned) return std::unexpected(cleaned.error().display());
+    nlohmann::ordered_json reply;
+    reply["retention_days"] = cleaned->retention_days;
+    reply["cutoff_iso"] = cleaned->cutoff_iso;
+    reply["deleted_time_entries"] = cleaned->deleted_time_entries;
+    reply["recalculated_projects"] = cleaned->recalculated_projects;
+    return reply;
+  });
 }
 
 }  // namespace
@@ -62,7 +52,8 @@ Status register_data_management_commands(Registry& registry) {
          request.format = args.text("format");
          request.file_path = args.text("filePath");
          return [request = std::move(request)](CommandContext& context) {
-           return on_store(context, [&](db::ProfileStore& store) { return export_table_local(store, request); });
+           return on_profile_store(context,
+                                   [&](db::ProfileStore& store) { return export_table_local(store, request); });
          };
        }},
       {"write_export_file",
@@ -70,7 +61,8 @@ Status register_data_management_commands(Registry& registry) {
          auto file_path = args.text("filePath");
          auto contents = args.text("contents");
          return [=](CommandContext& context) {
-           return on_store(context, [&](db::ProfileStore& store) { return write_export_file(store, file_path, contents); });
+           return on_profile_store(
+               context, [&](db::ProfileStore& store) { return write_export_file(store, file_path, contents); });
          };
        }},
       {"cleanup_retention_local",
@@ -78,7 +70,8 @@ Status register_data_management_commands(Registry& registry) {
          auto user_id = args.opt_text("userId");
          auto days = args.int64("retentionDays");
          return [=](CommandContext& context) {
-           return on_store(context, [&](db::ProfileStore& store) { return cleanup_retention_local(store, user_id, days); });
+           return on_profile_store(
+               context, [&](db::ProfileStore& store) { return cleanup_retention_local(store, user_id, days); });
          };
        }},
   };

@@ -23,9 +23,9 @@ Outcome on_blocking_pool(CommandContext& context, std::string_view label, F&& wo
 // The body on the blocking pool with the app's store.
 template <class F>
 Outcome with_store(CommandContext& context, std::string_view label, F&& work) {
-  auto store = profile_store_of(context);
-  if (!store) return std::unexpected(store.error().display());
-  return on_blocking_pool(context, label, [store = *store, &work]() -> Outcome { return work(*store); });
+  return on_profile_store(context, [&](db::ProfileStore& store) {
+    return on_blocking_pool(context, label, [store = &store, &work]() -> Outcome { return work(*store); });
+  });
 }
 
 Outcome get_canonical_user_id(CommandContext& context) {
@@ -62,9 +62,8 @@ Outcome link_auth_user(CommandContext& context, const LinkRequest& request) {
 
 // Qualified: the account service's use case has the same name.
 Outcome unlink_auth_user(CommandContext& context) {
-  auto store = profile_store_of(context);
-  if (!store) return std::unexpected(store.error().display());
-  return link_status_answer(zendaro::unlink_auth_user(**store));
+  return on_profile_store(context,
+                          [](db::ProfileStore& store) { return link_status_answer(zendaro::unlink_auth_user(store)); });
 }
 
 }  // namespace

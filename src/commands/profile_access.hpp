@@ -14,6 +14,14 @@ namespace zendaro {
 // before the store opened.
 Result<db::ProfileStore*> profile_store_of(const CommandContext& context);
 
+// Runs a command body with the app's store, or answers the missing store's display text.
+template <class F>
+Outcome on_profile_store(const CommandContext& context, F&& body) {
+  auto store = profile_store_of(context);
+  if (!store) return std::unexpected(store.error().display());
+  return body(**store);
+}
+
 // Runs work with the active profile's connection held locked; the store's and the lock's errors
 // are answered as they are.
 template <class F>

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <expected>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "database/active_identity.hpp"
 #include "database/shared_connection.hpp"
@@ -38,6 +41,17 @@ class ProfileStore {
 
   // The active profile's connection; a command locks it for its whole body.
   Result<ConnectionHandle> active() const;
+  // Runs work with the active profile's connection locked for the whole call, or answers as a
+  // command does: the store's display text while no profile is open, the lock's own message when
+  // the lock cannot be taken. work answers std::expected<T, std::string>.
+  template <class F>
+  auto answer_on_active(F&& work) const -> decltype(work(std::declval<SqliteConnection&>())) {
+    auto shared = active();
+    if (!shared) return std::unexpected(shared.error().display());
+    auto guard = (*shared)->lock();
+    if (!guard) return std::unexpected(guard.error().message());
+    return work(**guard);
+  }
   // For the profile reopen: emptied first, filled once the new file is ready. The old connection
   // closes outside the slot lock, when its last holder lets go.
   Status clear_active();

@@ -330,13 +330,11 @@ std::expected<ExportSummary, std::string> export_table(const ExportRequest& requ
 
   // The connection is taken only once every check has passed, so a bad request never waits on
   // another command's work; it is then held for the whole stream.
-  auto shared = store.active();
-  if (!shared) return std::unexpected(shared.error().display());
-  auto guard = (*shared)->lock();
-  if (!guard) return std::unexpected(guard.error().message());
-  auto rows = export_table_rows(**guard, *source, *owner, *format, *path);
-  if (!rows) return std::unexpected(rows.error());
-  return ExportSummary{request.table, *format, path_display(*path), *rows};
+  return store.answer_on_active([&](db::SqliteConnection& db) -> std::expected<ExportSummary, std::string> {
+    auto rows = export_table_rows(db, *source, *owner, *format, *path);
+    if (!rows) return std::unexpected(rows.error());
+    return ExportSummary{request.table, *format, path_display(*path), *rows};
+  });
 }
 
 std::expected<std::string, std::string> write_export(std::string_view file_path, std::string_view contents,

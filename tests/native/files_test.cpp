@@ -17,11 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using test_support::read_all;
-
-class TempDir : public test_support::TempDir {
- public:
-  TempDir() : test_support::TempDir("zendaro-files") {}
-};
+using test_support::TempDir;
 
 unsigned mode_of(const fs::path& path) {
   struct stat info {};

@@ -15,11 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using test_support::read_all;
-
-class TempDir : public test_support::TempDir {
- public:
-  TempDir() : test_support::TempDir("zendaro-export") {}
-};
+using test_support::TempDir;
 
 std::string json_of(const SqlCell& cell) {
   std::string out;
