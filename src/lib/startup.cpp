@@ -44,7 +44,9 @@ int run(StartupHost& host, StartupOptions options) {
   if (host.single_instance().claim() == platform::InstanceRole::Secondary) return 0;
 
   auto profiles = std::make_shared<db::ProfileStore>();
-  if (auto opened = options.open_store ? options.open_store() : open_local_store(*profiles); !opened) {
+  if (auto opened = options.open_store ? options.open_store()
+                                                   : open_local_store(*profiles, BackupTiming::Deferred);
+      !opened) {
     const std::string failure = store_failure_text(opened.error());
     log::error("Failed to initialize application: {}", failure);
     host.dialogs().message(platform::DialogStyle::Error, kStartupDialogTitle, startup_dialog_message(failure));
@@ -101,6 +103,8 @@ int run(StartupHost& host, StartupOptions options) {
       if (auto created = windows->create(declared); !created) return fatal(created.error().display());
     }
     if (auto setup = run_setup_hook(app); !setup) return fatal(setup.error().display());
+    // The store's copies wait until here so a large store never delays the first paint.
+    start_deferred_backups(app.profiles(), app.pools().blocking);
   });
 }
 
