@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <thread>
+
 #include "commands/register_all.hpp"
 #include "lib/app_context.hpp"
 #include "lib/bridge.hpp"
@@ -44,9 +46,15 @@ int run(StartupHost& host, StartupOptions options) {
   if (host.single_instance().claim() == platform::InstanceRole::Secondary) return 0;
 
   auto profiles = std::make_shared<db::ProfileStore>();
-  if (auto opened = options.open_store ? options.open_store()
-                                                   : open_local_store(*profiles, BackupTiming::Deferred);
-      !opened) {
+  Status opened;
+  {
+    std::thread store([&] {
+      opened = options.open_store ? options.open_store() : open_local_store(*profiles, BackupTiming::Deferred);
+    });
+    host.prepare_display();
+    store.join();
+  }
+  if (!opened) {
     const std::string failure = store_failure_text(opened.error());
     log::error("Failed to initialize application: {}", failure);
     host.dialogs().message(platform::DialogStyle::Error, kStartupDialogTitle, startup_dialog_message(failure));
