@@ -1,9 +1,24 @@
 // Loaded into the app's pages by the desktop benchmark (a bench build's page-script hook). The
-// main page reports when it first ran, times 1,000 invokes, then opens the other two windows.
+// main page reports when its document, its script and its first own message started, times
+// 1,000 invokes, then opens the other two windows; every view reports the script it loaded.
 (() => {
   const z = window.__ZENDARO__;
-  if (!z || z.label !== 'main') return;
-  const at = performance.timeOrigin + performance.now();
+  if (!z) return;
+  const clock = () => performance.timeOrigin + performance.now();
+  const at = clock();
+  const post = z.postMessage.bind(z);
+  // The app's own first message, and the moment its bundle starts (its boot marks the document).
+  const firsts = {};
+  z.postMessage = (text) => {
+    if (firsts.first === undefined) firsts.first = clock();
+    post(text);
+  };
+  new MutationObserver((changes, observer) => {
+    if (document.documentElement && document.documentElement.classList.contains('zendaro-ready')) {
+      firsts.script = clock();
+      observer.disconnect();
+    }
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['class'] });
   let appHandler = z.onMessage;
   const pending = new Map();
   let nextId = 2000000000;
@@ -24,15 +39,38 @@
   const send = (message) => new Promise((done) => {
     const id = nextId++;
     pending.set(id, done);
-    z.postMessage(JSON.stringify({ ...message, id }));
+    post(JSON.stringify({ ...message, id }));
   });
   const invoke = (cmd, args) => send({ kind: 'invoke', cmd, args });
   const log = (line) => invoke('append_widget_log', { line: `[bench] ${line}` });
   const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+  const until = async (key) => {
+    while (firsts[key] === undefined) await sleep(5);
+    return firsts[key];
+  };
+  // The script files the view fetched before its first paint (all of them at load where the
+  // engine reports no paint timing).
+  const scripts = async () => {
+    await new Promise((done) => (document.readyState === 'complete' ? done() : window.addEventListener('load', done)));
+    await sleep(500);
+    const paint = performance.getEntriesByType('paint')[0];
+    return performance.getEntriesByType('resource')
+      .filter((r) => !paint || r.responseEnd <= paint.startTime + paint.duration)
+      .map((r) => r.name)
+      .concat([...document.scripts].map((s) => s.src).filter(Boolean))
+      .concat([...document.querySelectorAll('link[rel=modulepreload]')].map((l) => l.href))
+      .filter((name, i, all) => all.indexOf(name) === i);
+  };
+  if (z.label !== 'main') {
+    void scripts().then((names) => log(`bytes ${z.label} ${JSON.stringify(names)}`));
+    return;
+  }
   (async () => {
     await log(`ready ${at}`);
+    await log(`script ${await until('script')}`);
+    await log(`first ${await until('first')}`);
+    await log(`bytes main ${JSON.stringify(await scripts())}`);
     // Timed once the app itself has booted, so its start-up work does not sit in the figures.
-    await new Promise((done) => (document.readyState === 'complete' ? done() : window.addEventListener('load', done)));
     await sleep(1500);
     // The page clock is coarse (about 1 ms), so calls are timed ten at a time.
     const times = [];

@@ -1,16 +1,23 @@
 #!/usr/bin/python3
-"""Start-up, memory and bridge figures of the desktop program against a minimal WebKitGTK
-program. Runs inside an X server and a session bus; prints, never asserts."""
+"""Start-up phases, memory, script bytes per view and bridge figures of the desktop program
+against a minimal WebKitGTK program, with an empty and a large store. Runs inside an X server
+and a session bus; prints, never asserts."""
 import json
 import os
+import shutil
+import sqlite3
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
-APP, MINIMAL, PROBE = sys.argv[1], sys.argv[2], sys.argv[3]
+APP, MINIMAL, PROBE, DIST, WORK = sys.argv[1:6]
+LARGE_SQL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "large_store.sql")
 RUNS = int(os.environ.get("ZENDARO_BENCH_RUNS", "5"))
+TICK_MS = 1000 / os.sysconf("SC_CLK_TCK")
+STORE_READY = "✓ Database initialized successfully"
 
 
 def environment(base):
@@ -24,8 +31,7 @@ def environment(base):
     return env
 
 
-def tree(pid):
-    """The process and all its descendants."""
+def children_of():
     children = {}
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -35,12 +41,37 @@ def tree(pid):
                 children.setdefault(ppid, []).append(int(entry))
             except (OSError, ValueError, IndexError):
                 pass
+    return children
+
+
+def tree(pid):
+    """The process and all its descendants."""
+    children = children_of()
     out, todo = [], [pid]
     while todo:
         p = todo.pop()
         out.append(p)
         todo.extend(children.get(p, []))
     return out
+
+
+def start_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return int(f.read().rsplit(")", 1)[1].split()[19])
+
+
+def web_process_started_ms(pid):
+    """When the first WebKit web process started, after the program's own start (10 ms steps):
+    WebKit starts it when the first view loads its page, so it marks the main window's view."""
+    starts = []
+    for p in tree(pid):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                if f.read().startswith("WebKitWebProces"):
+                    starts.append(start_ticks(p))
+        except OSError:
+            pass
+    return (min(starts) - start_ticks(pid)) * TICK_MS if starts else float("nan")
 
 
 def pss_mb(pid):
@@ -66,9 +97,38 @@ def wait_line(read, prefix, timeout=60):
     raise RuntimeError(f"no line starting {prefix!r}")
 
 
-def run_app():
+class Stamped:
+    """Standard output of a child, each line with the wall-clock time it arrived."""
+
+    def __init__(self, stream):
+        self.lines = []
+        self.thread = threading.Thread(target=self.pump, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def pump(self, stream):
+        for line in stream:
+            self.lines.append((time.time() * 1000, line.rstrip("\n")))
+
+    def at(self, text):
+        return next((t for t, line in self.lines if line.startswith(text)), float("nan"))
+
+
+def script_bytes(resources):
+    """Bytes of the app's script files among the page's resources, read from the built files."""
+    total = 0
+    for url in resources:
+        path = url.split("zendaro://app/", 1)[-1].split("?", 1)[0]
+        if path.endswith(".js") and os.path.isfile(os.path.join(DIST, path)):
+            total += os.path.getsize(os.path.join(DIST, path))
+    return total
+
+
+def run_app(store=None):
     base = tempfile.mkdtemp(prefix="zendaro-bench-desktop-")
     env = environment(base)
+    if store:
+        shutil.rmtree(env["XDG_DATA_HOME"])
+        shutil.copytree(store, env["XDG_DATA_HOME"], symlinks=True)
     log = os.path.join(env["XDG_STATE_HOME"], "app.zendaro.Zendaro", "widget.log")
 
     def lines():
@@ -79,16 +139,30 @@ def run_app():
             return []
 
     started = time.time() * 1000
-    proc = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen([APP], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    out = Stamped(proc.stdout)
     try:
-        ready = float(wait_line(lines, "[bench] ready").split()[2])
+        phases = {
+            "document": float(wait_line(lines, "[bench] ready").split()[2]),
+            "script": float(wait_line(lines, "[bench] script").split()[2]),
+            "first": float(wait_line(lines, "[bench] first").split()[2]),
+        }
+        # Module code may speak to the bridge before the boot marks the document.
+        phases["script"] = min(phases["script"], phases["first"])
+        phases = {k: v - started for k, v in phases.items()}
+        phases["store"] = out.at(STORE_READY) - started
+        phases["window"] = web_process_started_ms(proc.pid)
         rtt = wait_line(lines, "[bench] rtt").split()[2:4]
+        main_bytes = script_bytes(json.loads(wait_line(lines, "[bench] bytes main").split(" ", 3)[3]))
         time.sleep(2)
         one = pss_mb(proc.pid)
         wait_line(lines, "[bench] windows")
+        views = {"main": main_bytes}
+        for label in ("dashboard", "mini"):
+            views[label] = script_bytes(json.loads(wait_line(lines, f"[bench] bytes {label}").split(" ", 3)[3]))
         time.sleep(4)
         three = pss_mb(proc.pid)
-        return ready - started, one, three, [float(v) for v in rtt]
+        return {"phases": phases, "one": one, "three": three, "rtt": [float(v) for v in rtt], "views": views}
     finally:
         proc.terminate()
         proc.wait()
@@ -104,36 +178,115 @@ def run_minimal(mode):
         ready = json.loads(proc.stdout.readline())
         if mode == "echo":
             return json.loads(proc.stdout.readline())
+        window = web_process_started_ms(proc.pid)
         time.sleep(2)
-        return ready["at"] - started, pss_mb(proc.pid)
+        at = ready["at"] - started
+        return {"phases": {"window": window, "document": at, "script": at, "first": at}, "one": pss_mb(proc.pid)}
     finally:
         proc.terminate()
         proc.wait()
         subprocess.run(["rm", "-rf", base])
 
 
-app_runs = [run_app() for _ in range(RUNS)]
+def made_store(name, fill):
+    """A store the program made on a first start, then filled by fill(profile file, owner); made
+    once and kept in the build folder, so each measured start is a second start."""
+    target = os.path.join(WORK, f"{name}-store")
+    done = target + ".done"
+    if os.path.exists(done):
+        with open(done) as f:
+            return target, json.load(f)
+    shutil.rmtree(target, ignore_errors=True)
+    base = tempfile.mkdtemp(prefix="zendaro-bench-seed-")
+    env = environment(base)
+    proc = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_line(lambda: lines_of(env), "[bench] ready")
+    finally:
+        proc.terminate()
+        proc.wait()
+    profiles = os.path.join(env["XDG_DATA_HOME"], "Zendaro", "profiles")
+    owner = next(name for name in os.listdir(profiles) if os.path.isfile(os.path.join(profiles, name, "data.db")))
+    path = os.path.join(profiles, owner, "data.db")
+    info = fill(path, owner)
+    shutil.copytree(env["XDG_DATA_HOME"], target, symlinks=True, ignore=shutil.ignore_patterns("webview"))
+    subprocess.run(["rm", "-rf", base])
+    info["bytes"] = os.path.getsize(os.path.join(target, "Zendaro", "profiles", owner, "data.db"))
+    with open(done, "w") as f:
+        json.dump(info, f)
+    return target, info
+
+
+def fill_large(path, owner):
+    """Three years of daily use, from SQL."""
+    with open(LARGE_SQL) as f:
+        script = f.read().replace(":owner", "'" + owner.replace("'", "''") + "'")
+    db = sqlite3.connect(path)
+    db.executescript(script)
+    counts = {t: db.execute(f"SELECT COUNT(*) FROM {t}").fetchone()[0]
+              for t in ("projects", "time_entries", "activity_entries", "app_entries")}
+    # The outbox rows the inserts queued are gone; their pages go too, as a long-lived file's would.
+    db.execute("VACUUM")
+    db.execute("PRAGMA wal_checkpoint(TRUNCATE)")
+    db.close()
+    # The file as the program leaves it after a day's use: its copy from the last start.
+    shutil.copyfile(path, path + ".bak")
+    return {"counts": counts}
+
+
+def lines_of(env):
+    try:
+        with open(os.path.join(env["XDG_STATE_HOME"], "app.zendaro.Zendaro", "widget.log")) as f:
+            return f.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
+def median(runs, pick):
+    return statistics.median(pick(r) for r in runs)
+
+
+empty_store, empty_info = made_store("empty", lambda path, owner: {})
+store, store_info = made_store("large", fill_large)
+empty_runs = [run_app(empty_store) for _ in range(RUNS)]
+large_runs = [run_app(store) for _ in range(RUNS)]
 minimal_runs = [run_minimal("ready") for _ in range(RUNS)]
 echo = run_minimal("echo")
 
-app_start = statistics.median(r[0] for r in app_runs)
-app_one = statistics.median(r[1] for r in app_runs)
-app_three = statistics.median(r[2] for r in app_runs)
-app_p50 = statistics.median(r[3][0] for r in app_runs)
-app_p99 = statistics.median(r[3][1] for r in app_runs)
-min_start = statistics.median(r[0] for r in minimal_runs)
-min_one = statistics.median(r[1] for r in minimal_runs)
+PHASES = [("store", "store ready"), ("window", "main window's view created (web process start)"),
+          ("document", "page document starts"), ("script", "page script starts"),
+          ("first", "first bridge message")]
+print(f"start-up phases, ms after exec, second start of each store (median of {RUNS} runs each):")
+print(f"  {'phase':50s} {'zendaro':>9s} {'large store':>12s} {'minimal':>9s}")
+for key, name in PHASES:
+    cells = [median(empty_runs, lambda r: r["phases"][key]), median(large_runs, lambda r: r["phases"][key])]
+    minimal = median(minimal_runs, lambda r: r["phases"].get(key, float("nan"))) if key != "store" else None
+    text = "".join(f" {v:9.1f}" if i == 0 else f" {v:12.1f}" for i, v in enumerate(cells))
+    print(f"  {name:50s}{text} {minimal:9.1f}" if minimal is not None else f"  {name:50s}{text} {'-':>9s}")
+min_first = median(minimal_runs, lambda r: r["phases"]["first"])
+counts = store_info["counts"]
+print(f"large store: {counts['projects']:,} projects, {counts['time_entries']:,} time entries, "
+      f"{counts['activity_entries']:,} activity rows, {counts['app_entries']:,} app-usage segments; "
+      f"profile file {store_info['bytes'] / 1e6:.1f} MB (empty store: {empty_info['bytes'] / 1e6:.2f} MB)")
+print("start-up to the page's first bridge message against the minimal program:")
+for name, runs in (("empty store", empty_runs), ("large store", large_runs)):
+    first = median(runs, lambda r: r["phases"]["first"])
+    print(f"  {name:12s} {first:8.1f} ms  ratio {first / min_first:5.2f}  (goal <= 1.3)")
 
-print(f"start-up to the page's first bridge message (median of {RUNS}):")
-print(f"  zendaro          {app_start:8.1f} ms")
-print(f"  minimal WebKitGTK {min_start:7.1f} ms")
-print(f"  ratio            {app_start / min_start:8.2f}  (goal <= 1.3)")
+app_one = median(empty_runs, lambda r: r["one"])
+app_three = median(empty_runs, lambda r: r["three"])
+min_one = median(minimal_runs, lambda r: r["one"])
 print("memory, PSS of the process tree (program + WebKit web and network processes):")
 print(f"  zendaro, main window      {app_one:7.1f} MB")
 print(f"  minimal, one view         {min_one:7.1f} MB")
 print(f"  ratio                     {app_one / min_one:7.2f}  (goal <= 1.25)")
 print(f"  zendaro, three windows    {app_three:7.1f} MB  = {app_three / min_one:.2f} x one bare view  (goal <= 1.4)")
 print("  for comparison: Electron desktop trackers use 150-400 MB")
+print("script each view loads at start, before its first paint (uncompressed bytes):")
+for label in ("main", "dashboard", "mini"):
+    print(f"  {label:10s} {median(empty_runs, lambda r: r['views'][label]) / 1024:8.1f} KB")
+app_p50 = median(empty_runs, lambda r: r["rtt"][0])
+app_p99 = median(empty_runs, lambda r: r["rtt"][1])
 print("bridge round trip, 1,000 sequential calls from the page (timed in batches of 10):")
 print(f"  zendaro invoke     p50 {app_p50:8.1f} us   p99 {app_p99:8.1f} us")
 print(f"  bare postMessage   p50 {echo['p50']:8.1f} us   p99 {echo['p99']:8.1f} us")

@@ -55,8 +55,10 @@ void DesktopHost::add_plugins(AppContext& app) {
   });
 }
 
+void DesktopHost::prepare_display() { display_ready_ = gtk_init_check(nullptr, nullptr); }
+
 Status DesktopHost::build(AppContext& app, Bridge& bridge, const StaticConfig&) {
-  if (!gtk_init_check(nullptr, nullptr)) return fail(Error::internal("cannot open the display"));
+  if (!display_ready_ && !gtk_init_check(nullptr, nullptr)) return fail(Error::internal("cannot open the display"));
   auto data = platform::app_data_folder();
   if (!data) return fail(data.error());
   auto cache = platform::app_cache_folder();

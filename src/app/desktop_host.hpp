@@ -35,6 +35,7 @@ class DesktopHost final : public StartupHost {
   platform::Dialogs& dialogs() override { return *dialogs_; }
   const platform::EmbeddedFiles& embedded_files() override { return files_; }
   void add_plugins(AppContext& app) override;
+  void prepare_display() override;
   Status build(AppContext& app, Bridge& bridge, const StaticConfig& config) override;
   int run_loop(const std::function<void()>& ready) override;
 
@@ -49,6 +50,7 @@ class DesktopHost final : public StartupHost {
   std::shared_ptr<platform::GtkLifecycle> lifecycle_;
   std::shared_ptr<platform::GtkWindowManager> windows_;
   WebKitWebContext* context_ = nullptr;
+  bool display_ready_ = false;
   std::unique_ptr<platform::QuitSignalWatch> quit_signals_;
 };
 

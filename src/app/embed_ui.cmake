@@ -5,6 +5,8 @@ set(manifest "")
 set(entries "")
 if(IS_DIRECTORY "${UI_DIST}")
   file(GLOB_RECURSE files RELATIVE "${UI_DIST}" "${UI_DIST}/*")
+  # Vite's build manifest is for the build checks, not for the pages.
+  list(FILTER files EXCLUDE REGEX "^\\.vite/")
   list(SORT files)
   foreach(f IN LISTS files)
     file(SHA1 "${UI_DIST}/${f}" sum)

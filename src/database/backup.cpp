@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "database/config.hpp"
 #include "database/connection.hpp"
+#include "database/profile_store.hpp"
 #include "util/log.hpp"
 
 namespace zendaro::db {
@@ -95,28 +97,57 @@ Status copy_live_database(SqliteConnection& source, const std::filesystem::path&
   return {};
 }
 
-void DatabaseConnection::snapshot_database_file(SqliteConnection& connection,
-                                                const std::filesystem::path& path) {
-  if (!file_exists(path)) return;
+namespace {
+std::filesystem::path copy_path_of(const std::filesystem::path& path) {
+  std::string name = path.filename().string();
+  if (name.empty()) name = "data.db";
+  return path.parent_path() / (name + ".bak");
+}
 
-  auto check = connection.query_text("PRAGMA quick_check(1)");
+// The refresh's steps with the reader and the checkpoint given: the opening connection itself
+// at open time, or a reader of its own beside the app's connection later.
+void refresh_copy(SqliteConnection& reader, const std::filesystem::path& path,
+                  const std::function<Status()>& checkpoint) {
+  auto check = reader.query_text("PRAGMA quick_check(1)");
   if (!check || !check->has_value() || **check != "ok") {
     log::error("[DB] Skipping backup refresh — quick_check failed for {} (keeping previous backup)",
                path.string());
     return;
   }
-  if (auto checkpoint = connection.exec("PRAGMA wal_checkpoint(TRUNCATE);"); !checkpoint) {
-    log::error("[DB] Backup checkpoint failed for {}: {}", path.string(), checkpoint.error().message());
+  if (auto done = checkpoint(); !done) {
+    log::error("[DB] Backup checkpoint failed for {}: {}", path.string(), done.error().message());
     return;
   }
-  std::string name = path.filename().string();
-  if (name.empty()) name = "data.db";
-  const auto copy = path.parent_path() / (name + ".bak");
-  if (auto copied = copy_live_database(connection, copy); !copied) {
+  const auto copy = copy_path_of(path);
+  if (auto copied = copy_live_database(reader, copy); !copied) {
     log::error("[DB] Backup copy failed for {}: {}", path.string(), copied.error().message());
     return;
   }
   log::info("[DB] Refreshed backup at {}", copy.string());
+}
+}  // namespace
+
+void DatabaseConnection::snapshot_database_file(SqliteConnection& connection,
+                                                const std::filesystem::path& path) {
+  if (!file_exists(path)) return;
+  refresh_copy(connection, path, [&connection] { return connection.exec("PRAGMA wal_checkpoint(TRUNCATE);"); });
+}
+
+void refresh_deferred_backup(const DeferredBackup& backup) {
+  if (!file_exists(backup.path)) return;
+  auto reader = DatabaseConnection::open_read_only(backup.path);
+  if (!reader) {
+    log::error("[DB] Backup copy failed for {}: {}", backup.path.string(), reader.error().message());
+    return;
+  }
+  refresh_copy(*reader, backup.path, [&backup]() -> Status {
+    if (!backup.connection) return fail(Error::internal("no connection to the file"));
+    // Held only for the checkpoint, which moves the log into the main file; the copy itself
+    // reads through the reader's own snapshot.
+    auto locked = lock_connection(*backup.connection);
+    if (!locked) return fail(locked.error());
+    return (*locked)->exec("PRAGMA wal_checkpoint(TRUNCATE);");
+  });
 }
 
 Result<std::filesystem::path> backup_database_file_at(const std::filesystem::path& root_path) {

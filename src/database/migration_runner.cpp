@@ -117,6 +117,16 @@ Status run_catalog_text(SqliteConnection& db, const Migration& migration) {
   return run_migration(db, migration.name, migration.text());
 }
 
+bool migrations_pending(SqliteConnection& db) {
+  auto has_table = db.query_int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'migrations'");
+  if (!has_table || !has_table->has_value() || **has_table == 0) return true;
+  for (const auto& migration : migration_catalog()) {
+    auto applied = migration_already_applied(db, migration.name);
+    if (!applied || !*applied) return true;
+  }
+  return false;
+}
+
 Status run_migrations_for(SqliteConnection& db, bool validate_identity, bool is_root) {
   if (auto ran = run_list(db, {}, is_root); !ran) return ran;
   if (validate_identity) return validate_identity_consistency(db);

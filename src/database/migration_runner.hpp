@@ -36,6 +36,10 @@ Status run_migration(SqliteConnection& db, std::string_view name, std::string_vi
 // Applies a catalogue entry the default way: run_migration with its text.
 Status run_catalog_text(SqliteConnection& db, const Migration& migration);
 
+// True while any migration of the catalogue is not recorded in the file (a new file, or one an
+// older version left). A failed read counts as pending, so the caller takes the safe path.
+bool migrations_pending(SqliteConnection& db);
+
 // Brings a file to the current schema. The root database runs with both flags set: the
 // safety copies before the identity migrations and the identity check at the end.
 Status run_migrations_for(SqliteConnection& db, bool validate_identity, bool is_root);

@@ -72,4 +72,25 @@ void ProfileStore::clear_identity_cache() {
   identity_.reset();
 }
 
+void ProfileStore::defer_backups() {
+  std::lock_guard<std::mutex> guard(deferred_mutex_);
+  defer_backups_ = true;
+}
+
+bool ProfileStore::backups_deferred() const {
+  std::lock_guard<std::mutex> guard(deferred_mutex_);
+  return defer_backups_;
+}
+
+void ProfileStore::add_deferred_backup(std::filesystem::path path, ConnectionHandle connection) {
+  std::lock_guard<std::mutex> guard(deferred_mutex_);
+  deferred_.push_back({std::move(path), std::move(connection)});
+}
+
+std::vector<ProfileStore::Deferred> ProfileStore::take_deferred_backups() {
+  std::lock_guard<std::mutex> guard(deferred_mutex_);
+  defer_backups_ = false;
+  return std::exchange(deferred_, {});
+}
+
 }  // namespace zendaro::db

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "database/active_identity.hpp"
 #include "database/shared_connection.hpp"
@@ -61,6 +63,18 @@ class ProfileStore {
   void cache_identity(ActiveIdentityRow identity);
   void clear_identity_cache();
 
+  // The start-up's `.bak` refreshes wait for the main window: while deferral is on, an opening
+  // with no migration pending leaves its file here instead of copying it (one with a pending
+  // migration still copies first). Taking the list turns deferral off for later openings.
+  void defer_backups();
+  bool backups_deferred() const;
+  void add_deferred_backup(std::filesystem::path path, ConnectionHandle connection);
+  struct Deferred {
+    std::filesystem::path path;
+    ConnectionHandle connection;
+  };
+  std::vector<Deferred> take_deferred_backups();
+
   // Serialises whole reopens: without it a reopen that read an identity before a link could
   // publish its connection after the link's own reopen, leaving the stale owner's file active.
   std::mutex& reopen_mutex() { return reopen_mutex_; }
@@ -73,6 +87,9 @@ class ProfileStore {
   mutable std::mutex identity_mutex_;
   std::optional<ActiveIdentityRow> identity_;
   std::mutex reopen_mutex_;
+  mutable std::mutex deferred_mutex_;
+  bool defer_backups_ = false;
+  std::vector<Deferred> deferred_;
 };
 
 }  // namespace zendaro::db

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <thread>
+
 #include "commands/register_all.hpp"
 #include "lib/app_context.hpp"
 #include "lib/bridge.hpp"
@@ -44,7 +46,15 @@ int run(StartupHost& host, StartupOptions options) {
   if (host.single_instance().claim() == platform::InstanceRole::Secondary) return 0;
 
   auto profiles = std::make_shared<db::ProfileStore>();
-  if (auto opened = options.open_store ? options.open_store() : open_local_store(*profiles); !opened) {
+  Status opened;
+  {
+    std::thread store([&] {
+      opened = options.open_store ? options.open_store() : open_local_store(*profiles, BackupTiming::Deferred);
+    });
+    host.prepare_display();
+    store.join();
+  }
+  if (!opened) {
     const std::string failure = store_failure_text(opened.error());
     log::error("Failed to initialize application: {}", failure);
     host.dialogs().message(platform::DialogStyle::Error, kStartupDialogTitle, startup_dialog_message(failure));
@@ -101,6 +111,8 @@ int run(StartupHost& host, StartupOptions options) {
       if (auto created = windows->create(declared); !created) return fatal(created.error().display());
     }
     if (auto setup = run_setup_hook(app); !setup) return fatal(setup.error().display());
+    // The store's copies wait until here so a large store never delays the first paint.
+    start_deferred_backups(app.profiles(), app.pools().blocking);
   });
 }
 

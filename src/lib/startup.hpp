@@ -42,6 +42,9 @@ class StartupHost {
   // updater, launch at login, OAuth listener, global shortcut), each registered on app by
   // its port type together with the window manager and the other ports.
   virtual void add_plugins(AppContext& app) = 0;
+  // Connects to the display on the main thread while the store opens on another, since neither
+  // waits for the other. Shows nothing; a failure is reported by build().
+  virtual void prepare_display() {}
   // The application from the configuration: windows' web context, the embedded files'
   // protocol and the bridge's transport.
   virtual Status build(AppContext& app, Bridge& bridge, const StaticConfig& config) = 0;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "database/backup.hpp"
 #include "database/config.hpp"
 #include "database/connection.hpp"
 #include "database/migration_runner.hpp"
@@ -12,7 +13,7 @@
 
 namespace zendaro {
 
-Status open_local_store(db::ProfileStore& store) {
+Status open_local_store(db::ProfileStore& store, BackupTiming backups) {
   auto config = db::DatabaseConfig::default_config();
   if (!config) return fail(Error::internal("Failed to get database config: " + config.error().message()));
 
@@ -23,11 +24,16 @@ Status open_local_store(db::ProfileStore& store) {
   auto connection = db::DatabaseConnection::open_sqlite(config->db_path);
   if (!connection) return fail(connection.error());
 
-  // The copy is taken before any migration of this run touches the file.
-  db::DatabaseConnection::snapshot_database_file(*connection, config->db_path);
+  if (backups == BackupTiming::Deferred) store.defer_backups();
+  // The copy is taken before any migration of this run touches the file; with none to run it
+  // can wait until the window is up.
+  const bool copy_now = !store.backups_deferred() || db::migrations_pending(*connection);
+  if (copy_now) db::DatabaseConnection::snapshot_database_file(*connection, config->db_path);
   log::info("[DB] Using root database at: {}", config->db_path.string());
 
-  if (auto set = store.set_root(std::make_shared<db::SharedConnection>(std::move(*connection))); !set) return set;
+  auto shared = std::make_shared<db::SharedConnection>(std::move(*connection));
+  if (auto set = store.set_root(shared); !set) return set;
+  if (!copy_now) store.add_deferred_backup(config->db_path, shared);
 
   auto handle = store.root();
   if (!handle) return fail(handle.error());
@@ -42,6 +48,16 @@ Status open_local_store(db::ProfileStore& store) {
   if (auto reopened = reopen_active_profile(store); !reopened) return reopened;
   if (auto repaired = db::recover_open_time_entries(store); !repaired) return repaired;
   return {};
+}
+
+std::size_t start_deferred_backups(db::ProfileStore& store, TaskPool& pool) {
+  auto deferred = store.take_deferred_backups();
+  const std::size_t count = deferred.size();
+  if (count == 0) return 0;
+  pool.post([deferred = std::move(deferred)] {
+    for (const auto& file : deferred) db::refresh_deferred_backup({file.path, file.connection});
+  });
+  return count;
 }
 
 }  // namespace zendaro

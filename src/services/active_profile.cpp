@@ -69,7 +69,8 @@ Status reopen_locked(ProfileStore& store) {
 
   auto connection = db::DatabaseConnection::open_sqlite(*path);
   if (!connection) return fail(connection.error());
-  db::DatabaseConnection::snapshot_database_file(*connection, *path);
+  const bool copy_now = !store.backups_deferred() || db::migrations_pending(*connection);
+  if (copy_now) db::DatabaseConnection::snapshot_database_file(*connection, *path);
   log::info("[DB] Using profile database for {} at: {}", key, path->string());
 
   // The connection is private to this reopen until it is published, so these steps take no lock.
@@ -82,7 +83,9 @@ Status reopen_locked(ProfileStore& store) {
   if (auto pruned = db::prune_root_product_data(store, *row); !pruned)
     return fail(db::step_failed("prune root product data", pruned.error()));
 
-  return store.publish_active(std::make_shared<db::SharedConnection>(std::move(*connection)));
+  auto shared = std::make_shared<db::SharedConnection>(std::move(*connection));
+  if (!copy_now) store.add_deferred_backup(*path, shared);
+  return store.publish_active(std::move(shared));
 }
 
 }  // namespace

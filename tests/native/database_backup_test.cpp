@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -7,6 +10,8 @@
 
 #include "database/backup.hpp"
 #include "database/connection.hpp"
+#include "database/migration_runner.hpp"
+#include "lib/store_init.hpp"
 #include "store_test_support.hpp"
 
 using namespace zendaro;
@@ -21,6 +26,15 @@ void fill(SqliteConnection& db, int rows) {
   test::exec_ok(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                         std::to_string(rows) +
                         ") INSERT INTO items (body) SELECT printf('row %08d %s', i, hex(randomblob(40))) FROM n");
+}
+
+// Overwrites the middle of a checkpointed file behind SQLite's back, so quick_check fails.
+void scribble_over(const std::filesystem::path& path) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  const auto size = std::filesystem::file_size(path);
+  file.seekp(static_cast<std::streamoff>(size / 2 / 4096 * 4096) + 100);
+  const std::string junk(3000, '\x5a');
+  file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
 }
 
 std::int64_t rows_in_copy(const std::filesystem::path& copy) {
@@ -158,4 +172,177 @@ TEST(DatabaseBackupTest, PreCanonicalCopyFailureIsAnIoError) {
   auto made = backup_database_file();
   ASSERT_FALSE(made.has_value());
   EXPECT_EQ(made.error().display(), "IO error: Could not determine app data directory");
+}
+
+namespace {
+// Both files of a store that has run once, with each `.bak` as that first run left it.
+struct SecondStart {
+  test::TempHome home;
+  std::string root_copy, profile_copy;
+  std::filesystem::path profile;
+
+  SecondStart() {
+    {
+      ProfileStore first_run;
+      EXPECT_TRUE(open_local_store(first_run).has_value());
+      auto active = first_run.active();
+      auto locked = (*active)->lock();
+      const auto file = test::text_of(**locked, "SELECT file FROM pragma_database_list WHERE name = 'main'");
+      profile = *file;
+    }
+    root_copy = test::read_file(home.root_db().string() + ".bak");
+    profile_copy = test::read_file(profile.string() + ".bak");
+  }
+};
+
+int count_of(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+}  // namespace
+
+TEST(DeferredBackupTest, StartWithNothingPendingCopiesOnlyOnceTheWindowIsUp) {
+  SecondStart start;
+  ProfileStore store;
+  {
+    log::Capture capture;
+    ASSERT_TRUE(open_local_store(store, BackupTiming::Deferred).has_value());
+    EXPECT_FALSE(capture.contains("[DB] Refreshed backup")) << capture.out();
+    EXPECT_TRUE(capture.contains("[DB] Using root database at: " + start.home.root_db().string()));
+  }
+  EXPECT_EQ(test::read_file(start.home.root_db().string() + ".bak"), start.root_copy);
+  EXPECT_EQ(test::read_file(start.profile.string() + ".bak"), start.profile_copy);
+
+  auto active = store.active();
+  ASSERT_TRUE(active.has_value());
+  {
+    auto locked = (*active)->lock();
+    test::exec_ok(**locked, "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)");
+    fill(**locked, 20000);
+  }
+
+  // The app keeps writing through its own connection, one short hold at a time, while the
+  // copies run on the pool.
+  std::atomic<bool> copying{true};
+  std::atomic<int> writes{0};
+  std::thread writer([&] {
+    while (copying.load()) {
+      auto locked = (*active)->lock();
+      ASSERT_TRUE(locked.has_value());
+      test::exec_ok(**locked, "INSERT INTO notes (body) VALUES ('written during the copy')");
+      ++writes;
+    }
+  });
+  log::Capture capture;
+  {
+    TaskPool pool("blocking", 1);
+    EXPECT_EQ(start_deferred_backups(store, pool), 2u);
+    pool.shutdown();
+  }
+  copying = false;
+  writer.join();
+
+  EXPECT_EQ(capture.err(), "");
+  EXPECT_EQ(count_of(capture.out(), "[DB] Refreshed backup at "), 2) << capture.out();
+  EXPECT_TRUE(capture.contains("[DB] Refreshed backup at " + start.home.root_db().string() + ".bak"));
+  EXPECT_TRUE(capture.contains("[DB] Refreshed backup at " + start.profile.string() + ".bak"));
+  EXPECT_GT(writes.load(), 0);
+  EXPECT_EQ(rows_in_copy(start.profile.string() + ".bak"), 20000) << "a consistent copy with every row";
+  EXPECT_FALSE(std::filesystem::exists(start.profile.string() + ".bak.partial"));
+
+  // Taking the list ends the deferral: nothing is left, and later openings copy at once.
+  EXPECT_FALSE(store.backups_deferred());
+  TaskPool pool("blocking", 1);
+  EXPECT_EQ(start_deferred_backups(store, pool), 0u);
+}
+
+TEST(DeferredBackupTest, PendingMigrationStillCopiesBeforeMigrating) {
+  test::TempHome home;
+  std::int64_t applied_before = 0;
+  {
+    auto old = test::open_file(home.root_db());
+    ASSERT_TRUE(test_hooks::run_migrations_through(old, "040_create_autostart_rules", true).has_value());
+    applied_before = test::int_of(old, "SELECT COUNT(*) FROM migrations");
+    EXPECT_TRUE(migrations_pending(old));
+  }
+
+  ProfileStore store;
+  ASSERT_TRUE(open_local_store(store, BackupTiming::Deferred).has_value());
+  // The root's copy is the file as the older version left it; the new profile file was copied
+  // at its opening too, since its migrations were all to run.
+  auto copy = SqliteConnection::open(home.root_db().string() + ".bak", SQLITE_OPEN_READONLY);
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_EQ(test::int_of(*copy, "SELECT COUNT(*) FROM migrations"), applied_before);
+  EXPECT_TRUE(store.take_deferred_backups().empty());
+
+  auto root = store.root();
+  auto locked = (*root)->lock();
+  EXPECT_FALSE(migrations_pending(**locked));
+}
+
+TEST(DeferredBackupTest, FailedQuickCheckKeepsThePreviousCopy) {
+  TempHome home;
+  const auto path = home.root() / "data.db";
+  const auto copy = home.root() / "data.db.bak";
+  { std::ofstream(copy) << "previous copy"; }
+  auto db = test::open_file(path);
+  fill(db, 2000);
+  test::exec_ok(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+  scribble_over(path);
+  db = SqliteConnection();
+  auto shared = std::make_shared<SharedConnection>(test::open_file(path));
+
+  log::Capture capture;
+  refresh_deferred_backup({path, shared});
+  EXPECT_EQ(capture.err(), "[DB] Skipping backup refresh — quick_check failed for " + path.string() +
+                               " (keeping previous backup)\n");
+  EXPECT_EQ(capture.out(), "");
+  EXPECT_EQ(test::read_file(copy), "previous copy");
+  EXPECT_FALSE(std::filesystem::exists(copy.string() + ".partial"));
+}
+
+TEST(DeferredBackupTest, KillDuringTheCopyLeavesThePreviousCopyReadable) {
+  TempHome home;
+  const auto path = home.root() / "data.db";
+  const auto copy = home.root() / "data.db.bak";
+  const auto partial = std::filesystem::path(copy.string() + ".partial");
+  {
+    auto db = test::open_file(path);
+    fill(db, 1000);
+    DatabaseConnection::snapshot_database_file(db, path);
+    // Enough pages that the copy is still running when it is killed.
+    test::exec_ok(db, "CREATE TABLE bulk (body BLOB)");
+    test::exec_ok(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+                      "INSERT INTO bulk SELECT randomblob(2000) FROM n");
+  }
+  ASSERT_EQ(rows_in_copy(copy), 1000);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A connection of its own: SQLite connections never cross a fork.
+    auto shared = std::make_shared<SharedConnection>(test::open_file(path));
+    refresh_deferred_backup({path, shared});
+    ::_exit(0);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::error_code ignored;
+  while (std::filesystem::file_size(partial, ignored) < 1024 * 1024 && std::chrono::steady_clock::now() < deadline) {
+    if (::waitpid(child, nullptr, WNOHANG) == child) FAIL() << "the copy ended before it could be killed";
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "killed in the middle of the copy";
+
+  EXPECT_EQ(rows_in_copy(copy), 1000) << "the previous copy is whole and unchanged";
+  // The next refresh clears what the killed one left and completes.
+  auto db = test::open_file(path);
+  auto shared = std::make_shared<SharedConnection>(std::move(db));
+  log::Capture capture;
+  refresh_deferred_backup({path, shared});
+  EXPECT_TRUE(capture.contains("[DB] Refreshed backup at " + copy.string())) << capture.err();
+  EXPECT_FALSE(std::filesystem::exists(partial));
 }

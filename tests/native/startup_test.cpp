@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "lib/app_context.hpp"
 #include "lib/bridge.hpp"
@@ -46,6 +49,9 @@ class FakeHost final : public StartupHost {
     app.manage<platform::Dialogs>(dialog_log);
     app.manage<platform::AppLifecycle>(lifecycle);
   }
+  void prepare_display() override {
+    if (on_prepare_display) on_prepare_display();
+  }
   Status build(AppContext& app, Bridge&, const StaticConfig& config) override {
     built = true;
     web_files = config.web_files.size();
@@ -69,6 +75,7 @@ class FakeHost final : public StartupHost {
   std::shared_ptr<platform::FakeLifecycle> lifecycle = std::make_shared<platform::FakeLifecycle>();
   std::shared_ptr<platform::FakeWindowManager> windows = std::make_shared<platform::FakeWindowManager>();
   std::function<void(FakeHost&)> while_running;
+  std::function<void()> on_prepare_display;
   bool plugins_added = false;
   bool built = false;
   bool fail_main_window = false;
@@ -89,12 +96,18 @@ TEST(StartupTest, NormalStartShowsTheFixedSizeMainWindowAfterOneStoreLine) {
 
   EXPECT_EQ(run(host), 0);
 
-  // The store's own progress lines come first; the ready line is printed once, after them.
+  // The store's own progress lines come first; the ready line is printed once, after them. Only
+  // the background refresh of the copies may speak after it.
   const std::string out = capture.out();
-  const std::string ready = std::string(kStoreReadyLine) + "\n";
-  ASSERT_GE(out.size(), ready.size());
-  EXPECT_EQ(out.substr(out.size() - ready.size()), ready);
-  EXPECT_EQ(out.find(kStoreReadyLine), out.rfind(kStoreReadyLine));
+  const auto ready = out.find(std::string(kStoreReadyLine) + "\n");
+  ASSERT_NE(ready, std::string::npos);
+  EXPECT_EQ(ready, out.rfind(kStoreReadyLine));
+  std::string after = out.substr(ready + std::string(kStoreReadyLine).size() + 1);
+  for (auto at = after.find("[DB] Refreshed backup at "); at != std::string::npos;
+       at = after.find("[DB] Refreshed backup at ")) {
+    after.erase(at, after.find('\n', at) + 1 - at);
+  }
+  EXPECT_EQ(after, "");
   ASSERT_TRUE(main_at_run);
   EXPECT_EQ(main_at_run->size, (platform::LogicalSize{336, 618}));
   EXPECT_EQ(main_at_run->min_size, (platform::LogicalSize{336, 618}));
@@ -238,6 +251,51 @@ TEST(StartupTest, SecondLaunchEndsWithZeroWithoutOpeningTheStore) {
   EXPECT_FALSE(store_opened);
   EXPECT_FALSE(host.built);
   EXPECT_TRUE(capture.out().empty());
+}
+
+TEST(StartupTest, DisplayComesUpWhileTheStoreOpens) {
+  FakeHost host;
+  std::atomic<bool> opening{false}, preparing{false};
+  // Each side waits for the other: only a start that runs both at once gets through.
+  auto meet = [](std::atomic<bool>& mine, std::atomic<bool>& other) {
+    mine = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!other.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return other.load();
+  };
+  bool store_met = false, display_met = false;
+  host.on_prepare_display = [&] { display_met = meet(preparing, opening); };
+  EXPECT_EQ(run(host, StartupOptions{[&] {
+              store_met = meet(opening, preparing);
+              return Status{};
+            }}),
+            0);
+  EXPECT_TRUE(store_met);
+  EXPECT_TRUE(display_met);
+  EXPECT_TRUE(host.built);
+}
+
+TEST(StartupTest, SecondStartRefreshesTheCopiesOnlyOnceTheWindowsExist) {
+  test::TempHome home;
+  {
+    FakeHost first;
+    log::Capture capture;
+    EXPECT_EQ(run(first), 0);
+    // A new store has every migration pending: its copies come before the ready line.
+    const std::string out = capture.out();
+    EXPECT_LT(out.find("[DB] Refreshed backup at "), out.find(kStoreReadyLine));
+  }
+
+  // The copies are handed to the pool by the loop's ready step, after the windows are made.
+  FakeHost second;
+  log::Capture capture;
+  EXPECT_EQ(run(second), 0);
+  const std::string out = capture.out();
+  const auto ready = out.find(kStoreReadyLine);
+  ASSERT_NE(ready, std::string::npos);
+  EXPECT_GT(out.find("[DB] Refreshed backup at " + home.root_db().string() + ".bak"), ready) << out;
+  EXPECT_NE(out.find("/data.db.bak", ready), std::string::npos) << "the profile's copy too";
+  EXPECT_EQ(capture.err(), "");
 }
 
 TEST(StartupTest, ALaterLaunchRestoresTheHiddenMainWindow) {

@@ -1,44 +1,23 @@
 // What a window shows: the main window's screens, the dashboard or the widget; every window shows
-// the unconfigured-build screen instead when the build has no backend configuration.
-import { useEffect, useState } from 'react';
+// the unconfigured-build screen instead when the build has no backend configuration. Each view is
+// its own chunk, so a window loads only the code of what it shows.
+import { lazy, Suspense, useEffect } from 'react';
 import { currentView, getCurrentWindow, isDesktopHost, type PlatformKind } from '../platform';
 import { buildConfig, hasBackendConfig, type BuildConfig } from '../services/buildConfig';
 import { setThemeForceLight } from '../services/theme';
 import { UnconfiguredScreen } from '../components/SystemScreen/UnconfiguredScreen';
 import { setPlatformMarks } from './boot/platformMarks';
-import { MainView } from './views/MainView';
-import { DashboardView } from './views/DashboardView';
-import { MiniView } from './views/MiniView';
-import { useMainWindow } from './useMainWindow';
 import { applyMainWindowMode } from './windows/windowChrome';
-import { chromeContext } from './useMainWindow';
+import { chromeContext } from './windows/chromeContext';
+
+const MainWindow = lazy(() => import('./views/MainWindow'));
+const DashboardView = lazy(() => import('./views/DashboardView'));
+const MiniView = lazy(() => import('./views/MiniView'));
 
 export interface AppContentProps {
   platform: PlatformKind;
   config?: BuildConfig;
   view?: string;
-}
-
-function MainWindow({ platform }: { platform: PlatformKind }) {
-  const [screen, setScreen] = useState('tracking');
-  // Resolved by the start-up routing; with nothing to restore it resolves at once.
-  const [gateResolved, setGateResolved] = useState(false);
-  const [reconsentShowing] = useState(false);
-  useEffect(() => setGateResolved(true), []);
-  const systemScreen = screen !== 'tracking' || reconsentShowing;
-
-  useEffect(() => {
-    if (gateResolved) document.documentElement.classList.remove('zendaro-launching');
-  }, [gateResolved]);
-  useEffect(() => setThemeForceLight(systemScreen), [systemScreen]);
-
-  const windows = useMainWindow(platform, { gateResolved, screen, reconsentShowing, systemScreen }, {
-    setScreen,
-    signOutEverywhere: async () => undefined,
-  });
-
-  if (!gateResolved) return null;
-  return <MainView screen={screen} onOpenDashboard={(page) => void windows.openDashboardWindow(page)} />;
 }
 
 function useUnconfiguredChrome(platform: PlatformKind, active: boolean, view: string) {
@@ -61,10 +40,14 @@ export function AppContent({ platform, config = buildConfig, view = currentView(
   useUnconfiguredChrome(platform, !configured, view);
 
   if (!configured) return <UnconfiguredScreen platform={platform} downloadsUrl={config.downloadsUrl} />;
+  let content;
   if (view === 'dashboard') {
     const page = new URLSearchParams(window.location.search).get('page') ?? 'dashboard';
-    return <DashboardView initialPage={page} />;
+    content = <DashboardView initialPage={page} />;
+  } else if (view === 'mini') {
+    content = <MiniView />;
+  } else {
+    content = <MainWindow platform={platform} />;
   }
-  if (view === 'mini') return <MiniView />;
-  return <MainWindow platform={platform} />;
+  return <Suspense fallback={null}>{content}</Suspense>;
 }

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { FakeHost } from '../test/fakeHost';
 import { installBridge, resetBridge } from '../platform';
 import { Root } from './Root';
@@ -9,6 +9,9 @@ import type { BuildConfig } from '../services/buildConfig';
 
 const configured: BuildConfig = { supabaseUrl: 'http://127.0.0.1:54321', supabaseKey: 'sb_publishable_x', downloadsUrl: 'https://example.org/dl', version: '9.9.9' };
 const unconfigured: BuildConfig = { ...configured, supabaseUrl: '', supabaseKey: '' };
+// Each view is a lazily imported chunk; the first import of one transforms its modules.
+const viewLoad = { timeout: 10000 };
+
 const settle = () => act(async () => {
   for (let i = 0; i < 10; i++) await new Promise((r) => setTimeout(r, 0));
 });
@@ -34,7 +37,7 @@ describe('views', () => {
     installBridge(null);
     document.documentElement.classList.add('zendaro-launching');
     render(<Root platform="linux" config={configured} view="main" />);
-    expect(await screen.findByRole('heading', { name: 'Zendaro' })).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: 'Zendaro' }, viewLoad)).toBeTruthy();
     expect(screen.getByText('Time & Focus Management')).toBeTruthy();
     expect(document.documentElement.classList.contains('zendaro-launching')).toBe(false);
     expect(document.body.classList.contains('platform-linux')).toBe(true);
@@ -43,7 +46,7 @@ describe('views', () => {
   it('the dashboard shows its sign-in notice to a signed-out viewer and still reports ready', async () => {
     const host = new FakeHost('dashboard');
     render(<Root platform="linux" config={configured} view="dashboard" />);
-    expect(screen.getByRole('heading', { name: 'Sign in to Zendaro' })).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: 'Sign in to Zendaro' }, viewLoad)).toBeTruthy();
     expect(screen.getByText('Your dashboard opens after you sign in and finish setup.')).toBeTruthy();
     await settle();
     await act(async () => {
@@ -57,6 +60,8 @@ describe('views', () => {
   it('the widget shows nothing to a signed-out viewer but beats alive to the main window', async () => {
     const host = new FakeHost('mini');
     const { container } = render(<Root platform="linux" config={configured} view="mini" />);
+    // The widget's view is a chunk of its own; its first beat comes once that has loaded.
+    await waitFor(() => expect(host.emitted('widget:alive').length).toBeGreaterThan(0), viewLoad);
     await settle();
     expect(container.innerHTML).toBe('');
     expect(document.body.classList.contains('is-mini')).toBe(true);
@@ -67,6 +72,7 @@ describe('views', () => {
     const host = new FakeHost('main');
     for (const cmd of ['repair_window_transparency', 'get_foreground_window_anchor', 'append_widget_log', 'widget_zorder_report']) host.commands.set(cmd, () => null);
     render(<Root platform="linux" config={configured} view="main" />);
+    await screen.findByRole('heading', { name: 'Zendaro' }, viewLoad);
     await settle();
     expect(host.listening.has('tray:open-dashboard')).toBe(true);
     host.fire('tray:open-dashboard');
@@ -85,6 +91,7 @@ describe('main window requests', () => {
     const host = new FakeHost('main');
     for (const cmd of ['repair_window_transparency', 'get_foreground_window_anchor', 'append_widget_log', 'widget_zorder_report']) host.commands.set(cmd, () => null);
     render(<Root platform="linux" config={configured} view="main" />);
+    await screen.findByRole('heading', { name: 'Zendaro' }, viewLoad);
     await settle();
     const event = new CustomEvent('candle:checkin-note-request', {
       cancelable: true,

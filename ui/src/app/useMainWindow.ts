@@ -9,15 +9,12 @@ import {
   type PlatformKind,
   type Unlisten,
 } from '../platform';
-import { readLocalSwitch } from '../services/localSwitches';
-import { resolveTheme, getThemePreference } from '../services/theme';
 import { readWidgetPrefs, subscribeWidgetPrefs } from '../services/widget/widgetPrefs';
 import { DashboardWindowController } from './windows/dashboardWindow';
 import { MiniWindowController } from './windows/miniWindow';
 import { makeCheckInNoteIntent, makeNoteIntent, type DashboardIntent } from './windows/dashboardIntent';
-import { applyMainWindowMode, type ChromeContext, type MainWindowMode } from './windows/windowChrome';
-import { popupSize } from './windows/popupSize';
-import { windowBackgroundColor } from './windows/windowColors';
+import { applyMainWindowMode, type MainWindowMode } from './windows/windowChrome';
+import { chromeContext } from './windows/chromeContext';
 
 export interface MainWindowState {
   gateResolved: boolean;
@@ -35,14 +32,6 @@ export interface MainWindowActions {
 const UPKEEP_INTERVAL_MS = 1000;
 const POPUP_SIZE_EVENT = 'popup:size-changed';
 const POPUP_SIZE_KEY = 'zendaro:popup-size';
-
-export function chromeContext(platform: PlatformKind): ChromeContext {
-  return {
-    platform,
-    background: windowBackgroundColor(resolveTheme(getThemePreference()), platform),
-    popup: popupSize(platform, readLocalSwitch('popup-size')),
-  };
-}
 
 function listenAll(pairs: Array<[string, (payload: unknown) => void]>): () => void {
   const stops: Unlisten[] = [];

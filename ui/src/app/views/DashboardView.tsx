@@ -1,9 +1,10 @@
 // The dashboard window: the shell mounts here; until the viewer may see it, a sign-in notice.
-import { useEffect, useState } from 'react';
+import { Suspense, useEffect, useState } from 'react';
 import { emit, emitTo, isDesktopHost, listen, type Unlisten } from '../../platform';
 import { afterLayoutSettles } from '../windows/windowChrome';
 import { isValidIntent, type DashboardIntent } from '../windows/dashboardIntent';
 import { useAuxAccess } from './useAuxAccess';
+import { dashboardPage } from './dashboardPages';
 
 function useDashboardSignals(initialPage: string) {
   const [page, setPage] = useState(initialPage);
@@ -45,7 +46,7 @@ function useReadySignal(when: boolean) {
   }, [when]);
 }
 
-export function DashboardView({ initialPage }: { initialPage: string }) {
+export default function DashboardView({ initialPage }: { initialPage: string }) {
   const access = useAuxAccess();
   const { page, intent } = useDashboardSignals(initialPage);
   useReadySignal(access !== 'checking');
@@ -62,9 +63,12 @@ export function DashboardView({ initialPage }: { initialPage: string }) {
       </main>
     );
   }
+  const Page = dashboardPage(page);
   return (
     <main className="dashboard-view" data-page={page} data-intent={intent?.id ?? undefined}>
-      <h1>Dashboard</h1>
+      <Suspense fallback={null}>
+        <Page page={page} />
+      </Suspense>
     </main>
   );
 }

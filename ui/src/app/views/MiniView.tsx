@@ -5,7 +5,7 @@ import { useAuxAccess } from './useAuxAccess';
 
 export const ALIVE_INTERVAL_MS = 5000;
 
-export function MiniView() {
+export default function MiniView() {
   const access = useAuxAccess();
   useEffect(() => {
     if (!isDesktopHost()) return;

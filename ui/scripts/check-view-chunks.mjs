@@ -1,0 +1,76 @@
+// Build check on Vite's manifest: each window loads only its own view, the dashboard's pages load
+// when first opened, and the hosted client is never part of the main window's first load.
+// Usage: node scripts/check-view-chunks.mjs [dist folder]. Exits 1 and names each fault.
+import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { join, relative } from 'node:path';
+
+const uiRoot = new URL('..', import.meta.url).pathname;
+const dist = process.argv[2] ?? join(uiRoot, 'dist');
+const manifestPath = join(dist, '.vite', 'manifest.json');
+if (!existsSync(manifestPath)) {
+  console.error(`no ${manifestPath}: build the web app first (npm run build)`);
+  process.exit(1);
+}
+const manifest = JSON.parse(readFileSync(manifestPath, 'utf8'));
+const faults = [];
+
+function staticClosure(key, seen = new Set()) {
+  if (seen.has(key) || !manifest[key]) return seen;
+  seen.add(key);
+  for (const next of manifest[key].imports ?? []) staticClosure(next, seen);
+  return seen;
+}
+const filesOf = (keys) => new Set([...keys].map((key) => manifest[key].file));
+
+const entries = Object.keys(manifest).filter((key) => manifest[key].isEntry);
+if (entries.length !== 1) faults.push(`expected one entry chunk, found ${entries.length}`);
+const entryFiles = filesOf(staticClosure(entries[0]));
+
+const views = {
+  main: 'src/app/views/MainWindow.tsx',
+  dashboard: 'src/app/views/DashboardView.tsx',
+  mini: 'src/app/views/MiniView.tsx',
+};
+for (const [view, key] of Object.entries(views)) {
+  const chunk = manifest[key];
+  if (!chunk || !chunk.isDynamicEntry) faults.push(`the ${view} view (${key}) is not a chunk of its own`);
+  else if (entryFiles.has(chunk.file)) faults.push(`the ${view} view (${key}) sits in the entry's first load`);
+}
+// What the main window fetches before its first paint: the entry and its view with their imports.
+const mainFirstLoad = new Set([...entryFiles, ...filesOf(staticClosure(views.main))]);
+for (const view of ['dashboard', 'mini']) {
+  const chunk = manifest[views[view]];
+  if (chunk && mainFirstLoad.has(chunk.file)) faults.push(`the main window's first load holds the ${view} view`);
+}
+
+function sourcesUnder(folder) {
+  const full = join(uiRoot, folder);
+  if (!existsSync(full)) return [];
+  return readdirSync(full, { recursive: true })
+    .map((name) => join(full, String(name)))
+    .filter((path) => statSync(path).isFile() && /\.(ts|tsx)$/.test(path) && !/\.test\.(ts|tsx)$/.test(path))
+    .map((path) => relative(uiRoot, path));
+}
+
+// Every dashboard page that made it into the build is loaded on its own, outside the main
+// window's and the entry's first load.
+const pages = sourcesUnder('src/pages').filter((key) => manifest[key]);
+if (pages.length === 0) faults.push('no dashboard page is a chunk of its own');
+for (const key of pages) {
+  const chunk = manifest[key];
+  if (!chunk.isDynamicEntry) faults.push(`${key} is not loaded by a dynamic import`);
+  else if (mainFirstLoad.has(chunk.file)) faults.push(`${key} is part of the main window's first load`);
+}
+
+// The hosted client, once there, is loaded by dynamic import only.
+for (const key of sourcesUnder('src/services').filter((path) => /^src\/services\/supabaseClient/.test(path))) {
+  const chunk = manifest[key];
+  if (!chunk || !chunk.isDynamicEntry) faults.push(`${key} must be loaded by dynamic import`);
+  else if (mainFirstLoad.has(chunk.file)) faults.push(`${key} is part of the main window's first load`);
+}
+
+if (faults.length) {
+  for (const fault of faults) console.error(`[view-chunks] ${fault}`);
+  process.exit(1);
+}
+console.log(`[view-chunks] ok: ${Object.keys(views).length} views and ${pages.length} page(s) load on their own`);
