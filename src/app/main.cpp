@@ -1,8 +1,13 @@
+#include <X11/Xlib.h>
+
 #include "app/desktop_host.hpp"
 #include "app/embedded_ui.hpp"
 #include "lib/startup.hpp"
 
 int main(int argc, char** argv) {
+  // Before any Xlib call: the input sampler's connection is used from the monitor's thread
+  // and the main thread, and GDK's from the main thread.
+  XInitThreads();
   zendaro::EmbeddedUi files;
   zendaro::desktop::DesktopHost host(files, std::vector<std::string>(argv, argv + argc));
   return zendaro::run(host);

@@ -57,7 +57,7 @@ int run(StartupHost& host, StartupOptions options) {
     if (auto windows = app.state<platform::WindowManager>()) restore_main_window(*windows);
   });
   host.add_plugins(app);
-  register_shared_state(app);
+  register_shared_state(app, host.activity_clock());
   // The shortcut port of the plug-ins hears presses from here on: they need the shared state.
   if (auto shortcut = app.state<platform::GlobalShortcut>()) {
     connect_global_shortcut(app.events(), app.clock(), app.state<QuickActionsState>(), *shortcut);
@@ -90,7 +90,7 @@ int run(StartupHost& host, StartupOptions options) {
     });
   }
 
-  return host.run_loop([&app, &config] {
+  const int status = host.run_loop([&app, &config] {
     auto fatal = [&app](const std::string& text) {
       log::error("Failed to setup app: {}", text);
       if (auto lifecycle = app.state<platform::AppLifecycle>()) lifecycle->quit(kFatalStatus);
@@ -102,6 +102,9 @@ int run(StartupHost& host, StartupOptions options) {
     }
     if (auto setup = run_setup_hook(app); !setup) return fatal(setup.error().display());
   });
+  // However the loop ended; after a quit this already happened and changes nothing.
+  shut_down_shared_state(app);
+  return status;
 }
 
 }  // namespace zendaro
