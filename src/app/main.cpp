@@ -1,8 +1,9 @@
-#include <X11/Xlib.h>
-
 #include "app/desktop_host.hpp"
 #include "app/embedded_ui.hpp"
 #include "lib/startup.hpp"
+
+// Last: Xlib's macros (Status, None) would rename the project's own names.
+#include <X11/Xlib.h>
 
 int main(int argc, char** argv) {
   // Before any Xlib call: the input sampler's connection is used from the monitor's thread
