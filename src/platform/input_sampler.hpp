@@ -27,6 +27,8 @@ enum class IdleGapKind { Failed, SourceGone };
 struct IdleGap {
   IdleGapKind kind = IdleGapKind::Failed;
   std::string reason;
+
+  bool operator==(const IdleGap&) const = default;
 };
 
 // Milliseconds since the last keyboard or pointer input, or why there is no reading.

@@ -42,7 +42,8 @@ TEST(ActivityControlTest, InputSetScriptsTheReadingOrRefusesBadArguments) {
     auto reading = sampler.idle_ms();
     if (c.reading) {
       EXPECT_EQ(reading, platform::IdleReading(*c.reading)) << c.name;
-      EXPECT_EQ((**answer)["at"], json(kNowMs - static_cast<std::int64_t>(c.args.value("idleMs", 0)))) << c.name;
+      const std::int64_t idle = c.args.is_object() ? c.args.value("idleMs", 0) : 0;
+      EXPECT_EQ((**answer)["at"], json(kNowMs - idle)) << c.name;
     } else {
       EXPECT_FALSE(reading) << c.name;
     }

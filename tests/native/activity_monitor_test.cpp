@@ -117,7 +117,9 @@ class ActivityMonitorTest : public ::testing::Test {
     const int before = sampler->reads();
     ASSERT_TRUE(clock.advance(1s));
     ASSERT_TRUE(sampler->wait_for_reads(before + 1));
-    if (sleeps_again) ASSERT_TRUE(clock.wait_for_sleepers(1));
+    if (sleeps_again) {
+      ASSERT_TRUE(clock.wait_for_sleepers(1));
+    }
     main.drain();
   }
 
