@@ -2,7 +2,13 @@
 #include "app/embedded_ui.hpp"
 #include "lib/startup.hpp"
 
+// Last: Xlib's macros (Status, None) would rename the project's own names.
+#include <X11/Xlib.h>
+
 int main(int argc, char** argv) {
+  // Before any Xlib call: the input sampler's connection is used from the monitor's thread
+  // and the main thread, and GDK's from the main thread.
+  XInitThreads();
   zendaro::EmbeddedUi files;
   zendaro::desktop::DesktopHost host(files, std::vector<std::string>(argv, argv + argc));
   return zendaro::run(host);

@@ -1,5 +1,6 @@
 #include "commands/register_all.hpp"
 
+#include "commands/activity_commands.hpp"
 #include "commands/app_window_commands.hpp"
 #include "commands/data_management_commands.hpp"
 #include "commands/identity_commands.hpp"
@@ -19,6 +20,7 @@ Status register_all_commands(Registry& registry) {
   if (auto added = register_user_commands(registry); !added) return added;
   if (auto added = register_data_management_commands(registry); !added) return added;
   if (auto added = register_quick_actions_commands(registry); !added) return added;
+  if (auto added = register_activity_commands(registry); !added) return added;
   return {};
 }
 

@@ -1,6 +1,7 @@
 #include "lib/main_window.hpp"
 
 #include "lib/app_context.hpp"
+#include "lib/shared_state.hpp"
 #include "lib/static_config.hpp"
 #include "platform/app_lifecycle.hpp"
 #include "platform/tray.hpp"
@@ -63,7 +64,12 @@ Status run_setup_hook(AppContext& app) {
 
   auto lifecycle = app.state<platform::AppLifecycle>();
   auto quit = std::make_shared<AppQuit>(
-      app.events(), app.clock(), app.main_thread(), [lifecycle](int status) { if (lifecycle) lifecycle->quit(status); },
+      app.events(), app.clock(), app.main_thread(),
+      [&app, lifecycle](int status) {
+        // The sampler thread must be gone before the loop ends and the app context with it.
+        shut_down_shared_state(app);
+        if (lifecycle) lifecycle->quit(status);
+      },
       quit_requested);
   app.manage(quit);
   // A host without a tray (some unit tests) still gets the quit path.

@@ -67,7 +67,7 @@ int run(StartupHost& host, StartupOptions options) {
     if (auto windows = app.state<platform::WindowManager>()) restore_main_window(*windows);
   });
   host.add_plugins(app);
-  register_shared_state(app);
+  register_shared_state(app, host.activity_clock());
   // The shortcut port of the plug-ins hears presses from here on: they need the shared state.
   if (auto shortcut = app.state<platform::GlobalShortcut>()) {
     connect_global_shortcut(app.events(), app.clock(), app.state<QuickActionsState>(), *shortcut);
@@ -100,7 +100,7 @@ int run(StartupHost& host, StartupOptions options) {
     });
   }
 
-  return host.run_loop([&app, &config] {
+  const int status = host.run_loop([&app, &config] {
     auto fatal = [&app](const std::string& text) {
       log::error("Failed to setup app: {}", text);
       if (auto lifecycle = app.state<platform::AppLifecycle>()) lifecycle->quit(kFatalStatus);
@@ -114,6 +114,9 @@ int run(StartupHost& host, StartupOptions options) {
     // The store's copies wait until here so a large store never delays the first paint.
     start_deferred_backups(app.profiles(), app.pools().blocking);
   });
+  // However the loop ended; after a quit this already happened and changes nothing.
+  shut_down_shared_state(app);
+  return status;
 }
 
 }  // namespace zendaro

@@ -35,6 +35,8 @@ class StartupHost {
   virtual ~StartupHost() = default;
   virtual MainThreadExecutor& main_thread() = 0;
   virtual Clock& clock() = 0;
+  // What the activity monitor reads: instants it emits must agree with the pages' clocks.
+  virtual Clock& activity_clock() { return clock(); }
   virtual platform::SingleInstance& single_instance() = 0;
   virtual platform::Dialogs& dialogs() = 0;
   virtual const platform::EmbeddedFiles& embedded_files() = 0;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 
@@ -18,12 +20,34 @@ struct ActiveAppWindow {
 
 void to_json(nlohmann::ordered_json& out, const ActiveAppWindow& window);
 
-// What the system can say about the user's input and the window in front.
+// Why an idle reading is missing: this one read failed (the next may work), or the session
+// has no source at all any more, so no later read will work either.
+enum class IdleGapKind { Failed, SourceGone };
+
+struct IdleGap {
+  IdleGapKind kind = IdleGapKind::Failed;
+  std::string reason;
+
+  bool operator==(const IdleGap&) const = default;
+};
+
+// Milliseconds since the last keyboard or pointer input, or why there is no reading.
+using IdleReading = std::expected<std::uint64_t, IdleGap>;
+
+// What the system can say about the user's input and the window in front. The idle reading
+// comes from the activity monitor's thread and the window from the main thread: an
+// implementation serialises its own system connection.
 class InputSampler {
  public:
   virtual ~InputSampler() = default;
-  // None where the system has no way to tell (no window in front, or no X11).
+  // None where the system has no way to tell (no window in front, no X11, a locked screen).
   virtual std::optional<ActiveAppWindow> active_app_window() = 0;
+  // Whether this session can tell idle time at all; the reason when it cannot.
+  virtual std::expected<void, std::string> idle_source() = 0;
+  virtual IdleReading idle_ms() = 0;
+  // Gives the system connection back at quit, once nothing samples any more; later calls
+  // answer none.
+  virtual void close() {}
 };
 
 }  // namespace zendaro::platform

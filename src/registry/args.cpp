@@ -76,6 +76,12 @@ std::optional<std::int64_t> ArgReader::opt_int64_impl(std::string_view key, bool
   return take(key, json_fields::as_int64(*v));
 }
 
+std::uint64_t ArgReader::uint64(std::string_view key) {
+  const nlohmann::json* v = find(key, true);
+  if (!v) return 0;
+  return take(key, json_fields::as_uint64(*v)).value_or(0);
+}
+
 double ArgReader::number(std::string_view key) { return opt_number_impl(key, true).value_or(0.0); }
 
 std::optional<double> ArgReader::opt_number(std::string_view key) { return opt_number_impl(key, false); }

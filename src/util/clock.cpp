@@ -10,6 +10,15 @@ Clock::SteadyPoint SystemClock::steady_now() const { return std::chrono::steady_
 
 void SystemClock::sleep_for(Duration duration) { std::this_thread::sleep_for(duration); }
 
+bool SystemClock::sleep_unless_stopped(Duration duration, std::stop_token stop) {
+  std::mutex mutex;
+  std::condition_variable_any wake;
+  std::unique_lock lock(mutex);
+  // Nothing but the stop request ever notifies it, so a wake before the deadline is the stop.
+  wake.wait_for(lock, stop, duration, [] { return false; });
+  return !stop.stop_requested();
+}
+
 ManualClock::ManualClock(time::Timestamp start) : wall_(start) {}
 
 time::Timestamp ManualClock::now() const {
@@ -30,6 +39,17 @@ void ManualClock::sleep_for(Duration duration) {
   changed_.wait(lock, [&] { return elapsed_ >= deadline; });
   --sleepers_;
   changed_.notify_all();
+}
+
+bool ManualClock::sleep_unless_stopped(Duration duration, std::stop_token stop) {
+  std::unique_lock lock(mutex_);
+  const Duration deadline = elapsed_ + duration;
+  ++sleepers_;
+  changed_.notify_all();
+  const bool slept = changed_.wait(lock, stop, [&] { return elapsed_ >= deadline; });
+  --sleepers_;
+  changed_.notify_all();
+  return slept && !stop.stop_requested();
 }
 
 bool ManualClock::advance(Duration duration) {

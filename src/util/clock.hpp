@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 
 #include "util/time.hpp"
 
@@ -19,6 +20,8 @@ class Clock {
   virtual time::Timestamp now() const = 0;
   virtual SteadyPoint steady_now() const = 0;
   virtual void sleep_for(Duration duration) = 0;
+  // Like sleep_for, but a stop request ends the wait at once; false when it did.
+  virtual bool sleep_unless_stopped(Duration duration, std::stop_token stop) = 0;
 };
 
 class SystemClock final : public Clock {
@@ -26,6 +29,7 @@ class SystemClock final : public Clock {
   time::Timestamp now() const override;
   SteadyPoint steady_now() const override;
   void sleep_for(Duration duration) override;
+  bool sleep_unless_stopped(Duration duration, std::stop_token stop) override;
 };
 
 // Time stands still until advance(); sleepers wake when their deadline has been passed.
@@ -36,6 +40,7 @@ class ManualClock final : public Clock {
   time::Timestamp now() const override;
   SteadyPoint steady_now() const override;
   void sleep_for(Duration duration) override;
+  bool sleep_unless_stopped(Duration duration, std::stop_token stop) override;
 
   // False, changing nothing, when either clock would pass the latest instant it can hold.
   bool advance(Duration duration);
@@ -45,7 +50,8 @@ class ManualClock final : public Clock {
 
  private:
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  // _any: a stop request must wake a sleeper too.
+  std::condition_variable_any changed_;
   time::Timestamp wall_;
   Duration elapsed_{0};
   int sleepers_ = 0;

@@ -42,6 +42,15 @@ std::expected<std::int64_t, FieldError> as_int64(const json& value) {
   return value.get<std::int64_t>();
 }
 
+std::expected<std::uint64_t, FieldError> as_uint64(const json& value) {
+  if (value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() < 0) {
+    return std::unexpected(FieldError{FieldError::Reason::OutOfRange,
+                                      fmt::format("integer {} is out of range for a 64-bit unsigned integer", value.dump())});
+  }
+  if (!value.is_number_integer()) return wrong_type("integer", value);
+  return value.get<std::uint64_t>();
+}
+
 std::expected<double, FieldError> as_number(const json& value) {
   if (!value.is_number()) return wrong_type("number", value);
   return value.get<double>();

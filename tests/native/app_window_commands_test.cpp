@@ -138,7 +138,7 @@ TEST_F(AppWindowCommandsTest, AppendWidgetLogRefusesNulAndWritesNothing) {
 
 TEST_F(AppWindowCommandsTest, ActiveWindowAndConstantAnswers) {
   EXPECT_EQ(*call("get_active_app_window"), json(nullptr));
-  sampler->active = platform::ActiveAppWindow{"Firefox", "", std::nullopt};
+  sampler->set_frontmost(platform::ActiveAppWindow{"Firefox", "", std::nullopt});
   EXPECT_EQ(*call("get_active_app_window"),
             (ordered_json{{"app_name", "Firefox"}, {"window_title", ""}, {"exe_path", nullptr}}));
   EXPECT_EQ(*call("get_foreground_window_anchor"), json(nullptr));

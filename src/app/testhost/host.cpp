@@ -10,11 +10,11 @@
 
 #include <fmt/format.h>
 
+#include "app/testhost/activity_control.hpp"
 #include "app/testhost/clock_control.hpp"
 #include "app/testhost/quick_actions_control.hpp"
 #include "lib/app_context.hpp"
 #include "platform/embedded_files.hpp"
-#include "platform/fake/input_sampler.hpp"
 #include "platform/fake/keychain.hpp"
 #include "platform/fake/url_opener.hpp"
 #include "services/keychain.hpp"
@@ -137,7 +137,7 @@ void TestHost::add_plugins(AppContext& app) {
   app.manage<platform::UrlOpener>(std::make_shared<platform::FakeUrlOpener>());
   app.manage<platform::Dialogs>(dialogs_);
   app.manage<platform::AppLifecycle>(lifecycle_);
-  app.manage<platform::InputSampler>(std::make_shared<platform::FakeInputSampler>());
+  app.manage<platform::InputSampler>(sampler_);
   app.manage(std::make_shared<SessionKeychain>(std::make_shared<platform::MemoryKeychain>()));
   app.manage<platform::GlobalShortcut>(shortcut_);
   app.manage<platform::Tray>(tray_);
@@ -480,6 +480,7 @@ std::expected<json, std::string> TestHost::control_op(const std::string& op, con
     return json(nullptr);
   }
   if (auto answered = handle_clock_control(op, args, clock_)) return *answered;
+  if (auto answered = handle_activity_control(op, args, *sampler_)) return *answered;
   if (op == "events.emit") {
     auto event = text_arg("event");
     if (!event) return std::unexpected(std::string("events.emit needs args.event"));

@@ -12,6 +12,7 @@
 #include "platform/fake/app_lifecycle.hpp"
 #include "platform/fake/dialogs.hpp"
 #include "platform/fake/global_shortcut.hpp"
+#include "platform/fake/input_sampler.hpp"
 #include "platform/fake/single_instance.hpp"
 #include "platform/fake/tray.hpp"
 #include "platform/fake/window_manager.hpp"
@@ -29,6 +30,7 @@ class TestHost final : public StartupHost {
 
   MainThreadExecutor& main_thread() override { return executor_; }
   Clock& clock() override { return clock_; }
+  Clock& activity_clock() override { return activity_clock_; }
   platform::SingleInstance& single_instance() override { return instance_; }
   platform::Dialogs& dialogs() override { return *dialogs_; }
   const platform::EmbeddedFiles& embedded_files() override { return files_; }
@@ -67,6 +69,8 @@ class TestHost final : public StartupHost {
   std::string session_;
   GlibExecutor executor_;
   ManualClock clock_;
+  // The sampler's instants reach the page, which compares them with its own Date.now().
+  SystemClock activity_clock_;
   platform::FakeSingleInstance instance_;
   GMainLoop* loop_;
   std::shared_ptr<platform::FakeDialogs> dialogs_ = std::make_shared<platform::FakeDialogs>();
@@ -74,6 +78,7 @@ class TestHost final : public StartupHost {
   std::shared_ptr<platform::FakeLifecycle> lifecycle_ = std::make_shared<platform::FakeLifecycle>();
   std::shared_ptr<platform::FakeTray> tray_ = std::make_shared<platform::FakeTray>();
   std::shared_ptr<platform::FakeGlobalShortcut> shortcut_ = std::make_shared<platform::FakeGlobalShortcut>();
+  std::shared_ptr<platform::FakeInputSampler> sampler_ = std::make_shared<platform::FakeInputSampler>(activity_clock_);
   AppContext* app_ = nullptr;
   // The bridge, through the port both transports call.
   platform::PageChannel* bridge_ = nullptr;

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace zendaro {
+
+class Clock;
+
+// A snapshot of the input counters, in their JSON order.
+struct ActivityMetrics {
+  std::uint64_t keystrokes = 0;
+  std::uint64_t mouse_clicks = 0;
+  std::uint64_t left_clicks = 0;
+  std::uint64_t right_clicks = 0;
+  std::uint64_t middle_clicks = 0;
+  std::uint64_t scroll_events = 0;
+  std::uint64_t scroll_distance_units = 0;
+  std::uint64_t mouse_distance_px = 0;
+  std::uint64_t session_start = 0;
+  std::uint64_t last_updated = 0;
+
+  bool operator==(const ActivityMetrics&) const = default;
+};
+
+// The input counters. Counting keys and clicks system-wide needs a global input hook, which is
+// a keystroke logger in all but name: the counters stay zero here and every reader takes zero
+// as no data.
+struct ActivityMetricsTracker {
+  explicit ActivityMetricsTracker(std::uint64_t now_ms);
+
+  std::shared_ptr<std::atomic<bool>> is_tracking;
+  std::shared_ptr<std::atomic<std::uint64_t>> keystrokes, mouse_clicks, left_clicks, right_clicks, middle_clicks,
+      scroll_events, scroll_distance_units, mouse_distance_px;
+  std::shared_ptr<std::atomic<std::uint64_t>> session_start;
+};
+
+// The tracker behind its mutex, with the counter thread it owns; commands hold the mutex for
+// their whole body.
+class ActivityMetricsState {
+ public:
+  explicit ActivityMetricsState(Clock& clock);
+  ~ActivityMetricsState();
+  ActivityMetricsState(const ActivityMetricsState&) = delete;
+  ActivityMetricsState& operator=(const ActivityMetricsState&) = delete;
+
+  void start();
+  void stop();
+  ActivityMetrics snapshot();
+  void reset();
+  bool tracking() const;
+
+ private:
+  Clock& clock_;
+  mutable std::mutex mutex_;
+  ActivityMetricsTracker tracker_;
+  std::thread thread_;
+};
+
+}  // namespace zendaro
