@@ -58,7 +58,10 @@ export function startHost({ env: extraEnv = {}, timeoutMs = DEADLINE_MS, home } 
           get stdout() { return stdout; }, get stderr() { return stderr; },
           async stop() {
             if (child.exitCode === null && child.signalCode === null) process.kill(child.pid, 'SIGTERM');
-            const outcome = await Promise.race([exited, new Promise((r) => setTimeout(() => r(null), 15000))]);
+            // The timer is cleared so a stopped host keeps no test process waiting on it.
+            let timer;
+            const outcome = await Promise.race([exited, new Promise((r) => { timer = setTimeout(() => r(null), 15000); })]);
+            clearTimeout(timer);
             if (!outcome) process.kill(child.pid, 'SIGKILL');
             if (!home) rmSync(base, { recursive: true, force: true });
             return outcome ?? (await exited);

@@ -106,38 +106,48 @@ function integrityOk(files, label) {
   }
 }
 
-// Drives one session until the host dies under it; answers what is known of the open entry.
-async function drive(ipc, random) {
+// Drives one session until the host dies under it; answers what is known of the open entry. With
+// a `target` ("start" or "final") the op after `after` others is of that kind and the kill is
+// sent while it is in flight.
+async function drive(ipc, random, { target, after, kill }) {
   let entry = null;
   let parts = [0, 0, 0];
+  let ops = 0;
   const sum = () => parts[0] + parts[1] + parts[2];
   for (;;) {
+    const aimed = target && ops === after;
+    ops += 1;
     const choice = random();
-    if (!entry || choice < 0.06) {
-      const reply = await ipc.invoke('create_time_entry_local', {
+    const startNow = aimed ? target === 'start' : !entry || choice < 0.08;
+    const finalNow = aimed ? target === 'final' && entry !== null : choice < 0.16;
+    if (startNow || !entry) {
+      const reply = ipc.invoke('create_time_entry_local', {
         userId: null, projectId: PROJECT, entryType: 'work', startTime: new Date().toISOString(), templateId: null,
       });
-      if (reply.closed) return entry;
-      assert.ok(reply.ok, `start refused: ${reply.error}`);
-      entry = { id: reply.value.id, startMs: Date.parse(reply.value.created_at), acked: 0, sent: 0 };
+      if (aimed) setTimeout(kill, Math.floor(random() * 3));
+      const answered = await reply;
+      if (answered.closed) return entry;
+      assert.ok(answered.ok, `start refused: ${answered.error}`);
+      entry = { id: answered.value.id, startMs: Date.parse(answered.value.created_at), acked: 0, sent: 0 };
       parts = [0, 0, 0];
     } else {
-      const final = choice < 0.12;
       const next = parts.map((part) => part + Math.floor(random() * 4));
       const total = next[0] + next[1] + next[2];
       entry.sent = total;
       const args = {
-        id: entry.id, productiveTime: next[0], idleTime: next[1], breakTime: next[2], isActive: !final,
+        id: entry.id, productiveTime: next[0], idleTime: next[1], breakTime: next[2], isActive: !finalNow,
         leftClicks: 1, totalClicks: 1, intensity: 10,
       };
       // A final end agrees with start + duration, so the check holds whether or not it committed.
-      if (final) args.endTime = new Date(entry.startMs + total * 1000).toISOString();
-      const reply = await ipc.invoke('checkpoint_tracking_local', args);
-      if (reply.closed) return entry;
-      assert.ok(reply.ok, `checkpoint refused: ${reply.error}`);
+      if (finalNow) args.endTime = new Date(entry.startMs + total * 1000).toISOString();
+      const reply = ipc.invoke('checkpoint_tracking_local', args);
+      if (aimed) setTimeout(kill, Math.floor(random() * 3));
+      const answered = await reply;
+      if (answered.closed) return entry;
+      assert.ok(answered.ok, `checkpoint refused: ${answered.error}`);
       parts = next;
       entry.acked = sum();
-      if (final) entry = null;
+      if (finalNow) entry = null;
     }
     await new Promise((done) => setTimeout(done, Math.floor(random() * 4)));
   }
@@ -167,13 +177,29 @@ test('a host killed mid-session comes back with the entry closed at its last che
       checkStore(files, killed, `${label}, after restart`);
 
       const ipc = await connectIpc(host);
-      const session = drive(ipc, random);
-      await new Promise((done) => setTimeout(done, 30 + Math.floor(random() * 400)));
-      process.kill(host.pid, 'SIGKILL');
-      const outcome = await Promise.race([host.exited, new Promise((done) => setTimeout(() => done(null), DEADLINE_MS))]);
+      // A third of the rounds aim the kill at a start or a final checkpoint; the rest kill at a
+      // random moment of the traffic.
+      const aim = random();
+      const target = aim < 0.17 ? 'start' : aim < 0.34 ? 'final' : null;
+      let killedAt = null;
+      const sent = new Promise((done) => { killedAt = done; });
+      const session = drive(ipc, random, {
+        target, after: 5 + Math.floor(random() * 40), kill: () => { process.kill(host.pid, 'SIGKILL'); killedAt(); },
+      });
+      if (!target) {
+        await new Promise((done) => setTimeout(done, 30 + Math.floor(random() * 400)));
+        process.kill(host.pid, 'SIGKILL');
+      } else {
+        await Promise.race([sent, session]);
+      }
+      let timer;
+      const outcome = await Promise.race([host.exited,
+        new Promise((done) => { timer = setTimeout(() => done(null), DEADLINE_MS); })]);
+      clearTimeout(timer);
       assert.ok(outcome, `${label}: the killed host ended`);
       killed = await session;
       ipc.close();
+      console.log(`${label}: killed ${target ? `in a ${target}` : 'at random'} with ${killed ? `entry ${killed.id.slice(0, 8)} at ${killed.acked}..${killed.sent} s` : 'no entry open'}`);
       integrityOk(storeFiles(home), `${label}, host down`);
     }
     const last = await startHost({ home });
