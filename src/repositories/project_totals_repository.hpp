@@ -29,11 +29,14 @@ struct BillingTerms {
 Result<std::optional<BillingTerms>> billing_terms(db::SqliteConnection& connection, std::string_view project_id);
 Status set_pricing(db::SqliteConnection& connection, std::string_view project_id, std::optional<double> revenue,
                    std::optional<double> effective_hourly);
-// The totals row's seconds (duration, productive, idle, break; NULL read as 0) and revenue, for
-// adding one checkpoint's deltas; none without the row.
+// The totals row's seconds (duration, productive, idle, break; NULL read as 0) and revenue, with
+// the project's billing terms, for adding one checkpoint's deltas; none without the project or
+// its totals row.
 struct Totals {
   std::int64_t seconds[4] = {0, 0, 0, 0};
   std::optional<double> revenue;
+  std::optional<std::string> billing_method;
+  std::optional<double> rate;
 };
 Result<std::optional<Totals>> read_totals(db::SqliteConnection& connection, std::string_view project_id);
 Status write_totals(db::SqliteConnection& connection, std::string_view project_id, const Totals& totals,

@@ -32,17 +32,19 @@ activity_entry_repository::CounterDelta counter_delta(const CheckpointRequest& r
 
 Status roll_into_project(db::SqliteConnection& connection, const std::string& project_id, const SecondKinds& delta,
                          std::string_view now) {
-  if (auto made = project_totals_repository::ensure_row(connection, project_id, now); !made) return made;
-  auto terms = project_totals_repository::billing_terms(connection, project_id);
-  if (!terms) return fail(terms.error());
-  if (!*terms) return {};
   auto totals = project_totals_repository::read_totals(connection, project_id);
   if (!totals) return fail(totals.error());
-  if (!*totals) return {};
+  if (!*totals) {
+    // A project without its totals row gets a zeroed one; no project at all means nothing to add to.
+    if (auto made = project_totals_repository::ensure_row(connection, project_id, now); !made) return made;
+    totals = project_totals_repository::read_totals(connection, project_id);
+    if (!totals) return fail(totals.error());
+    if (!*totals) return {};
+  }
   SecondKinds old{};
   std::copy(std::begin((*totals)->seconds), std::end((*totals)->seconds), old.begin());
   const RolledTotals rolled =
-      roll_into_totals(old, (*totals)->revenue, delta, (*terms)->billing_method, (*terms)->rate);
+      roll_into_totals(old, (*totals)->revenue, delta, (*totals)->billing_method, (*totals)->rate);
   project_totals_repository::Totals written;
   std::copy(rolled.seconds.begin(), rolled.seconds.end(), std::begin(written.seconds));
   written.revenue = rolled.revenue;
