@@ -7,6 +7,8 @@
 #include "commands/quick_actions_commands.hpp"
 #include "commands/session_commands.hpp"
 #include "commands/storage_commands.hpp"
+#include "commands/time_entries_local.hpp"
+#include "commands/tracking_checkpoint_local.hpp"
 #include "commands/user_commands.hpp"
 #include "registry/registry.hpp"
 
@@ -21,6 +23,8 @@ Status register_all_commands(Registry& registry) {
   if (auto added = register_data_management_commands(registry); !added) return added;
   if (auto added = register_quick_actions_commands(registry); !added) return added;
   if (auto added = register_activity_commands(registry); !added) return added;
+  if (auto added = register_time_entry_commands(registry); !added) return added;
+  if (auto added = register_tracking_checkpoint_commands(registry); !added) return added;
   return {};
 }
 

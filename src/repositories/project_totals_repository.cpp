@@ -76,6 +76,45 @@ Status set_pricing(db::SqliteConnection& connection, std::string_view project_id
   return write->run();
 }
 
+// One read gives a checkpoint both the totals and the billing terms it prices them by.
+constexpr std::string_view kReadTotals =
+    "SELECT COALESCE(t.duration, 0), COALESCE(t.productive_time, 0), COALESCE(t.idle_time, 0), "
+    "COALESCE(t.break_time, 0), t.revenue, p.billing_method, p.rate "
+    "FROM project_entries t JOIN projects p ON p.id = t.project_id WHERE t.project_id = ?1";
+constexpr std::string_view kWriteTotals =
+    "UPDATE project_entries SET duration = ?2, productive_time = ?3, idle_time = ?4, break_time = ?5, "
+    "revenue = ?6, effective_hourly = ?7, updated_at = ?8 WHERE project_id = ?1";
+
+Result<std::optional<Totals>> read_totals(db::SqliteConnection& connection, std::string_view project_id) {
+  auto found = connection.prepare(kReadTotals);
+  if (!found) return fail(found.error());
+  db::Statement& read = *found;
+  if (auto bound = read.bind(1, project_id); !bound) return fail(bound.error());
+  auto row = read.step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::optional<Totals>{};
+  Totals totals;
+  for (int kind = 0; kind < 4; ++kind) totals.seconds[kind] = read.int64(kind);
+  totals.revenue = read.is_null(4) ? std::nullopt : std::optional<double>(read.real(4));
+  totals.billing_method = read.text(5);
+  totals.rate = read.is_null(6) ? std::nullopt : std::optional<double>(read.real(6));
+  return std::optional<Totals>(std::move(totals));
+}
+
+Status write_totals(db::SqliteConnection& connection, std::string_view project_id, const Totals& totals,
+                    std::optional<double> effective_hourly, std::string_view now) {
+  auto found = connection.prepare(kWriteTotals);
+  if (!found) return fail(found.error());
+  db::Statement& write = *found;
+  Status bound = write.bind(1, project_id);
+  for (int kind = 0; kind < 4 && bound; ++kind) bound = write.bind(2 + kind, totals.seconds[kind]);
+  if (bound) bound = write.bind(6, totals.revenue);
+  if (bound) bound = write.bind(7, effective_hourly);
+  if (bound) bound = write.bind(8, now);
+  if (!bound) return bound;
+  return write.run();
+}
+
 Status mark_entries_counted(db::SqliteConnection& connection, std::string_view project_id) {
   return run(connection, kMarkCounted, project_id);
 }

@@ -29,6 +29,18 @@ struct BillingTerms {
 Result<std::optional<BillingTerms>> billing_terms(db::SqliteConnection& connection, std::string_view project_id);
 Status set_pricing(db::SqliteConnection& connection, std::string_view project_id, std::optional<double> revenue,
                    std::optional<double> effective_hourly);
+// The totals row's seconds (duration, productive, idle, break; NULL read as 0) and revenue, with
+// the project's billing terms, for adding one checkpoint's deltas; none without the project or
+// its totals row.
+struct Totals {
+  std::int64_t seconds[4] = {0, 0, 0, 0};
+  std::optional<double> revenue;
+  std::optional<std::string> billing_method;
+  std::optional<double> rate;
+};
+Result<std::optional<Totals>> read_totals(db::SqliteConnection& connection, std::string_view project_id);
+Status write_totals(db::SqliteConnection& connection, std::string_view project_id, const Totals& totals,
+                    std::optional<double> effective_hourly, std::string_view now);
 // Every entry of the project counts as rolled up: its roll-up columns take its parts. updated_at
 // stays: this is bookkeeping, not a change the cloud should see.
 Status mark_entries_counted(db::SqliteConnection& connection, std::string_view project_id);

@@ -16,7 +16,9 @@ const chromiumPath = '/usr/lib/chromium/chromium';
 // Every wait of the suite gives up after this long: enough for a machine with every core busy.
 export const DEADLINE_MS = 60000;
 
-function tempHome() {
+// A private HOME and XDG folders; a test that restarts the host on one data folder makes one
+// itself, hands it to every startHost as `home`, and removes `base` at the end.
+export function tempHome() {
   const base = mkdtempSync(join(tmpdir(), 'zendaro-e2e-'));
   const env = { ...process.env, ASAN_OPTIONS: 'detect_leaks=0' };
   for (const [key, sub] of [['HOME', 'home'], ['XDG_DATA_HOME', 'data'], ['XDG_STATE_HOME', 'state'],
@@ -29,10 +31,11 @@ function tempHome() {
 }
 
 // Runs the host and waits for its "listening on" line. Resolves with the running host, or with
-// its exit when it ends before listening (the start-up failure tests want that).
-export function startHost({ env: extraEnv = {}, timeoutMs = DEADLINE_MS } = {}) {
+// its exit when it ends before listening (the start-up failure tests want that). With `home`
+// the host runs on that data folder and stop() leaves it in place.
+export function startHost({ env: extraEnv = {}, timeoutMs = DEADLINE_MS, home } = {}) {
   const token = randomBytes(24).toString('hex');
-  const { base, env } = tempHome();
+  const { base, env } = home ?? tempHome();
   const child = spawn(hostProgram, ['--port', '0', '--token', token], {
     env: { ...env, ...extraEnv },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -55,9 +58,12 @@ export function startHost({ env: extraEnv = {}, timeoutMs = DEADLINE_MS } = {}) 
           get stdout() { return stdout; }, get stderr() { return stderr; },
           async stop() {
             if (child.exitCode === null && child.signalCode === null) process.kill(child.pid, 'SIGTERM');
-            const outcome = await Promise.race([exited, new Promise((r) => setTimeout(() => r(null), 15000))]);
+            // The timer is cleared so a stopped host keeps no test process waiting on it.
+            let timer;
+            const outcome = await Promise.race([exited, new Promise((r) => { timer = setTimeout(() => r(null), 15000); })]);
+            clearTimeout(timer);
             if (!outcome) process.kill(child.pid, 'SIGKILL');
-            rmSync(base, { recursive: true, force: true });
+            if (!home) rmSync(base, { recursive: true, force: true });
             return outcome ?? (await exited);
           },
         });

@@ -1,0 +1,65 @@
+#include "commands/tracking_checkpoint_local.hpp"
+
+#include "commands/entry_owner_access.hpp"
+#include "lib/app_context.hpp"
+#include "services/tracking_checkpoint.hpp"
+
+namespace zendaro {
+
+namespace {
+
+Outcome checkpoint_tracking_local(CommandContext& context, const CheckpointRequest& request) {
+  const time::Timestamp now = context.app ? context.app->clock().now() : time::now();
+  return for_entry_owner(context, std::nullopt, [&](db::SqliteConnection& connection, const std::string& owner)
+                                                    -> Result<nlohmann::ordered_json> {
+    if (auto done = tracking_checkpoint::checkpoint(connection, owner, request, now); !done) return fail(done.error());
+    return nlohmann::ordered_json(nullptr);
+  });
+}
+
+Outcome get_activity_entry_local(CommandContext& context, const std::string& time_entry_id) {
+  return for_entry_owner(context, std::nullopt, [&](db::SqliteConnection& connection, const std::string& owner)
+                                                    -> Result<nlohmann::ordered_json> {
+    auto text = tracking_checkpoint::activity_entry_text(connection, owner, time_entry_id);
+    if (!text) return fail(text.error());
+    if (!*text) return nlohmann::ordered_json(nullptr);
+    return nlohmann::ordered_json(**text);
+  });
+}
+
+}  // namespace
+
+Status register_tracking_checkpoint_commands(Registry& registry) {
+  const CommandEntry commands[] = {
+      {"checkpoint_tracking_local",
+       [](ArgReader& args) -> CommandBody {
+         CheckpointRequest request;
+         request.id = args.text("id");
+         request.duration = args.opt_int64("duration");
+         request.productive_time = args.opt_int64("productiveTime");
+         request.idle_time = args.opt_int64("idleTime");
+         request.break_time = args.opt_int64("breakTime");
+         request.context_switches_count = args.opt_int64("contextSwitchesCount");
+         request.is_active = args.opt_bool("isActive");
+         request.end_time = args.opt_text("endTime");
+         request.last_activity_at = args.opt_text("lastActivityAt");
+         request.left_clicks = args.opt_int64("leftClicks");
+         request.right_clicks = args.opt_int64("rightClicks");
+         request.middle_clicks = args.opt_int64("middleClicks");
+         request.total_clicks = args.opt_int64("totalClicks");
+         request.keystrokes = args.opt_int64("keystrokes");
+         request.scroll_count = args.opt_int64("scrollCount");
+         request.mouse_distance = args.opt_number("mouseDistance");
+         request.intensity = args.opt_number("intensity");
+         return [request](CommandContext& context) { return checkpoint_tracking_local(context, request); };
+       }},
+      {"get_activity_entry_local",
+       [](ArgReader& args) -> CommandBody {
+         auto time_entry_id = args.text("timeEntryId");
+         return [time_entry_id](CommandContext& context) { return get_activity_entry_local(context, time_entry_id); };
+       }},
+  };
+  return add_commands(registry, commands);
+}
+
+}  // namespace zendaro

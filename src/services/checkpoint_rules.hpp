@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zendaro {
+
+// What one checkpoint of a tracked session carries; an absent field was not sent.
+struct CheckpointRequest {
+  std::string id;
+  std::optional<std::int64_t> duration;
+  std::optional<std::int64_t> productive_time;
+  std::optional<std::int64_t> idle_time;
+  std::optional<std::int64_t> break_time;
+  std::optional<std::int64_t> context_switches_count;
+  std::optional<bool> is_active;
+  std::optional<std::string> end_time;
+  std::optional<std::string> last_activity_at;
+  std::optional<std::int64_t> left_clicks;
+  std::optional<std::int64_t> right_clicks;
+  std::optional<std::int64_t> middle_clicks;
+  std::optional<std::int64_t> total_clicks;
+  std::optional<std::int64_t> keystrokes;
+  std::optional<std::int64_t> scroll_count;
+  std::optional<double> mouse_distance;
+  std::optional<double> intensity;
+};
+
+// Running: no end and marked active. Every other checkpoint (a final one, or one that only
+// reports) is applied as sent, without holding the parts to their stored values.
+bool is_running_checkpoint(const CheckpointRequest& request);
+
+// The seconds a checkpoint writes. A part is absent when not sent; the duration is the sum of
+// the parts whenever any part was sent, so the parts always add up to it.
+struct CheckpointSeconds {
+  std::optional<std::int64_t> productive;
+  std::optional<std::int64_t> idle;
+  std::optional<std::int64_t> brk;
+  std::optional<std::int64_t> duration;
+  bool operator==(const CheckpointSeconds&) const = default;
+};
+struct StoredParts {
+  std::int64_t productive = 0;
+  std::int64_t idle = 0;
+  std::int64_t brk = 0;
+};
+// Sent parts at least 0 and, while running, at least their stored values: a running entry
+// never loses seconds.
+CheckpointSeconds checkpoint_seconds(const CheckpointRequest& request, StoredParts stored, bool running);
+
+// Seconds to milliseconds, saturating at the 64-bit limits.
+std::int64_t seconds_to_ms(std::int64_t seconds);
+
+// Duration, productive, idle, break: the order of the totals and of the roll-up columns.
+using SecondKinds = std::array<std::int64_t, 4>;
+
+// The project's totals after one checkpoint's deltas (current minus already rolled up): each
+// total at least 0. Hourly revenue grows by the duration delta at the rate (a lowering final
+// lowers it); fixed and unbilled projects are priced on the new total duration.
+struct RolledTotals {
+  SecondKinds seconds{};
+  std::optional<double> revenue;
+  std::optional<double> effective_hourly;
+};
+RolledTotals roll_into_totals(const SecondKinds& totals, std::optional<double> revenue, const SecondKinds& delta,
+                              const std::optional<std::string>& billing_method, std::optional<double> rate);
+
+// current - rolled, per kind, saturating.
+SecondKinds rollup_delta(const SecondKinds& current, const SecondKinds& rolled);
+
+}  // namespace zendaro
