@@ -1,12 +1,15 @@
 #include "commands/register_all.hpp"
 
 #include "commands/app_window_commands.hpp"
+#include "commands/client_commands.hpp"
 #include "commands/data_management_commands.hpp"
 #include "commands/identity_commands.hpp"
+#include "commands/project_commands.hpp"
 #include "commands/quick_actions_commands.hpp"
 #include "commands/session_commands.hpp"
 #include "commands/storage_commands.hpp"
 #include "commands/user_commands.hpp"
+#include "commands/workbook_notes_local.hpp"
 #include "registry/registry.hpp"
 
 namespace zendaro {
@@ -19,6 +22,9 @@ Status register_all_commands(Registry& registry) {
   if (auto added = register_user_commands(registry); !added) return added;
   if (auto added = register_data_management_commands(registry); !added) return added;
   if (auto added = register_quick_actions_commands(registry); !added) return added;
+  if (auto added = register_project_commands(registry); !added) return added;
+  if (auto added = register_client_commands(registry); !added) return added;
+  if (auto added = register_workbook_notes_commands(registry); !added) return added;
   return {};
 }
 

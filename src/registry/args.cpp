@@ -76,6 +76,12 @@ std::optional<std::int64_t> ArgReader::opt_int64_impl(std::string_view key, bool
   return take(key, json_fields::as_int64(*v));
 }
 
+std::optional<std::uint32_t> ArgReader::opt_uint32(std::string_view key) {
+  const nlohmann::json* v = find(key, false);
+  if (!v) return std::nullopt;
+  return take(key, json_fields::as_uint32(*v));
+}
+
 double ArgReader::number(std::string_view key) { return opt_number_impl(key, true).value_or(0.0); }
 
 std::optional<double> ArgReader::opt_number(std::string_view key) { return opt_number_impl(key, false); }
