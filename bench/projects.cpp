@@ -78,8 +78,8 @@ Fixture& fixture() {
     }
     must(c.exec(fmt::format("INSERT INTO user_profile (id, display_name, work_schedule, timezone, created_at, "
                             "updated_at) VALUES ('{0}', 'Bench', '{{}}', 'UTC', 'c', 'u'); "
-                            "INSERT INTO canonical_identity (profile_id, device_id, is_active, created_at, updated_at) "
-                            "VALUES ('{0}', 'bench-device', 1, 'c', 'u')",
+                            "INSERT OR IGNORE INTO canonical_identity (profile_id, device_id, is_active, created_at, updated_at) "
+                            "VALUES ('{0}', 'bench-device', 0, 'c', 'u')",
                             kOwner)),
          "owner");
     must(c.exec("BEGIN"), "begin");
@@ -211,7 +211,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
 // Mirrors project_repository's tray statement with the values inlined.
 std::string tray_sql() {
   return fmt::format(
-      "SELECT p.id, p.name FROM projects p LEFT JOIN time_entries te ON te.project_id = p.id AND te.user_id = "
+      "SELECT p.id, p.name FROM projects p LEFT JOIN time_entries te ON te.project_id = p.id AND +te.user_id = "
       "p.user_id WHERE p.user_id = '{}' AND p.status = 'active' GROUP BY p.id ORDER BY MAX(te.start_time) IS NULL, "
       "MAX(te.start_time) DESC, p.created_at DESC LIMIT 6;",
       kOwner);

@@ -41,9 +41,11 @@ constexpr std::string_view kListTotals =
     "JOIN projects p ON p.id = pe.project_id WHERE p.user_id = ?1 ORDER BY p.created_at DESC";
 
 // start_time is compared as stored text: RFC 3339 UTC stamps of one form sort in time order.
+// The unary + keeps the planner off the user_id index, which would walk every entry of the owner
+// once per project; by project_id each project reads only its own entries.
 constexpr std::string_view kTray =
     "SELECT p.id, p.name FROM projects p "
-    "LEFT JOIN time_entries te ON te.project_id = p.id AND te.user_id = p.user_id "
+    "LEFT JOIN time_entries te ON te.project_id = p.id AND +te.user_id = p.user_id "
     "WHERE p.user_id = ?1 AND p.status = 'active' "
     "GROUP BY p.id "
     "ORDER BY MAX(te.start_time) IS NULL, MAX(te.start_time) DESC, p.created_at DESC "
