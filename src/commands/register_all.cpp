@@ -2,14 +2,17 @@
 
 #include "commands/activity_commands.hpp"
 #include "commands/app_window_commands.hpp"
+#include "commands/client_commands.hpp"
 #include "commands/data_management_commands.hpp"
 #include "commands/identity_commands.hpp"
+#include "commands/project_commands.hpp"
 #include "commands/quick_actions_commands.hpp"
 #include "commands/session_commands.hpp"
 #include "commands/storage_commands.hpp"
 #include "commands/time_entries_local.hpp"
 #include "commands/tracking_checkpoint_local.hpp"
 #include "commands/user_commands.hpp"
+#include "commands/workbook_notes_local.hpp"
 #include "registry/registry.hpp"
 
 namespace zendaro {
@@ -25,6 +28,9 @@ Status register_all_commands(Registry& registry) {
   if (auto added = register_activity_commands(registry); !added) return added;
   if (auto added = register_time_entry_commands(registry); !added) return added;
   if (auto added = register_tracking_checkpoint_commands(registry); !added) return added;
+  if (auto added = register_project_commands(registry); !added) return added;
+  if (auto added = register_client_commands(registry); !added) return added;
+  if (auto added = register_workbook_notes_commands(registry); !added) return added;
   return {};
 }
 

@@ -82,6 +82,12 @@ std::uint64_t ArgReader::uint64(std::string_view key) {
   return take(key, json_fields::as_uint64(*v)).value_or(0);
 }
 
+std::optional<std::uint32_t> ArgReader::opt_uint32(std::string_view key) {
+  const nlohmann::json* v = find(key, false);
+  if (!v) return std::nullopt;
+  return take(key, json_fields::as_uint32(*v));
+}
+
 double ArgReader::number(std::string_view key) { return opt_number_impl(key, true).value_or(0.0); }
 
 std::optional<double> ArgReader::opt_number(std::string_view key) { return opt_number_impl(key, false); }

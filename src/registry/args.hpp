@@ -26,6 +26,8 @@ class ArgReader {
   std::int64_t int64(std::string_view key);
   std::optional<std::int64_t> opt_int64(std::string_view key);
   std::uint64_t uint64(std::string_view key);
+  // 0..4294967295: -1 and 1.5 are refused.
+  std::optional<std::uint32_t> opt_uint32(std::string_view key);
   double number(std::string_view key);
   std::optional<double> opt_number(std::string_view key);
   // A record argument: any JSON value the record's own reader (from_json) accepts.

@@ -51,6 +51,19 @@ std::expected<std::uint64_t, FieldError> as_uint64(const json& value) {
   return value.get<std::uint64_t>();
 }
 
+std::expected<std::uint32_t, FieldError> as_uint32(const json& value) {
+  if (!value.is_number_integer()) return wrong_type("integer", value);
+  const bool in_range = value.is_number_unsigned()
+                            ? value.get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()
+                            : value.get<std::int64_t>() >= 0 &&
+                                  value.get<std::int64_t>() <= std::numeric_limits<std::uint32_t>::max();
+  if (!in_range) {
+    return std::unexpected(FieldError{FieldError::Reason::OutOfRange,
+                                      fmt::format("integer {} is out of range for a 32-bit unsigned integer", value.dump())});
+  }
+  return static_cast<std::uint32_t>(value.get<std::uint64_t>());
+}
+
 std::expected<double, FieldError> as_number(const json& value) {
   if (!value.is_number()) return wrong_type("number", value);
   return value.get<double>();

@@ -32,6 +32,8 @@ std::expected<bool, FieldError> as_bool(const nlohmann::json& value);
 // A fraction or an unsigned past the signed range is refused instead of silently truncated.
 std::expected<std::int64_t, FieldError> as_int64(const nlohmann::json& value);
 std::expected<std::uint64_t, FieldError> as_uint64(const nlohmann::json& value);
+// An integer from 0 to 4294967295; a fraction or a negative number is refused.
+std::expected<std::uint32_t, FieldError> as_uint32(const nlohmann::json& value);
 // Any JSON number, integers included.
 std::expected<double, FieldError> as_number(const nlohmann::json& value);
 

@@ -155,6 +155,22 @@ std::string_view trim_white_space(std::string_view text, HighByte high) {
   return text.substr(begin, kept_end - begin);
 }
 
+std::optional<std::string> clean_optional(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const std::string_view trimmed = trim_white_space(*text);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+std::string_view prefix_chars(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t taken = 0; taken < count && end < text.size(); ++taken) {
+    const std::size_t length = utf8_sequence_length(text, end);
+    end += length == 0 ? 1 : length;
+  }
+  return text.substr(0, end);
+}
+
 bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(kAsciiWhiteSpace) == std::string_view::npos; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,12 @@ Scalar decode_utf8_at(std::string_view text, std::size_t i, HighByte high = High
 bool is_white_space(char32_t c);
 // Unicode White_Space removed from both ends, read leniently.
 std::string_view trim_white_space(std::string_view text, HighByte high = HighByte::FourByteLead);
+
+// Trimmed of Unicode White_Space; absent when nothing is left (or nothing was given).
+std::optional<std::string> clean_optional(const std::optional<std::string>& text);
+// The first `count` characters (Unicode scalar values). A cut never lands inside a sequence;
+// a byte that starts no valid sequence counts as one character.
+std::string_view prefix_chars(std::string_view text, std::size_t count);
 
 // ---- ASCII ------------------------------------------------------------------------------
 

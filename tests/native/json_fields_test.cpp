@@ -41,6 +41,12 @@ TEST(JsonFieldsTest, StrictReadsAndTheirTexts) {
       {"int64", json::array(), "type must be integer, but is array"},
       {"int64", 9223372036854775808u, "integer 9223372036854775808 is out of range for a 64-bit signed integer",
        Reason::OutOfRange},
+      {"uint32", 0, ""},
+      {"uint32", 4294967295u, ""},
+      {"uint32", -1, "integer -1 is out of range for a 32-bit unsigned integer", Reason::OutOfRange},
+      {"uint32", 4294967296u, "integer 4294967296 is out of range for a 32-bit unsigned integer", Reason::OutOfRange},
+      {"uint32", 1.5, "type must be integer, but is number"},
+      {"uint32", "6", "type must be integer, but is string"},
       {"number", 2, ""},
       {"number", json::object(), "type must be number, but is object"},
   };
@@ -57,6 +63,12 @@ TEST(JsonFieldsTest, StrictReadsAndTheirTexts) {
     } else if (read == "int64") {
       auto r = json_fields::as_int64(c.value);
       if (r) EXPECT_EQ(*r, c.value.get<std::int64_t>()); else error = r.error();
+    } else if (read == "uint32") {
+      auto r = json_fields::as_uint32(c.value);
+      if (r) EXPECT_EQ(*r, c.value.get<std::uint32_t>()); else error = r.error();
+      const json given = {{"key", c.value}};
+      ArgReader args("some_command", given);
+      EXPECT_EQ(args.opt_uint32("key"), r ? std::optional<std::uint32_t>(*r) : std::nullopt);
     } else {
       auto r = json_fields::as_number(c.value);
       if (r) EXPECT_EQ(*r, c.value.get<double>()); else error = r.error();
@@ -73,6 +85,7 @@ TEST(JsonFieldsTest, StrictReadsAndTheirTexts) {
       if (read == "bool") args.boolean("key");
       if (read == "int64") args.int64("key");
       if (read == "number") args.number("key");
+      if (read == "uint32") args.opt_uint32("key");
       EXPECT_EQ(args.error(), "invalid args `key` for command `some_command`: " + c.text);
     }
   }

@@ -62,6 +62,10 @@ TEST_F(RollupsTest, PricingRule) {
   } cases[] = {
       {"hourly", 50.0, 0, {0.0, 50.0}},
       {"hourly", 40.0, 5400, {60.0, 40.0}},
+      // Never rounded: a minute at 50 an hour is 50/60.
+      {"hourly", 50.0, 60, {60 / 3600.0 * 50.0, 50.0}},
+      {"fixed", 1000.0, 7200, {1000.0, 500.0}},
+      {"fixed", 0.0, 3600, {0.0, 0.0}},
       {"fixed", 800.0, 0, {800.0, std::nullopt}},
       {"fixed", 500.0, 7200, {500.0, 250.0}},
       {"hourly", std::nullopt, 3600, {}},

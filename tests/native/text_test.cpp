@@ -121,3 +121,33 @@ TEST(TextTest, AsciiHelpersAndCharCount) {
   EXPECT_FALSE(text::equals_ascii_case_insensitive("Local User", "Local Use"));
   EXPECT_FALSE(text::equals_ascii_case_insensitive("\xC3\x84", "\xC3\xA4"));
 }
+
+TEST(TextTest, CleanOptionalAndPrefix) {
+  EXPECT_EQ(text::clean_optional(std::nullopt), std::nullopt);
+  EXPECT_EQ(text::clean_optional(std::string(" \xC2\xA0 ")), std::nullopt);
+  EXPECT_EQ(text::clean_optional(std::string("\u3000 a b\t")), "a b");
+
+  struct Case {
+    std::string in;
+    std::size_t count;
+    std::string kept;
+  };
+  const std::string a79(79, 'a');
+  const std::vector<Case> cases = {
+      {"", 3, ""},
+      {"abc", 0, ""},
+      {"abc", 5, "abc"},
+      // A two-byte, three-byte and four-byte character each count once and are never split.
+      {a79 + "\xC3\xA9" + "x", 80, a79 + "\xC3\xA9"},
+      {a79 + "\xE2\x82\xAC" + "x", 80, a79 + "\xE2\x82\xAC"},
+      {a79 + "\xF0\x9F\x98\x80" + "x", 80, a79 + "\xF0\x9F\x98\x80"},
+      {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 1, "\xF0\x9F\x98\x80"},
+      // A stray byte is one character of its own.
+      {"\xFF" "ab", 2, "\xFF" "a"},
+  };
+  for (const auto& c : cases) {
+    const std::string_view kept = text::prefix_chars(c.in, c.count);
+    EXPECT_EQ(kept, c.kept) << c.in << " " << c.count;
+  }
+  EXPECT_TRUE(text::is_valid_utf8(text::prefix_chars(a79 + "\xF0\x9F\x98\x80", 80)));
+}

@@ -1,0 +1,137 @@
+#include "commands/project_commands.hpp"
+
+#include "commands/local_store_frame.hpp"
+#include "services/project_store.hpp"
+
+namespace zendaro {
+
+namespace {
+
+using OptText = std::optional<std::string>;
+
+constexpr std::string_view kProjectsReadLabel = "projects read";
+constexpr std::string_view kTrayProjectsReadLabel = "tray projects read";
+
+Outcome create_project_local(CommandContext& context, const OptText& user_id, const CreateProjectRequest& request) {
+  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return project_store::create_project(connection, owner, request, time::now());
+  }));
+}
+
+Outcome get_projects_local(CommandContext& context, const OptText& user_id) {
+  return on_blocking_pool(context, kProjectsReadLabel, [context, user_id] {
+    return reply(on_owner_connection(context, user_id, [](db::SqliteConnection& connection, const std::string& owner) {
+      return project_store::get_projects(connection, owner);
+    }));
+  });
+}
+
+Outcome update_project_local(CommandContext& context, const OptText& user_id, const std::string& id,
+                             const ProjectPatch& patch) {
+  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return project_store::update_project(connection, owner, id, patch, time::now());
+  }));
+}
+
+Outcome set_status(CommandContext& context, const OptText& user_id, const std::string& id, const char* status) {
+  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return project_store::set_project_status(connection, owner, id, status, time::now());
+  }));
+}
+
+Outcome archive_project_local(CommandContext& context, const OptText& user_id, const std::string& id) {
+  return set_status(context, user_id, id, "archived");
+}
+
+Outcome restore_project_local(CommandContext& context, const OptText& user_id, const std::string& id) {
+  return set_status(context, user_id, id, "active");
+}
+
+Outcome complete_project_local(CommandContext& context, const OptText& user_id, const std::string& id) {
+  return set_status(context, user_id, id, "completed");
+}
+
+Outcome get_project_entries_local(CommandContext& context, const OptText& user_id) {
+  return reply(on_owner_connection(context, user_id, [](db::SqliteConnection& connection, const std::string& owner) {
+    return project_store::get_project_entries(connection, owner);
+  }));
+}
+
+Outcome delete_project_local(CommandContext& context, const OptText& user_id, const std::string& id) {
+  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return project_store::delete_project(connection, owner, id, time::now());
+  }));
+}
+
+Outcome get_tray_projects_local(CommandContext& context, const OptText& user_id, std::optional<std::uint32_t> limit) {
+  return on_blocking_pool(context, kTrayProjectsReadLabel, [context, user_id, limit] {
+    return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+      return project_store::get_tray_projects(connection, owner, limit);
+    }));
+  });
+}
+
+// The commands that take only an optional userId and a project id.
+CommandParser by_id(Outcome (*command)(CommandContext&, const OptText&, const std::string&)) {
+  return [command](ArgReader& args) -> CommandBody {
+    auto user_id = args.opt_text("userId");
+    auto id = args.text("id");
+    return [command, user_id, id](CommandContext& context) { return command(context, user_id, id); };
+  };
+}
+
+CommandParser by_owner(Outcome (*command)(CommandContext&, const OptText&)) {
+  return [command](ArgReader& args) -> CommandBody {
+    auto user_id = args.opt_text("userId");
+    return [command, user_id](CommandContext& context) { return command(context, user_id); };
+  };
+}
+
+}  // namespace
+
+Status register_project_commands(Registry& registry) {
+  const CommandEntry commands[] = {
+      {"create_project_local",
+       [](ArgReader& args) -> CommandBody {
+         auto user_id = args.opt_text("userId");
+         CreateProjectRequest request;
+         request.name = args.text("name");
+         request.color = args.opt_text("color");
+         request.description = args.opt_text("description");
+         request.icon = args.opt_text("icon");
+         request.billing_method = args.opt_text("billingMethod");
+         request.rate = args.opt_number("rate");
+         request.client_id = args.opt_text("clientId");
+         return [user_id, request](CommandContext& context) { return create_project_local(context, user_id, request); };
+       }},
+      {"get_projects_local", by_owner(get_projects_local)},
+      {"update_project_local",
+       [](ArgReader& args) -> CommandBody {
+         auto user_id = args.opt_text("userId");
+         auto id = args.text("id");
+         ProjectPatch patch;
+         patch.name = args.opt_text("name");
+         patch.color = args.opt_text("color");
+         patch.description = args.opt_text("description");
+         patch.icon = args.opt_text("icon");
+         patch.status = args.opt_text("status");
+         patch.billing_method = args.opt_text("billingMethod");
+         patch.rate = args.opt_number("rate");
+         return [user_id, id, patch](CommandContext& context) { return update_project_local(context, user_id, id, patch); };
+       }},
+      {"archive_project_local", by_id(archive_project_local)},
+      {"restore_project_local", by_id(restore_project_local)},
+      {"complete_project_local", by_id(complete_project_local)},
+      {"get_project_entries_local", by_owner(get_project_entries_local)},
+      {"delete_project_local", by_id(delete_project_local)},
+      {"get_tray_projects_local",
+       [](ArgReader& args) -> CommandBody {
+         auto user_id = args.opt_text("userId");
+         auto limit = args.opt_uint32("limit");
+         return [user_id, limit](CommandContext& context) { return get_tray_projects_local(context, user_id, limit); };
+       }},
+  };
+  return add_commands(registry, commands);
+}
+
+}  // namespace zendaro

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/sqlite.hpp"
+#include "models/project.hpp"
+#include "services/store_answer.hpp"
+#include "util/time.hpp"
+
+namespace zendaro {
+
+inline constexpr std::string_view kProjectNotFound = "project not found";
+inline constexpr std::string_view kProjectTracked = "This project is being tracked. Stop or switch first.";
+inline constexpr std::string_view kRateRequired = "rate is required for hourly or fixed projects";
+inline constexpr std::string_view kClientNotFound = "client not found";
+inline constexpr std::string_view kProjectNeedsName = "A project needs a name.";
+inline constexpr std::string_view kHourlyNeedsRate = "An hourly project needs a rate above zero.";
+inline constexpr std::string_view kFixedNeedsFee = "A fixed-fee project needs a fee above zero.";
+// "unknown billing method: {}"
+std::string unknown_billing_method_text(std::string_view method);
+
+struct CreateProjectRequest {
+  std::string name;
+  std::optional<std::string> color;
+  std::optional<std::string> description;
+  std::optional<std::string> icon;
+  std::optional<std::string> billing_method;
+  std::optional<double> rate;
+  std::optional<std::string> client_id;
+};
+
+// Each field as sent, or absent to keep the stored value.
+struct ProjectPatch {
+  std::optional<std::string> name;
+  std::optional<std::string> color;
+  std::optional<std::string> description;
+  std::optional<std::string> icon;
+  std::optional<std::string> status;
+  std::optional<std::string> billing_method;
+  std::optional<double> rate;
+};
+
+// The project store's use cases on the locked profile connection of the owner. Each write is
+// one transaction; the row it answers is read before COMMIT, so a stored row is never reported
+// as a failure.
+namespace project_store {
+
+StoreAnswer<ProjectRow> create_project(db::SqliteConnection& connection, const std::string& owner,
+                                       const CreateProjectRequest& request, time::Timestamp now);
+StoreAnswer<void> update_project(db::SqliteConnection& connection, const std::string& owner, const std::string& id,
+                                 const ProjectPatch& patch, time::Timestamp now);
+// "archived", "active" or "completed".
+StoreAnswer<void> set_project_status(db::SqliteConnection& connection, const std::string& owner,
+                                     const std::string& id, const std::string& status, time::Timestamp now);
+StoreAnswer<std::vector<ProjectRow>> get_projects(db::SqliteConnection& connection, const std::string& owner);
+StoreAnswer<std::vector<ProjectEntryRow>> get_project_entries(db::SqliteConnection& connection,
+                                                              const std::string& owner);
+// Detaches the project's entries, segments and rules, drops its unsent uploads and deletes it.
+StoreAnswer<DeleteProjectOutcome> delete_project(db::SqliteConnection& connection, const std::string& owner,
+                                                 const std::string& id, time::Timestamp now);
+StoreAnswer<std::vector<TrayProjectRow>> get_tray_projects(db::SqliteConnection& connection, const std::string& owner,
+                                                           std::optional<std::uint32_t> limit);
+
+// 6 when absent, then clamped to 1..10.
+std::int64_t tray_limit(std::optional<std::uint32_t> limit);
+
+}  // namespace project_store
+
+}  // namespace zendaro

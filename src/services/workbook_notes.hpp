@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/sqlite.hpp"
+#include "models/workbook_note.hpp"
+#include "services/store_answer.hpp"
+#include "util/time.hpp"
+
+namespace zendaro {
+
+inline constexpr std::string_view kNoteNeedsText = "A note needs some text.";
+inline constexpr std::string_view kNoteTimeInvalid = "Note time is not a valid timestamp.";
+inline constexpr std::string_view kNoteTimeInFuture = "Note time is in the future.";
+inline constexpr std::string_view kNoteNotFound = "Note not found.";
+inline constexpr std::string_view kNoteRangeShape = "Date range must be YYYY-MM-DD.";
+
+struct NoteCreateRequest {
+  std::string body;
+  std::optional<std::string> note_time;
+  std::optional<std::string> source;
+  std::optional<std::string> time_entry_id;
+  std::optional<std::string> project_id;
+};
+
+struct NoteEditRequest {
+  std::string id;
+  std::string body;
+  std::optional<std::string> note_time;
+  std::optional<std::string> time_entry_id;
+  std::optional<std::string> project_id;
+};
+
+// The workbook's journal notes on the locked profile connection of the owner. Every write is
+// one statement after all its checks, so a refused note writes nothing.
+namespace workbook_notes {
+
+StoreAnswer<WorkbookNoteRow> create_note(db::SqliteConnection& connection, const std::string& owner,
+                                         const NoteCreateRequest& request, time::Timestamp now);
+StoreAnswer<WorkbookNoteRow> update_note(db::SqliteConnection& connection, const std::string& owner,
+                                         const NoteEditRequest& request, time::Timestamp now);
+StoreAnswer<bool> delete_note(db::SqliteConnection& connection, const std::string& owner, const std::string& id);
+StoreAnswer<std::vector<WorkbookNoteRow>> notes_in_range(db::SqliteConnection& connection, const std::string& owner,
+                                                         const std::string& start_day, const std::string& end_day);
+
+// Both keys shaped YYYY-MM-DD (no calendar or order check): checked before anything else.
+StoreAnswer<void> check_range_shape(std::string_view start_day, std::string_view end_day);
+// Trimmed, not empty, at most 2000 characters.
+StoreAnswer<std::string> note_body(std::string_view body);
+// Absent: now. Otherwise RFC 3339, at most 60 s ahead, as UTC with milliseconds and "Z".
+StoreAnswer<std::string> note_time(const std::optional<std::string>& given, time::Timestamp now);
+bool has_day_key_shape(std::string_view text);
+
+}  // namespace workbook_notes
+
+}  // namespace zendaro
