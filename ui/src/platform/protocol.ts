@@ -120,6 +120,9 @@ export interface ShellOps {
   monitors: { args: Record<string, never>; result: Monitor[] };
   cursorPosition: { args: Record<string, never>; result: Point };
   'url.open': { args: { url: string }; result: null };
+  /** The calling window's sign-in listener on 127.0.0.1: the first free port, answered with body. */
+  'oauth.listen': { args: { ports: number[]; body: string }; result: { port: number } };
+  'oauth.cancel': { args: { port: number }; result: null };
 }
 
 export type ShellOp = keyof ShellOps;
@@ -170,6 +173,8 @@ export const SHELL_OPS: Readonly<Record<ShellOp, readonly string[]>> = {
   monitors: [],
   cursorPosition: [],
   'url.open': ['url'],
+  'oauth.listen': ['ports', 'body'],
+  'oauth.cancel': ['port'],
 };
 
 /** Sent by the native side to every listening window when any window is gone for good. */
