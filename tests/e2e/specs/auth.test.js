@@ -25,14 +25,18 @@ const keychainToken = async (control) => {
   return value && typeof value === 'object' ? value.token ?? null : value ?? null;
 };
 
-// Statuses the page logs from its restore, collected from before the reload.
+// Statuses the page logs from its restore, each with the count of loads of the page it came from,
+// so a late line of the page before a reload is not taken for the new page's.
 function restoreStatuses(page) {
-  const statuses = [];
+  const tracker = { loads: 0, seen: [] };
+  page.on('framenavigated', (frame) => {
+    if (frame === page.mainFrame()) tracker.loads += 1;
+  });
   page.on('console', (message) => {
     const text = message.text();
-    if (text.startsWith(RESTORE_LINE)) statuses.push(text.slice(RESTORE_LINE.length).trim());
+    if (text.startsWith(RESTORE_LINE)) tracker.seen.push({ load: tracker.loads, status: text.slice(RESTORE_LINE.length).trim() });
   });
-  return statuses;
+  return tracker;
 }
 
 async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
@@ -46,11 +50,12 @@ async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
 }
 
 // Reloads main with the token in the keychain and answers the first restore status it logs.
-async function restoreWith(control, page, token, statuses) {
+async function restoreWith(control, page, token, tracker) {
   await control.op('keychain.set', { token });
+  const before = tracker.loads;
   await page.reload();
-  await waitUntil(() => statuses.length > 0, 'the restore status');
-  return statuses[0];
+  const found = await waitUntil(() => tracker.seen.find((entry) => entry.load > before), 'the restore status');
+  return found.status;
 }
 
 const invokeIn = (page, cmd, args) => page.evaluate(([c, a]) => window.__e2e.invoke(c, a), [cmd, args]);
@@ -113,8 +118,10 @@ test('no way to the backend is "offline" with the token kept; back online it res
       const now = await keychainToken(control);
       return now && now !== token;
     }, 'the retry to rotate the token');
-    const linked = await invokeIn(main, 'device_has_linked_account', {});
-    assert.deepEqual(linked, { ok: true, value: true });
+    await waitUntil(async () => {
+      const reply = await invokeIn(main, 'device_has_linked_account', {});
+      return reply.ok && reply.value === true;
+    }, 'the link after the retry');
   });
 });
 
