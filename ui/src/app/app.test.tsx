@@ -7,7 +7,7 @@ import { WindowErrorBoundary } from './WindowErrorBoundary';
 import { crashDetails } from '../components/CrashCard/CrashCard';
 import type { BuildConfig } from '../services/buildConfig';
 
-const configured: BuildConfig = { supabaseUrl: 'http://127.0.0.1:54321', supabaseKey: 'sb_publishable_x', downloadsUrl: 'https://example.org/dl', version: '9.9.9' };
+const configured: BuildConfig = { supabaseUrl: 'http://127.0.0.1:54321', supabaseKey: 'sb_publishable_x', downloadsUrl: 'https://example.org/dl', siteUrl: 'https://example.org', version: '9.9.9' };
 const unconfigured: BuildConfig = { ...configured, supabaseUrl: '', supabaseKey: '' };
 const settle = () => act(async () => {
   for (let i = 0; i < 10; i++) await new Promise((r) => setTimeout(r, 0));
