@@ -12,6 +12,7 @@ import { MiniView } from './views/MiniView';
 import { useMainWindow } from './useMainWindow';
 import { applyMainWindowMode } from './windows/windowChrome';
 import { chromeContext } from './useMainWindow';
+import { useAuth } from '../services/auth/AuthProvider';
 
 export interface AppContentProps {
   platform: PlatformKind;
@@ -20,6 +21,7 @@ export interface AppContentProps {
 }
 
 function MainWindow({ platform }: { platform: PlatformKind }) {
+  const { signOut } = useAuth();
   const [screen, setScreen] = useState('tracking');
   // Resolved by the start-up routing; with nothing to restore it resolves at once.
   const [gateResolved, setGateResolved] = useState(false);
@@ -34,7 +36,7 @@ function MainWindow({ platform }: { platform: PlatformKind }) {
 
   const windows = useMainWindow(platform, { gateResolved, screen, reconsentShowing, systemScreen }, {
     setScreen,
-    signOutEverywhere: async () => undefined,
+    signOutEverywhere: signOut,
   });
 
   if (!gateResolved) return null;

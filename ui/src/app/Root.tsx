@@ -5,12 +5,18 @@ import { currentView, type PlatformKind } from '../platform';
 import { buildConfig, type BuildConfig } from '../services/buildConfig';
 import { WindowErrorBoundary } from './WindowErrorBoundary';
 import { AppContent } from './AppContent';
+import { AuthProvider } from '../services/auth/AuthProvider';
+import { AuthAccessInputs } from './views/AuthAccessInputs';
 
 export function Root({ platform, config = buildConfig, view = currentView() }: { platform: PlatformKind; config?: BuildConfig; view?: string }) {
   return (
     <StrictMode>
       <WindowErrorBoundary scope={view} version={config.version}>
-        <AppContent platform={platform} config={config} view={view} />
+        <AuthProvider config={config} view={view}>
+          <AuthAccessInputs>
+            <AppContent platform={platform} config={config} view={view} />
+          </AuthAccessInputs>
+        </AuthProvider>
       </WindowErrorBoundary>
     </StrictMode>
   );

@@ -43,7 +43,7 @@ describe('views', () => {
   it('the dashboard shows its sign-in notice to a signed-out viewer and still reports ready', async () => {
     const host = new FakeHost('dashboard');
     render(<Root platform="linux" config={configured} view="dashboard" />);
-    expect(screen.getByRole('heading', { name: 'Sign in to Zendaro' })).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: 'Sign in to Zendaro' })).toBeTruthy();
     expect(screen.getByText('Your dashboard opens after you sign in and finish setup.')).toBeTruthy();
     await settle();
     await act(async () => {

@@ -28,7 +28,7 @@ export interface MainWindowState {
 
 export interface MainWindowActions {
   setScreen: (screen: string) => void;
-  /** Signs out everywhere; the sign-in provider fills it in. */
+  /** Signs out everywhere: the sign-in provider's sign-out. */
   signOutEverywhere: () => Promise<void>;
 }
 

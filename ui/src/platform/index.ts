@@ -50,10 +50,15 @@
 // | monitors                     | —                                       | Monitor[]           |
 // | cursorPosition               | —                                       | {x, y}              |
 // | url.open                     | url                                     | null                |
+// | oauth.listen                 | ports (first free one is bound), body   | {port}              |
+// |                              | (the HTML answered to the redirect)     |                     |
+// | oauth.cancel                 | port                                    | null                |
 //
 // Monitor: {name, x, y, width, height, workArea {x,y,width,height} or null, scaleFactor, primary}.
-// The native side also emits "window:destroyed" {label} to listening windows when a window is gone.
-export { SHELL_OPS, WINDOW_DESTROYED_EVENT } from './protocol';
+// The native side also emits "window:destroyed" {label} to listening windows when a window is gone,
+// "window:focus-changed" {focused} to a window whose focus changed, and "oauth:redirect" {port, url}
+// to the window whose listener took a redirect.
+export { OAUTH_REDIRECT_EVENT, SHELL_OPS, WINDOW_DESTROYED_EVENT, WINDOW_FOCUS_CHANGED_EVENT } from './protocol';
 export type {
   Monitor,
   Point,
@@ -92,5 +97,6 @@ export {
   primaryMonitor,
 } from './window';
 export { openExternalUrl } from './url';
+export { cancelOAuthListener, onOAuthRedirect, startOAuthListener, type OAuthRedirect } from './oauth';
 export { detectPlatform, type PlatformKind } from './platformKind';
 export type { Transport, WebKitBridgeGlobal } from './transport';

@@ -120,6 +120,8 @@ export interface ShellOps {
   monitors: { args: Record<string, never>; result: Monitor[] };
   cursorPosition: { args: Record<string, never>; result: Point };
   'url.open': { args: { url: string }; result: null };
+  'oauth.listen': { args: { ports: number[]; body: string }; result: { port: number } };
+  'oauth.cancel': { args: { port: number }; result: null };
 }
 
 export type ShellOp = keyof ShellOps;
@@ -170,7 +172,15 @@ export const SHELL_OPS: Readonly<Record<ShellOp, readonly string[]>> = {
   monitors: [],
   cursorPosition: [],
   'url.open': ['url'],
+  'oauth.listen': ['ports', 'body'],
+  'oauth.cancel': ['port'],
 };
+
+/** To the window that started the listener: {port, url} for each redirect the browser brought. */
+export const OAUTH_REDIRECT_EVENT = 'oauth:redirect';
+
+/** To a window when it gains or loses the keyboard focus: {focused}. */
+export const WINDOW_FOCUS_CHANGED_EVENT = 'window:focus-changed';
 
 /** Sent by the native side to every listening window when any window is gone for good. */
 export const WINDOW_DESTROYED_EVENT = 'window:destroyed';

@@ -4,6 +4,7 @@ import { bridge, currentLabel } from './host';
 import type { Unlisten } from './bridge';
 import {
   WINDOW_DESTROYED_EVENT,
+  WINDOW_FOCUS_CHANGED_EVENT,
   type Monitor,
   type Point,
   type Rgba,
@@ -59,6 +60,14 @@ export class AppWindow {
   geometry() { return this.op<WindowGeometry>('window.geometry'); }
   /** The monitor the window is on, or null. */
   currentMonitor() { return this.op<Monitor | null>('window.monitor'); }
+
+  /** Each focus change of this window; only the window itself hears its own. */
+  onFocusChanged(handler: (focused: boolean) => void): Promise<Unlisten> {
+    return bridge().listen(WINDOW_FOCUS_CHANGED_EVENT, (payload) => {
+      const focused = payload && typeof payload === 'object' ? (payload as { focused?: unknown }).focused : undefined;
+      if (typeof focused === 'boolean') handler(focused);
+    });
+  }
 
   /** Runs once when the native side reports this window gone. */
   async onDestroyed(handler: () => void): Promise<Unlisten> {
