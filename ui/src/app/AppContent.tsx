@@ -13,6 +13,8 @@ import { useMainWindow } from './useMainWindow';
 import { applyMainWindowMode } from './windows/windowChrome';
 import { chromeContext } from './useMainWindow';
 import { useAuth } from '../services/auth/AuthProvider';
+import { AccountScreenHost } from '../pages/account/AccountScreenHost';
+import { SignedInCard } from './views/SignedInCard';
 
 export interface AppContentProps {
   platform: PlatformKind;
@@ -20,14 +22,28 @@ export interface AppContentProps {
   view?: string;
 }
 
+/** Until the start-up routing lands: the account screens for a signed-out person, a card after. */
+const ACCOUNT_SCREEN = 'authentication-0-0';
+
 function MainWindow({ platform }: { platform: PlatformKind }) {
-  const { signOut } = useAuth();
+  const { loading, user, signOut } = useAuth();
   const [screen, setScreen] = useState('tracking');
-  // Resolved by the start-up routing; with nothing to restore it resolves at once.
-  const [gateResolved, setGateResolved] = useState(false);
+  const [signedInHere, setSignedInHere] = useState(false);
+  const [signingOut, setSigningOut] = useState(false);
   const [reconsentShowing] = useState(false);
-  useEffect(() => setGateResolved(true), []);
+  const gateResolved = !loading;
+  const confirmed = user !== null && Boolean(user.email_confirmed_at);
+  const showAccount = gateResolved && !confirmed;
+  const showCard = gateResolved && confirmed && signedInHere;
   const systemScreen = screen !== 'tracking' || reconsentShowing;
+
+  useEffect(() => {
+    if (!gateResolved) return;
+    if (showAccount || showCard) setScreen(ACCOUNT_SCREEN);
+  }, [gateResolved, showAccount, showCard]);
+  useEffect(() => {
+    if (!user) setSignedInHere(false);
+  }, [user]);
 
   useEffect(() => {
     if (gateResolved) document.documentElement.classList.remove('zendaro-launching');
@@ -40,6 +56,24 @@ function MainWindow({ platform }: { platform: PlatformKind }) {
   });
 
   if (!gateResolved) return null;
+  if (showAccount) {
+    return (
+      <AccountScreenHost
+        key={user?.id ?? 'signed-out'}
+        initialEmail={user?.email ?? ''}
+        onAuthenticated={() => setSignedInHere(true)}
+      />
+    );
+  }
+  if (showCard) {
+    const onSignOut = () => {
+      setSigningOut(true);
+      signOut()
+        .catch((error: unknown) => console.error('[AUTH] Sign out failed:', error))
+        .finally(() => setSigningOut(false));
+    };
+    return <SignedInCard platform={platform} email={user?.email ?? ''} busy={signingOut} onSignOut={onSignOut} />;
+  }
   return <MainView screen={screen} onOpenDashboard={(page) => void windows.openDashboardWindow(page)} />;
 }
 

@@ -30,12 +30,12 @@ function Bomb(): never {
 }
 
 describe('views', () => {
-  it('main renders the tracking screen and clears the launching mark in a plain browser', async () => {
+  it('main shows the account door to a signed-out person and clears the launching mark in a plain browser', async () => {
     installBridge(null);
     document.documentElement.classList.add('zendaro-launching');
-    render(<Root platform="linux" config={configured} view="main" />);
-    expect(await screen.findByRole('heading', { name: 'Zendaro' })).toBeTruthy();
-    expect(screen.getByText('Time & Focus Management')).toBeTruthy();
+    const { container } = render(<Root platform="linux" config={configured} view="main" />);
+    expect((await screen.findByRole('heading', { level: 1 })).textContent).toBe('Let’s get you started.');
+    expect(container.querySelector('[data-auth-step]')?.getAttribute('data-auth-step')).toBe('door');
     expect(document.documentElement.classList.contains('zendaro-launching')).toBe(false);
     expect(document.body.classList.contains('platform-linux')).toBe(true);
   });

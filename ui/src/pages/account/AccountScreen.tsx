@@ -9,6 +9,7 @@ import { legalWebCopyUrl } from '../../onboarding/legal/legalDocuments';
 import { MIN_PASSWORD_LENGTH } from '../../services/authMessages';
 import { AccountFlow, type AccountActions, type AccountField, type AccountMethod, type AccountStep } from './accountFlow';
 import type { LastSignIn } from './lastSignIn';
+import logoUrl from '../../assets/zendaro-logo-128.png';
 import './accountScreen.css';
 
 export interface AccountScreenProps {
@@ -61,11 +62,7 @@ export function GoogleMark({ size = 18 }: { size?: number }) {
 function ZendaroLogo() {
   return (
     <span className="oba-logo">
-      <svg className="oba-logo__mark" width="36" height="36" viewBox="0 0 36 36" role="img" aria-label="Zendaro logo">
-        <rect width="36" height="36" rx="10" fill="var(--zd-text)" />
-        <path d="M18 7.5c2.6 3 4.2 5.4 4.2 7.7a4.2 4.2 0 0 1-8.4 0c0-2.3 1.6-4.7 4.2-7.7z" fill="#f4a340" />
-        <rect x="13.5" y="20.5" width="9" height="9" rx="2" fill="var(--zd-canvas)" />
-      </svg>
+      <img className="oba-logo__mark" src={logoUrl} width={36} height={36} alt="" />
       <span className="oba-logo__word">Zendaro</span>
     </span>
   );
