@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Smoke tests of the real desktop program in the X server and session bus it is started in."""
 import argparse
+import atexit
 import ctypes
 import json
 import os
@@ -14,6 +15,8 @@ import traceback
 
 STORE_READY = "✓ Database initialized successfully"
 HERE = os.path.dirname(os.path.abspath(__file__))
+KEYCHAIN_SERVICE = "app.zendaro.Zendaro"
+KEYCHAIN_ACCOUNT = "supabase-refresh-token"
 
 
 class X:
@@ -147,6 +150,88 @@ class TrayMenu:
                    GLib.Variant("(isvu)", (item_id, "clicked", GLib.Variant("i", 0), 0)))
 
 
+class Keyring:
+    """A gnome-keyring of the instance's own, on the session bus, holding the app's one item."""
+
+    def __init__(self, env):
+        self.env = env
+        self.proc = None
+
+    def start(self):
+        self.proc = subprocess.Popen(["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
+                                     env=self.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        # The throw-away unlock password, then end of input.
+        self.proc.stdin.write(b"zendaro-smoke-keyring")
+        self.proc.stdin.close()
+        atexit.register(self.stop)
+        from gi.repository import Gio
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+        def owned():
+            reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "NameHasOwner", _variant("(s)", ("org.freedesktop.secrets",)), None, 0, 3000, None)
+            return reply.unpack()[0]
+        assert wait_for(owned, 10), "the keyring daemon did not come up"
+
+    def _secret(self):
+        import gi
+        gi.require_version("Secret", "1")
+        from gi.repository import Secret
+        schema = Secret.Schema.new("org.freedesktop.Secret.Generic", Secret.SchemaFlags.DONT_MATCH_NAME,
+                                   {"service": Secret.SchemaAttributeType.STRING,
+                                    "account": Secret.SchemaAttributeType.STRING})
+        return Secret, schema, {"service": KEYCHAIN_SERVICE, "account": KEYCHAIN_ACCOUNT}
+
+    def store(self, token):
+        Secret, schema, attributes = self._secret()
+        assert Secret.password_store_sync(schema, attributes, Secret.COLLECTION_DEFAULT, "Zendaro", token, None)
+
+    def clear(self):
+        Secret, schema, attributes = self._secret()
+        Secret.password_clear_sync(schema, attributes, None)
+
+    def lookup(self):
+        Secret, schema, attributes = self._secret()
+        return Secret.password_lookup_sync(schema, attributes, None)
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def _variant(kind, value):
+    from gi.repository import GLib
+    return GLib.Variant(kind, value)
+
+
+def hosted_fixture_token():
+    """A confirmed user of the running stand-in, signed in once: its refresh token. None without one."""
+    import urllib.request
+    url = os.environ.get("ZENDARO_HOSTED_URL")
+    key_file = os.environ.get("ZENDARO_HOSTED_SECRET_KEY_FILE")
+    publishable = os.environ.get("ZENDARO_HOSTED_PUBLISHABLE_KEY")
+    if not (url and key_file and publishable):
+        return None
+    with open(key_file) as f:
+        secret = f.read().strip()
+
+    def post(path, body, key):
+        request = urllib.request.Request(url + path, data=json.dumps(body).encode(), method="POST",
+                                         headers={"apikey": key, "content-type": "application/json"})
+        with urllib.request.urlopen(request, timeout=20) as answer:
+            return json.loads(answer.read() or b"null")
+    email = f"desktop-{os.getpid()}-{int(time.time() * 1000)}@example.com"
+    post("/__dev/users", {"email": email, "password": "correct horse 1"}, secret)
+    session = post("/auth/v1/token?grant_type=password", {"email": email, "password": "correct horse 1"}, publishable)
+    return session["refresh_token"]
+
+
 def wait_for(check, timeout, step=0.1):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -276,6 +361,10 @@ def main():
     suite = Suite(args.out)
     first = Instance(args.program, work, "first")
     state = {}
+    # One unlocked keyring for the whole session, started before any program could have the bus
+    # start one of its own; it stays empty but for the case that stores a token.
+    keyring = Keyring(Instance(args.program, work, "keyring-daemon").env)
+    keyring.start()
 
     def starts_with_the_main_window():
         first.start()
@@ -391,7 +480,30 @@ def main():
     finally:
         first.stop()
     suite.case("a corrupt zendaro.db ends with the start-up dialog and status 1", corrupt_store_fails_with_the_dialog)
-    for name in ("first", "corrupt"):
+
+    def keyring_token_restores_and_links():
+        token = hosted_fixture_token()
+        if token is None:
+            print("  no hosted stand-in in this run")
+            return "skip"
+        signed = Instance(args.program, work, "keyring")
+        try:
+            keyring.store(token)
+            signed.start()
+            assert wait_for(lambda: "[AUTH_LINK]" in signed.stdout(), 60), \
+                f"no link; stdout: {signed.stdout()[-2000:]}; stderr: {signed.stderr()[-2000:]}"
+            rotated = wait_for(lambda: (lambda now: now if now and now != token else None)(keyring.lookup()), 30)
+            assert rotated, "the keyring still holds the old token"
+            assert token not in signed.stdout() + signed.stderr(), "a token reached the program's output"
+            assert rotated not in signed.stdout() + signed.stderr(), "a token reached the program's output"
+        finally:
+            signed.stop()
+            keyring.clear()
+
+    suite.case("a refresh token in the keyring restores the session and links it, and the keyring gets the new one",
+               keyring_token_restores_and_links)
+    keyring.stop()
+    for name in ("first", "corrupt", "keyring"):
         for stream in ("stdout.txt", "stderr.txt"):
             path = os.path.join(work, name, stream)
             if os.path.exists(path):

@@ -63,6 +63,12 @@ export function limitedFetch(base: typeof fetch, limitMs = AUTH_REQUEST_LIMIT_MS
   };
 }
 
+// randomUUID exists only in secure contexts; getRandomValues everywhere.
+function pageKey(): string {
+  const bytes = crypto.getRandomValues(new Uint8Array(16));
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
 export interface ClientOptions {
   fetch?: typeof fetch;
 }
@@ -79,7 +85,7 @@ export async function createAppClient(config: BuildConfig, options: ClientOption
       storage: store,
       // The library shares auth events, sessions included, with every page of the origin that uses
       // the same key; the three windows share one origin, and the session stays in this page.
-      storageKey: `sb-zendaro-${crypto.randomUUID()}`,
+      storageKey: `sb-zendaro-${pageKey()}`,
     },
     global: { fetch: limitedFetch(options.fetch ?? ((input, init) => fetch(input, init))) },
   });

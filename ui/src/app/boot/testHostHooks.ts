@@ -7,5 +7,6 @@ export const TEST_HOST_HOOKS = '__zendaroTestHost';
 
 export function exposeTestHostHooks(target: object = window): void {
   if (!isTestHost() || TEST_HOST_HOOKS in target) return;
-  Object.defineProperty(target, TEST_HOST_HOOKS, { value: Object.freeze({ setThemePreference }) });
+  const oauthLandingHtml = async () => (await import('../../services/oauthLanding')).buildOAuthLandingHtml();
+  Object.defineProperty(target, TEST_HOST_HOOKS, { value: Object.freeze({ setThemePreference, oauthLandingHtml }) });
 }
