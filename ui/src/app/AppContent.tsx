@@ -25,25 +25,28 @@ export interface AppContentProps {
 /** Until the start-up routing lands: the account screens for a signed-out person, a card after. */
 const ACCOUNT_SCREEN = 'authentication-0-0';
 
+type MainMode = 'pending' | 'account' | 'signed-in' | 'tracking';
+
 function MainWindow({ platform }: { platform: PlatformKind }) {
   const { loading, user, signOut } = useAuth();
   const [screen, setScreen] = useState('tracking');
-  const [signedInHere, setSignedInHere] = useState(false);
+  const [mode, setMode] = useState<MainMode>('pending');
   const [signingOut, setSigningOut] = useState(false);
   const [reconsentShowing] = useState(false);
-  const gateResolved = !loading;
+  const gateResolved = !loading && mode !== 'pending';
   const confirmed = user !== null && Boolean(user.email_confirmed_at);
-  const showAccount = gateResolved && !confirmed;
-  const showCard = gateResolved && confirmed && signedInHere;
   const systemScreen = screen !== 'tracking' || reconsentShowing;
 
+  // A session found at start-up goes straight to tracking; one made on the account screens
+  // waits for the screens to finish, so the frame never flashes the tracking screen between.
   useEffect(() => {
-    if (!gateResolved) return;
-    if (showAccount || showCard) setScreen(ACCOUNT_SCREEN);
-  }, [gateResolved, showAccount, showCard]);
+    if (loading) return;
+    if (!confirmed) setMode('account');
+    else setMode((current) => (current === 'pending' ? 'tracking' : current));
+  }, [loading, confirmed]);
   useEffect(() => {
-    if (!user) setSignedInHere(false);
-  }, [user]);
+    if (mode === 'account' || mode === 'signed-in') setScreen(ACCOUNT_SCREEN);
+  }, [mode]);
 
   useEffect(() => {
     if (gateResolved) document.documentElement.classList.remove('zendaro-launching');
@@ -56,16 +59,16 @@ function MainWindow({ platform }: { platform: PlatformKind }) {
   });
 
   if (!gateResolved) return null;
-  if (showAccount) {
+  if (mode === 'account') {
     return (
       <AccountScreenHost
         key={user?.id ?? 'signed-out'}
         initialEmail={user?.email ?? ''}
-        onAuthenticated={() => setSignedInHere(true)}
+        onAuthenticated={() => setMode('signed-in')}
       />
     );
   }
-  if (showCard) {
+  if (mode === 'signed-in') {
     const onSignOut = () => {
       setSigningOut(true);
       signOut()
