@@ -7,6 +7,7 @@
 #include "platform/linux/global_shortcut.hpp"
 #include "platform/linux/input_sampler.hpp"
 #include "platform/linux/keychain.hpp"
+#include "platform/linux/oauth_listener.hpp"
 #include "platform/linux/tray.hpp"
 #include "platform/linux/window_manager.hpp"
 #include "services/app_quit.hpp"
@@ -39,6 +40,7 @@ void DesktopHost::add_plugins(AppContext& app) {
   app.manage<platform::AppLifecycle>(lifecycle_);
   app.manage<platform::InputSampler>(std::make_shared<platform::X11InputSampler>());
   app.manage(std::make_shared<SessionKeychain>(platform::make_secret_service_keychain()));
+  app.manage<platform::OAuthListener>(std::make_shared<platform::SoupOAuthListener>());
   app.manage<platform::GlobalShortcut>(std::make_shared<platform::KeybinderShortcut>());
   auto cache = platform::app_cache_folder();
   app.manage<platform::Tray>(

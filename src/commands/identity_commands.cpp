@@ -1,5 +1,6 @@
 #include "commands/identity_commands.hpp"
 
+#include "commands/main_window_only.hpp"
 #include "commands/profile_access.hpp"
 #include "lib/app_context.hpp"
 #include "registry/registry.hpp"
@@ -55,6 +56,7 @@ Outcome link_status_answer(const LinkStatus& status) {
 }
 
 Outcome link_auth_user(CommandContext& context, const LinkRequest& request) {
+  if (auto refused = refuse_outside_main_window(context, "link_auth_user")) return std::unexpected(std::move(*refused));
   return with_store(context, "link auth", [&request](db::ProfileStore& store) -> Outcome {
     return link_status_answer(link_auth_user_blocking(store, request));
   });

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "commands/main_window_only.hpp"
 #include "lib/app_context.hpp"
 #include "services/keychain.hpp"
 #include "util/task_pool.hpp"
@@ -27,6 +28,7 @@ std::expected<T, std::string> on_blocking_pool(CommandContext& context, std::str
 }  // namespace
 
 Outcome session_store(CommandContext& context, const std::string& refresh_token) {
+  if (auto refused = refuse_outside_main_window(context, "session_store")) return std::unexpected(std::move(*refused));
   // Unicode White_Space, not only ASCII: a token pasted with a no-break space around it must not
   // be stored with it.
   std::string token(text::trim_white_space(refresh_token, text::HighByte::Stray));
@@ -41,6 +43,7 @@ Outcome session_store(CommandContext& context, const std::string& refresh_token)
 }
 
 Outcome session_load(CommandContext& context) {
+  if (auto refused = refuse_outside_main_window(context, "session_load")) return std::unexpected(std::move(*refused));
   auto keychain = keychain_of(context);
   if (!keychain) return std::unexpected(std::string(kNoKeychain));
   auto loaded = on_blocking_pool<std::optional<std::string>>(context, kKeychainLoadLabel,
@@ -50,6 +53,7 @@ Outcome session_load(CommandContext& context) {
   return nlohmann::ordered_json(std::move(**loaded));
 }
 
+// Open to every window: signing out anywhere must be able to forget the token.
 Outcome session_clear(CommandContext& context) {
   auto keychain = keychain_of(context);
   if (!keychain) return std::unexpected(std::string(kNoKeychain));

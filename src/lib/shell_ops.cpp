@@ -4,9 +4,12 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <vector>
 #include <utility>
 
 #include "lib/app_context.hpp"
+#include "lib/oauth_redirects.hpp"
 #include "platform/url_opener.hpp"
 #include "platform/window_manager.hpp"
 #include "util/json_fields.hpp"
@@ -54,6 +57,31 @@ class OpArgs {
   std::string required_text(const char* key) {
     if (!has(key)) return missing(key), std::string();
     return text(key, "");
+  }
+  // A TCP port, 1-65535.
+  std::uint16_t port(const char* key) {
+    const json* v = find(key);
+    if (!v) return missing(key), 0;
+    if (!v->is_number_integer() || v->get<std::int64_t>() < 1 || v->get<std::int64_t>() > 65535) {
+      return wrong(key, "a port number (1-65535)"), 0;
+    }
+    return static_cast<std::uint16_t>(v->get<std::int64_t>());
+  }
+  // A non-empty list of TCP ports, in the order they are to be tried.
+  std::vector<std::uint16_t> ports(const char* key) {
+    const json* v = find(key);
+    if (!v) return missing(key), std::vector<std::uint16_t>{};
+    std::vector<std::uint16_t> out;
+    if (v->is_array()) {
+      for (const auto& item : *v) {
+        if (!item.is_number_integer() || item.get<std::int64_t>() < 1 || item.get<std::int64_t>() > 65535) break;
+        out.push_back(static_cast<std::uint16_t>(item.get<std::int64_t>()));
+      }
+    }
+    if (!v->is_array() || v->empty() || out.size() != v->size()) {
+      return wrong(key, "a list of port numbers (1-65535)"), std::vector<std::uint16_t>{};
+    }
+    return out;
   }
   std::optional<platform::Rgba> color(const char* key) {
     const json* v = find(key);
@@ -192,10 +220,35 @@ const std::map<std::string, bool platform::WindowState::*, std::less<>>& queries
   };
   return fields;
 }
+
+// The sign-in listener belongs to the calling window: a page names no other window here.
+std::optional<Answer> run_oauth_op(AppContext& app, const std::string& caller_label, const std::string& op,
+                                   OpArgs& a) {
+  if (op != "oauth.listen" && op != "oauth.cancel") return std::nullopt;
+  auto redirects = app.state<OAuthRedirects>();
+  if (op == "oauth.listen") {
+    auto ports = a.ports("ports");
+    auto body = a.required_text("body");
+    if (a.failed()) return std::unexpected(a.error());
+    if (!redirects) return std::unexpected(fmt::format("Shell operation {} is not available", op));
+    auto bound = redirects->listen(caller_label, ports, std::move(body));
+    if (!bound) return std::unexpected(bound.error());
+    return ordered_json{{"port", *bound}};
+  }
+  const std::uint16_t port = a.port("port");
+  if (a.failed()) return std::unexpected(a.error());
+  if (!redirects) return std::unexpected(fmt::format("Shell operation {} is not available", op));
+  redirects->cancel(caller_label, port);
+  return ordered_json(nullptr);
+}
 }  // namespace
 
 Answer run_shell_op(AppContext& app, const std::string& caller_label, const std::string& op,
                     const json& message) {
+  {
+    OpArgs a(op, message);
+    if (auto answered = run_oauth_op(app, caller_label, op, a)) return std::move(*answered);
+  }
   auto windows = app.state<platform::WindowManager>();
   if (!windows) return std::unexpected(fmt::format("Shell operation {} is not available", op));
   auto& w = *windows;

@@ -29,6 +29,8 @@ class AppContext;
 //   setZoom {zoom}
 // window.geometry -> {x, y, width, height, scaleFactor}; window.monitor -> Monitor | null;
 // monitors -> [Monitor]; cursorPosition -> {x, y}; url.open {url}
+// oauth.listen {ports, body} -> {port}; oauth.cancel {port}: the calling window's sign-in
+//   listener (one per window); its redirects reach that window alone as "oauth:redirect".
 // Monitor: {name, x, y, width, height, workArea {x, y, width, height}, scaleFactor, primary}.
 std::expected<nlohmann::ordered_json, std::string> run_shell_op(AppContext& app, const std::string& caller_label,
                                                                 const std::string& op, const nlohmann::json& message);

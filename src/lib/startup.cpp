@@ -6,6 +6,7 @@
 #include "lib/app_context.hpp"
 #include "lib/bridge.hpp"
 #include "lib/main_window.hpp"
+#include "lib/oauth_redirects.hpp"
 #include "lib/shared_state.hpp"
 #include "lib/shell_ops.hpp"
 #include "lib/static_config.hpp"
@@ -13,6 +14,7 @@
 #include "platform/app_lifecycle.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/global_shortcut.hpp"
+#include "platform/oauth_listener.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/window_manager.hpp"
 #include "services/quick_actions.hpp"
@@ -57,6 +59,9 @@ int run(StartupHost& host, StartupOptions options) {
     if (auto windows = app.state<platform::WindowManager>()) restore_main_window(*windows);
   });
   host.add_plugins(app);
+  if (auto listener = app.state<platform::OAuthListener>()) {
+    app.manage(std::make_shared<OAuthRedirects>(std::move(listener), app.events()));
+  }
   register_shared_state(app);
   // The shortcut port of the plug-ins hears presses from here on: they need the shared state.
   if (auto shortcut = app.state<platform::GlobalShortcut>()) {
@@ -86,7 +91,11 @@ int run(StartupHost& host, StartupOptions options) {
   if (auto windows = app.state<platform::WindowManager>()) {
     // Handles the web side keeps for a window learn here that it is gone.
     windows->on_window_closed([&app](const std::string& label, const std::string&) {
+      if (auto redirects = app.state<OAuthRedirects>()) redirects->window_closed(label);
       app.events().emit(kWindowDestroyedEvent, nlohmann::json{{"label", label}});
+    });
+    windows->on_focus_changed([&app](const std::string& label, bool focused) {
+      app.events().emit(kWindowFocusChangedEvent, nlohmann::json{{"focused", focused}}, label);
     });
   }
 

@@ -22,6 +22,8 @@ class SingleInstance;
 inline constexpr const char* kStoreReadyLine = "✓ Database initialized successfully";
 inline constexpr const char* kStartupDialogTitle = "Zendaro couldn't start";
 inline constexpr const char* kWindowDestroyedEvent = "window:destroyed";
+// Sent to the window itself when it gains or loses the keyboard focus: {focused}.
+inline constexpr const char* kWindowFocusChangedEvent = "window:focus-changed";
 
 // "Failed to initialize database: {}" around the store error's display text.
 std::string store_failure_text(const Error& error);

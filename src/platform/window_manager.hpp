@@ -124,6 +124,7 @@ class WindowManager {
   // Answers true when the close must be prevented.
   using CloseHandler = std::function<bool()>;
   using WindowListener = std::function<void(const std::string& label, const std::string& url)>;
+  using FocusListener = std::function<void(const std::string& label, bool focused)>;
 
   virtual ~WindowManager() = default;
 
@@ -152,6 +153,8 @@ class WindowManager {
   // Told after a window was created or has gone.
   virtual void on_window_opened(WindowListener listener) = 0;
   virtual void on_window_closed(WindowListener listener) = 0;
+  // Told when a window gains or loses the keyboard focus.
+  virtual void on_focus_changed(FocusListener listener) = 0;
 
   virtual std::vector<MonitorInfo> monitors() const = 0;
   virtual std::optional<MonitorInfo> primary_monitor() const = 0;

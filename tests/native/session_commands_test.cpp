@@ -3,6 +3,7 @@
 #include <chrono>
 #include <future>
 
+#include "commands/identity_commands.hpp"
 #include "commands/session_commands.hpp"
 #include "lib/app_context.hpp"
 #include "platform/fake/keychain.hpp"
@@ -30,10 +31,10 @@ struct SessionCommandsTest : ::testing::Test {
     app.manage(std::make_shared<SessionKeychain>(fake, std::string(kKeychainService), limit));
   }
 
-  Outcome call(std::string_view name, const json& args = json::object()) {
+  Outcome call(std::string_view name, const json& args = json::object(), const std::string& window = "main") {
     std::promise<Outcome> answer;
     auto future = answer.get_future();
-    const bool registered = app.registry().invoke(name, args, CommandContext{"main", &app},
+    const bool registered = app.registry().invoke(name, args, CommandContext{window, &app},
                                                   [&answer](Outcome o) { answer.set_value(std::move(o)); });
     EXPECT_TRUE(registered) << name;
     return future.get();
@@ -157,4 +158,36 @@ TEST_F(SessionCommandsTest, WithoutAKeychainTheCommandsSayEntryFailed) {
   EXPECT_EQ(call("session_store", {{"refreshToken", "tok"}}).error(),
             "keychain entry failed: no keychain is available");
   EXPECT_EQ(call("session_clear").error(), "keychain entry failed: no keychain is available");
+}
+
+TEST_F(SessionCommandsTest, OnlyTheMainWindowReadsOrWritesTheTokenOrLinks) {
+  use_keychain();
+  ASSERT_TRUE(register_identity_commands(app.registry()));
+  ASSERT_EQ(call("session_store", {{"refreshToken", "rt-main"}}).value(), json(nullptr));
+  const struct {
+    const char* command;
+    json args;
+  } refused[] = {
+      {"session_store", {{"refreshToken", "rt-other"}}},
+      {"session_load", json::object()},
+      {"link_auth_user", {{"authUserId", "3f0c8a9e-0000-4000-8000-000000000001"}}},
+  };
+  for (const char* window : {"dashboard", "mini", ""}) {
+    for (const auto& c : refused) {
+      EXPECT_EQ(call(c.command, c.args, window).error(), std::string(c.command) + " is only available to the main window")
+          << c.command << " from '" << window << "'";
+    }
+  }
+  EXPECT_EQ(stored(), "rt-main");
+
+  // Signing out from any window may still forget the token and the cached identity; the store
+  // answers these, never the window rule.
+  for (const char* command : {"clear_identity_cache", "unlink_auth_user"}) {
+    auto answer = call(command, json::object(), "dashboard");
+    if (!answer) {
+      EXPECT_EQ(answer.error().find("only available to the main window"), std::string::npos) << command;
+    }
+  }
+  EXPECT_EQ(call("session_clear", json::object(), "dashboard").value(), json(nullptr));
+  EXPECT_EQ(stored(), std::nullopt);
 }

@@ -172,7 +172,7 @@ TEST_F(ShellOpsTest, MonitorsCursorAndUrlOpener) {
 TEST(UrlPolicyTest, OnlyWebAndMailAddressesLeaveTheApp) {
   for (const char* url : {"https://a.b/c", "HTTP://a.b", "mailto:team@zendaro.app"}) EXPECT_TRUE(platform::is_openable_url(url)) << url;
   for (const char* url : {"", "tel:123", "file:///etc", "javascript:x", "mailto:", "https:x", "zendaro://app/",
-                          "smb://host/share", "https://a.b/\n"}) {
+                          "smb://host/share", "https://a.b/\n", "data:text/html,<script>x</script>", "DATA:,x"}) {
     EXPECT_FALSE(platform::is_openable_url(url)) << url;
   }
 }

@@ -5,6 +5,7 @@
 #include "lib/app_context.hpp"
 #include "lib/bridge.hpp"
 #include "lib/main_window.hpp"
+#include "lib/shell_ops.hpp"
 #include "lib/startup.hpp"
 #include "lib/static_config.hpp"
 #include "platform/fake/app_lifecycle.hpp"
@@ -12,6 +13,7 @@
 #include "platform/fake/embedded_files.hpp"
 #include "platform/fake/single_instance.hpp"
 #include "platform/fake/window_manager.hpp"
+#include "platform/oauth_listener.hpp"
 #include "util/clock.hpp"
 #include "util/log.hpp"
 
@@ -27,6 +29,21 @@ using nlohmann::json;
 
 namespace {
 
+// Keeps what it was asked to start and stop; binds nothing.
+class RecordingOAuthListener final : public platform::OAuthListener {
+ public:
+  std::expected<std::uint16_t, std::string> start(const std::vector<std::uint16_t>& ports, std::string,
+                                                  Redirect on_redirect) override {
+    started.push_back(ports.front());
+    redirect = std::move(on_redirect);
+    return ports.front();
+  }
+  void stop(std::uint16_t port) override { stopped.push_back(port); }
+
+  std::vector<std::uint16_t> started, stopped;
+  Redirect redirect;
+};
+
 // The test host's side of run(): fake ports, a hand-drained main thread, and a hook that runs
 // while the loop "runs".
 class FakeHost final : public StartupHost {
@@ -41,6 +58,8 @@ class FakeHost final : public StartupHost {
   const platform::EmbeddedFiles& embedded_files() override { return files_; }
   void add_plugins(AppContext& app) override {
     plugins_added = true;
+    context = &app;
+    app.manage<platform::OAuthListener>(oauth);
     app.manage<platform::Dialogs>(dialog_log);
     app.manage<platform::AppLifecycle>(lifecycle);
   }
@@ -66,6 +85,8 @@ class FakeHost final : public StartupHost {
   std::shared_ptr<platform::FakeDialogs> dialog_log = std::make_shared<platform::FakeDialogs>();
   std::shared_ptr<platform::FakeLifecycle> lifecycle = std::make_shared<platform::FakeLifecycle>();
   std::shared_ptr<platform::FakeWindowManager> windows = std::make_shared<platform::FakeWindowManager>();
+  std::shared_ptr<RecordingOAuthListener> oauth = std::make_shared<RecordingOAuthListener>();
+  AppContext* context = nullptr;
   std::function<void(FakeHost&)> while_running;
   bool plugins_added = false;
   bool built = false;
@@ -165,6 +186,38 @@ TEST(StartupTest, ALaterLaunchRestoresTheHiddenMainWindow) {
   EXPECT_TRUE(after->visible);
   EXPECT_FALSE(after->minimized);
   EXPECT_TRUE(after->focused);
+}
+
+TEST(StartupTest, WindowsHearTheirOwnFocusAndTheirSignInListenerEndsWithThem) {
+  FakeHost host;
+  std::vector<std::pair<std::string, json>> heard;
+  host.while_running = [&](FakeHost& h) {
+    AppContext& app = *h.context;
+    ASSERT_TRUE(h.windows->create(labelled("dashboard")));
+    for (const char* label : {"main", "dashboard"}) {
+      app.events().attach_window(label, [&heard, label](const std::string& event, const nlohmann::ordered_json& payload) {
+        heard.emplace_back(std::string(label) + " " + event, json(payload));
+      });
+      app.events().listen(label, "window:focus-changed");
+      app.events().listen(label, "oauth:redirect");
+    }
+    ASSERT_TRUE(h.windows->set_focused("main", false));
+    h.main_.drain();
+    EXPECT_EQ(heard, (std::vector<std::pair<std::string, json>>{{"main window:focus-changed", {{"focused", false}}}}));
+
+    const json listen{{"kind", "shell"}, {"op", "oauth.listen"}, {"ports", {17866, 17867}}, {"body", "<p>ok</p>"}};
+    ASSERT_EQ(run_shell_op(app, "dashboard", "oauth.listen", listen).value(), (json{{"port", 17866}}));
+    h.oauth->redirect(17866, "http://localhost:17866/?code=c");
+    h.main_.drain();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1], (std::pair<std::string, json>{"dashboard oauth:redirect",
+                                                      {{"port", 17866}, {"url", "http://localhost:17866/?code=c"}}}));
+
+    ASSERT_TRUE(h.windows->destroy("dashboard"));
+    EXPECT_EQ(h.oauth->stopped, std::vector<std::uint16_t>{17866});
+  };
+  EXPECT_EQ(run(host), 0);
+  EXPECT_EQ(host.oauth->started, std::vector<std::uint16_t>{17866});
 }
 
 TEST(StartupTest, ConfigurationWithoutTheWebAppIsFatal) {

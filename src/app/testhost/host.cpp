@@ -12,11 +12,13 @@
 
 #include "app/testhost/clock_control.hpp"
 #include "app/testhost/quick_actions_control.hpp"
+#include "app/testhost/signin_control.hpp"
 #include "lib/app_context.hpp"
 #include "platform/embedded_files.hpp"
 #include "platform/fake/input_sampler.hpp"
 #include "platform/fake/keychain.hpp"
 #include "platform/fake/url_opener.hpp"
+#include "platform/linux/oauth_listener.hpp"
 #include "services/keychain.hpp"
 #include "services/quick_actions.hpp"
 #include "util/json_fields.hpp"
@@ -134,11 +136,13 @@ TestHost::~TestHost() {
 }
 
 void TestHost::add_plugins(AppContext& app) {
-  app.manage<platform::UrlOpener>(std::make_shared<platform::FakeUrlOpener>());
+  app.manage<platform::UrlOpener>(urls_);
   app.manage<platform::Dialogs>(dialogs_);
   app.manage<platform::AppLifecycle>(lifecycle_);
   app.manage<platform::InputSampler>(std::make_shared<platform::FakeInputSampler>());
-  app.manage(std::make_shared<SessionKeychain>(std::make_shared<platform::MemoryKeychain>()));
+  app.manage(std::make_shared<SessionKeychain>(keychain_));
+  // The real listener: a test's browser signs in against it as a person's would.
+  app.manage<platform::OAuthListener>(std::make_shared<platform::SoupOAuthListener>());
   app.manage<platform::GlobalShortcut>(shortcut_);
   app.manage<platform::Tray>(tray_);
 }
@@ -495,6 +499,7 @@ std::expected<json, std::string> TestHost::control_op(const std::string& op, con
   }
   if (op == "notifications.list") return json::array();
   if (auto answered = handle_quick_actions_control(op, args, *tray_, *shortcut_)) return *answered;
+  if (auto answered = handle_signin_control(op, args, {*urls_, *keychain_, *windows_})) return *answered;
   if (op == "app.quit") {
     // After this reply has gone out.
     executor_.post([this] { lifecycle_->quit(0); });

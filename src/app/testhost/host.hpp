@@ -12,8 +12,10 @@
 #include "platform/fake/app_lifecycle.hpp"
 #include "platform/fake/dialogs.hpp"
 #include "platform/fake/global_shortcut.hpp"
+#include "platform/fake/keychain.hpp"
 #include "platform/fake/single_instance.hpp"
 #include "platform/fake/tray.hpp"
+#include "platform/fake/url_opener.hpp"
 #include "platform/fake/window_manager.hpp"
 #include "util/clock.hpp"
 
@@ -74,6 +76,8 @@ class TestHost final : public StartupHost {
   std::shared_ptr<platform::FakeLifecycle> lifecycle_ = std::make_shared<platform::FakeLifecycle>();
   std::shared_ptr<platform::FakeTray> tray_ = std::make_shared<platform::FakeTray>();
   std::shared_ptr<platform::FakeGlobalShortcut> shortcut_ = std::make_shared<platform::FakeGlobalShortcut>();
+  std::shared_ptr<platform::FakeUrlOpener> urls_ = std::make_shared<platform::FakeUrlOpener>();
+  std::shared_ptr<platform::MemoryKeychain> keychain_ = std::make_shared<platform::MemoryKeychain>();
   AppContext* app_ = nullptr;
   // The bridge, through the port both transports call.
   platform::PageChannel* bridge_ = nullptr;

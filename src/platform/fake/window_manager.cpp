@@ -165,6 +165,16 @@ void FakeWindowManager::set_close_handler(const std::string& label, CloseHandler
 
 void FakeWindowManager::on_window_opened(WindowListener listener) { opened_.push_back(std::move(listener)); }
 void FakeWindowManager::on_window_closed(WindowListener listener) { closed_.push_back(std::move(listener)); }
+void FakeWindowManager::on_focus_changed(FocusListener listener) { focus_.push_back(std::move(listener)); }
+
+Status FakeWindowManager::set_focused(const std::string& label, bool focused) {
+  auto changed = with_window(label, [focused](Window& w) {
+    w.state.focused = focused;
+  });
+  if (!changed) return changed;
+  for (const auto& listener : focus_) listener(label, focused);
+  return {};
+}
 
 std::vector<MonitorInfo> FakeWindowManager::monitors() const { return monitors_; }
 

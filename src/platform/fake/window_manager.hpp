@@ -34,6 +34,7 @@ class FakeWindowManager final : public WindowManager {
   void set_close_handler(const std::string& label, CloseHandler handler) override;
   void on_window_opened(WindowListener listener) override;
   void on_window_closed(WindowListener listener) override;
+  void on_focus_changed(FocusListener listener) override;
 
   std::vector<MonitorInfo> monitors() const override;
   std::optional<MonitorInfo> primary_monitor() const override;
@@ -47,6 +48,9 @@ class FakeWindowManager final : public WindowManager {
   void set_cursor(std::optional<LogicalPoint> cursor) { cursor_ = cursor; }
   std::optional<Rgba> background(const std::string& label) const;
   std::optional<Rgba> webview_background(const std::string& label) const;
+  // What the person does outside the app: the window gains or loses the focus, and the focus
+  // listeners hear of it. Nothing else of the fake moves the focus while it tells anyone.
+  Status set_focused(const std::string& label, bool focused);
   // Makes every later call for this window fail, as a window the system no longer answers for.
   void break_window(const std::string& label) { broken_.insert_or_assign(label, true); }
 
@@ -76,6 +80,7 @@ class FakeWindowManager final : public WindowManager {
   std::map<std::string, bool> broken_;
   std::vector<WindowListener> opened_;
   std::vector<WindowListener> closed_;
+  std::vector<FocusListener> focus_;
   std::vector<MonitorInfo> monitors_;
   std::optional<LogicalPoint> cursor_;
   std::string origin_ = "zendaro://app";

@@ -175,6 +175,8 @@ Status GtkWindowManager::create(const WindowOptions& o) {
   g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), &w);
   g_signal_connect(w.window, "window-state-event", G_CALLBACK(on_window_state), &w);
   g_signal_connect(w.window, "realize", G_CALLBACK(on_realize), &w);
+  g_signal_connect(w.window, "focus-in-event", G_CALLBACK(on_focus), &w);
+  g_signal_connect(w.window, "focus-out-event", G_CALLBACK(on_focus), &w);
 
   if (!first_view_) first_view_ = w.view;
   windows_.emplace(o.label, std::move(record));
@@ -464,6 +466,16 @@ void GtkWindowManager::set_close_handler(const std::string& label, CloseHandler 
 
 void GtkWindowManager::on_window_opened(WindowListener listener) { opened_.push_back(std::move(listener)); }
 void GtkWindowManager::on_window_closed(WindowListener listener) { closed_.push_back(std::move(listener)); }
+void GtkWindowManager::on_focus_changed(FocusListener listener) { focus_.push_back(std::move(listener)); }
+
+gboolean GtkWindowManager::on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  const bool focused = event->in != 0;
+  // The listeners may close windows: they work on a copy of the label.
+  const std::string label = w->label;
+  for (const auto& listener : w->owner->focus_) listener(label, focused);
+  return FALSE;
+}
 
 std::vector<MonitorInfo> GtkWindowManager::monitors() const {
   std::vector<MonitorInfo> out;

@@ -51,6 +51,7 @@ class GtkWindowManager final : public WindowManager {
   void set_close_handler(const std::string& label, CloseHandler handler) override;
   void on_window_opened(WindowListener listener) override;
   void on_window_closed(WindowListener listener) override;
+  void on_focus_changed(FocusListener listener) override;
 
   std::vector<MonitorInfo> monitors() const override;
   std::optional<MonitorInfo> primary_monitor() const override;
@@ -79,6 +80,7 @@ class GtkWindowManager final : public WindowManager {
   static void on_destroy(GtkWidget*, gpointer data);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data);
   static void on_realize(GtkWidget*, gpointer data);
+  static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data);
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data);
 
   WebKitWebContext* context_;
@@ -89,6 +91,7 @@ class GtkWindowManager final : public WindowManager {
   WebKitWebView* first_view_ = nullptr;
   std::vector<WindowListener> opened_;
   std::vector<WindowListener> closed_;
+  std::vector<FocusListener> focus_;
   // Replies posted from other threads find out through this whether the manager still exists.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

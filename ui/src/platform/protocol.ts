@@ -120,6 +120,7 @@ export interface ShellOps {
   monitors: { args: Record<string, never>; result: Monitor[] };
   cursorPosition: { args: Record<string, never>; result: Point };
   'url.open': { args: { url: string }; result: null };
+  /** The calling window's sign-in listener on 127.0.0.1: the first free port, answered with body. */
   'oauth.listen': { args: { ports: number[]; body: string }; result: { port: number } };
   'oauth.cancel': { args: { port: number }; result: null };
 }
