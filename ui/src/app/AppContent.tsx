@@ -62,7 +62,6 @@ function MainWindow({ platform }: { platform: PlatformKind }) {
   if (mode === 'account') {
     return (
       <AccountScreenHost
-        key={user?.id ?? 'signed-out'}
         initialEmail={user?.email ?? ''}
         onAuthenticated={() => setMode('signed-in')}
       />

@@ -45,11 +45,11 @@ describe('the main window until start-up routing', () => {
     await settle();
     expect(container.querySelector('[data-auth-step]')?.getAttribute('data-auth-step')).toBe('verify');
     fireEvent.change(screen.getByLabelText('Verification code'), { target: { value: '123456' } });
-    // The verification confirms the user before the screens report success.
+    fireEvent.click(screen.getByRole('button', { name: 'Verify email' }));
+    // The verification confirms the user before the screens report success; the screens stay put.
     auth.value = authWith({ user: user('new@b.io', true), isAuthenticated: true });
     rerender(<AppContent platform="linux" config={config} view="main" />);
     expect(container.querySelector('[data-auth-step]')).not.toBeNull();
-    fireEvent.click(screen.getByRole('button', { name: 'Verify email' }));
     await settle();
     expect(container.querySelector('.signed-in-card__email')?.textContent).toBe('new@b.io');
     fireEvent.click(screen.getByRole('button', { name: 'Sign out' }));
