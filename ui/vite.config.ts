@@ -8,6 +8,7 @@ import { defineConfig } from 'vite';
 const DEV_BACKEND_URL = 'http://127.0.0.1:54321';
 const DEV_PUBLISHABLE_KEY = 'sb_publishable_ZendaroLocalStandinDevelopment1';
 const DEFAULT_DOWNLOADS_URL = 'https://zendaro.app/downloads';
+const DEFAULT_SITE_URL = 'https://zendaro.app';
 
 const setting = (name: string, fallback: string) => process.env[name] ?? fallback;
 const pkg = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as { version: string };
@@ -15,6 +16,7 @@ const buildConfig = {
   supabaseUrl: setting('ZENDARO_SUPABASE_URL', DEV_BACKEND_URL),
   supabaseKey: setting('ZENDARO_SUPABASE_KEY', DEV_PUBLISHABLE_KEY),
   downloadsUrl: setting('ZENDARO_DOWNLOADS_URL', DEFAULT_DOWNLOADS_URL),
+  siteUrl: setting('ZENDARO_SITE_URL', DEFAULT_SITE_URL),
   version: pkg.version,
 };
 

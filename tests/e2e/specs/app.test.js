@@ -23,8 +23,9 @@ const views = [
   {
     label: 'main',
     async drawn(page) {
-      await page.getByRole('heading', { name: 'Zendaro', exact: true }).waitFor();
-      await page.getByRole('button', { name: 'Open dashboard' }).waitFor();
+      // Nobody has signed in, so the main window shows the account door.
+      await page.locator('[data-auth-step="door"]').waitFor();
+      await page.getByRole('button', { name: 'Continue with email' }).waitFor();
     },
   },
   {
@@ -45,11 +46,11 @@ const views = [
 ];
 
 test('the real app boots in each view through its own transport, with no error and no refused request', async (t) => {
-  await withApp(t, async ({ pages, open, windowPage, problemsOf }) => {
-    // The main window's app opens the widget itself at start; the dashboard waits for a click.
+  await withApp(t, async ({ pages, open, problemsOf }) => {
+    // Signed out, the main window opens neither the widget nor the dashboard by itself.
     const pageOf = {
       main: async () => pages.get('main'),
-      mini: () => windowPage('mini'),
+      mini: () => open('mini', 'index.html?view=mini'),
       dashboard: () => open('dashboard', 'index.html?view=dashboard'),
     };
     for (const view of views) {
@@ -63,10 +64,12 @@ test('the real app boots in each view through its own transport, with no error a
   });
 });
 
-test('a click on "Open dashboard" makes the app create the window, and its page boots as "dashboard"', async (t) => {
+test('the tray\'s "Open dashboard" makes the app create the window, and its page boots as "dashboard"', async (t) => {
   await withApp(t, async ({ host, control, pages, windowPage, problemsOf }) => {
     const main = pages.get('main');
-    await main.getByRole('button', { name: 'Open dashboard' }).click();
+    await views[0].drawn(main);
+    await sentByApp(main, { kind: 'listen', event: 'tray:open-dashboard' });
+    await control.op('tray.click', { item: 'tray_dashboard' });
 
     const create = await sentByApp(main, { kind: 'shell', op: 'window.create', label: 'dashboard' });
     assert.equal(create.visible, false, 'hidden until its page is ready');

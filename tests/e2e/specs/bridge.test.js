@@ -76,7 +76,7 @@ test('in the page, the cookie opens /ipc and not /control', async (t) => {
 test('connections sharing a label each get its events, and only the asker its reply', async (t) => {
   await withApp(t, async ({ host, control, pages }) => {
     const main = pages.get('main');
-    await main.getByRole('button', { name: 'Open dashboard' }).waitFor();
+    await main.locator('[data-auth-step="door"]').waitFor();
     const connect = async () => {
       const socket = new WebSocket(`ws://127.0.0.1:${host.port}/ipc?label=main&token=${host.token}`);
       const received = [];

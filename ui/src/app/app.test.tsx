@@ -7,7 +7,7 @@ import { WindowErrorBoundary } from './WindowErrorBoundary';
 import { crashDetails } from '../components/CrashCard/CrashCard';
 import type { BuildConfig } from '../services/buildConfig';
 
-const configured: BuildConfig = { supabaseUrl: 'http://127.0.0.1:54321', supabaseKey: 'sb_publishable_x', downloadsUrl: 'https://example.org/dl', version: '9.9.9' };
+const configured: BuildConfig = { supabaseUrl: 'http://127.0.0.1:54321', supabaseKey: 'sb_publishable_x', downloadsUrl: 'https://example.org/dl', siteUrl: 'https://example.org', version: '9.9.9' };
 const unconfigured: BuildConfig = { ...configured, supabaseUrl: '', supabaseKey: '' };
 // Each view is a lazily imported chunk; the first import of one transforms its modules.
 const viewLoad = { timeout: 10000 };
@@ -33,12 +33,12 @@ function Bomb(): never {
 }
 
 describe('views', () => {
-  it('main renders the tracking screen and clears the launching mark in a plain browser', async () => {
+  it('main shows the account door to a signed-out person and clears the launching mark in a plain browser', async () => {
     installBridge(null);
     document.documentElement.classList.add('zendaro-launching');
-    render(<Root platform="linux" config={configured} view="main" />);
-    expect(await screen.findByRole('heading', { name: 'Zendaro' }, viewLoad)).toBeTruthy();
-    expect(screen.getByText('Time & Focus Management')).toBeTruthy();
+    const { container } = render(<Root platform="linux" config={configured} view="main" />);
+    expect((await screen.findByRole('heading', { level: 1 }, viewLoad)).textContent).toBe('Let’s get you started.');
+    expect(container.querySelector('[data-auth-step]')?.getAttribute('data-auth-step')).toBe('door');
     expect(document.documentElement.classList.contains('zendaro-launching')).toBe(false);
     expect(document.body.classList.contains('platform-linux')).toBe(true);
   });

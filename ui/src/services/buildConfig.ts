@@ -6,6 +6,8 @@ export interface BuildConfig {
   /** The hosted backend's publishable key; empty when the build has none. */
   supabaseKey: string;
   downloadsUrl: string;
+  /** The product web site; the legal texts' web copies live under it. */
+  siteUrl: string;
   version: string;
 }
 

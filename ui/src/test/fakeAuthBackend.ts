@@ -6,6 +6,7 @@ export const testConfig: BuildConfig = {
   supabaseUrl: 'http://127.0.0.1:54321',
   supabaseKey: 'sb_publishable_test',
   downloadsUrl: 'https://example.org/dl',
+  siteUrl: 'https://example.org',
   version: '0.0.0',
 };
 

@@ -1,0 +1,60 @@
+// The journey's form controls: its button and its labelled text field.
+import { useId, type ButtonHTMLAttributes, type InputHTMLAttributes, type ReactNode } from 'react';
+
+export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
+  variant?: 'primary' | 'ghost';
+  fullWidth?: boolean;
+}
+
+export function Button({ variant = 'primary', fullWidth = false, className, type = 'button', children, ...rest }: ButtonProps) {
+  const classes = ['ob-button', `ob-button--${variant}`, fullWidth ? 'ob-button--full' : '', className ?? ''].filter(Boolean).join(' ');
+  return (
+    <button type={type} className={classes} {...rest}>
+      {children}
+    </button>
+  );
+}
+
+export interface TextInputProps extends Omit<InputHTMLAttributes<HTMLInputElement>, 'id'> {
+  label: string;
+  id?: string;
+  error?: string | null;
+  /** A quiet line under the field, tied to it as its description. */
+  hint?: ReactNode;
+  /** Sits at the right of the label row (a link such as "Forgot password?"). */
+  labelAside?: ReactNode;
+  /** Sits inside the field at its right edge (a reveal button). */
+  trailing?: ReactNode;
+}
+
+export function inputIdFor(label: string): string {
+  return 'input-' + label.trim().replace(/\s+/g, '-').toLowerCase();
+}
+
+export function TextInput({ label, id, error, hint, labelAside, trailing, className, ...rest }: TextInputProps) {
+  const fieldId = id ?? inputIdFor(label);
+  const ownId = useId();
+  const errorId = `${ownId}-error`;
+  const hintId = `${ownId}-hint`;
+  const describedBy = [error ? errorId : '', hint ? hintId : ''].filter(Boolean).join(' ') || undefined;
+  return (
+    <div className={['ob-field', error ? 'is-invalid' : '', className ?? ''].filter(Boolean).join(' ')}>
+      <div className="ob-field__label-row">
+        <label className="ob-field__label" htmlFor={fieldId}>{label}</label>
+        {labelAside}
+      </div>
+      <div className={['ob-field__control', trailing ? 'has-trailing' : ''].filter(Boolean).join(' ')}>
+        <input
+          {...rest}
+          id={fieldId}
+          className="input"
+          aria-invalid={error ? true : undefined}
+          aria-describedby={describedBy}
+        />
+        {trailing}
+      </div>
+      {error ? <p id={errorId} className="ob-field__error">{error}</p> : null}
+      {hint ? <p id={hintId} className="ob-field__hint">{hint}</p> : null}
+    </div>
+  );
+}
