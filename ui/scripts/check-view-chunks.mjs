@@ -62,10 +62,11 @@ for (const key of pages) {
   else if (mainFirstLoad.has(chunk.file)) faults.push(`${key} is part of the main window's first load`);
 }
 
-// The hosted client, once there, is loaded by dynamic import only.
-for (const key of sourcesUnder('src/services').filter((path) => /^src\/services\/supabaseClient/.test(path))) {
+// The hosted client library, once in the build, is loaded by dynamic import only: the app's own
+// wrapper around it is small and may sit in the first load.
+for (const key of Object.keys(manifest).filter((path) => path.startsWith('node_modules/@supabase/'))) {
   const chunk = manifest[key];
-  if (!chunk || !chunk.isDynamicEntry) faults.push(`${key} must be loaded by dynamic import`);
+  if (!chunk.isDynamicEntry) faults.push(`${key} must be loaded by dynamic import`);
   else if (mainFirstLoad.has(chunk.file)) faults.push(`${key} is part of the main window's first load`);
 }
 
