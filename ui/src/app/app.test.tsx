@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { FakeHost } from '../test/fakeHost';
 import { installBridge, resetBridge } from '../platform';
@@ -15,6 +15,15 @@ const viewLoad = { timeout: 10000 };
 const settle = () => act(async () => {
   for (let i = 0; i < 10; i++) await new Promise((r) => setTimeout(r, 0));
 });
+
+// The windows' views and pages are lazy chunks: load them once up front so a render settles
+// within the test's own steps.
+beforeAll(async () => {
+  await import('./views/MainWindow');
+  await import('../pages/account/AccountScreenHost');
+  await import('./views/DashboardView');
+  await import('./views/MiniView');
+}, 30000);
 
 beforeEach(() => {
   vi.spyOn(console, 'info').mockImplementation(() => undefined);
@@ -72,7 +81,6 @@ describe('views', () => {
     const host = new FakeHost('main');
     for (const cmd of ['repair_window_transparency', 'get_foreground_window_anchor', 'append_widget_log', 'widget_zorder_report']) host.commands.set(cmd, () => null);
     render(<Root platform="linux" config={configured} view="main" />);
-    await screen.findByRole('heading', { name: 'Zendaro' }, viewLoad);
     await settle();
     expect(host.listening.has('tray:open-dashboard')).toBe(true);
     host.fire('tray:open-dashboard');
@@ -91,7 +99,6 @@ describe('main window requests', () => {
     const host = new FakeHost('main');
     for (const cmd of ['repair_window_transparency', 'get_foreground_window_anchor', 'append_widget_log', 'widget_zorder_report']) host.commands.set(cmd, () => null);
     render(<Root platform="linux" config={configured} view="main" />);
-    await screen.findByRole('heading', { name: 'Zendaro' }, viewLoad);
     await settle();
     const event = new CustomEvent('candle:checkin-note-request', {
       cancelable: true,

@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBridge, resetBridge } from '../platform';
 import type { AuthContextValue } from '../services/auth/AuthProvider';
 import type { BuildConfig } from '../services/buildConfig';
@@ -24,6 +24,13 @@ function authWith(patch: Partial<AuthContextValue>): AuthContextValue {
 const settle = () => act(async () => {
   for (let i = 0; i < 5; i++) await new Promise((resolve) => setTimeout(resolve, 0));
 });
+
+// The windows' views and pages are lazy chunks: load them once up front so a render settles
+// within the test's own steps.
+beforeAll(async () => {
+  await import('./views/MainWindow');
+  await import('../pages/account/AccountScreenHost');
+}, 30000);
 
 describe('the main window until start-up routing', () => {
   beforeEach(() => installBridge(null));

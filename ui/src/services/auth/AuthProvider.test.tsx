@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, render, renderHook, screen } from '@testing-library/react';
 import { FakeHost } from '../../test/fakeHost';
 import { FakeAuthBackend, testConfig } from '../../test/fakeAuthBackend';
@@ -11,6 +11,15 @@ const settle = () =>
   act(async () => {
     for (let i = 0; i < 20; i++) await new Promise((r) => setTimeout(r, 0));
   });
+
+// The windows' views and pages are lazy chunks: load them once up front so a render settles
+// within the test's own steps.
+beforeAll(async () => {
+  await import('../../app/views/MainWindow');
+  await import('../../pages/account/AccountScreenHost');
+  await import('../../app/views/DashboardView');
+  await import('../../app/views/MiniView');
+}, 30000);
 
 beforeEach(() => {
   for (const level of ['info', 'warn', 'error'] as const) vi.spyOn(console, level).mockImplementation(() => undefined);

@@ -37,6 +37,17 @@ async function controllerFor(backend: FakeAuthBackend, view = 'main') {
 
 const flush = () => vi.advanceTimersByTimeAsync(0);
 
+// The flow opens the browser after the PKCE digest, which settles off the fake clock.
+async function untilOpened(host: FakeHost, times = 1) {
+  await vi.waitFor(
+    () => {
+      const opened = host.sent.filter((m) => m.kind === 'shell' && m.op === 'url.open').length;
+      if (opened < times) throw new Error('the browser is not opened yet');
+    },
+    { timeout: 5000, interval: 1 },
+  );
+}
+
 async function started(controller: AuthController) {
   controller.start();
   for (let i = 0; i < 50 && controller.snapshot.loading; i++) await vi.advanceTimersByTimeAsync(10);
@@ -354,7 +365,7 @@ describe('Google sign-in', () => {
   it('a redirect with a code exchanges it, links, keeps the token and brings the window forward', async () => {
     const { host, keychain, backend, controller } = await googleSetup();
     const flow = outcome(controller.signInWithGoogle());
-    await flush();
+    await untilOpened(host);
     expect(controller.snapshot.googleAuthPending).toBe(true);
     const listen = host.sent.find((m) => m.kind === 'shell' && m.op === 'oauth.listen')!;
     expect(listen.ports).toEqual(GOOGLE_PORTS);
@@ -389,7 +400,7 @@ describe('Google sign-in', () => {
   it('a redirect without a code ends the flow with its text and frees the port', async () => {
     const { host, controller } = await googleSetup();
     const flow = outcome(controller.signInWithGoogle());
-    await flush();
+    await untilOpened(host);
     redirect(host, 'http://localhost:17866/?error=access_denied');
     expect(await flow).toBe(AUTH_FLOW_TEXTS.noCode);
     expect(host.sent.filter((m) => m.op === 'oauth.cancel').length).toBeGreaterThan(0);
@@ -411,7 +422,7 @@ describe('Google sign-in', () => {
   it('back in the app for 20 s without a redirect cancels; leaving again within them stops the timer', async () => {
     const { host, controller } = await googleSetup();
     const flow = outcome(controller.signInWithGoogle());
-    await flush();
+    await untilOpened(host);
     host.fire('window:focus-changed', { focused: true });
     await vi.advanceTimersByTimeAsync(15000);
     host.fire('window:focus-changed', { focused: false });
@@ -429,12 +440,12 @@ describe('Google sign-in', () => {
   it('a second start while one runs throws; after it ends a new one may start', async () => {
     const { host, controller } = await googleSetup();
     const first = outcome(controller.signInWithGoogle());
-    await flush();
+    await untilOpened(host);
     await expect(controller.signInWithGoogle()).rejects.toThrow(AUTH_FLOW_TEXTS.googleInProgress);
     controller.cancelGoogleSignIn();
     expect(await first).toBe(AUTH_FLOW_TEXTS.googleCancelled);
     const second = outcome(controller.signInWithGoogle());
-    await flush();
+    await untilOpened(host, 2);
     redirect(host, 'http://localhost:17866/?code=c2');
     expect(await second).toBe('ok');
     controller.dispose();
@@ -448,7 +459,7 @@ describe('Google sign-in', () => {
       r.path === '/token' && r.query.get('grant_type') === 'pkce' ? gate.then(() => json(200, sessionBody(backend.user, 'g'))) : undefined,
     );
     const flow = outcome(controller.signInWithGoogle());
-    await flush();
+    await untilOpened(host);
     redirect(host, 'http://localhost:17866/?code=first');
     redirect(host, 'http://localhost:17866/?error=late');
     redirect(host, 'not a url');
@@ -465,7 +476,7 @@ describe('Google sign-in', () => {
     controller.cancelGoogleSignIn();
     expect(controller.snapshot.googleAuthPending).toBe(false);
     const flow = outcome(controller.signInWithGoogle());
-    await flush();
+    await untilOpened(host);
     redirect(host, 'http://localhost:17865/?code=other', 17865);
     await flush();
     expect(controller.snapshot.googleAuthPending).toBe(true);
