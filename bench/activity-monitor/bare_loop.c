@@ -1,6 +1,8 @@
-/* The floor for the activity monitor: one persistent Display*, one screen saver reading and
-   one _NET_ACTIVE_WINDOW read with the screen saver state a second, nothing else. Prints the
-   process's CPU time between the start mark and the end mark. */
+/* The floor for the activity monitor: one persistent Display*, one screen saver reading a
+   second (the idle time, and the state the window probe goes by), then the window probe's root
+   reads: _NET_ACTIVE_WINDOW and, when that names no window (no window manager, as under a bare
+   Xvfb), _NET_CLIENT_LIST_STACKING, as the monitor must. Nothing else. Prints the process's CPU
+   time between the start mark and the end mark. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
@@ -18,6 +20,18 @@ static double cpu_ms(void) {
 
 static int quiet(Display *d, XErrorEvent *e) { (void)d; (void)e; return 0; }
 
+/* Whether a window-list property of the root names a window. */
+static int root_window(Display *display, Window root, Atom name) {
+  Atom type; int format; unsigned long items, left; unsigned char *data = NULL;
+  int named = 0;
+  if (XGetWindowProperty(display, root, name, 0, 4096, False, XA_WINDOW, &type, &format, &items, &left, &data) ==
+          Success && data) {
+    named = items > 0 && type == XA_WINDOW;
+    XFree(data);
+  }
+  return named;
+}
+
 static int env_seconds(const char *name, int fallback) {
   const char *value = getenv(name);
   return value && *value ? atoi(value) : fallback;
@@ -30,19 +44,16 @@ int main(void) {
   XScreenSaverInfo *info = XScreenSaverAllocInfo();
   Window root = DefaultRootWindow(display);
   Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  Atom stacking = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
   int from = env_seconds("ZENDARO_BENCH_FROM", 5), to = env_seconds("ZENDARO_BENCH_TO", 65);
   double start = 0, end = 0;
   unsigned long idle_sum = 0;
   for (int second = 1; second <= to; ++second) {
     struct timespec pause = {1, 0};
     nanosleep(&pause, NULL);
-    if (XScreenSaverQueryInfo(display, root, info)) idle_sum += info->idle;
-    if (XScreenSaverQueryInfo(display, root, info) && info->state != ScreenSaverOn) {
-      Atom type; int format; unsigned long items, left; unsigned char *data = NULL;
-      if (XGetWindowProperty(display, root, active, 0, 1, False, XA_WINDOW, &type, &format, &items, &left, &data) ==
-              Success && data) {
-        XFree(data);
-      }
+    if (XScreenSaverQueryInfo(display, root, info)) {
+      idle_sum += info->idle;
+      if (info->state != ScreenSaverOn && !root_window(display, root, active)) root_window(display, root, stacking);
     }
     if (second == from) start = cpu_ms();
     if (second == to) end = cpu_ms();

@@ -2,6 +2,7 @@
 """The input activity monitor and the window probe of the real desktop program, on the X server
 and the private session bus it is started in."""
 import argparse
+import ctypes
 import json
 import os
 import re
@@ -46,6 +47,13 @@ def x_sockets(pid):
         except OSError:
             pass
     return count
+
+
+def force_x_screen_saver(x, on):
+    """Turns the X server's own screen saver on, or off as input would."""
+    x.lib.XForceScreenSaver.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.lib.XForceScreenSaver(x.display, 1 if on else 0)  # ScreenSaverActive, ScreenSaverReset
+    x.lib.XFlush(x.display)
 
 
 class ScreenSaver:
@@ -143,6 +151,16 @@ def main():
         finally:
             saver.stop()
 
+    def the_x_screen_saver_shows_no_window():
+        x.set_active_window(state["main"])
+        assert wait_for(lambda: isinstance(last_active(app), dict), 10), app.log_lines()[-10:]
+        force_x_screen_saver(x, True)
+        try:
+            assert wait_for(lambda: last_active(app) is None, 10), app.log_lines()[-10:]
+        finally:
+            force_x_screen_saver(x, False)
+        assert wait_for(lambda: isinstance(last_active(app), dict), 10), app.log_lines()[-10:]
+
     def no_connection_is_opened_per_round_or_probe():
         # Sixty rounds of the sampler, and by then well over sixty probes.
         assert wait_for(lambda: app.stdout().count(HEARTBEAT) >= 6, 75, step=0.5), app.stdout()[-2000:]
@@ -174,6 +192,7 @@ def main():
                        an_id_naming_no_window_is_no_window)
             suite.case("while the session's screen saver is active the probe answers null",
                        a_locked_screen_shows_no_window)
+            suite.case("while the X screen saver is on the probe answers null", the_x_screen_saver_shows_no_window)
             suite.case("sixty rounds and probes open no further X connection", no_connection_is_opened_per_round_or_probe)
             suite.case("with WAYLAND_DISPLAY set the start fails with the text", wayland_fails_the_start_with_the_text)
     finally:

@@ -7,6 +7,7 @@
 #include <gio/gio.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +23,9 @@ namespace zendaro::platform {
 namespace {
 
 constexpr long kMaxPropertyLongs = 4096;
+// The sampler reads the screen saver once a second; a probe within that second goes by its
+// reading instead of asking the server again.
+constexpr auto kScreenSaverReadingFresh = std::chrono::seconds(1);
 
 // Raw bytes of one property; empty when absent or of another type, none when the request
 // failed (the window went away between two reads).
@@ -80,12 +84,30 @@ struct X11InputSampler::Connection {
   Display* display = nullptr;
   Window root = None;
   XScreenSaverInfo* info = nullptr;
+  // When `info` was last filled; empty before the first reading.
+  std::optional<std::chrono::steady_clock::time_point> info_read;
   Atom active_window = None, client_list_stacking = None, wm_name = None, wm_pid = None, utf8 = None,
        window_type = None, type_desktop = None, type_dock = None;
 
   ~Connection() {
     if (info) XFree(info);
     if (display) XCloseDisplay(display);
+  }
+
+  bool query_screen_saver() {
+    if (!XScreenSaverQueryInfo(display, root, info)) {
+      info_read.reset();
+      return false;
+    }
+    info_read = std::chrono::steady_clock::now();
+    return true;
+  }
+
+  // Whether the X screen saver is on, from a reading under a second old when there is one.
+  std::optional<bool> screen_saver_on() {
+    const bool fresh = info_read && std::chrono::steady_clock::now() - *info_read < kScreenSaverReadingFresh;
+    if (!fresh && !query_screen_saver()) return std::nullopt;
+    return info->state == ScreenSaverOn;
   }
 
   // One window's answer; none when it has no name to go by or went away while being read.
@@ -329,7 +351,7 @@ IdleReading X11InputSampler::idle_ms() {
   std::lock_guard lock(mutex_);
   Connection* c = connection_locked();
   if (!c) return std::unexpected(IdleGap{IdleGapKind::SourceGone, closed_ ? "closed at quit" : *unavailable_});
-  if (!XScreenSaverQueryInfo(c->display, c->root, c->info)) {
+  if (!c->query_screen_saver()) {
     return std::unexpected(IdleGap{IdleGapKind::Failed, "the X server answered no screen saver reading"});
   }
   // Whole milliseconds already.
@@ -341,7 +363,8 @@ std::optional<ActiveAppWindow> X11InputSampler::active_app_window() {
   Connection* c = connection_locked();
   if (!c) return std::nullopt;
   if (watch_ && watch_->active()) return std::nullopt;
-  if (!XScreenSaverQueryInfo(c->display, c->root, c->info) || c->info->state == ScreenSaverOn) return std::nullopt;
+  const auto saver_on = c->screen_saver_on();
+  if (!saver_on || *saver_on) return std::nullopt;
   return c->front();
 }
 
