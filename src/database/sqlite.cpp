@@ -34,12 +34,13 @@ Result<SqliteConnection> SqliteConnection::open(const std::string& path, int fla
 }
 
 SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)) {}
+    : handle_(std::exchange(other.handle_, nullptr)), cache_(std::move(other.cache_)) {}
 
 SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept {
   if (this != &other) {
     close();
     handle_ = std::exchange(other.handle_, nullptr);
+    cache_ = std::move(other.cache_);
   }
   return *this;
 }
@@ -47,6 +48,10 @@ SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept
 SqliteConnection::~SqliteConnection() { close(); }
 
 void SqliteConnection::close() {
+  if (cache_) {
+    cache_->close();
+    cache_.reset();
+  }
   if (handle_ != nullptr) {
     // v2 defers the close until the last statement is finalised instead of failing.
     sqlite3_close_v2(handle_);
@@ -74,6 +79,16 @@ Result<Statement> SqliteConnection::prepare(std::string_view sql) {
     return fail(error_of(handle_, rc));
   }
   return Statement(handle_, stmt);
+}
+
+Result<Statement> SqliteConnection::cached(std::string_view sql) {
+  if (!cache_) cache_ = std::make_shared<detail::StatementCache>();
+  if (sqlite3_stmt* kept = cache_->lease(sql)) return Statement(handle_, kept, cache_);
+  auto fresh = prepare(sql);
+  if (!fresh || fresh->stmt_ == nullptr) return fresh;
+  // A full cache of leased statements, or a second lease of a text in use, gets a plain one.
+  if (!cache_->adopt(sql, fresh->stmt_)) return fresh;
+  return Statement(handle_, std::exchange(fresh->stmt_, nullptr), cache_);
 }
 
 Error SqliteConnection::last_error() const { return error_of(handle_, sqlite3_errcode(handle_)); }
@@ -104,19 +119,86 @@ Result<std::optional<std::int64_t>> SqliteConnection::query_int(std::string_view
   return stmt->int64(0);
 }
 
+namespace detail {
+
+StatementCache::~StatementCache() { close(); }
+
+sqlite3_stmt* StatementCache::lease(std::string_view sql) {
+  if (closed_) return nullptr;
+  for (auto& entry : entries_) {
+    if (entry.leased || entry.sql != sql) continue;
+    entry.leased = true;
+    entry.last_used = ++clock_;
+    return entry.stmt;
+  }
+  return nullptr;
+}
+
+bool StatementCache::adopt(std::string_view sql, sqlite3_stmt* stmt) {
+  if (closed_) return false;
+  for (const auto& entry : entries_)
+    if (entry.sql == sql) return false;
+  if (entries_.size() >= kCapacity) {
+    // Evict the idle statement used longest ago; none idle means this one stays uncached.
+    auto oldest = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+      if (!it->leased && (oldest == entries_.end() || it->last_used < oldest->last_used)) oldest = it;
+    if (oldest == entries_.end()) return false;
+    sqlite3_finalize(oldest->stmt);
+    entries_.erase(oldest);
+  }
+  entries_.push_back({std::string(sql), stmt, true, ++clock_});
+  return true;
+}
+
+void StatementCache::give_back(sqlite3_stmt* stmt) {
+  for (auto& entry : entries_) {
+    if (entry.stmt != stmt) continue;
+    // Reset also ends a step that failed or stopped mid-rows, so the next user starts clean
+    // and no read stays open on the connection.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    entry.leased = false;
+    return;
+  }
+  sqlite3_finalize(stmt);
+}
+
+void StatementCache::close() {
+  for (const auto& entry : entries_)
+    if (!entry.leased) sqlite3_finalize(entry.stmt);
+  // Leased statements are no longer tracked: give_back finalizes what it does not find.
+  entries_.clear();
+  closed_ = true;
+}
+
+}  // namespace detail
+
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), home_(std::move(other.home_)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    sqlite3_finalize(stmt_);
+    release();
     db_ = other.db_;
     stmt_ = std::exchange(other.stmt_, nullptr);
+    home_ = std::move(other.home_);
   }
   return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+  if (stmt_ != nullptr) {
+    if (home_)
+      home_->give_back(stmt_);
+    else
+      sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+  }
+  home_.reset();
+}
 
 Status Statement::check_bind(int rc) {
   if (rc != SQLITE_OK) return fail(error_of(db_, rc));
@@ -191,9 +273,18 @@ SqlCell Statement::cell(int column) const {
   }
 }
 
+namespace {
+// Transaction control runs on every write, so it goes through the statement cache too.
+Status run_cached(SqliteConnection& db, std::string_view sql) {
+  auto statement = db.cached(sql);
+  if (!statement) return fail(statement.error());
+  return statement->run();
+}
+}  // namespace
+
 Result<Transaction> Transaction::begin(SqliteConnection& db, TransactionMode mode) {
   const char* begin = mode == TransactionMode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED";
-  if (auto started = db.exec(begin); !started) return fail(started.error());
+  if (auto started = run_cached(db, begin); !started) return fail(started.error());
   return Transaction(db);
 }
 
@@ -202,11 +293,11 @@ Transaction::Transaction(Transaction&& other) noexcept
 
 Transaction::~Transaction() {
   // A statement error may already have ended the transaction; only roll back one that is open.
-  if (open_ && db_->in_transaction()) (void)db_->exec("ROLLBACK");
+  if (open_ && db_->in_transaction()) (void)run_cached(*db_, "ROLLBACK");
 }
 
 Status Transaction::commit() {
-  if (auto done = db_->exec("COMMIT"); !done) return fail(done.error());
+  if (auto done = run_cached(*db_, "COMMIT"); !done) return fail(done.error());
   open_ = false;
   return {};
 }

@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "errors/error.hpp"
 #include "models/sql_cell.hpp"
@@ -13,6 +15,37 @@
 namespace zendaro::db {
 
 class Statement;
+
+namespace detail {
+// Prepared statements kept per connection, keyed by their SQL text. Touched only by the
+// connection's holder: leasing and handing back happen under the same lock as every other use.
+class StatementCache {
+ public:
+  static constexpr std::size_t kCapacity = 32;
+
+  ~StatementCache();
+  // An idle statement for exactly this text, now leased; nullptr when none is kept.
+  sqlite3_stmt* lease(std::string_view sql);
+  // Keeps a freshly prepared statement as leased; false when the cache cannot take it.
+  bool adopt(std::string_view sql, sqlite3_stmt* stmt);
+  // Resets, unbinds and marks idle a leased statement; finalizes it once the cache is closed.
+  void give_back(sqlite3_stmt* stmt);
+  // Finalizes the idle statements; leased ones are finalized when handed back.
+  void close();
+  std::size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::string sql;
+    sqlite3_stmt* stmt;
+    bool leased;
+    std::uint64_t last_used;
+  };
+  std::vector<Entry> entries_;
+  std::uint64_t clock_ = 0;
+  bool closed_ = false;
+};
+}  // namespace detail
 
 // One SQLite connection, closed when it goes out of scope. Not thread-safe by itself: the
 // connections are opened in no-mutex mode and callers serialise through SharedConnection.
@@ -33,6 +66,13 @@ class SqliteConnection {
   // Runs every statement of a batch in order; stops at the first failure.
   Status exec(std::string_view sql);
   Result<Statement> prepare(std::string_view sql);
+  // Like prepare, but reuses the statement kept for this exact text, so a hot path skips the
+  // compile (for an UPDATE that includes its triggers). The statement goes back to the cache,
+  // reset and unbound, when it is destroyed; it must not outlive the connection's lock. For
+  // fixed SQL texts only: text built per call would just churn the cache.
+  Result<Statement> cached(std::string_view sql);
+  // How many statements the cache holds, idle or leased.
+  std::size_t cached_count() const { return cache_ ? cache_->size() : 0; }
 
   // The connection's last error as a Database error.
   Error last_error() const;
@@ -50,6 +90,9 @@ class SqliteConnection {
   void close();
 
   sqlite3* handle_ = nullptr;
+  // Shared with leased statements so one handed back after the close finalizes instead of
+  // touching a freed cache; the pointer also stays put when the connection is moved.
+  std::shared_ptr<detail::StatementCache> cache_;
 };
 
 // A prepared statement with typed binds (1-based, as in SQL) and reads (0-based columns). The
@@ -94,11 +137,15 @@ class Statement {
 
  private:
   friend class SqliteConnection;
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<detail::StatementCache> home = nullptr)
+      : db_(db), stmt_(stmt), home_(std::move(home)) {}
   Status check_bind(int rc);
+  void release();
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  // Set for a statement leased from the connection's cache.
+  std::shared_ptr<detail::StatementCache> home_;
 };
 
 // Deferred takes the write lock at the first write; immediate takes it at BEGIN, so a read and

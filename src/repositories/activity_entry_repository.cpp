@@ -62,7 +62,7 @@ Error conversion(const SqlCell& cell, std::size_t index) {
 
 Status insert_for_entry(db::SqliteConnection& connection, std::string_view id, std::string_view owner,
                         std::string_view time_entry_id, std::int64_t created_ms, std::string_view now) {
-  auto statement = connection.prepare(kInsert);
+  auto statement = connection.cached(kInsert);
   if (!statement) return fail(statement.error());
   Status bound = statement->bind(1, id);
   if (bound) bound = statement->bind(2, owner);
@@ -75,7 +75,7 @@ Status insert_for_entry(db::SqliteConnection& connection, std::string_view id, s
 
 Status add_counters(db::SqliteConnection& connection, std::string_view time_entry_id, std::string_view owner,
                     std::string_view new_id, const CounterDelta& delta, std::int64_t now_ms, std::string_view now) {
-  auto statement = connection.prepare(kAddCounters);
+  auto statement = connection.cached(kAddCounters);
   if (!statement) return fail(statement.error());
   Status bound = statement->bind(1, new_id);
   if (bound) bound = statement->bind(2, time_entry_id);
@@ -96,7 +96,7 @@ Status add_counters(db::SqliteConnection& connection, std::string_view time_entr
 
 Result<std::optional<nlohmann::json>> find_for_entry(db::SqliteConnection& connection, std::string_view time_entry_id,
                                                      std::string_view owner) {
-  auto statement = connection.prepare(kFind);
+  auto statement = connection.cached(kFind);
   if (!statement) return fail(statement.error());
   if (auto bound = statement->bind(1, time_entry_id); !bound) return fail(bound.error());
   if (auto bound = statement->bind(2, owner); !bound) return fail(bound.error());

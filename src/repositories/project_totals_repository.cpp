@@ -34,7 +34,7 @@ constexpr std::string_view kMarkCounted =
 
 Status run(db::SqliteConnection& connection, std::string_view sql, std::string_view id,
            std::optional<std::string_view> stamp = std::nullopt) {
-  auto statement = connection.prepare(sql);
+  auto statement = connection.cached(sql);
   if (!statement) return fail(statement.error());
   if (auto bound = statement->bind(1, id); !bound) return bound;
   if (stamp)
@@ -53,7 +53,7 @@ Status sum_entries(db::SqliteConnection& connection, std::string_view project_id
 }
 
 Result<std::optional<BillingTerms>> billing_terms(db::SqliteConnection& connection, std::string_view project_id) {
-  auto read = connection.prepare(kReadTerms);
+  auto read = connection.cached(kReadTerms);
   if (!read) return fail(read.error());
   if (auto bound = read->bind(1, project_id); !bound) return fail(bound.error());
   auto row = read->step();
@@ -68,7 +68,7 @@ Result<std::optional<BillingTerms>> billing_terms(db::SqliteConnection& connecti
 
 Status set_pricing(db::SqliteConnection& connection, std::string_view project_id, std::optional<double> revenue,
                    std::optional<double> effective_hourly) {
-  auto write = connection.prepare(kSetPricing);
+  auto write = connection.cached(kSetPricing);
   if (!write) return fail(write.error());
   if (auto bound = write->bind(1, project_id); !bound) return bound;
   if (auto bound = write->bind(2, revenue); !bound) return bound;
@@ -86,7 +86,7 @@ constexpr std::string_view kWriteTotals =
     "revenue = ?6, effective_hourly = ?7, updated_at = ?8 WHERE project_id = ?1";
 
 Result<std::optional<Totals>> read_totals(db::SqliteConnection& connection, std::string_view project_id) {
-  auto found = connection.prepare(kReadTotals);
+  auto found = connection.cached(kReadTotals);
   if (!found) return fail(found.error());
   db::Statement& read = *found;
   if (auto bound = read.bind(1, project_id); !bound) return fail(bound.error());
@@ -103,7 +103,7 @@ Result<std::optional<Totals>> read_totals(db::SqliteConnection& connection, std:
 
 Status write_totals(db::SqliteConnection& connection, std::string_view project_id, const Totals& totals,
                     std::optional<double> effective_hourly, std::string_view now) {
-  auto found = connection.prepare(kWriteTotals);
+  auto found = connection.cached(kWriteTotals);
   if (!found) return fail(found.error());
   db::Statement& write = *found;
   Status bound = write.bind(1, project_id);

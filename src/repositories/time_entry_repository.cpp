@@ -92,7 +92,7 @@ constexpr std::array<std::string_view, 12> kPatchColumns = {
 
 Result<db::Statement> prepare_with(db::SqliteConnection& connection, std::string_view sql,
                                    std::initializer_list<std::string_view> texts) {
-  auto statement = connection.prepare(sql);
+  auto statement = connection.cached(sql);
   if (!statement) return fail(statement.error());
   int index = 1;
   for (const auto text : texts)

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "database/connection.hpp"
 #include "database/sqlite.hpp"
 #include "store_test_support.hpp"
@@ -66,4 +70,174 @@ TEST(SqliteTransactionTest, ImmediateTakesTheWriteLockAtBegin) {
     EXPECT_FALSE(first->in_transaction());
     EXPECT_EQ(test::int_of(*first, "SELECT COUNT(*) FROM t"), 0);
   }
+}
+
+namespace {
+SqliteConnection memory_db() {
+  auto db = SqliteConnection::open(":memory:", DatabaseConnection::kOpenFlags);
+  if (!db) ADD_FAILURE() << db.error().message();
+  return std::move(*db);
+}
+}  // namespace
+
+TEST(SqliteStatementCacheTest, ReuseStartsWithNoBindingsAndNoRowInProgress) {
+  auto db = memory_db();
+  ASSERT_TRUE(db.exec("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1), (2), (3)"));
+  {
+    auto bound = db.cached("SELECT ?1");
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(bound->bind(1, 5));
+    ASSERT_TRUE(bound->step().value());
+    EXPECT_EQ(bound->int64(0), 5);
+  }
+  {
+    auto again = db.cached("SELECT ?1");
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(again->step().value());
+    EXPECT_TRUE(again->is_null(0)) << "the last user's binding leaked";
+  }
+  {
+    // Left after the first of three rows; its read must not stay open on the connection.
+    auto rows = db.cached("SELECT x FROM t ORDER BY x");
+    ASSERT_TRUE(rows && rows->step().value());
+    EXPECT_EQ(rows->int64(0), 1);
+  }
+  EXPECT_FALSE(db.in_transaction());
+  auto rows = db.cached("SELECT x FROM t ORDER BY x");
+  ASSERT_TRUE(rows && rows->step().value());
+  EXPECT_EQ(rows->int64(0), 1);
+  EXPECT_EQ(db.cached_count(), 2u);
+
+  // A second lease of a text in use is a statement of its own, with its own position.
+  auto nested = db.cached("SELECT x FROM t ORDER BY x");
+  ASSERT_TRUE(nested && nested->step().value());
+  EXPECT_EQ(nested->int64(0), 1);
+  ASSERT_TRUE(rows->step().value());
+  EXPECT_EQ(rows->int64(0), 2);
+  EXPECT_EQ(db.cached_count(), 2u);
+}
+
+TEST(SqliteStatementCacheTest, StaysSmallWhenManyTextsPassThrough) {
+  auto db = memory_db();
+  const std::size_t texts = detail::StatementCache::kCapacity + 8;
+  for (std::size_t i = 0; i < texts; ++i) {
+    auto statement = db.cached("SELECT " + std::to_string(i));
+    ASSERT_TRUE(statement && statement->step().value());
+    EXPECT_EQ(statement->int64(0), static_cast<std::int64_t>(i));
+  }
+  EXPECT_EQ(db.cached_count(), detail::StatementCache::kCapacity);
+  // The most recent texts are still served, with the right values.
+  auto last = db.cached("SELECT " + std::to_string(texts - 1));
+  ASSERT_TRUE(last && last->step().value());
+  EXPECT_EQ(last->int64(0), static_cast<std::int64_t>(texts - 1));
+  EXPECT_EQ(db.cached_count(), detail::StatementCache::kCapacity);
+}
+
+TEST(SqliteStatementCacheTest, AFailedStepLeavesTheNextUserACleanStatement) {
+  auto db = memory_db();
+  ASSERT_TRUE(db.exec("CREATE TABLE t (x INTEGER UNIQUE, doc TEXT); INSERT INTO t VALUES (1, '{}'), (2, 'not json')"));
+  struct Case {
+    const char* name;
+    std::string sql;
+    std::string error;
+  } cases[] = {
+      {"constraint", "INSERT INTO t (x) VALUES (?1)", "UNIQUE constraint failed: t.x"},
+      {"second row", "SELECT x, json(doc) FROM t WHERE x >= ?1 ORDER BY x", "malformed JSON"},
+  };
+  for (const auto& c : cases) {
+    {
+      auto statement = db.cached(c.sql);
+      ASSERT_TRUE(statement) << c.name;
+      ASSERT_TRUE(statement->bind(1, 1));
+      auto done = statement->run();
+      ASSERT_FALSE(done) << c.name;
+      EXPECT_EQ(done.error().message(), c.error) << c.name;
+    }
+    auto next = db.cached(c.sql);
+    ASSERT_TRUE(next) << c.name;
+    ASSERT_TRUE(next->bind(1, 3));
+    auto step = next->step();
+    ASSERT_TRUE(step) << c.name << ": " << step.error().message();
+  }
+  EXPECT_EQ(test::int_of(db, "SELECT COUNT(*) FROM t WHERE x = 3"), 1);
+}
+
+TEST(SqliteStatementCacheTest, KeptStatementsFollowASchemaChange) {
+  auto db = memory_db();
+  ASSERT_TRUE(db.exec("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (1)"));
+  const std::string read = "SELECT * FROM t";
+  {
+    auto statement = db.cached(read);
+    ASSERT_TRUE(statement && statement->step().value());
+    EXPECT_EQ(statement->column_count(), 1);
+  }
+  {
+    // A migration in its own transaction, as the runner does it, with the statement kept idle.
+    auto tx = Transaction::begin(db, TransactionMode::Immediate);
+    ASSERT_TRUE(tx);
+    ASSERT_TRUE(db.exec("ALTER TABLE t ADD COLUMN y INTEGER NOT NULL DEFAULT 7"));
+    ASSERT_TRUE(tx->commit());
+  }
+  {
+    auto statement = db.cached(read);
+    ASSERT_TRUE(statement && statement->step().value());
+    ASSERT_EQ(statement->column_count(), 2);
+    EXPECT_EQ(statement->column_name(1), "y");
+    EXPECT_EQ(statement->int64(1), 7);
+  }
+  // A kept statement does not hold the table: it can be dropped and made again.
+  ASSERT_TRUE(db.exec("DROP TABLE t"));
+  {
+    auto gone = db.cached(read);
+    if (gone) {
+      auto step = gone->step();
+      ASSERT_FALSE(step);
+      EXPECT_EQ(step.error().message(), "no such table: t");
+    }
+  }
+  ASSERT_TRUE(db.exec("CREATE TABLE t (z TEXT); INSERT INTO t VALUES ('back')"));
+  auto statement = db.cached(read);
+  ASSERT_TRUE(statement && statement->step().value());
+  EXPECT_EQ(statement->column_name(0), "z");
+  EXPECT_EQ(statement->text(0), "back");
+}
+
+// The WAL file goes away only when the last connection really closes, which SQLite defers
+// while any statement of it is not finalized.
+TEST(SqliteStatementCacheTest, ClosingTheConnectionFinalizesItsStatements) {
+  test::TempHome home;
+  const auto path = home.root() / "c.db";
+  const auto wal = std::filesystem::path(path.string() + "-wal");
+  auto open = [&] {
+    auto db = SqliteConnection::open(path.string(), DatabaseConnection::kOpenFlags);
+    EXPECT_TRUE(db);
+    EXPECT_TRUE(db->exec("PRAGMA journal_mode = WAL; CREATE TABLE IF NOT EXISTS t (x)"));
+    return std::move(*db);
+  };
+  {
+    auto db = open();
+    for (int i = 0; i < 3; ++i) {
+      auto insert = db.cached("INSERT INTO t VALUES (?1)");
+      ASSERT_TRUE(insert && insert->bind(1, i) && insert->run());
+    }
+    auto transaction = Transaction::begin(db);
+    ASSERT_TRUE(transaction && transaction->commit());
+    EXPECT_GT(db.cached_count(), 0u);
+    ASSERT_TRUE(std::filesystem::exists(wal));
+  }
+  EXPECT_FALSE(std::filesystem::exists(wal)) << "a kept statement held the connection open";
+
+  // A statement still leased at the close is finalized when it is dropped, not put back.
+  std::optional<Statement> leased;
+  {
+    auto db = open();
+    auto read = db.cached("SELECT COUNT(*) FROM t");
+    ASSERT_TRUE(read);
+    leased.emplace(std::move(*read));
+    ASSERT_TRUE(leased->step().value());
+    EXPECT_EQ(leased->int64(0), 3);
+  }
+  EXPECT_TRUE(std::filesystem::exists(wal));
+  leased.reset();
+  EXPECT_FALSE(std::filesystem::exists(wal));
 }
