@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "bench_support.hpp"
 #include "database/connection.hpp"
 #include "database/migration_runner.hpp"
 #include "util/log.hpp"
@@ -15,14 +16,6 @@ using namespace zendaro;
 using namespace zendaro::db;
 
 namespace {
-
-// tmpfs keeps the disk's fsync latency out of the figures.
-std::filesystem::path scratch_folder() {
-  const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-  auto folder = base / ("zendaro-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  return folder;
-}
 
 void remove_database(const std::filesystem::path& path) {
   for (const char* suffix : {"", "-wal", "-shm", ".bak"}) std::filesystem::remove(path.string() + suffix);
@@ -37,7 +30,7 @@ void open_root(const std::filesystem::path& path) {
 }
 
 void BM_FreshRoot(benchmark::State& state) {
-  const auto folder = scratch_folder();
+  const auto folder = bench::scratch_folder();
   ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
   const auto path = folder / "Zendaro" / "zendaro.db";
   log::Capture quiet;
@@ -52,7 +45,7 @@ void BM_FreshRoot(benchmark::State& state) {
 }
 
 void BM_SecondOpen(benchmark::State& state) {
-  const auto folder = scratch_folder();
+  const auto folder = bench::scratch_folder();
   ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
   const auto path = folder / "Zendaro" / "zendaro.db";
   log::Capture quiet;
@@ -62,7 +55,7 @@ void BM_SecondOpen(benchmark::State& state) {
 }
 
 void BM_BareOpenQuickCheck(benchmark::State& state) {
-  const auto folder = scratch_folder();
+  const auto folder = bench::scratch_folder();
   ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
   const auto path = folder / "Zendaro" / "zendaro.db";
   {
@@ -82,35 +75,18 @@ BENCHMARK(BM_FreshRoot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SecondOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareOpenQuickCheck)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      const double ns = run.GetAdjustedRealTime();
-      if (run.benchmark_name() == "BM_FreshRoot") fresh_ = ns;
-      if (run.benchmark_name() == "BM_SecondOpen") second_ = ns;
-      if (run.benchmark_name() == "BM_BareOpenQuickCheck") bare_ = ns;
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (fresh_ > 0) std::printf("fresh root to current schema: %.2f ms\n", fresh_);
-    if (second_ > 0 && bare_ > 0)
-      std::printf("second open: %.2f ms, bare open + quick_check %.2f ms, ratio %.2f (goal <= 3)\n", second_, bare_,
-                  second_ / bare_);
-  }
-
- private:
-  double fresh_ = 0, second_ = 0, bare_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  bench::FigureReporter reporter([](const bench::FigureReporter& runs) {
+    const double fresh = runs.time_of("BM_FreshRoot");
+    const double second = runs.time_of("BM_SecondOpen");
+    const double bare = runs.time_of("BM_BareOpenQuickCheck");
+    if (fresh > 0) std::printf("fresh root to current schema: %.2f ms\n", fresh);
+    if (second > 0 && bare > 0)
+      std::printf("second open: %.2f ms, bare open + quick_check %.2f ms, ratio %.2f (goal <= 3)\n", second, bare,
+                  second / bare);
+  });
+  bench::run_benchmarks(argc, argv, reporter);
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "bench_support.hpp"
 #include "lib/app_context.hpp"
 #include "lib/bridge.hpp"
 #include "util/clock.hpp"
@@ -66,34 +67,17 @@ void BM_ParseDumpFloor(benchmark::State& state) {
 BENCHMARK(BM_Dispatch);
 BENCHMARK(BM_ParseDumpFloor);
 
-// Prints the ratio of the two after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      const double ns = run.GetAdjustedRealTime();
-      if (run.benchmark_name() == "BM_Dispatch") dispatch_ = ns;
-      if (run.benchmark_name() == "BM_ParseDumpFloor") floor_ = ns;
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (dispatch_ > 0 && floor_ > 0)
-      std::printf("registry dispatch: %.0f ns per call, floor %.0f ns, ratio %.2f (goal <= 2)\n", dispatch_, floor_,
-                  dispatch_ / floor_);
-  }
-
- private:
-  double dispatch_ = 0, floor_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  // The ratio of the two after the usual table.
+  bench::FigureReporter reporter([](const bench::FigureReporter& runs) {
+    const double dispatch = runs.time_of("BM_Dispatch");
+    const double floor = runs.time_of("BM_ParseDumpFloor");
+    if (dispatch > 0 && floor > 0)
+      std::printf("registry dispatch: %.0f ns per call, floor %.0f ns, ratio %.2f (goal <= 2)\n", dispatch, floor,
+                  dispatch / floor);
+  });
+  bench::run_benchmarks(argc, argv, reporter);
   return 0;
 }

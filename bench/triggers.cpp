@@ -3,12 +3,12 @@
 // against the same schema with and without the triggers; each update is its own transaction,
 // as the tracker's saves are.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "bench_support.hpp"
 #include "database/connection.hpp"
 #include "database/migration_runner.hpp"
 #include "util/log.hpp"
@@ -20,15 +20,8 @@ namespace {
 
 constexpr int kUpdates = 10000;
 
-std::filesystem::path scratch_path(const char* name) {
-  const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-  auto folder = base / ("zendaro-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  return folder / name;
-}
-
 SqliteConnection store(const char* name, bool with_triggers) {
-  const auto path = scratch_path(name);
+  const auto path = bench::scratch_folder() / name;
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix);
   auto db = DatabaseConnection::open_sqlite(path);
   if (!db) std::abort();
@@ -83,33 +76,17 @@ void BM_CheckpointsWithoutTriggers(benchmark::State& state) { run_checkpoints(st
 BENCHMARK(BM_CheckpointsWithTriggers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckpointsWithoutTriggers)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      if (run.benchmark_name() == "BM_CheckpointsWithTriggers") with_ = run.GetAdjustedRealTime();
-      if (run.benchmark_name() == "BM_CheckpointsWithoutTriggers") without_ = run.GetAdjustedRealTime();
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (with_ > 0 && without_ > 0)
-      std::printf("%d checkpoint updates: %.1f ms with triggers, %.1f ms without, ratio %.2f (goal <= 1.5)\n",
-                  kUpdates, with_, without_, with_ / without_);
-  }
-
- private:
-  double with_ = 0, without_ = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::filesystem::remove_all(scratch_path("x").parent_path());
+  bench::FigureReporter reporter([](const bench::FigureReporter& runs) {
+    const double with = runs.time_of("BM_CheckpointsWithTriggers");
+    const double without = runs.time_of("BM_CheckpointsWithoutTriggers");
+    if (with > 0 && without > 0)
+      std::printf("%d checkpoint updates: %.1f ms with triggers, %.1f ms without, ratio %.2f (goal <= 1.5)\n",
+                  kUpdates, with, without, with / without);
+  });
+  bench::run_benchmarks(argc, argv, reporter);
+  std::filesystem::remove_all(bench::scratch_folder());
   return 0;
 }

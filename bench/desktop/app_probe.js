@@ -1,6 +1,7 @@
-// Loaded into the app's pages by the desktop benchmark (a bench build's page-script hook). The
-// main page reports when its document, its script and its first own message started, times
-// 1,000 invokes, then opens the other two windows; every view reports the script it loaded.
+// Loaded into the app's pages by the desktop benchmark (a bench build's page-script hook), behind
+// the desktop tests' bridge probe. The main page reports when its document, its script and its
+// first own message started, times 1,000 invokes, then opens the other two windows; every view
+// reports the script it loaded.
 (() => {
   const z = window.__ZENDARO__;
   if (!z) return;
@@ -19,29 +20,7 @@
       observer.disconnect();
     }
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ['class'] });
-  let appHandler = z.onMessage;
-  const pending = new Map();
-  let nextId = 2000000000;
-  Object.defineProperty(z, 'onMessage', {
-    configurable: true,
-    get: () => (text) => {
-      const message = JSON.parse(text);
-      if (message.kind === 'reply' && pending.has(message.id)) {
-        const done = pending.get(message.id);
-        pending.delete(message.id);
-        done(message);
-        return;
-      }
-      if (typeof appHandler === 'function') appHandler(text);
-    },
-    set: (fn) => { appHandler = fn; },
-  });
-  const send = (message) => new Promise((done) => {
-    const id = nextId++;
-    pending.set(id, done);
-    post(JSON.stringify({ ...message, id }));
-  });
-  const invoke = (cmd, args) => send({ kind: 'invoke', cmd, args });
+  const { send, invoke } = zendaroProbeBridge(z, { firstId: 2000000000, post });
   const log = (line) => invoke('append_widget_log', { line: `[bench] ${line}` });
   const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
   const until = async (key) => {

@@ -18,6 +18,20 @@ LARGE_SQL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "large_stor
 RUNS = int(os.environ.get("ZENDARO_BENCH_RUNS", "5"))
 TICK_MS = 1000 / os.sysconf("SC_CLK_TCK")
 STORE_READY = "✓ Database initialized successfully"
+BRIDGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "desktop", "probe_bridge.js")
+
+
+def page_script():
+    """The desktop tests' bridge probe in front of the benchmark's own, as the one page script."""
+    path = os.path.join(WORK, "bench_page_script.js")
+    with open(path, "w") as out:
+        for part in (BRIDGE, PROBE):
+            with open(part) as f:
+                out.write(f.read())
+    return path
+
+
+PAGE_SCRIPT = page_script()
 
 
 def environment(base):
@@ -27,7 +41,7 @@ def environment(base):
         os.makedirs(os.path.join(base, sub), mode=0o700, exist_ok=True)
         env[key] = os.path.join(base, sub)
     env.update({"WEBKIT_DISABLE_DMABUF_RENDERER": "1", "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11",
-                "ZENDARO_SMOKE_SCRIPT": PROBE})
+                "ZENDARO_SMOKE_SCRIPT": PAGE_SCRIPT})
     return env
 
 

@@ -1,13 +1,8 @@
 #include "models/project.hpp"
 
-namespace zendaro {
+#include "models/json_fields.hpp"
 
-namespace {
-template <class T>
-nlohmann::ordered_json or_null(const std::optional<T>& value) {
-  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-}
-}  // namespace
+namespace zendaro {
 
 void to_json(nlohmann::ordered_json& out, const ProjectRow& row) {
   out = nlohmann::ordered_json::object();

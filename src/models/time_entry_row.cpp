@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "models/json_fields.hpp"
 #include "util/text.hpp"
 
 namespace zendaro {
@@ -58,33 +59,30 @@ const std::string& time_entry_select_list() {
 }
 
 void to_json(nlohmann::ordered_json& out, const TimeEntryRow& row) {
-  auto opt = [](const auto& value) {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-  };
   out = nlohmann::ordered_json::object();
   out["id"] = row.id;
   out["user_id"] = row.user_id;
-  out["project_id"] = opt(row.project_id);
+  out["project_id"] = or_null(row.project_id);
   out["entry_type"] = row.entry_type;
-  out["date_local"] = opt(row.date_local);
+  out["date_local"] = or_null(row.date_local);
   out["start_time"] = row.start_time;
-  out["end_time"] = opt(row.end_time);
-  out["duration"] = opt(row.duration);
+  out["end_time"] = or_null(row.end_time);
+  out["duration"] = or_null(row.duration);
   out["is_active"] = row.is_active;
-  out["last_activity_at"] = opt(row.last_activity_at);
+  out["last_activity_at"] = or_null(row.last_activity_at);
   out["productive_time"] = row.productive_time;
   out["idle_time"] = row.idle_time;
-  out["note"] = opt(row.note);
-  out["tags"] = opt(row.tags);
+  out["note"] = or_null(row.note);
+  out["tags"] = or_null(row.tags);
   out["created_at"] = row.created_at;
   out["updated_at"] = row.updated_at;
-  out["status"] = opt(row.status);
-  out["last_heartbeat_at"] = opt(row.last_heartbeat_at);
+  out["status"] = or_null(row.status);
+  out["last_heartbeat_at"] = or_null(row.last_heartbeat_at);
   out["total_seconds"] = row.total_seconds;
   out["productive_seconds"] = row.productive_seconds;
   out["idle_seconds"] = row.idle_seconds;
   out["break_time"] = row.break_time;
-  out["template_id"] = opt(row.template_id);
+  out["template_id"] = or_null(row.template_id);
   out["context_switches_count"] = row.context_switches_count;
 }
 

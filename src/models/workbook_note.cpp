@@ -1,11 +1,10 @@
 #include "models/workbook_note.hpp"
 
+#include "models/json_fields.hpp"
+
 namespace zendaro {
 
 void to_json(nlohmann::ordered_json& out, const WorkbookNoteRow& row) {
-  const auto or_null = [](const std::optional<std::string>& value) {
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
-  };
   out = nlohmann::ordered_json::object();
   out["id"] = row.id;
   out["user_id"] = row.user_id;

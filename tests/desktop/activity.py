@@ -1,19 +1,16 @@
 #!/usr/bin/python3
 """The input activity monitor and the window probe of the real desktop program, on the X server
 and the private session bus it is started in."""
-import argparse
 import ctypes
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from smoke import HERE, Instance, Suite, X, find_window, wait_for  # noqa: E402
+from smoke import Instance, Suite, X, find_window, finish_run, probe_script, start_run, wait_for  # noqa: E402
 
 EMITTED = "[ACTIVITY_MONITOR] ✅ Event emitted to frontend"
 NO_SOURCE = "System idle time is not available in this desktop session"
@@ -22,7 +19,7 @@ HEARTBEAT = "[ACTIVITY_MONITOR] 💓 Still monitoring..."
 
 def activity_instance(program, root, name, **env):
     instance = Instance(program, root, name)
-    instance.env["ZENDARO_SMOKE_SCRIPT"] = os.path.join(HERE, "activity_probe.js")
+    instance.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(instance.root, "activity_probe.js")
     instance.env.pop("WAYLAND_DISPLAY", None)
     instance.env.update(env)
     return instance
@@ -85,14 +82,7 @@ class ScreenSaver:
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--result", required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
-    work = tempfile.mkdtemp(prefix="zendaro-activity-")
+    args, work = start_run("zendaro-activity-")
     x = X()
     suite = Suite(args.out)
     app = activity_instance(args.program, work, "x11")
@@ -197,16 +187,7 @@ def main():
             suite.case("with WAYLAND_DISPLAY set the start fails with the text", wayland_fails_the_start_with_the_text)
     finally:
         app.stop()
-    for stream in ("stdout.txt", "stderr.txt"):
-        for name in ("x11", "wayland"):
-            path = os.path.join(work, name, stream)
-            if os.path.exists(path):
-                shutil.copy(path, os.path.join(args.out, f"{name}-{stream}"))
-    shutil.rmtree(work, ignore_errors=True)
-    with open(args.result, "w") as f:
-        f.write(f"{suite.passed} {suite.failed}\n")
-    print(f"{suite.passed} passed, {suite.failed} failed, {suite.skipped} skipped")
-    return 1 if suite.failed else 0
+    return finish_run(suite, args, work, ("x11", "wayland"))
 
 
 if __name__ == "__main__":

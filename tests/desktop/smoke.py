@@ -242,6 +242,16 @@ def wait_for(check, timeout, step=0.1):
     return check()
 
 
+def probe_script(root, name):
+    """The probe with the shared bridge in front of it, as the one page script the program loads."""
+    path = os.path.join(root, name)
+    with open(path, "w") as out:
+        for part in ("probe_bridge.js", name):
+            with open(os.path.join(HERE, part)) as f:
+                out.write(f.read())
+    return path
+
+
 class Instance:
     """One zendaro process with its own temporary HOME and XDG folders."""
 
@@ -254,7 +264,7 @@ class Instance:
             os.makedirs(path, mode=0o700, exist_ok=True)
             self.env[key] = path
         self.env.update({
-            "ZENDARO_SMOKE_SCRIPT": os.path.join(HERE, "probe.js"),
+            "ZENDARO_SMOKE_SCRIPT": probe_script(self.root, "probe.js"),
             # Same pixels under Xvfb with less memory; no accessibility bus to start.
             "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
             "NO_AT_BRIDGE": "1",
@@ -348,7 +358,8 @@ class Suite:
             traceback.print_exc()
 
 
-def main():
+def start_run(prefix):
+    """The arguments every desktop test program takes, with an empty output folder and a fresh work folder."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--out", required=True)
@@ -356,7 +367,25 @@ def main():
     args = parser.parse_args()
     shutil.rmtree(args.out, ignore_errors=True)
     os.makedirs(args.out)
-    work = tempfile.mkdtemp(prefix="zendaro-desktop-")
+    return args, tempfile.mkdtemp(prefix=prefix)
+
+
+def finish_run(suite, args, work, names):
+    """Keeps the named instances' output, removes the work folder and reports the counts."""
+    for name in names:
+        for stream in ("stdout.txt", "stderr.txt"):
+            path = os.path.join(work, name, stream)
+            if os.path.exists(path):
+                shutil.copy(path, os.path.join(args.out, f"{name}-{stream}"))
+    shutil.rmtree(work, ignore_errors=True)
+    with open(args.result, "w") as f:
+        f.write(f"{suite.passed} {suite.failed}\n")
+    print(f"{suite.passed} passed, {suite.failed} failed, {suite.skipped} skipped")
+    return 1 if suite.failed else 0
+
+
+def main():
+    args, work = start_run("zendaro-desktop-")
     x = X()
     suite = Suite(args.out)
     first = Instance(args.program, work, "first")
@@ -513,16 +542,7 @@ def main():
     suite.case("a refresh token in the keyring restores the session and links it, and the keyring gets the new one",
                keyring_token_restores_and_links)
     keyring.stop()
-    for name in ("first", "corrupt", "keyring"):
-        for stream in ("stdout.txt", "stderr.txt"):
-            path = os.path.join(work, name, stream)
-            if os.path.exists(path):
-                shutil.copy(path, os.path.join(args.out, f"{name}-{stream}"))
-    shutil.rmtree(work, ignore_errors=True)
-    with open(args.result, "w") as f:
-        f.write(f"{suite.passed} {suite.failed}\n")
-    print(f"{suite.passed} passed, {suite.failed} failed, {suite.skipped} skipped")
-    return 1 if suite.failed else 0
+    return finish_run(suite, args, work, ("first", "corrupt", "keyring"))
 
 
 if __name__ == "__main__":

@@ -4,13 +4,13 @@
 
 #include <fmt/format.h>
 
-#include <future>
 #include <string>
 #include <vector>
 
 #include "commands/client_commands.hpp"
 #include "commands/project_commands.hpp"
 #include "commands/workbook_notes_local.hpp"
+#include "command_calls_support.hpp"
 #include "lib/app_context.hpp"
 #include "profile_store_support.hpp"
 #include "registry/registry.hpp"
@@ -33,28 +33,16 @@ class LocalStoreCommands {
     EXPECT_TRUE(register_workbook_notes_commands(app.registry()));
   }
 
-  Outcome call(std::string_view name, const nlohmann::json& args) {
-    std::promise<Outcome> answer;
-    auto future = answer.get_future();
-    app.registry().dispatch(name, args, CommandContext{"main", &app},
-                            [&answer](Outcome outcome) { answer.set_value(std::move(outcome)); });
-    return future.get();
-  }
+  Outcome call(std::string_view name, const nlohmann::json& args) { return test_support::call(app, name, args); }
   nlohmann::json value_of(std::string_view name, const nlohmann::json& args) {
-    const Outcome outcome = call(name, args);
-    EXPECT_TRUE(outcome) << name << " " << args << ": " << (outcome ? "" : outcome.error());
-    return outcome ? nlohmann::json(*outcome) : nlohmann::json();
+    return nlohmann::json(test_support::value_of(app, name, args));
   }
   // The answer with its keys in the order the command wrote them.
   nlohmann::ordered_json ordered_of(std::string_view name, const nlohmann::json& args) {
-    const Outcome outcome = call(name, args);
-    EXPECT_TRUE(outcome) << name << " " << args << ": " << (outcome ? "" : outcome.error());
-    return outcome ? *outcome : nlohmann::ordered_json();
+    return test_support::value_of(app, name, args);
   }
   std::string error_of(std::string_view name, const nlohmann::json& args) {
-    const Outcome outcome = call(name, args);
-    EXPECT_FALSE(outcome) << name << " " << args << " answered " << (outcome ? outcome->dump() : "");
-    return outcome ? "" : outcome.error();
+    return test_support::error_of(app, name, args);
   }
 
   void exec(const std::string& sql) {

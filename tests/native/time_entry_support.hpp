@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
 #include <string>
 
 #include "commands/time_entries_local.hpp"
 #include "commands/tracking_checkpoint_local.hpp"
+#include "command_calls_support.hpp"
 #include "lib/app_context.hpp"
 #include "profile_store_support.hpp"
 #include "registry/registry.hpp"
@@ -32,22 +32,12 @@ class EntryCommandsTest : public ::testing::Test {
     EXPECT_TRUE(register_tracking_checkpoint_commands(app.registry()));
   }
 
-  Outcome call(std::string_view name, const nlohmann::json& args) {
-    std::promise<Outcome> answer;
-    auto future = answer.get_future();
-    app.registry().dispatch(name, args, CommandContext{"main", &app},
-                            [&answer](Outcome outcome) { answer.set_value(std::move(outcome)); });
-    return future.get();
-  }
+  Outcome call(std::string_view name, const nlohmann::json& args) { return test_support::call(app, name, args); }
   nlohmann::ordered_json value_of(std::string_view name, const nlohmann::json& args) {
-    const Outcome outcome = call(name, args);
-    EXPECT_TRUE(outcome) << name << " " << args << ": " << (outcome ? "" : outcome.error());
-    return outcome ? *outcome : nlohmann::ordered_json();
+    return test_support::value_of(app, name, args);
   }
   std::string error_of(std::string_view name, const nlohmann::json& args) {
-    const Outcome outcome = call(name, args);
-    EXPECT_FALSE(outcome) << name << " " << args << " answered " << (outcome ? outcome->dump() : "");
-    return outcome ? "" : outcome.error();
+    return test_support::error_of(app, name, args);
   }
 
   nlohmann::ordered_json start(nlohmann::json args = nlohmann::json::object()) {

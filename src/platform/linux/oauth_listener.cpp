@@ -21,6 +21,26 @@ constexpr const char* kHeadTimerKey = "zendaro-head-timer";
 constexpr const char* kTimedOutKey = "zendaro-head-timed-out";
 constexpr guint kHeadTooLargeStatus = 431;
 
+struct PendingRedirect {
+  std::weak_ptr<SoupOAuthListener::Listener> listener;
+  std::string url;
+};
+
+// Tells the listener's owner from the main loop; the listener may be gone by then.
+void post_redirect(PendingRedirect* pending) {
+  GSource* idle = g_idle_source_new();
+  g_source_set_callback(
+      idle,
+      +[](gpointer data) -> gboolean {
+        auto* p = static_cast<PendingRedirect*>(data);
+        if (auto alive = p->listener.lock(); alive && alive->on_redirect) alive->on_redirect(alive->port, p->url);
+        return G_SOURCE_REMOVE;
+      },
+      pending, +[](gpointer data) { delete static_cast<PendingRedirect*>(data); });
+  g_source_attach(idle, g_main_context_get_thread_default());
+  g_source_unref(idle);
+}
+
 void drop_source(gpointer data) {
   auto* source = static_cast<GSource*>(data);
   g_source_destroy(source);
@@ -136,27 +156,19 @@ std::expected<std::uint16_t, std::string> SoupOAuthListener::start(const std::ve
           set_text(message, SOUP_STATUS_OK, nullptr);
           soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_COPY, l->body.data(),
                                            l->body.size());
-          // Handed on from the loop, not from inside libsoup's callback: whoever hears it may stop
-          // this very listener.
-          struct Pending {
-            std::weak_ptr<Listener> listener;
-            std::string url;
-          };
-          auto* pending = new Pending{l, oauth_redirect_url(l->port, path, query ? std::optional<std::string_view>(query)
-                                                                                 : std::nullopt)};
-          GSource* idle = g_idle_source_new();
-          g_source_set_callback(
-              idle,
-              +[](gpointer data) -> gboolean {
-                auto* p = static_cast<Pending*>(data);
-                if (auto alive = p->listener.lock(); alive && alive->on_redirect) {
-                  alive->on_redirect(alive->port, p->url);
-                }
-                return G_SOURCE_REMOVE;
-              },
-              pending, +[](gpointer data) { delete static_cast<Pending*>(data); });
-          g_source_attach(idle, g_main_context_get_thread_default());
-          g_source_unref(idle);
+          // Told once the browser has the whole page, and from the loop rather than inside libsoup's
+          // callback: whoever hears it may stop this very listener, and a stop before the page is
+          // written would leave the browser with a broken connection instead of the landing page.
+          auto* pending = new PendingRedirect{l, oauth_redirect_url(l->port, path, query ? std::optional<std::string_view>(query)
+                                                                                         : std::nullopt)};
+          g_signal_connect_data(
+              message, "finished",
+              G_CALLBACK(+[](SoupServerMessage*, gpointer data) {
+                auto* p = static_cast<PendingRedirect*>(data);
+                post_redirect(new PendingRedirect{p->listener, p->url});
+              }),
+              pending, +[](gpointer data, GClosure*) { delete static_cast<PendingRedirect*>(data); },
+              GConnectFlags{});
         },
         new std::weak_ptr<Listener>(weak), +[](gpointer data) { delete static_cast<std::weak_ptr<Listener>*>(data); });
 
