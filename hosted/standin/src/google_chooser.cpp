@@ -32,6 +32,14 @@ HttpResponse page(int status, const std::string& title, const std::string& conte
 
 // A loopback IP literal (127.0.0.0/8 or ::1) with any port and path, as the hosted server allows
 // for native apps. Nothing before the host, and no spaces or control characters anywhere.
+// scheme://host[:port] of an address, for a policy source.
+std::string origin_of(const std::string& url) {
+  const std::size_t scheme_end = url.find("://");
+  if (scheme_end == std::string::npos) return "";
+  const std::size_t end = url.find_first_of("/?#", scheme_end + 3);
+  return url.substr(0, end);
+}
+
 bool loopback_redirect(const std::string& url) {
   std::string_view rest(url);
   if (rest.starts_with("http://")) rest.remove_prefix(7);
@@ -147,7 +155,15 @@ HttpResponse Gateway::google_authorize(const HttpRequest& request, PgConnection&
       "<input name=\"name\" placeholder=\"Name\" aria-label=\"Name\">"
       "<button name=\"choice\" value=\"other\">Use another account</button></fieldset>"
       "<button name=\"choice\" value=\"cancel\">Cancel</button></form>";
-  return page(200, "Choose an account", content);
+  HttpResponse chooser = page(200, "Choose an account", content);
+  // A browser holds a form's redirect to form-action too: the flow's own (already allowed) return
+  // address must be named, or every choice would stop on this page.
+  for (auto& [name, value] : chooser.headers) {
+    if (name == "Content-Security-Policy") {
+      value = "default-src 'none'; style-src 'unsafe-inline'; form-action 'self' " + origin_of(redirect_to);
+    }
+  }
+  return chooser;
 }
 
 HttpResponse Gateway::google_choose(const HttpRequest& request, PgConnection& conn) {
