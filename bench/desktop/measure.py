@@ -13,6 +13,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from process_tree import tree  # noqa: E402
+
 APP, MINIMAL, PROBE, DIST, WORK = sys.argv[1:6]
 LARGE_SQL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "large_store.sql")
 RUNS = int(os.environ.get("ZENDARO_BENCH_RUNS", "5"))
@@ -43,30 +46,6 @@ def environment(base):
     env.update({"WEBKIT_DISABLE_DMABUF_RENDERER": "1", "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11",
                 "ZENDARO_SMOKE_SCRIPT": PAGE_SCRIPT})
     return env
-
-
-def children_of():
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(ppid, []).append(int(entry))
-            except (OSError, ValueError, IndexError):
-                pass
-    return children
-
-
-def tree(pid):
-    """The process and all its descendants."""
-    children = children_of()
-    out, todo = [], [pid]
-    while todo:
-        p = todo.pop()
-        out.append(p)
-        todo.extend(children.get(p, []))
-    return out
 
 
 def start_ticks(pid):

@@ -8,6 +8,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from process_tree import tree  # noqa: E402
+
 APP = sys.argv[1]
 SETTLE = int(os.environ.get("ZENDARO_BENCH_SETTLE", "30"))
 SPAN = int(os.environ.get("ZENDARO_BENCH_SPAN", "120"))
@@ -46,24 +49,6 @@ PROBE = """
   }, %STOP_MS%);
 })();
 """
-
-
-def tree(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(ppid, []).append(int(entry))
-            except (OSError, ValueError, IndexError):
-                pass
-    out, todo = [], [pid]
-    while todo:
-        p = todo.pop()
-        out.append(p)
-        todo.extend(children.get(p, []))
-    return out
 
 
 def cpu_seconds(pid):
