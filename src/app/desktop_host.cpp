@@ -3,6 +3,7 @@
 #include "lib/app_context.hpp"
 #include "lib/bridge.hpp"
 #include "platform/app_paths.hpp"
+#include "platform/launch_at_login.hpp"
 #include "platform/linux/app_scheme.hpp"
 #include "platform/linux/global_shortcut.hpp"
 #include "platform/linux/input_sampler.hpp"
@@ -36,6 +37,7 @@ DesktopHost::~DesktopHost() {
 
 void DesktopHost::add_plugins(AppContext& app) {
   app.manage<platform::UrlOpener>(urls_);
+  app.manage<platform::LaunchAtLogin>(std::make_shared<platform::XdgLaunchAtLogin>());
   app.manage<platform::Dialogs>(dialogs_);
   app.manage<platform::AppLifecycle>(lifecycle_);
   app.manage<platform::InputSampler>(std::make_shared<platform::X11InputSampler>());

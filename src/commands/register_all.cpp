@@ -5,6 +5,7 @@
 #include "commands/client_commands.hpp"
 #include "commands/data_management_commands.hpp"
 #include "commands/identity_commands.hpp"
+#include "commands/onboarding_commands.hpp"
 #include "commands/project_commands.hpp"
 #include "commands/quick_actions_commands.hpp"
 #include "commands/session_commands.hpp"
@@ -31,6 +32,7 @@ Status register_all_commands(Registry& registry) {
   if (auto added = register_project_commands(registry); !added) return added;
   if (auto added = register_client_commands(registry); !added) return added;
   if (auto added = register_workbook_notes_commands(registry); !added) return added;
+  if (auto added = register_onboarding_commands(registry); !added) return added;
   return {};
 }
 

@@ -10,6 +10,7 @@
 
 #include "lib/app_context.hpp"
 #include "lib/oauth_redirects.hpp"
+#include "platform/launch_at_login.hpp"
 #include "platform/url_opener.hpp"
 #include "platform/window_manager.hpp"
 #include "util/json_fields.hpp"
@@ -254,6 +255,15 @@ Answer run_shell_op(AppContext& app, const std::string& caller_label, const std:
   auto& w = *windows;
   OpArgs a(op, message);
 
+  if (op == "autostart.isEnabled" || op == "autostart.enable" || op == "autostart.disable") {
+    auto login = app.state<platform::LaunchAtLogin>();
+    if (!login) return std::unexpected(fmt::format("Shell operation {} is not available", op));
+    if (op == "autostart.enable") return from_status(login->enable());
+    if (op == "autostart.disable") return from_status(login->disable());
+    auto enabled = login->is_enabled();
+    if (!enabled) return std::unexpected(enabled.error().display());
+    return ordered_json(*enabled);
+  }
   if (op == "url.open") {
     auto opener = app.state<platform::UrlOpener>();
     const std::string url = a.required_text("url");

@@ -137,6 +137,7 @@ TestHost::~TestHost() {
 
 void TestHost::add_plugins(AppContext& app) {
   app.manage<platform::UrlOpener>(urls_);
+  app.manage<platform::LaunchAtLogin>(login_items_);
   app.manage<platform::Dialogs>(dialogs_);
   app.manage<platform::AppLifecycle>(lifecycle_);
   app.manage<platform::InputSampler>(sampler_);
@@ -491,6 +492,10 @@ std::expected<json, std::string> TestHost::control_op(const std::string& op, con
     std::optional<std::string> target = text_arg("target");
     app_->events().emit(*event, args.contains("payload") ? args["payload"] : json(nullptr), target);
     return json(nullptr);
+  }
+  if (op == "autostart.dump") {
+    return json{{"enabled", login_items_->enabled}, {"enables", login_items_->enables},
+                {"disables", login_items_->disables}};
   }
   if (op == "dialogs.queue") {
     auto answer = text_arg("answer");

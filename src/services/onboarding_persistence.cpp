@@ -1,0 +1,101 @@
+#include "services/onboarding_persistence.hpp"
+
+#include "repositories/onboarding_repository.hpp"
+#include "util/ids.hpp"
+#include "util/text.hpp"
+
+namespace zendaro::onboarding {
+
+namespace repo = onboarding_repository;
+
+namespace {
+
+constexpr std::string_view kTrackingScreen = "tracking";
+
+StoreAnswer<void> step(const Status& status) {
+  if (!status) return storage_failure(status.error());
+  return {};
+}
+
+}  // namespace
+
+std::string canonical_json(const nlohmann::json& value) {
+  // nlohmann::json keeps object members in a std::map, so dump() writes them in byte order at
+  // every depth whatever order they arrived in.
+  return value.dump();
+}
+
+nlohmann::ordered_json stored_value(std::string_view text) {
+  auto parsed = nlohmann::ordered_json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) return nlohmann::ordered_json(std::string(text));
+  return parsed;
+}
+
+StoreAnswer<void> save_progress(db::SqliteConnection& connection, const std::string& owner, std::string_view screen,
+                                time::Timestamp now) {
+  const std::string trimmed(text::trim_white_space(screen));
+  if (trimmed.empty()) return refuse(kCurrentScreenRequired);
+  return step(repo::upsert_progress(connection, ids::new_uuid_v4(), owner, trimmed, 0, time::format_offset(now)));
+}
+
+StoreAnswer<void> save_response(db::SqliteConnection& connection, const std::string& owner, std::string_view key,
+                                const nlohmann::json& value, time::Timestamp now) {
+  const std::string trimmed(text::trim_white_space(key));
+  if (trimmed.empty()) return refuse(kQuestionKeyRequired);
+  return step(repo::upsert_response(connection, ids::new_uuid_v4(), owner, trimmed, canonical_json(value),
+                                    time::format_offset(now)));
+}
+
+StoreAnswer<nlohmann::ordered_json> load_progress(db::SqliteConnection& connection, const std::string& owner) {
+  auto progress = repo::find_progress(connection, owner);
+  if (!progress) return storage_failure(progress.error());
+  auto answers = repo::responses(connection, owner);
+  if (!answers) return storage_failure(answers.error());
+
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["current_screen"] = nullptr;
+  out["completed"] = false;
+  if (*progress) {
+    if ((*progress)->current_screen) out["current_screen"] = *(*progress)->current_screen;
+    out["completed"] = (*progress)->completed == 1;
+  }
+  auto list = nlohmann::ordered_json::array();
+  for (const auto& answer : *answers) {
+    nlohmann::ordered_json item = nlohmann::ordered_json::object();
+    item["question_key"] = answer.question_key;
+    item["response_value"] = stored_value(answer.response_value);
+    item["answered_at"] = answer.answered_at;
+    list.push_back(std::move(item));
+  }
+  out["responses"] = std::move(list);
+  return out;
+}
+
+StoreAnswer<void> mark_complete(db::SqliteConnection& connection, const std::string& owner, time::Timestamp now) {
+  auto count = repo::count_responses(connection, owner);
+  if (!count) return storage_failure(count.error());
+  if (*count == 0) return refuse(kCompleteNeedsResponses);
+  const std::string at = time::format_offset(now);
+  if (auto done = step(repo::upsert_progress(connection, ids::new_uuid_v4(), owner, std::string(kTrackingScreen), 1, at));
+      !done)
+    return done;
+  return step(repo::mark_profile_complete(connection, owner, at));
+}
+
+StoreAnswer<void> reset(db::SqliteConnection& connection, const std::string& owner, time::Timestamp now) {
+  if (auto done = step(repo::delete_progress(connection, owner)); !done) return done;
+  if (auto done = step(repo::delete_responses(connection, owner)); !done) return done;
+  if (auto done = step(repo::delete_consents(connection, owner)); !done) return done;
+  return step(repo::reset_profile_onboarding(connection, owner, time::format_offset(now)));
+}
+
+StoreAnswer<bool> has_privacy_consent(db::SqliteConnection& connection, const std::string& owner,
+                                      std::string_view version) {
+  const std::string trimmed(text::trim_white_space(version));
+  if (trimmed.empty()) return refuse(kConsentVersionRequired);
+  auto found = repo::has_consent(connection, owner, trimmed);
+  if (!found) return storage_failure(found.error());
+  return *found;
+}
+
+}  // namespace zendaro::onboarding
