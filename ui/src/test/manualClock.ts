@@ -61,7 +61,8 @@ export class ManualClock implements TrackingClock {
       if (!next) break;
       this.current = Math.max(this.current, next.due);
       if (next.every === null) this.timers = this.timers.filter((t) => t !== next);
-      else next.due += next.every;
+      // Like a browser, an interval that fell behind fires once, not once per missed period.
+      else next.due = Math.max(next.due + next.every, this.current + next.every);
       next.run();
       await settle();
     }

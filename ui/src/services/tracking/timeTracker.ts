@@ -610,11 +610,7 @@ export class TimeTracker {
   }
 
   private async stopRunning(options: StopOptions): Promise<TimeEntry | null> {
-    // A stop that comes before the tick noticed a sleep ends at the last tick too, so the gap is
-    // never booked as idle.
-    const lastTick = this.tick.lastTickMs;
-    const stalled = options.finalizeAtMs === undefined && lastTick !== null && this.clock.now() - lastTick > MAX_TICK_GAP_MS;
-    const finalizeAtMs = stalled ? lastTick : options.finalizeAtMs;
+    const finalizeAtMs = options.finalizeAtMs;
     const endMs = finalizeAtMs ?? this.clock.now();
     this.cadenceStopped = true;
     this.lastCheckpointAtMs = 0;
