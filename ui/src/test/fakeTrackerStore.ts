@@ -24,7 +24,8 @@ export class FakeTrackerStore implements TrackerStore {
   beforeCreate: ((entry: NewTimeEntry) => void) | null = null;
   private ids = 0;
 
-  seedOpenEntry(fields: Partial<TimeEntry>): TimeEntry {
+  /** An open entry unless the fields say otherwise. */
+  seedEntry(fields: Partial<TimeEntry>): TimeEntry {
     const entry: TimeEntry = {
       id: `seed-${++this.ids}`,
       user_id: 'owner',

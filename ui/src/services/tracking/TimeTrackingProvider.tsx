@@ -334,13 +334,15 @@ export function TimeTrackingProvider({
         return;
       }
       if (!mirror && tracker.isTracking()) return;
+      // The same bound as at launch: an impossible day shows 0, never a later jump to it.
+      const shown = isPlausibleDay(totals) ? totals : { ...ZERO_TOTALS };
       setCurrentEntry(null);
       setIsTracking(false);
       setTemplateBreak(false);
       setActivityStatus('away');
       setMirroredFocus((info) => (info?.isActive ? info : null));
-      if (!mirror) await applyBaseline(totals);
-      setDayTotals(totals);
+      if (!mirror) await applyBaseline(shown);
+      setDayTotals(shown);
     } catch (error) {
       console.warn(LOG, 'Failed to refresh tracking snapshot:', errorText(error));
     } finally {
@@ -412,6 +414,8 @@ export function TimeTrackingProvider({
 
   const profileId = profile?.id ?? null;
   const launchedFor = useRef<string | null>(null);
+  // The store snapshot waits for the launch, or it could sum today before a leftover entry is closed.
+  const [launchedProfile, setLaunchedProfile] = useState<string | null>(null);
   useEffect(() => {
     if (!profileId || launchedFor.current === profileId) return;
     const previous = launchedFor.current;
@@ -458,6 +462,8 @@ export function TimeTrackingProvider({
         await refreshProjects();
       } catch (error) {
         console.warn(LOG, "Failed to load today's data:", errorText(error));
+      } finally {
+        if (!cancelled) setLaunchedProfile(profileId);
       }
     })();
     return () => {
@@ -467,7 +473,7 @@ export function TimeTrackingProvider({
 
   // The store snapshot: the main window only while not tracking; mirrors always, unless fresh snapshots come.
   useEffect(() => {
-    if (!profileId) return;
+    if (!profileId || launchedProfile !== profileId) return;
     const run = () => {
       if (!mirror && tracker.isTracking()) return;
       void refreshSnapshot();
@@ -485,7 +491,7 @@ export function TimeTrackingProvider({
       window.removeEventListener('focus', run);
       document.removeEventListener('visibilitychange', onVisible);
     };
-  }, [clock, mirror, profileId, refreshSnapshot, tracker]);
+  }, [clock, launchedProfile, mirror, profileId, refreshSnapshot, tracker]);
 
   // ---- actions ----------------------------------------------------------------------------
 

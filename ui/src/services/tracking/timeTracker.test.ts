@@ -141,7 +141,7 @@ describe('stop', () => {
   });
 
   it('closes an entry the store holds open when memory has none', async () => {
-    const open = store.seedOpenEntry({ productive_time: 30, idle_time: 10, duration: 40 });
+    const open = store.seedEntry({ productive_time: 30, idle_time: 10, duration: 40 });
     const closed = await make().stopTracking();
     expect(closed).toMatchObject({ id: open.id, is_active: false, duration: 40, end_time: '2026-03-10T08:00:40.000Z' });
     expect(await make().stopTracking()).toBeNull();
@@ -253,7 +253,7 @@ describe('start', () => {
   });
 
   it('closes a leftover open entry on "UNIQUE constraint failed" and retries once', async () => {
-    const leftover = store.seedOpenEntry({ productive_time: 20, duration: 20 });
+    const leftover = store.seedEntry({ productive_time: 20, duration: 20 });
     const tracker = make();
     const entry = await tracker.startTracking('p1');
     expect(entry.id).not.toBe(leftover.id);
