@@ -578,9 +578,10 @@ export function TimeTrackingProvider({
         // The clock answered the entry already running: nothing changed, so nothing may claim a break.
         if (running && entry.id === running.id) return entry;
         takeRunningEntry(entry);
+        deps.broadcastDataChanged('time-entries');
         return entry;
       }),
-    [run, takeRunningEntry, tracker],
+    [deps, run, takeRunningEntry, tracker],
   );
 
   const switchToBreak = useCallback(
@@ -763,33 +764,43 @@ export function TimeTrackingProvider({
 
   // ---- day change, totals cache, application close ----------------------------------------
 
+  const totalsDayRef = useRef(totalsDay);
+  totalsDayRef.current = totalsDay;
   useEffect(() => {
     const timer = clock.setInterval(() => {
       const today = todayKey(clock.now());
-      setTotalsDay((day) => {
-        if (day === today || tracker.isTracking()) return day;
-        console.log(LOG, 'New day detected, resetting daily totals');
-        tracker.resetDailyTime();
-        setDayTotals(ZERO_TOTALS);
-        setManual(ZERO_MANUAL);
-        return today;
-      });
+      if (totalsDayRef.current === today || tracker.isTracking()) return;
+      console.log(LOG, 'New day detected, resetting daily totals');
+      tracker.resetDailyTime();
+      setDayTotals(ZERO_TOTALS);
+      setManual(ZERO_MANUAL);
+      setTotalsDay(today);
     }, DAY_CHECK_MS);
     return () => clock.clearInterval(timer);
   }, [clock, tracker]);
 
+  // Only the main window writes the cache: a mirror's own clock holds no totals and would blank it.
   const cacheWrite = useRef({ text: '', atMs: 0 });
   useEffect(() => {
+    if (mirror) return;
     const text = totalsCacheText(totalsDay || todayKey(clock.now()), {
       productive: tracker.getProductiveTime(),
       idle: tracker.getIdleTime(),
       breakTime: tracker.getBreakTime(),
     });
-    const now = clock.now();
-    if (text === cacheWrite.current.text || now - cacheWrite.current.atMs < TOTALS_CACHE_GAP_MS) return;
-    if (mirror) return;
-    cacheWrite.current = { text, atMs: now };
-    writeTotalsCache(text);
+    if (text === cacheWrite.current.text) return;
+    const write = () => {
+      cacheWrite.current = { text, atMs: clock.now() };
+      writeTotalsCache(text);
+    };
+    const wait = TOTALS_CACHE_GAP_MS - (clock.now() - cacheWrite.current.atMs);
+    if (wait <= 0) {
+      write();
+      return;
+    }
+    // The last change before a pause still lands, once the gap has passed.
+    const timer = clock.setTimeout(write, wait);
+    return () => clock.clearTimeout(timer);
   }, [clock, dayTotals, mirror, totalsDay, tracker]);
 
   useEffect(() => {

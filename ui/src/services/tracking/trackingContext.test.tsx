@@ -181,3 +181,21 @@ describe('mirror windows', () => {
     expect(next).toMatchObject({ id: 'e9', entry_type: 'break', start_time: '2026-03-10T08:00:00.000Z', user_id: 'u1', template_id: 't', productive_time: 3 });
   });
 });
+
+describe('the hook', () => {
+  it('fails outside its provider', async () => {
+    const { renderHook } = await import('@testing-library/react');
+    const { useTimeTracking } = await import('./TimeTrackingProvider');
+    expect(() => renderHook(() => useTimeTracking())).toThrow('useTimeTracking must be used within a TimeTrackingProvider');
+  });
+
+  it('keeps today\u2019s totals in the device cache, the last change landing after the 2 s gap', async () => {
+    const h = await mountTracking();
+    await h.act(() => h.value().startTracking('p1'));
+    await h.advance(3000);
+    await h.act(() => h.value().stopTracking());
+    await h.advance(2500);
+    const cached = JSON.parse(window.localStorage.getItem(TOTALS_CACHE_KEY) ?? '{}');
+    expect(cached).toMatchObject({ productive: 3, idle: 0, breakTime: 0 });
+  });
+});
