@@ -1,6 +1,6 @@
 // Mounts a tracking context on a manual clock and an in-memory store, and hands its live value out.
 import { act, render } from '@testing-library/react';
-import type { ReactNode } from 'react';
+import { StrictMode, type ReactNode } from 'react';
 import type { Project } from '../services/localDb';
 import { TimeTracker, type TimeTrackerConfig } from '../services/tracking/timeTracker';
 import { TimeTrackingProvider, useTimeTracking, type TimeTrackingValue, type TrackingAutomations, type TrackingProfile } from '../services/tracking/TimeTrackingProvider';
@@ -64,6 +64,7 @@ export async function mountTracking(options: {
   store?: FakeTrackerStore;
   clock?: ManualClock;
   children?: ReactNode;
+  strict?: boolean;
 } = {}): Promise<Harness> {
   const clock = options.clock ?? new ManualClock();
   const store = options.store ?? new FakeTrackerStore();
@@ -86,11 +87,14 @@ export async function mountTracking(options: {
     current = useTimeTracking();
     return <>{options.children}</>;
   }
-  const tree = (profile: TrackingProfile | null) => (
+  const tree = (profile: TrackingProfile | null) => {
+    const provider = (
     <TimeTrackingProvider view={options.view ?? 'main'} profile={profile} tracker={tracker} clock={clock} deps={deps} automations={options.automations}>
       <Probe />
     </TimeTrackingProvider>
-  );
+    );
+    return options.strict ? <StrictMode>{provider}</StrictMode> : provider;
+  };
   const profile = options.profile === undefined ? { id: 'owner' } : options.profile;
   const rendered = render(tree(profile));
   const h: Harness = {

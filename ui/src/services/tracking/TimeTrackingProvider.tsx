@@ -439,6 +439,8 @@ export function TimeTrackingProvider({
       try {
         if (!mirror) {
           const open = await deps.getActiveTimeEntry();
+          // A remount (StrictMode) runs the launch again; only the live run closes anything.
+          if (cancelled) return;
           if (open) {
             // A launch never resumes: the entry ends where its last checkpoint left it.
             console.warn(LOG, 'Found lingering active entry on launch, finalizing and keeping tracking OFF:', open.id);
@@ -468,6 +470,7 @@ export function TimeTrackingProvider({
     })();
     return () => {
       cancelled = true;
+      launchedFor.current = previous;
     };
   }, [clock, deps, mirror, profileId, readTodayTotals, refreshProjects, tracker]);
 

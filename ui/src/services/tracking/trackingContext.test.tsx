@@ -57,6 +57,19 @@ describe('starting and stopping', () => {
     expect(h.value()).toMatchObject({ isTracking: false, currentEntry: null, activityStatus: 'away', productiveTime: 600, idleTime: 30 });
   });
 
+  it('launches once under StrictMode: the leftover closed once, the totals loaded, the snapshot polling', async () => {
+    const store = new FakeTrackerStore();
+    store.seedEntry({ productive_time: 50, duration: 50 });
+    const closes = vi.spyOn(store, 'checkpointTracking');
+    const h = await mountTracking({ store, strict: true });
+    await h.advance(3000);
+    expect(closes).toHaveBeenCalledTimes(1);
+    expect(h.value()).toMatchObject({ isTracking: false, productiveTime: 50 });
+    await h.act(() => h.value().startTracking('p1'));
+    await h.advance(2000);
+    expect(h.value().productiveTime).toBe(52);
+  });
+
   it('shows 0 for a day whose stored total is 129,601 s', async () => {
     const store = new FakeTrackerStore();
     store.seedEntry({ is_active: false, end_time: '2026-03-11T20:00:01.000Z', productive_time: 129_601, duration: 129_601 });
