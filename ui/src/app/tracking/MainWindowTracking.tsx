@@ -1,6 +1,6 @@
 // What the main window runs for the other surfaces: the request handlers, the selected project
 // sent to the dashboard, and the once-a-second live snapshot. Mounted inside the tracking provider.
-import { useEffect, useRef } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import { emitTo, getWindow, isDesktopHost, listen, type Unlisten } from '../../platform';
 import { systemClock, type TrackingClock } from '../../services/tracking/clock';
 import { buildLiveSnapshot, LIVE_SNAPSHOT_EVENT } from '../../services/tracking/liveSnapshot';
@@ -58,7 +58,7 @@ function useEvent(event: string, handler: (payload: unknown) => void, enabled: b
 export function useTrackingRequestHandlers(deps: RequestHandlerDeps = defaultRequestDeps, enabled = true) {
   const context = useTimeTracking();
   const latest = useLatest<TimeTrackingValue>(context);
-  const handlers = useRef(createRequestHandlers(() => latest.current, deps)).current;
+  const handlers = useMemo(() => createRequestHandlers(() => latest.current, deps), [deps, latest]);
   const on = enabled && !context.isMirror && isDesktopHost();
   useEvent(REQUEST_TOGGLE_EVENT, (payload) => void handlers.toggle(payload), on);
   useEvent(REQUEST_BREAK_EVENT, (payload) => void handlers.breakRequest(payload), on);
