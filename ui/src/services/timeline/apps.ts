@@ -31,11 +31,24 @@ export function appSlug(text: string): string {
   return slug || EMPTY_SLUG_APP_ID;
 }
 
-export function canonicalAppId(name: string | null | undefined): string {
-  const text = String(name ?? '').trim();
-  if (!text) return UNKNOWN_APP_ID;
+// A year of usage rows names only a few dozen apps: each name is worked out once.
+const idCache = new Map<string, string>();
+const ID_CACHE_LIMIT = 2048;
+
+function computeAppId(text: string): string {
   for (const app of KNOWN_APPS) if (app.pattern.test(text)) return app.id;
   return appSlug(text);
+}
+
+export function canonicalAppId(name: string | null | undefined): string {
+  const raw = typeof name === 'string' ? name : String(name ?? '');
+  const cached = idCache.get(raw);
+  if (cached !== undefined) return cached;
+  const text = raw.trim();
+  const id = text ? computeAppId(text) : UNKNOWN_APP_ID;
+  if (idCache.size >= ID_CACHE_LIMIT) idCache.clear();
+  idCache.set(raw, id);
+  return id;
 }
 
 /** A recorded name always wins, so an app keeps the name it was tracked with. */

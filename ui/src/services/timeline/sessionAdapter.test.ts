@@ -111,6 +111,17 @@ describe('buildSessionRecords', () => {
     expect(records[0]).toMatchObject({ id: 'run', active: 1100 / 60, idle: 100 / 60, duration: 20 });
   });
 
+  it.each([
+    ['a summer day', '2026-07-01', '2026-07-01T08:15:00Z', '2026-07-01T09:45:00Z', '09:15', '10:45', 555],
+    ['the day the clocks go forward', '2026-03-29', '2026-03-29T10:00:00Z', '2026-03-29T11:30:00Z', '11:00', '12:30', 600],
+    ['the day the clocks go back', '2026-10-25', '2026-10-25T00:30:00Z', '2026-10-25T02:00:00Z', '01:30', '02:00', 90],
+    ['a session past midnight', '2026-01-14', '2026-01-14T23:30:00Z', '2026-01-15T00:20:00Z', '23:30', '00:20', 1410],
+  ])('clock texts and the strip start on %s', (_name, date, start, end, startText, endText, stripStart) => {
+    const [record] = buildSessionRecords([entry({ date_local: date, start_time: start, end_time: end })], [], { nowMs: NOW });
+    expect(record).toMatchObject({ start: startText, end: endText });
+    expect(record!.segments[0]!.start).toBe(stripStart);
+  });
+
   it('drops entries whose start does not parse and sorts by start, stable on ties', () => {
     const records = buildSessionRecords(
       [entry({ id: 'b', start_time: '2026-01-14T08:00:00Z' }), entry({ id: 'bad', start_time: 'soon' }), entry({ id: 'a' }), entry({ id: 'a2' })],

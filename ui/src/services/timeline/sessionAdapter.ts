@@ -1,6 +1,6 @@
 // The one translation from stored time entries and app usage segments to the session records
 // every analytics view draws. No state, no side effects: the current time comes in as an option.
-import { dateKeyStartMs, formatHHMM, toDateKey } from '../dateKeys';
+import { addDaysToKey, dateKeyStartMs, formatHHMM, toDateKey } from '../dateKeys';
 import { appDisplayName, canonicalAppId } from './apps';
 
 /** The project id of time without a project (the Unassigned pseudo-project's id). */
@@ -95,10 +95,9 @@ export interface EntryParts {
 const positive = (value: unknown): number => (typeof value === 'number' && value > 0 ? value : 0);
 const isRunning = (entry: SessionEntry): boolean => !entry.end_time;
 
-/** Live-aware seconds of one entry: what the stored parts leave unexplained counts as idle. */
-export function entryParts(entry: SessionEntry, nowMs: number = Date.now()): EntryParts {
-  const start = Date.parse(entry.start_time);
-  const end = entry.end_time ? Date.parse(entry.end_time) : NaN;
+const parseTimeMs = (text: string | null | undefined): number => (text ? Date.parse(text) : NaN);
+
+function partsOf(entry: SessionEntry, start: number, end: number, nowMs: number): EntryParts {
   const stored = entry.duration;
   let seconds =
     typeof stored === 'number' && Number.isFinite(stored)
@@ -130,12 +129,17 @@ export function entryParts(entry: SessionEntry, nowMs: number = Date.now()): Ent
   };
 }
 
+/** Live-aware seconds of one entry: what the stored parts leave unexplained counts as idle. */
+export function entryParts(entry: SessionEntry, nowMs: number = Date.now()): EntryParts {
+  return partsOf(entry, parseTimeMs(entry.start_time), entry.end_time ? parseTimeMs(entry.end_time) : NaN, nowMs);
+}
+
 function withLive(entries: readonly SessionEntry[], live: LiveSession | null | undefined): SessionEntry[] {
   const list = [...entries];
   if (!live?.startTime) return list;
-  const liveStart = Date.parse(live.startTime);
+  const liveStart = parseTimeMs(live.startTime);
   const index = list.findIndex(
-    (entry) => (live.id ? entry.id === live.id : false) || Date.parse(entry.start_time) === liveStart,
+    (entry) => (live.id ? entry.id === live.id : false) || parseTimeMs(entry.start_time) === liveStart,
   );
   const liveProductive = positive(live.productive);
   const liveIdle = positive(live.idle);
@@ -189,64 +193,107 @@ function appsOf(rows: readonly SessionAppRow[]): AppMinutes[] {
     .sort((a, b) => b.minutes - a.minutes || b.tracked - a.tracked);
 }
 
-function mergePieces(pieces: readonly SessionSegment[]): SessionSegment[] {
-  const kept: SessionSegment[] = [];
-  for (const piece of pieces) {
-    if (!(piece.minutes > 0)) continue;
-    const last = kept[kept.length - 1];
-    if (last && last.type === piece.type && Math.abs(piece.start - (last.start + last.minutes)) < 0.5) {
-      last.minutes += piece.minutes;
-    } else {
-      kept.push({ ...piece });
-    }
-  }
-  return kept;
+const SEGMENT_TYPES: readonly SegmentType[] = ['active', 'idle', 'break'];
+
+/**
+ * Appends a piece at the cursor and answers the moved cursor. A piece of the last kept type that
+ * starts within half a minute of its end joins it. (No closure: a captured, reassigned cursor
+ * would be boxed on every move, which a year of rows feels.)
+ */
+function addPiece(segments: SessionSegment[], cursor: number, type: SegmentType, minutes: number): number {
+  if (!(minutes > 0)) return cursor;
+  const last = segments.length > 0 ? segments[segments.length - 1]! : null;
+  if (last !== null && last.type === type && Math.abs(cursor - (last.start + last.minutes)) < 0.5) last.minutes += minutes;
+  else segments.push({ start: cursor, minutes, type });
+  return cursor + minutes;
 }
 
 function segmentsOf(rows: readonly SessionAppRow[], midnightMs: number, startMs: number, parts: EntryParts): SessionSegment[] {
-  const pieces: SessionSegment[] = [];
+  const segments: SessionSegment[] = [];
   let cursor = (startMs - midnightMs) / 60_000;
-  const push = (type: SegmentType, minutes: number) => {
-    if (!(minutes > 0)) return;
-    pieces.push({ start: cursor, minutes, type });
-    cursor += minutes;
-  };
-  const timed = rows.map((row) => ({ row, at: Date.parse(row.start_time) }));
-  timed.sort((a, b) => (Number.isNaN(a.at) ? Infinity : a.at) - (Number.isNaN(b.at) ? Infinity : b.at));
+  const starts = new Array<number>(rows.length);
+  let ordered = true;
+  for (let i = 0; i < rows.length; i++) {
+    starts[i] = parseTimeMs(rows[i]!.start_time);
+    if (i > 0 && !(starts[i - 1]! <= starts[i]!)) ordered = false;
+  }
+  // The read answers rows oldest first; only an unordered list pays for a sort.
+  let order: number[] | null = null;
+  if (!ordered) {
+    const key = (n: number) => (Number.isNaN(starts[n]!) ? Infinity : starts[n]!);
+    order = starts.map((_, n) => n).sort((a, b) => key(a) - key(b));
+  }
   let rowActive = 0;
   let rowIdle = 0;
   let rowBreak = 0;
-  for (const { row, at } of timed) {
+  for (let k = 0; k < rows.length; k++) {
+    const n = order ? order[k]! : k;
+    const row = rows[n]!;
+    const at = starts[n]!;
     // Rows never move the cursor backwards, so overlapping rows are laid end to end.
     if (!Number.isNaN(at)) cursor = Math.max(cursor, (at - midnightMs) / 60_000);
     const active = positive(row.productive_time) / 60;
     const idle = positive(row.idle_time) / 60;
     const brk = positive(row.break_time) / 60;
-    push('active', active);
-    push('idle', idle);
-    push('break', brk);
+    cursor = addPiece(segments, cursor, 'active', active);
+    cursor = addPiece(segments, cursor, 'idle', idle);
+    cursor = addPiece(segments, cursor, 'break', brk);
     rowActive += active;
     rowIdle += idle;
     rowBreak += brk;
   }
-  push('active', Math.max(0, parts.productive / 60 - rowActive));
-  push('idle', Math.max(0, parts.idle / 60 - rowIdle));
-  push('break', Math.max(0, parts.breakTime / 60 - rowBreak));
-  return mergePieces(pieces);
+  const rest = [parts.productive / 60 - rowActive, parts.idle / 60 - rowIdle, parts.breakTime / 60 - rowBreak];
+  for (let t = 0; t < 3; t++) cursor = addPiece(segments, cursor, SEGMENT_TYPES[t]!, Math.max(0, rest[t]!));
+  return segments;
 }
 
-function recordOf(entry: SessionEntry, rows: readonly SessionAppRow[], startMs: number, options: BuildOptions, now: number): SessionRecord {
+// Local midnights of the days a build meets, each worked out once: local-time conversions, not the
+// arithmetic, are what a year of entries costs. A day of exactly 24 hours has no clock change, so
+// its clock texts follow from the time since its midnight.
+interface DayFrame {
+  midnight: number;
+  next: number;
+  steady: boolean;
+}
+
+const DAY_MS = 86_400_000;
+const pad2 = (n: number) => (n < 10 ? `0${n}` : String(n));
+
+function frameOf(frames: Map<string, DayFrame>, date: string): DayFrame {
+  let frame = frames.get(date);
+  if (!frame) {
+    const midnight = dateKeyStartMs(date);
+    const next = dateKeyStartMs(addDaysToKey(date, 1));
+    frame = { midnight, next, steady: next - midnight === DAY_MS };
+    frames.set(date, frame);
+  }
+  return frame;
+}
+
+function clockText(ms: number, frame: DayFrame): string {
+  if (!frame.steady || !(ms >= frame.midnight && ms < frame.next)) return formatHHMM(ms);
+  const minutes = Math.floor((ms - frame.midnight) / 60_000);
+  return `${pad2(Math.floor(minutes / 60))}:${pad2(minutes % 60)}`;
+}
+
+function recordOf(
+  entry: SessionEntry,
+  rows: readonly SessionAppRow[],
+  startMs: number,
+  options: BuildOptions,
+  now: number,
+  frames: Map<string, DayFrame>,
+): SessionRecord {
   const live = isRunning(entry);
-  const parts = entryParts(entry, now);
+  const parsedEnd = live ? NaN : parseTimeMs(entry.end_time);
+  const parts = partsOf(entry, startMs, parsedEnd, now);
   let endMs: number;
   if (live) endMs = Math.max(startMs, now);
-  else {
-    const parsed = Date.parse(entry.end_time ?? '');
-    endMs = Number.isFinite(parsed) ? parsed : startMs + parts.duration * 1000;
-  }
+  else endMs = Number.isFinite(parsedEnd) ? parsedEnd : startMs + parts.duration * 1000;
   const date = entry.date_local || toDateKey(new Date(startMs));
   const projectId = entry.project_id || UNASSIGNED_PROJECT_ID;
   const note = (entry.note ?? '').trim() || undefined;
+  const frame = frameOf(frames, date);
   const isBreak = entry.entry_type === 'break';
   const apps = isBreak ? [] : appsOf(rows);
   const title =
@@ -256,14 +303,14 @@ function recordOf(entry: SessionEntry, rows: readonly SessionAppRow[], startMs: 
     date,
     projectId,
     title,
-    start: formatHHMM(startMs),
-    end: formatHHMM(endMs),
+    start: clockText(startMs, frame),
+    end: clockText(endMs, frame),
     duration: parts.duration / 60,
     active: parts.productive / 60,
     idle: parts.idle / 60,
     break: parts.breakTime / 60,
     apps,
-    segments: segmentsOf(isBreak ? [] : rows, dateKeyStartMs(date), startMs, parts),
+    segments: segmentsOf(isBreak ? [] : rows, frame.midnight, startMs, parts),
     entryId: entry.id,
     entryType: entry.entry_type || 'work',
     isLive: live,
@@ -287,10 +334,11 @@ export function buildSessionRecords(
     else rowsByEntry.set(row.time_entry_id, [row]);
   }
   const records: SessionRecord[] = [];
+  const frames = new Map<string, DayFrame>();
   for (const entry of withLive(entries, options.live)) {
-    const startMs = Date.parse(entry.start_time);
+    const startMs = parseTimeMs(entry.start_time);
     if (!Number.isFinite(startMs)) continue;
-    records.push(recordOf(entry, rowsByEntry.get(entry.id) ?? [], startMs, options, now));
+    records.push(recordOf(entry, rowsByEntry.get(entry.id) ?? [], startMs, options, now, frames));
   }
   // Array.prototype.sort is stable: equal starts keep their input order.
   return records.sort((a, b) => a.startMs - b.startMs);
