@@ -86,6 +86,29 @@ describe('records loader', () => {
   });
 });
 
+describe('live polling', () => {
+  it('polls every 30 s only while tracking and the range reaches today', async () => {
+    vi.useFakeTimers();
+    try {
+      const past = { start: '2025-01-06', end: '2025-01-12' };
+      renderHook(() => [useRecords('last7'), useRecords(past)]);
+      await act(async () => void (await vi.advanceTimersByTimeAsync(0)));
+      const reads = () => (host.invoked('get_time_entries_range_local') as Array<{ args: { startDate: string } }>).map((m) => m.args.startDate);
+      const todayReads = () => reads().filter((start) => start !== past.start).length;
+      const pastReads = () => reads().filter((start) => start === past.start).length;
+      await act(async () => void (await vi.advanceTimersByTimeAsync(60_000)));
+      expect([todayReads(), pastReads()]).toEqual([1, 1]);
+      act(() => sessionStore.update({ tracking: true, sessionStart: new Date().toISOString() }));
+      await act(async () => void (await vi.advanceTimersByTimeAsync(0)));
+      expect(todayReads()).toBe(2);
+      await act(async () => void (await vi.advanceTimersByTimeAsync(60_000)));
+      expect([todayReads(), pastReads()]).toEqual([4, 1]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
 describe('app usage and notes', () => {
   it('folds summary rows per app id', () => {
     const row = (app_name: string, over: Record<string, number | string> = {}) => ({
