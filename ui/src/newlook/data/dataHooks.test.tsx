@@ -93,7 +93,7 @@ describe('live polling', () => {
       const past = { start: '2025-01-06', end: '2025-01-12' };
       renderHook(() => [useRecords('last7'), useRecords(past)]);
       await act(async () => void (await vi.advanceTimersByTimeAsync(0)));
-      const reads = () => (host.invoked('get_time_entries_range_local') as Array<{ args: { startDate: string } }>).map((m) => m.args.startDate);
+      const reads = () => host.invoked('get_time_entries_range_local').map((m) => (m.args as { startDate: string }).startDate);
       const todayReads = () => reads().filter((start) => start !== past.start).length;
       const pastReads = () => reads().filter((start) => start === past.start).length;
       await act(async () => void (await vi.advanceTimersByTimeAsync(60_000)));
