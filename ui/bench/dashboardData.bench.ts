@@ -51,7 +51,10 @@ function replies(days: number) {
       at += (seconds + 600 + Math.floor(next() * 1800)) * 1000;
     }
   }
-  return { start, entriesText: JSON.stringify(entries), rowsText: JSON.stringify(rows), entries, rows };
+  const entriesText = JSON.stringify(entries);
+  const rowsText = JSON.stringify(rows);
+  // The functions get what the bridge hands over: objects as JSON.parse makes them.
+  return { start, entriesText, rowsText, entries: JSON.parse(entriesText) as SessionEntry[], rows: JSON.parse(rowsText) as SessionAppRow[] };
 }
 
 setProjects(Array.from({ length: 8 }, (_, i) => ({
@@ -66,21 +69,21 @@ const OPTIONS = { warmupIterations: 20, warmupTime: 500, time: 1500 };
 for (const [label, days] of [['28 days', 28], ['year', 365]] as const) {
   const data = replies(days);
   const range = { start: data.start, end: YEAR_END };
-  const records = buildSessionRecords(data.entries as unknown as SessionEntry[], data.rows as unknown as SessionAppRow[], { nowMs: NOW });
+  const records = buildSessionRecords(data.entries, data.rows, { nowMs: NOW });
   describe(`${label}: ${data.entries.length} entries, ${data.rows.length} app rows`, () => {
     bench('JSON.parse of the replies', () => {
       JSON.parse(data.entriesText);
       JSON.parse(data.rowsText);
     }, OPTIONS);
     bench('all five', () => {
-      const built = buildSessionRecords(data.entries as unknown as SessionEntry[], data.rows as unknown as SessionAppRow[], { nowMs: NOW });
+      const built = buildSessionRecords(data.entries, data.rows, { nowMs: NOW });
       sumRecords(built);
       dailySeries(built, range);
       weekdayHourMatrix(built);
       mergeAppMinutes(built);
     }, OPTIONS);
     bench('buildSessionRecords', () => {
-      buildSessionRecords(data.entries as unknown as SessionEntry[], data.rows as unknown as SessionAppRow[], { nowMs: NOW });
+      buildSessionRecords(data.entries, data.rows, { nowMs: NOW });
     }, OPTIONS);
     bench('sumRecords', () => void sumRecords(records), OPTIONS);
     bench('dailySeries', () => void dailySeries(records, range), OPTIONS);
