@@ -24,8 +24,10 @@ describe('toWebviewAddress', () => {
   it('carries no token outside the test host, and keeps odd characters inside the path value', () => {
     window.history.replaceState({}, '', '/index.html?view=dashboard&token=leak');
     installBridge({ name: 'webkit', ready: Promise.resolve(), send: () => undefined, onMessage: null, onClose: null });
-    const odd = 'C:\\Users\\a&b?c#d/x.png';
-    const address = new URL(toWebviewAddress(odd));
+    const odd = 'C:\\Users\\a&b?c#d/my+icons dir/x.png';
+    const text = toWebviewAddress(odd);
+    expect(text).toContain('my%2Bicons%20dir');
+    const address = new URL(text);
     expect(address.pathname).toBe('/local-file');
     expect(address.searchParams.get('path')).toBe(odd);
     expect(address.searchParams.has('token')).toBe(false);

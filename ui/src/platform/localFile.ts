@@ -6,12 +6,15 @@ import { isTestHost } from './host';
 
 export const LOCAL_FILE_ROUTE = '/local-file';
 
+// Percent-encoded, never form-encoded: the hosts decode "%20" but read "+" as itself, and a
+// profile folder may hold either character.
 export function toWebviewAddress(path: string): string {
   const address = new URL(LOCAL_FILE_ROUTE, window.location.href);
-  address.searchParams.set('path', path);
+  let query = `path=${encodeURIComponent(path)}`;
   if (isTestHost()) {
     const token = new URLSearchParams(window.location.search).get('token');
-    if (token) address.searchParams.set('token', token);
+    if (token) query += `&token=${encodeURIComponent(token)}`;
   }
+  address.search = `?${query}`;
   return address.toString();
 }
