@@ -87,7 +87,7 @@ void ProfileStore::add_deferred_backup(std::filesystem::path path, ConnectionHan
   deferred_.push_back({std::move(path), std::move(connection)});
 }
 
-std::vector<ProfileStore::Deferred> ProfileStore::take_deferred_backups() {
+std::vector<DeferredBackup> ProfileStore::take_deferred_backups() {
   std::lock_guard<std::mutex> guard(deferred_mutex_);
   defer_backups_ = false;
   return std::exchange(deferred_, {});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/active_identity.hpp"
+#include "database/backup.hpp"
 #include "database/shared_connection.hpp"
 #include "errors/error.hpp"
 
@@ -69,11 +70,7 @@ class ProfileStore {
   void defer_backups();
   bool backups_deferred() const;
   void add_deferred_backup(std::filesystem::path path, ConnectionHandle connection);
-  struct Deferred {
-    std::filesystem::path path;
-    ConnectionHandle connection;
-  };
-  std::vector<Deferred> take_deferred_backups();
+  std::vector<DeferredBackup> take_deferred_backups();
 
   // Serialises whole reopens: without it a reopen that read an identity before a link could
   // publish its connection after the link's own reopen, leaving the stale owner's file active.
@@ -89,7 +86,7 @@ class ProfileStore {
   std::mutex reopen_mutex_;
   mutable std::mutex deferred_mutex_;
   bool defer_backups_ = false;
-  std::vector<Deferred> deferred_;
+  std::vector<DeferredBackup> deferred_;
 };
 
 }  // namespace zendaro::db

@@ -55,7 +55,7 @@ std::size_t start_deferred_backups(db::ProfileStore& store, TaskPool& pool) {
   const std::size_t count = deferred.size();
   if (count == 0) return 0;
   pool.post([deferred = std::move(deferred)] {
-    for (const auto& file : deferred) db::refresh_deferred_backup({file.path, file.connection});
+    for (const auto& file : deferred) db::refresh_deferred_backup(file);
   });
   return count;
 }
