@@ -111,7 +111,7 @@ TEST_F(AppEntriesTest, RangeRowsCarryTheirKeysInOrderWithNulls) {
 
 TEST_F(AppEntriesTest, RangeFiltersByLocalDayProjectAndTemplate) {
   // Two hours east of UTC: 22:30Z on the 10th is already the 11th here.
-  test::ScopedTimeZone zone("ZT-2");
+  test::ScopedTimeZone zone("XST-2");
   time_entry("plain", "p1");
   time_entry("focus", "p2", "t1");
   segment("plain", "p1", "A", "one", "2025-03-10T08:00:00.000Z", 1);

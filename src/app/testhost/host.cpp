@@ -42,11 +42,11 @@ constexpr gint64 kMaxMessage = 2 * static_cast<gint64>(kMaxBridgeMessageBytes);
 // How long a quit waits for the sockets to finish their close handshakes.
 constexpr guint kCloseDeadlineMs = 3000;
 
-std::string query_value(SoupServerMessage* message, const char* key) {
+std::string query_value(SoupServerMessage* message, const char* key, GUriParamsFlags flags = G_URI_PARAMS_NONE) {
   GUri* uri = soup_server_message_get_uri(message);
   const char* query = uri ? g_uri_get_query(uri) : nullptr;
   if (!query) return {};
-  GHashTable* params = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr);
+  GHashTable* params = g_uri_parse_params(query, -1, "&", flags, nullptr);
   if (!params) return {};
   const char* value = static_cast<const char*>(g_hash_table_lookup(params, key));
   std::string out = value ? value : "";
@@ -296,7 +296,8 @@ void TestHost::serve_file(SoupServerMessage* message) {
 }
 
 void TestHost::serve_local_file(SoupServerMessage* message) {
-  const std::string requested = query_value(message, "path");
+  // "+" is a space, as the page's URLSearchParams writes it.
+  const std::string requested = query_value(message, "path", G_URI_PARAMS_WWW_FORM);
   auto bytes = requested.empty() || !app_ ? std::nullopt : app_icons::read_active_icon_file(app_->profiles(), requested);
   if (!bytes) {
     soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);

@@ -32,13 +32,13 @@ void not_found(WebKitURISchemeRequest* request) {
   respond(request, 404, "Not Found", "Not found", "text/plain; charset=utf-8");
 }
 
-// The decoded "path" query parameter, or empty.
+// The decoded "path" query parameter, or empty; "+" is a space, as URLSearchParams writes it.
 std::string requested_file(const char* uri) {
   GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED_QUERY, nullptr);
   if (!parsed) return {};
   std::string out;
   if (const char* query = g_uri_get_query(parsed)) {
-    if (GHashTable* params = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr)) {
+    if (GHashTable* params = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_WWW_FORM, nullptr)) {
       if (const auto* value = static_cast<const char*>(g_hash_table_lookup(params, "path"))) out = value;
       g_hash_table_unref(params);
     }
