@@ -4,6 +4,7 @@
 #include "lib/bridge.hpp"
 #include "platform/app_paths.hpp"
 #include "platform/launch_at_login.hpp"
+#include "platform/linux/app_icon_lookup.hpp"
 #include "platform/linux/app_scheme.hpp"
 #include "platform/linux/global_shortcut.hpp"
 #include "platform/linux/input_sampler.hpp"
@@ -11,6 +12,7 @@
 #include "platform/linux/oauth_listener.hpp"
 #include "platform/linux/tray.hpp"
 #include "platform/linux/window_manager.hpp"
+#include "services/app_icons.hpp"
 #include "services/app_quit.hpp"
 #include "services/keychain.hpp"
 #include "util/files.hpp"
@@ -41,6 +43,7 @@ void DesktopHost::add_plugins(AppContext& app) {
   app.manage<platform::Dialogs>(dialogs_);
   app.manage<platform::AppLifecycle>(lifecycle_);
   app.manage<platform::InputSampler>(std::make_shared<platform::X11InputSampler>());
+  app.manage<platform::AppIconLookup>(std::make_shared<platform::GtkAppIconLookup>());
   app.manage(std::make_shared<SessionKeychain>(platform::make_secret_service_keychain()));
   app.manage<platform::OAuthListener>(std::make_shared<platform::SoupOAuthListener>());
   app.manage<platform::GlobalShortcut>(std::make_shared<platform::KeybinderShortcut>());
@@ -79,7 +82,9 @@ Status DesktopHost::build(AppContext& app, Bridge& bridge, const StaticConfig&) 
   g_object_unref(manager);
   // Every page comes from memory: no reason to keep a page cache.
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  platform::register_app_scheme(context_, files_);
+  platform::register_app_scheme(context_, files_, [&app](std::string_view path) {
+    return app_icons::read_active_icon_file(app.profiles(), path);
+  });
 
   windows_ = std::make_shared<platform::GtkWindowManager>(context_, bridge, executor_, *urls_);
   app.manage<platform::WindowManager>(windows_);

@@ -1,6 +1,7 @@
 #include "commands/register_all.hpp"
 
 #include "commands/activity_commands.hpp"
+#include "commands/app_entries_local.hpp"
 #include "commands/app_window_commands.hpp"
 #include "commands/client_commands.hpp"
 #include "commands/data_management_commands.hpp"
@@ -33,6 +34,7 @@ Status register_all_commands(Registry& registry) {
   if (auto added = register_client_commands(registry); !added) return added;
   if (auto added = register_workbook_notes_commands(registry); !added) return added;
   if (auto added = register_onboarding_commands(registry); !added) return added;
+  if (auto added = register_app_entries_commands(registry); !added) return added;
   return {};
 }
 

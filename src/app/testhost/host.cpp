@@ -16,9 +16,11 @@
 #include "app/testhost/signin_control.hpp"
 #include "lib/app_context.hpp"
 #include "platform/embedded_files.hpp"
+#include "platform/fake/app_icon_lookup.hpp"
 #include "platform/fake/keychain.hpp"
 #include "platform/fake/url_opener.hpp"
 #include "platform/linux/oauth_listener.hpp"
+#include "services/app_icons.hpp"
 #include "services/keychain.hpp"
 #include "services/quick_actions.hpp"
 #include "util/json_fields.hpp"
@@ -32,17 +34,19 @@ using nlohmann::json;
 constexpr const char* kTokenHeader = "X-Zendaro-Token";
 constexpr const char* kSessionCookie = "zendaro_session";
 constexpr std::string_view kBrowserIconPath = "favicon.ico";
+// The cached app icons, named by full path in the "path" query parameter as under zendaro://app/.
+constexpr std::string_view kLocalFilePath = "/local-file";
 // Twice the bridge's cap: a message between the two gets the bridge's refusal as a reply;
 // past this the socket itself closes (code 1009) before the message is held whole.
 constexpr gint64 kMaxMessage = 2 * static_cast<gint64>(kMaxBridgeMessageBytes);
 // How long a quit waits for the sockets to finish their close handshakes.
 constexpr guint kCloseDeadlineMs = 3000;
 
-std::string query_value(SoupServerMessage* message, const char* key) {
+std::string query_value(SoupServerMessage* message, const char* key, GUriParamsFlags flags = G_URI_PARAMS_NONE) {
   GUri* uri = soup_server_message_get_uri(message);
   const char* query = uri ? g_uri_get_query(uri) : nullptr;
   if (!query) return {};
-  GHashTable* params = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr);
+  GHashTable* params = g_uri_parse_params(query, -1, "&", flags, nullptr);
   if (!params) return {};
   const char* value = static_cast<const char*>(g_hash_table_lookup(params, key));
   std::string out = value ? value : "";
@@ -141,6 +145,8 @@ void TestHost::add_plugins(AppContext& app) {
   app.manage<platform::Dialogs>(dialogs_);
   app.manage<platform::AppLifecycle>(lifecycle_);
   app.manage<platform::InputSampler>(sampler_);
+  // No desktop entries here: keys are answered, icon files come only from what a test puts there.
+  app.manage<platform::AppIconLookup>(std::make_shared<platform::FakeAppIconLookup>());
   app.manage(std::make_shared<SessionKeychain>(keychain_));
   // The real listener: a test's browser signs in against it as a person's would.
   app.manage<platform::OAuthListener>(std::make_shared<platform::SoupOAuthListener>());
@@ -262,6 +268,10 @@ void TestHost::serve_file(SoupServerMessage* message) {
     return;
   }
   GUri* uri = soup_server_message_get_uri(message);
+  if (uri && g_uri_get_path(uri) == kLocalFilePath) {
+    serve_local_file(message);
+    return;
+  }
   auto embedded = platform::embedded_path_for_request(uri ? g_uri_get_path(uri) : "/");
   auto file = embedded ? files_.read(*embedded) : std::nullopt;
   if (!file && embedded == kBrowserIconPath) {
@@ -284,6 +294,19 @@ void TestHost::serve_file(SoupServerMessage* message) {
   }
   soup_server_message_set_response(message, file->mime_type.c_str(), SOUP_MEMORY_COPY, file->bytes.data(),
                                    file->bytes.size());
+}
+
+void TestHost::serve_local_file(SoupServerMessage* message) {
+  // "+" is a space, as the page's URLSearchParams writes it.
+  const std::string requested = query_value(message, "path", G_URI_PARAMS_WWW_FORM);
+  auto bytes = requested.empty() || !app_ ? std::nullopt : app_icons::read_active_icon_file(app_->profiles(), requested);
+  if (!bytes) {
+    soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
+    return;
+  }
+  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+  soup_message_headers_replace(soup_server_message_get_response_headers(message), "Cache-Control", "no-store");
+  soup_server_message_set_response(message, "image/png", SOUP_MEMORY_COPY, bytes->data(), bytes->size());
 }
 
 Bridge::Send TestHost::sender(Connection& connection) {

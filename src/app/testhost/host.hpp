@@ -49,6 +49,7 @@ class TestHost final : public StartupHost {
   Credential credential(SoupServerMessage* message) const;
   bool authorized(SoupServerMessage* message, const char* path) const;
   void serve_file(SoupServerMessage* message);
+  void serve_local_file(SoupServerMessage* message);
   void open_ipc(SoupServerMessage* message, SoupWebsocketConnection* socket);
   void open_control(SoupWebsocketConnection* socket);
   Connection& add_connection(SoupWebsocketConnection* socket);

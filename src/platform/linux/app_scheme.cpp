@@ -7,6 +7,14 @@
 namespace zendaro::platform {
 
 namespace {
+
+constexpr const char* kPngType = "image/png";
+
+struct SchemeSources {
+  const EmbeddedFiles& files;
+  LocalFileRoute local_files;
+};
+
 void respond(WebKitURISchemeRequest* request, int status, const char* reason, const std::string& body,
              const std::string& mime) {
   GBytes* bytes = g_bytes_new(body.data(), body.size());
@@ -20,30 +28,62 @@ void respond(WebKitURISchemeRequest* request, int status, const char* reason, co
   g_bytes_unref(bytes);
 }
 
+void not_found(WebKitURISchemeRequest* request) {
+  respond(request, 404, "Not Found", "Not found", "text/plain; charset=utf-8");
+}
+
+// The decoded "path" query parameter, or empty; "+" is a space, as URLSearchParams writes it.
+std::string requested_file(const char* uri) {
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED_QUERY, nullptr);
+  if (!parsed) return {};
+  std::string out;
+  if (const char* query = g_uri_get_query(parsed)) {
+    if (GHashTable* params = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_WWW_FORM, nullptr)) {
+      if (const auto* value = static_cast<const char*>(g_hash_table_lookup(params, "path"))) out = value;
+      g_hash_table_unref(params);
+    }
+  }
+  g_uri_unref(parsed);
+  return out;
+}
+
 void serve(WebKitURISchemeRequest* request, gpointer data) {
-  const auto& files = *static_cast<const EmbeddedFiles*>(data);
+  const auto& sources = *static_cast<const SchemeSources*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   // Only the one host: zendaro://app/.
   if (!uri || !g_str_has_prefix(uri, "zendaro://app/")) {
-    respond(request, 404, "Not Found", "Not found", "text/plain; charset=utf-8");
+    not_found(request);
     return;
   }
   const char* path = webkit_uri_scheme_request_get_path(request);
+  if (path && std::string_view(path) == kLocalFileRoute) {
+    const std::string file = requested_file(uri);
+    auto bytes = file.empty() || !sources.local_files ? std::nullopt : sources.local_files(file);
+    if (!bytes) {
+      not_found(request);
+      return;
+    }
+    respond(request, 200, "OK", *bytes, kPngType);
+    return;
+  }
   auto embedded = embedded_path_for_request(path ? path : "/");
-  auto file = embedded ? files.read(*embedded) : std::nullopt;
+  auto file = embedded ? sources.files.read(*embedded) : std::nullopt;
   if (!file) {
-    respond(request, 404, "Not Found", "Not found", "text/plain; charset=utf-8");
+    not_found(request);
     return;
   }
   respond(request, 200, "OK", file->bytes, file->mime_type);
 }
+
 }  // namespace
 
-void register_app_scheme(WebKitWebContext* context, const EmbeddedFiles& files) {
+void register_app_scheme(WebKitWebContext* context, const EmbeddedFiles& files, LocalFileRoute local_files) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "zendaro");
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "zendaro");
-  webkit_web_context_register_uri_scheme(context, "zendaro", serve, const_cast<EmbeddedFiles*>(&files), nullptr);
+  auto* sources = new SchemeSources{files, std::move(local_files)};
+  webkit_web_context_register_uri_scheme(context, "zendaro", serve, sources,
+                                         [](gpointer data) { delete static_cast<SchemeSources*>(data); });
 }
 
 }  // namespace zendaro::platform

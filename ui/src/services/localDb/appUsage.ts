@@ -185,14 +185,15 @@ export interface AppProjectAffinity {
 
 export async function getAppProjectAffinity(query: AffinityQuery): Promise<AppProjectAffinity> {
   const reply = await invoke('get_app_project_affinity_local', { userId: USER_ID, ...query });
+  // The command answers snake_case keys, as every native row does.
   const row = isRow(reply) ? reply : {};
   return {
-    appSecondsByProject: rows(row.appSecondsByProject).map((item) => ({
-      projectId: optText(item.projectId) ?? null,
+    appSecondsByProject: rows(row.app_seconds_by_project).map((item) => ({
+      projectId: optText(item.project_id) ?? null,
       seconds: num(item.seconds),
     })),
-    currentProjectSeconds: num(row.currentProjectSeconds),
-    lookbackDays: num(row.lookbackDays, query.lookbackDays),
+    currentProjectSeconds: num(row.current_project_seconds),
+    lookbackDays: num(row.lookback_days, query.lookbackDays),
   };
 }
 

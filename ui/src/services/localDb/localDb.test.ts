@@ -155,7 +155,7 @@ describe('reads', () => {
 
   it('maps affinity, app rules and summaries with their defaults', async () => {
     hostWith({
-      get_app_project_affinity_local: () => ({ appSecondsByProject: [{ projectId: 'p', seconds: 30 }, { seconds: 'x' }] }),
+      get_app_project_affinity_local: () => ({ app_seconds_by_project: [{ project_id: 'p', seconds: 30 }, { seconds: 'x' }] }),
       get_app_rules_local: () => [{ id: 'r', app_name: 'Code', exe_path: null }],
       get_app_entries_summary_local: () => [{ app_name: 'Code', window_title: '', project_id: null }],
     });
@@ -165,6 +165,10 @@ describe('reads', () => {
     expect((await db.getAppRules())[0]).toEqual({ id: 'r', user_id: '', app_name: 'Code', trigger_enabled: true, created_at: '', updated_at: '', project_id: null });
     expect((await db.getAppEntriesSummary({ scope: 'all', groupByWindow: false }))[0]).toEqual({
       app_name: 'Code', duration: 0, productive_time: 0, idle_time: 0, break_time: 0, open_count: 0, category: 'Uncategorized',
+    });
+    hostWith({ get_app_project_affinity_local: () => ({ app_seconds_by_project: [], current_project_seconds: 12, lookback_days: 365 }) });
+    await expect(db.getAppProjectAffinity({ appName: 'Code', currentProjectId: 'p', excludeTimeEntryId: null, lookbackDays: 1000 })).resolves.toEqual({
+      appSecondsByProject: [], currentProjectSeconds: 12, lookbackDays: 365,
     });
   });
 

@@ -1,0 +1,162 @@
+#include "commands/app_entries_local.hpp"
+
+#include "commands/local_store_frame.hpp"
+#include "database/profile_paths.hpp"
+#include "services/app_entries.hpp"
+#include "services/app_icons.hpp"
+
+namespace zendaro {
+
+namespace {
+
+using OptText = std::optional<std::string>;
+
+constexpr std::string_view kAffinityLabel = "app affinity read";
+
+Outcome insert_app_entry_local(CommandContext& context, const OptText& user_id, const AppEntryInsert& entry) {
+  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return app_entries::insert_entry(connection, owner, entry, time::now());
+  }));
+}
+
+Outcome get_app_entries_range_local(CommandContext& context, const OptText& user_id,
+                                    const app_entry_repository::RangeFilter& filter) {
+  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return app_entries::entries_in_range(connection, owner, filter);
+  }));
+}
+
+Outcome get_app_entries_summary_local(CommandContext& context, const OptText& user_id,
+                                      const AppEntriesSummaryRequest& request) {
+  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return app_entries::summary(connection, owner, request);
+  }));
+}
+
+Outcome get_app_project_affinity_local(CommandContext& context, const OptText& user_id,
+                                       const AppAffinityRequest& request) {
+  return on_blocking_pool(context, kAffinityLabel, [context, user_id, request] {
+    return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+      return app_entries::project_affinity(connection, owner, request, time::now());
+    }));
+  });
+}
+
+Outcome get_app_icon_key_local(CommandContext& context, const OptText& user_id, const std::string& app_name,
+                               const OptText& exe_path) {
+  auto store = profile_store_of(context);
+  if (!store) return std::unexpected(store.error().display());
+  // The folder first: without it there is nowhere for the icon to go.
+  auto dir = app_icons::app_icons_dir(**store);
+  if (!dir) return std::unexpected(dir.error().display());
+  std::shared_ptr<platform::AppIconLookup> lookup =
+      context.app ? context.app->state<platform::AppIconLookup>() : nullptr;
+  const IconFiles files{*dir, lookup.get()};
+  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return app_icons::icon_key(connection, owner, app_name, exe_path, files, time::now());
+  }));
+}
+
+Outcome get_app_icons_dir_local(CommandContext& context) {
+  auto store = profile_store_of(context);
+  if (!store) return std::unexpected(store.error().display());
+  auto dir = app_icons::app_icons_dir(**store);
+  if (!dir) return std::unexpected(dir.error().display());
+  return nlohmann::ordered_json(db::path_text(*dir));
+}
+
+Outcome upsert_app_category_local(CommandContext& context, const OptText& user_id, const std::string& app_name,
+                                  const std::string& category) {
+  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return app_icons::upsert_category(connection, owner, app_name, category, time::now());
+  }));
+}
+
+}  // namespace
+
+Status register_app_entries_commands(Registry& registry) {
+  const CommandEntry commands[] = {
+      {"insert_app_entry_local",
+       [](ArgReader& args) -> CommandBody {
+         auto user_id = args.opt_text("userId");
+         AppEntryInsert entry;
+         entry.time_entry_id = args.text("timeEntryId");
+         entry.project_id = args.opt_text("projectId");
+         entry.app_name = args.text("appName");
+         entry.window_title = args.opt_text("windowTitle");
+         entry.icon_key = args.opt_text("iconKey");
+         entry.start_time = args.text("startTime");
+         entry.end_time = args.opt_text("endTime");
+         entry.duration = args.int64("duration");
+         entry.productive_time = args.int64("productiveTime");
+         entry.idle_time = args.int64("idleTime");
+         entry.break_time = args.int64("breakTime");
+         entry.avg_intensity = args.opt_number("avgIntensity");
+         entry.peak_intensity = args.opt_number("peakIntensity");
+         return [user_id, entry](CommandContext& context) { return insert_app_entry_local(context, user_id, entry); };
+       }},
+      {"get_app_entries_range_local",
+       [](ArgReader& args) -> CommandBody {
+         auto user_id = args.opt_text("userId");
+         app_entry_repository::RangeFilter filter;
+         filter.project_id = args.opt_text("projectId");
+         filter.start_day = args.text("startDate");
+         filter.end_day = args.text("endDate");
+         filter.template_id = args.opt_text("templateId");
+         filter.template_is_null = args.opt_bool("templateIsNull").value_or(false);
+         return [user_id, filter](CommandContext& context) {
+           return get_app_entries_range_local(context, user_id, filter);
+         };
+       }},
+      {"get_app_entries_summary_local",
+       [](ArgReader& args) -> CommandBody {
+         auto user_id = args.opt_text("userId");
+         AppEntriesSummaryRequest request;
+         request.project_id = args.opt_text("projectId");
+         request.scope = args.text("scope");
+         request.group_by_window = args.boolean("groupByWindow");
+         request.start_day = args.opt_text("startDate");
+         request.end_day = args.opt_text("endDate");
+         request.template_id = args.opt_text("templateId");
+         request.template_is_null = args.opt_bool("templateIsNull").value_or(false);
+         return [user_id, request](CommandContext& context) {
+           return get_app_entries_summary_local(context, user_id, request);
+         };
+       }},
+      {"get_app_project_affinity_local",
+       [](ArgReader& args) -> CommandBody {
+         auto user_id = args.opt_text("userId");
+         AppAffinityRequest request;
+         request.app_name = args.text("appName");
+         request.current_project_id = args.opt_text("currentProjectId");
+         request.exclude_time_entry_id = args.opt_text("excludeTimeEntryId");
+         request.lookback_days = args.opt_int64("lookbackDays");
+         return [user_id, request](CommandContext& context) {
+           return get_app_project_affinity_local(context, user_id, request);
+         };
+       }},
+      {"get_app_icon_key_local",
+       [](ArgReader& args) -> CommandBody {
+         auto user_id = args.opt_text("userId");
+         auto app_name = args.text("appName");
+         auto exe_path = args.opt_text("exePath");
+         return [user_id, app_name, exe_path](CommandContext& context) {
+           return get_app_icon_key_local(context, user_id, app_name, exe_path);
+         };
+       }},
+      {"get_app_icons_dir_local",
+       [](ArgReader&) -> CommandBody { return [](CommandContext& context) { return get_app_icons_dir_local(context); }; }},
+      {"upsert_app_category_local",
+       [](ArgReader& args) -> CommandBody {
+         auto user_id = args.opt_text("userId");
+         auto app_name = args.text("appName");
+         auto category = args.text("category");
+         return [user_id, app_name, category](CommandContext& context) {
+           return upsert_app_category_local(context, user_id, app_name, category);
+         };
+       }},
+  };
+  return add_commands(registry, commands);
+}
+
+}  // namespace zendaro
