@@ -1,6 +1,8 @@
 // What an auto-start acts on: the rule's project while it is active, else the one selected; and the
 // project's name as the "candle lit" notice shows it.
 
+import { cutLabel } from './cutLabel';
+
 export interface ProjectChoice {
   id: string;
   name: string;
@@ -14,13 +16,6 @@ export function autoStartProjectId(
 ): string | null {
   if (ruleProjectId && projects.some((project) => project.id === ruleProjectId && project.status === 'active')) return ruleProjectId;
   return selectedProjectId;
-}
-
-/** Longer texts keep their first max − 1 characters, trimmed at the end, and an ellipsis. */
-export function cutLabel(text: string, max: number): string {
-  const chars = Array.from(text);
-  if (chars.length <= max) return text;
-  return chars.slice(0, max - 1).join('').trimEnd() + '…';
 }
 
 export function autoStartNoticeProject(chosen: ProjectChoice | null | undefined, selected: ProjectChoice | null | undefined): string {
