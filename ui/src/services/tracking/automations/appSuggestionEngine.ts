@@ -112,6 +112,14 @@ export class AppSuggestionEngine {
     if (!run) this.stopTimer();
   }
 
+  /** The feeding component went away: no ticks until the next update, which starts over. */
+  pause(): void {
+    this.stopTimer();
+    this.cancelPending();
+    this.context = null;
+    this.actions = null;
+  }
+
   dispose(): void {
     this.disposed = true;
     this.stopTimer();

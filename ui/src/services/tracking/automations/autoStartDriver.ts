@@ -109,6 +109,13 @@ export class AutoStartDriver {
     this.state = M.suspendStop(this.state);
   }
 
+  /** The feeding component went away: no polls until the next update, which starts over. */
+  pause(): void {
+    this.context = null;
+    this.actions = null;
+    this.stopTimer();
+  }
+
   dispose(): void {
     this.disposed = true;
     this.stopTimer();
