@@ -40,12 +40,12 @@ function mount(initial: Props) {
     props = { ...props, clock: { ...props.clock, ...patch } };
     hook.rerender(props);
   };
-  /** One render per second, as the live tick gives the popup. */
-  const runTo = (seconds: number) => {
-    for (let s = props.clock.seconds + 1; s <= seconds; s += 1) to({ seconds: s });
+  /** Renders at each of these clock seconds, as the live tick would at those moments. */
+  const at = (...seconds: number[]) => {
+    for (const s of seconds) to({ seconds: s });
   };
   const cleanup = () => window.removeEventListener(FOCUS_LIFECYCLE_EVENT, onLifecycle);
-  return { hook, to, runTo, breakFlags, infos, lifecycle, cleanup, setTemplate: (p: Partial<Props>) => hook.rerender((props = { ...props, ...p })) };
+  return { hook, to, at, breakFlags, infos, lifecycle, cleanup, setTemplate: (p: Partial<Props>) => hook.rerender((props = { ...props, ...p })) };
 }
 
 const idleClock: FocusClockInput = { seconds: 0, entryId: null, tracking: false, now: '' };
@@ -57,10 +57,10 @@ describe('useFocusSession tied to tracking', () => {
     const t = mount({ clock: idleClock, templateId: 'deep-work' });
     t.to({ tracking: true, entryId: 'e1', seconds: 0 });
     expect(t.hook.result.current).toMatchObject({ isActive: true, blockCountdownSeconds: 3000 });
-    t.runTo(3001);
+    t.at(1500, 3000, 3001);
     expect(t.hook.result.current.machine.sessionState).toBe('break');
     expect(t.breakFlags.at(-1)).toBe(true);
-    t.runTo(3606);
+    t.at(3300, 3601, 3605, 3606);
     expect(t.hook.result.current.machine).toMatchObject({ sessionState: 'work', blockNumber: 2 });
     expect(t.breakFlags.at(-1)).toBe(false);
     expect(t.lifecycle.map((d) => d.type)).toEqual(['session-start', 'work-complete', 'break-start', 'break-complete']);
@@ -76,10 +76,10 @@ describe('useFocusSession tied to tracking', () => {
     const t = mount({ clock: idleClock, templateId: 'deep-work' });
     expect(dispatch('start-break')).toBe(false);
     t.to({ tracking: true, entryId: 'e1', seconds: 0 });
-    t.runTo(1200);
+    t.at(1200);
     act(() => expect(dispatch('start-break')).toBe(true));
     expect(t.hook.result.current.machine.sessionState).toBe('break');
-    t.runTo(1260);
+    t.at(1260);
     act(() => expect(dispatch('extend-break', 5)).toBe(true));
     expect(t.hook.result.current.breakEditMinutes).toBe(15);
     act(() => expect(dispatch('skip-break')).toBe(true));
@@ -91,7 +91,7 @@ describe('useFocusSession tied to tracking', () => {
   it('a new entry restarts the session at block 1', () => {
     const t = mount({ clock: idleClock, templateId: 'sprint' });
     t.to({ tracking: true, entryId: 'e1', seconds: 0 });
-    t.runTo(15 * 60 + 3 * 60 + 10);
+    t.at(900, 901, 1081, 1086, 1090);
     expect(t.hook.result.current.machine.blockNumber).toBe(2);
     t.to({ entryId: 'e2', seconds: 0 });
     expect(t.hook.result.current.machine).toMatchObject({ entryId: 'e2', blockNumber: 1, workElapsed: 0, sessionState: 'work' });
@@ -102,7 +102,7 @@ describe('useFocusSession tied to tracking', () => {
     const t = mount({ clock: idleClock, templateId: 'custom', custom: { workMinutes: 30, breakMinutes: 5 } });
     t.to({ tracking: true, entryId: 'e1', seconds: 0 });
     expect(t.hook.result.current.template).toMatchObject({ id: 'custom', workDuration: 30, breakDuration: 5 });
-    t.runTo(600);
+    t.at(600);
     t.setTemplate({ custom: { workMinutes: 10, breakMinutes: 5 } });
     expect(t.hook.result.current.machine.sessionState).toBe('work_complete');
     t.setTemplate({ templateId: 'custom', custom: null });
