@@ -63,6 +63,8 @@ export interface TrackingAutomations {
   onManualStart?: (entry: TimeEntry, source?: TrackingSource) => void;
   onManualStop?: (entry: TimeEntry | null) => void;
   onSuspendClose?: (atIso: string) => void;
+  /** The context re-read its local data: the auto-start rules are re-read with it. */
+  onLocalDataRefresh?: () => void;
   showNotice?: (notice: { title: string; body: string; type: 'info' }) => void;
   sendRuleNotification?: (notification: unknown) => Promise<unknown>;
 }
@@ -640,6 +642,7 @@ export function TimeTrackingProvider({
   }, []);
 
   const refreshLocalTrackingData = useCallback(async () => {
+    automationsRef.current.onLocalDataRefresh?.();
     await Promise.all([refreshProjects(), refreshSnapshot()]);
   }, [refreshProjects, refreshSnapshot]);
 

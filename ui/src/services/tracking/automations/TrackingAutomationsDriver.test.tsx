@@ -10,6 +10,7 @@ const rule: AutoStartRule = { id: 'r1', app_name: '', exe_path: '/usr/bin/gedit'
 
 async function mount(strict: boolean) {
   const clock = new ManualClock();
+  const readRules = vi.fn(async () => [rule]);
   let frontmost: FrontmostWindow | null = { app_name: 'Gedit', exe_path: '/usr/bin/gedit' };
   const voice: VoiceBridge = {
     pushSwitch: vi.fn(async () => null),
@@ -21,7 +22,7 @@ async function mount(strict: boolean) {
   const kit = createTrackingAutomations({
     clock,
     voice,
-    autoStart: { readRules: async () => [rule], readFrontmost: async () => frontmost },
+    autoStart: { readRules, readFrontmost: async () => frontmost },
     suggestions: { readFrontmostApp: async () => 'Gedit' },
   });
   const h = await mountTracking({
@@ -31,7 +32,7 @@ async function mount(strict: boolean) {
     automations: kit.slots,
     children: <TrackingAutomationsDriver kit={kit} signedIn profile={{ id: 'owner' }} surfaceActive inDesktopShell />,
   });
-  return { h, kit, voice, setFrontmost: (w: FrontmostWindow | null) => (frontmost = w) };
+  return { h, kit, voice, readRules, setFrontmost: (w: FrontmostWindow | null) => (frontmost = w) };
 }
 
 describe('TrackingAutomationsDriver in the tracking context', () => {
@@ -55,8 +56,11 @@ describe('TrackingAutomationsDriver in the tracking context', () => {
     expect(h.clock.pendingTimers()).toBe(0);
   });
 
-  it('a session started by hand is never the engine\'s: its stop sets no cooldown', async () => {
-    const { h, kit } = await mount(false);
+  it('rules are re-read with the local data; a session started by hand is never the engine\'s, so its stop sets no cooldown', async () => {
+    const { h, kit, readRules } = await mount(false);
+    const reads = readRules.mock.calls.length;
+    await h.act(() => h.value().refreshLocalTrackingData());
+    expect(readRules.mock.calls.length).toBe(reads + 1);
     await h.act(() => h.value().startTracking('p1', null, 'popup'));
     await h.act(() => h.value().stopTracking());
     // the rule's app is still in front, so the stop's "*" latch holds

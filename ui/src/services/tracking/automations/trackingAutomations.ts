@@ -66,6 +66,7 @@ export function createTrackingAutomations(options: TrackingAutomationsOptions = 
       onManualStart: () => autoStart.onManualStart(),
       onManualStop: () => autoStart.onManualStop(),
       onSuspendClose: () => autoStart.onSuspendClose(),
+      onLocalDataRefresh: () => void autoStart.reloadRules(),
     },
     autoStart,
     suggestions,
