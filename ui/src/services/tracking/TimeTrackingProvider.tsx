@@ -15,6 +15,8 @@ import { createMutationRunner, type MutationName } from './mutationRunner';
 import { getTimeTracker, type TimeTracker } from './timeTracker';
 import { readTotalsCache, totalsCacheText, writeTotalsCache } from './totalsCache';
 import { defaultTrackingDeps, type TrackingDeps } from './trackingDeps';
+import { idleModeOf, type IdleReturnOffer } from './automations/idleReturnTracker';
+import { useIdleReturn } from './automations/useIdleReturn';
 
 export const LOG = '[TIME_TRACKING_CONTEXT]';
 export const NOT_READY_TEXT = 'Tracking is not ready: no active local profile.';
@@ -43,6 +45,7 @@ export interface TrackingProfile {
   screen_monitoring_allowed?: boolean | null;
   prompt_discard_idle?: boolean | null;
   auto_pause_on_idle?: boolean | null;
+  resume_after_idle?: boolean | null;
   widget_coach_enabled?: boolean | null;
   notifications_enabled?: boolean | null;
 }
@@ -60,6 +63,8 @@ export interface TrackingAutomations {
   onManualStart?: (entry: TimeEntry, source?: TrackingSource) => void;
   onManualStop?: (entry: TimeEntry | null) => void;
   onSuspendClose?: (atIso: string) => void;
+  /** The context re-read its local data: the auto-start rules are re-read with it. */
+  onLocalDataRefresh?: () => void;
   showNotice?: (notice: { title: string; body: string; type: 'info' }) => void;
   sendRuleNotification?: (notification: unknown) => Promise<unknown>;
 }
@@ -103,9 +108,10 @@ export interface TimeTrackingValue {
   lastContextSwitchAt?: string;
   lastContextSwitchApp?: string;
   focusSessionInfo: FocusSessionInfo | null;
-  idleReturnOffer: null;
+  /** Published while the person is back; hidden while they are away again. */
+  idleReturnOffer: IdleReturnOffer | null;
   idleReturnMode: IdleReturnMode;
-  resolveIdleReturn: (choice: 'keep' | 'discard') => Promise<void>;
+  resolveIdleReturn: (offerId: string, choice: 'keep' | 'discard', source?: 'popup' | 'widget') => Promise<void>;
   sendRuleNotification: (notification: unknown) => Promise<unknown>;
 
   startTracking(projectId?: string | null, templateId?: string | null, source?: TrackingSource): Promise<TimeEntry | undefined>;
@@ -152,9 +158,7 @@ export function isMirrorView(view: string): boolean {
 }
 
 export function idleReturnModeOf(profile: TrackingProfile | null | undefined): IdleReturnMode {
-  if (profile?.prompt_discard_idle) return 'ask';
-  if (profile?.auto_pause_on_idle) return 'off';
-  return 'keep';
+  return idleModeOf(profile);
 }
 
 /** The notice's body after the clock closed a session at the last tick before a sleep. */
@@ -638,6 +642,7 @@ export function TimeTrackingProvider({
   }, []);
 
   const refreshLocalTrackingData = useCallback(async () => {
+    automationsRef.current.onLocalDataRefresh?.();
     await Promise.all([refreshProjects(), refreshSnapshot()]);
   }, [refreshProjects, refreshSnapshot]);
 
@@ -932,7 +937,21 @@ export function TimeTrackingProvider({
     console.log(LOG, 'Rule notification (no sender yet):', notification);
     return null;
   }, []);
-  const resolveIdleReturn = useCallback(async () => undefined, []);
+  const { idleReturnOffer, resolveIdleReturn } = useIdleReturn({
+    mirror,
+    activityStatus,
+    isTracking,
+    currentEntry,
+    templateBreakActive,
+    mode: idleReturnModeOf(profile),
+    resumeAfterIdle: profile?.resume_after_idle,
+    tracker,
+    clock,
+    run,
+    stop: stopCore,
+    start: (projectId, templateId) => startCore(projectId, templateId, 'work'),
+    notice: (text) => console.log(LOG, 'Notice:', text),
+  });
 
   const value: TimeTrackingValue = {
     isTracking,
@@ -967,7 +986,7 @@ export function TimeTrackingProvider({
     lastContextSwitchAt: switches.at,
     lastContextSwitchApp: switches.app,
     focusSessionInfo: mirror ? mirroredFocus : sessionInfo,
-    idleReturnOffer: null,
+    idleReturnOffer: mirror ? null : idleReturnOffer,
     idleReturnMode: idleReturnModeOf(profile),
     resolveIdleReturn,
     sendRuleNotification,
