@@ -52,8 +52,7 @@ export function createTrackingAutomations(options: TrackingAutomationsOptions = 
   const suggestions = new AppSuggestionEngine({
     clock,
     readFrontmostApp: async () => (await db.getActiveAppWindow())?.app_name ?? null,
-    // The affinity command is not in the local store yet: without history nothing is suggested.
-    readAffinity: async () => null,
+    readAffinity: (query) => db.getAppProjectAffinity(query),
     widget,
     suggestionsSwitch: () => readLocalSwitch('app-suggestions-enabled'),
     prefsFor: (userId) => new AppSuggestionPrefs(userId),
