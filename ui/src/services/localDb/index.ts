@@ -8,3 +8,4 @@ export * from './appUsage';
 export * from './appRules';
 export * from './dataManagement';
 export * from './legacyStubs';
+export * from './workbookNotes';
