@@ -2,6 +2,7 @@
 import { lazy, Suspense, useEffect, useState } from 'react';
 import type { PlatformKind } from '../../platform';
 import { useAuth } from '../../services/auth/AuthProvider';
+import { useHostedRelayHost } from '../../services/hostedRelay/useHostedRelayHost';
 import { setThemeForceLight } from '../../services/theme';
 import { useMainWindow } from '../useMainWindow';
 import { MainView } from './MainView';
@@ -23,6 +24,7 @@ export default function MainWindow({ platform }: { platform: PlatformKind }) {
   const [mode, setMode] = useState<MainMode>('pending');
   const [signingOut, setSigningOut] = useState(false);
   const [reconsentShowing] = useState(false);
+  useHostedRelayHost();
   const gateResolved = !loading && mode !== 'pending';
   const confirmed = user !== null && Boolean(user.email_confirmed_at);
   const systemScreen = screen !== 'tracking' || reconsentShowing;

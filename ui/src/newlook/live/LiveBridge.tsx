@@ -13,7 +13,7 @@ export function useLiveSourcesContext(): LiveSources | null {
   return useContext(SourcesContext);
 }
 
-export function runLivePass(sources: Omit<LiveSources, 'refreshProjects'>, now: number, previous: { technique: Technique | null }) {
+export function runLivePass(sources: Omit<LiveSources, 'refreshProjects' | 'syncActiveProject'>, now: number, previous: { technique: Technique | null }) {
   const fresh = resolveTechnique(sources.templates, sources.tracking.activeTemplateId, sources.tracking.focusSessionInfo);
   // The store compares shallowly: an equal technique keeps its object so still values notify nobody.
   const technique = previous.technique && shallowEqual(previous.technique, fresh) ? previous.technique : fresh;

@@ -17,6 +17,8 @@ export interface LiveSources {
   notes: SessionNote[];
   /** Reads the project list again (the shell does on mount and for an unknown active project). */
   refreshProjects: () => Promise<ProjectRecord[]>;
+  /** Makes the project main chose the dashboard's active one. */
+  syncActiveProject: (project: ProjectRecord) => void;
 }
 
 const NONE: never[] = [];
@@ -28,6 +30,10 @@ async function loadActiveProjects(): Promise<ProjectRecord[]> {
 
 export function useLiveSources(): LiveSources {
   const [projects, setList] = useState<ProjectRecord[]>(NONE);
+  const [active, setActive] = useState<{ id: string; name: string } | null>(null);
+  const [tracking, setTracking] = useState<TrackingInput>(NOT_TRACKING);
+  useEffect(() => setTracking(active ? { ...NOT_TRACKING, activeProject: active } : NOT_TRACKING), [active]);
+  const [syncActiveProject] = useState(() => (project: ProjectRecord) => setActive({ id: project.id, name: project.name }));
   const [refresh] = useState(() => async () => {
     try {
       const list = await loadActiveProjects();
@@ -43,5 +49,5 @@ export function useLiveSources(): LiveSources {
     void refresh();
     return listenDataChanged(() => void refresh(), ['projects']);
   }, [refresh]);
-  return { tracking: NOT_TRACKING, projects, templates: NONE, records: NONE, notes: NONE, refreshProjects: refresh };
+  return { tracking, projects, templates: NONE, records: NONE, notes: NONE, refreshProjects: refresh, syncActiveProject };
 }
