@@ -2,10 +2,12 @@
 
 export function openModals(doc: Document = document): HTMLDialogElement[] {
   return [...doc.querySelectorAll('dialog')].filter((d) => {
+    if (!d.open) return false;
+    if (d.hasAttribute('data-modal')) return true;
     try {
-      return d.open && d.matches(':modal');
+      return d.matches(':modal');
     } catch {
-      return d.open;
+      return true;
     }
   });
 }
@@ -25,11 +27,14 @@ export function showModal(dialog: HTMLDialogElement | null): void {
       // Not in a document yet; fall through to the open attribute.
     }
   }
+  // Without showModal (older engines, test DOMs) the dialog still counts as the modal on top.
+  dialog.setAttribute('data-modal', '');
   dialog.setAttribute('open', '');
 }
 
 export function closeModal(dialog: HTMLDialogElement | null): void {
   if (!dialog || !dialog.open) return;
+  dialog.removeAttribute('data-modal');
   if (typeof dialog.close === 'function') dialog.close();
   else dialog.removeAttribute('open');
 }
