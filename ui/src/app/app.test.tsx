@@ -55,6 +55,9 @@ describe('views', () => {
   it('the dashboard shows its sign-in notice to a signed-out viewer and still reports ready', async () => {
     const host = new FakeHost('dashboard');
     render(<Root platform="linux" config={configured} view="dashboard" />);
+    // The dashboard asks main who is signed in; main answers nobody.
+    await waitFor(() => expect(host.emitted('zendaro:auth-mirror-pull')[0]).toMatchObject({ target: 'main' }), viewLoad);
+    act(() => host.fire('zendaro:auth-mirror', { user: null, sessionStatus: 'none' }));
     expect(await screen.findByRole('heading', { name: 'Sign in to Zendaro' }, viewLoad)).toBeTruthy();
     expect(screen.getByText('Your dashboard opens after you sign in and finish setup.')).toBeTruthy();
     await settle();

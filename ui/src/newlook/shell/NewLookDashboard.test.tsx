@@ -37,7 +37,8 @@ async function mount(page = 'dashboard') {
   return view;
 }
 
-describe('the dashboard shell', () => {
+// The first mount loads the shell's modules; under a full parallel run that can take seconds.
+describe('the dashboard shell', { timeout: 20000 }, () => {
   it('opens Settings on the tab a route names, and a main-window request for the same page twice navigates twice', async () => {
     const { rerender } = await mount('#/Settings/notifications/');
     const settings = document.querySelector('dialog.nl-settings') as HTMLDialogElement;
