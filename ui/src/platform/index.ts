@@ -97,6 +97,7 @@ export {
   primaryMonitor,
 } from './window';
 export { openExternalUrl } from './url';
+export { LOCAL_FILE_ROUTE, toWebviewAddress } from './localFile';
 export { cancelOAuthListener, onOAuthRedirect, startOAuthListener, type OAuthRedirect } from './oauth';
 export { detectPlatform, type PlatformKind } from './platformKind';
 export type { Transport, WebKitBridgeGlobal } from './transport';

@@ -1,8 +1,9 @@
-// The dashboard's two live stores, filled once a second by the live bridge; each notifies only
-// on a real change so still values re-render nothing.
+// Two small observable stores mirroring the main window's live tracking state. They notify only
+// on a real change, so the once-a-second snapshot re-renders only what changed.
+import { useSyncExternalStore } from 'react';
 import { UNASSIGNED_PROJECT, type ProjectRecord } from './projectModel';
 
-export type Equality<T> = (a: T, b: T) => boolean;
+export type Equality<T> = (current: T, next: T) => boolean;
 
 export interface LiveStore<T> {
   get(): T;
@@ -17,15 +18,18 @@ export function shallowEqual(a: unknown, b: unknown): boolean {
   const ka = Object.keys(a);
   const kb = Object.keys(b);
   if (ka.length !== kb.length) return false;
-  return ka.every((key) => Object.is((a as Record<string, unknown>)[key], (b as Record<string, unknown>)[key]));
+  return ka.every((key) => Object.prototype.hasOwnProperty.call(b, key) && Object.is((a as Record<string, unknown>)[key], (b as Record<string, unknown>)[key]));
 }
 
+/** One level deeper than shallow: nested objects compare by their own keys. */
 export function perKeyEqual(a: unknown, b: unknown): boolean {
   if (Object.is(a, b)) return true;
   if (!a || !b || typeof a !== 'object' || typeof b !== 'object') return false;
-  return Object.keys(a).every((key) => {
-    const x = (a as Record<string, unknown>)[key];
-    const y = (b as Record<string, unknown>)[key];
+  const ra = a as Record<string, unknown>;
+  const rb = b as Record<string, unknown>;
+  return Object.keys(ra).every((key) => {
+    const x = ra[key];
+    const y = rb[key];
     if (x && y && typeof x === 'object' && typeof y === 'object') return shallowEqual(x, y);
     return Object.is(x, y);
   });
@@ -52,33 +56,17 @@ export function createLiveStore<T extends object>(initial: T, equal: Equality<T>
   return store;
 }
 
-export interface Technique {
+export function useLiveStore<T extends object, S>(store: LiveStore<T>, select: (value: T) => S): S {
+  return useSyncExternalStore(store.subscribe, () => select(store.get()));
+}
+
+export interface FocusTechnique {
   id: string;
   name: string;
   label: string;
   workSeconds: number | null;
   breakSeconds: number | null;
   color: string;
-}
-
-export interface DashboardUpdate {
-  id: string;
-  kind: string;
-  icon: string;
-  title: string;
-  body: string;
-  time: string;
-  unread: boolean;
-}
-
-export interface SessionNote {
-  id: string;
-  text: string;
-  time: string;
-  date?: string;
-  project?: string;
-  projectId?: string | null;
-  [key: string]: unknown;
 }
 
 export interface SessionState {
@@ -88,9 +76,9 @@ export interface SessionState {
   projectId: string;
   projects: ProjectRecord[];
   goalSeconds: number;
-  technique: Technique;
-  notes: SessionNote[];
-  notifications: DashboardUpdate[];
+  technique: FocusTechnique;
+  notes: unknown[];
+  notifications: unknown[];
   unread: number;
   toast: string;
   sessionTitle: string;
@@ -98,29 +86,20 @@ export interface SessionState {
   entryId: string | null;
   sessionStart: string | null;
   thread: unknown[];
-  bubble: unknown;
-  surface: unknown;
+  bubble: unknown | null;
+  surface: string | null;
   chime: boolean;
   heard: number;
 }
 
-export const FREEFORM_TECHNIQUE: Technique = {
-  id: 'custom',
-  name: 'Freeform',
-  label: 'Freeform',
-  workSeconds: null,
-  breakSeconds: null,
-  color: '#c77d4c',
-};
-
 export const INITIAL_SESSION: SessionState = {
   tracking: false,
   onBreak: false,
-  project: UNASSIGNED_PROJECT,
-  projectId: 'unassigned',
+  project: UNASSIGNED_PROJECT as ProjectRecord,
+  projectId: UNASSIGNED_PROJECT.id,
   projects: [],
-  goalSeconds: 28800,
-  technique: FREEFORM_TECHNIQUE,
+  goalSeconds: 28_800,
+  technique: { id: 'custom', name: 'Freeform', label: 'Freeform', workSeconds: null, breakSeconds: null, color: '#c77d4c' },
   notes: [],
   notifications: [],
   unread: 0,
@@ -135,13 +114,6 @@ export const INITIAL_SESSION: SessionState = {
   chime: false,
   heard: 0,
 };
-
-export interface ClockContext {
-  project: string;
-  total: string;
-  activePct: number;
-  away: string;
-}
 
 export interface ClockState {
   sessionSeconds: number;
@@ -159,7 +131,7 @@ export interface ClockState {
   clock: string;
   breakLabel: string;
   projectTotals: Record<string, number>;
-  context: ClockContext;
+  context: { project: string; total: string; activePct: number; away: string };
 }
 
 export const INITIAL_CLOCK: ClockState = {
@@ -181,5 +153,5 @@ export const INITIAL_CLOCK: ClockState = {
   context: { project: '', total: '0m', activePct: 0, away: '0m' },
 };
 
-export const sessionStore = createLiveStore<SessionState>(INITIAL_SESSION);
+export const sessionStore = createLiveStore<SessionState>(INITIAL_SESSION, shallowEqual);
 export const clockStore = createLiveStore<ClockState>(INITIAL_CLOCK, perKeyEqual);

@@ -1,7 +1,8 @@
 // Mounted once around the dashboard shell: turns the mirrored tracking state into the two live
 // stores every second and on every change, before any page reads them.
 import { createContext, useContext, useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
-import { clockStore, sessionStore, shallowEqual, type Technique } from '../data/liveStores';
+import { clockStore, sessionStore, shallowEqual } from '../data/liveStores';
+import type { Technique } from './liveTypes';
 import { projectById } from '../data/projectModel';
 import { computeLive } from './liveModel';
 import { useLiveSources, type LiveSources } from './liveSources';

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { FREEFORM_TECHNIQUE, clockStore, sessionStore, type Technique } from '../data/liveStores';
+import { clockStore, sessionStore } from '../data/liveStores';
+import { FREEFORM_TECHNIQUE, type Technique } from './liveTypes';
 import { UNASSIGNED_PROJECT, setProjects, type ProjectRecord } from '../data/projectModel';
 import { computeLive, shortName, type LiveInputs } from './liveModel';
 import { runLivePass } from './LiveBridge';

@@ -1,5 +1,6 @@
 // One pass of the live bridge: the mirrored tracking state becomes the session and clock stores.
-import type { ClockState, SessionNote, SessionState, Technique } from '../data/liveStores';
+import type { ClockState, SessionState } from '../data/liveStores';
+import type { SessionNote, Technique } from './liveTypes';
 import { UNASSIGNED_PROJECT, type ProjectRecord } from '../data/projectModel';
 import type { TrackingInput } from './trackingInput';
 

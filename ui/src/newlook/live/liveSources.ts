@@ -1,13 +1,14 @@
-// What the live bridge reads. The tracking context does not reach this window yet, so it reads
-// "not tracking"; projects come from the local store and follow the "projects" broadcast.
-import { useEffect, useState } from 'react';
-import { getProjects } from '../../services/localDb';
-import { listenDataChanged } from '../../services/dataChanged';
-import { isDesktopHost } from '../../platform';
-import { setProjects, type ProjectRecord } from '../data/projectModel';
+// What the live bridge reads: the tracking state (the tracking context does not reach this window
+// yet, so "not tracking" plus the project main last made active), the projects through the shared
+// query cache, and today's records and notes.
+import { useMemo, useState } from 'react';
+import { useCachedQuery, fetchCachedQuery } from '../data/queryCache';
+import { loadProjects, PROJECT_KINDS, PROJECTS_KEY } from '../data/loaders';
+import { useNotes, useRecords } from '../data/dataHooks';
+import { getAllProjects, setProjects, type ProjectRecord } from '../data/projectModel';
 import type { LiveRecord } from './liveModel';
 import { NOT_TRACKING, type FocusTemplate, type TrackingInput } from './trackingInput';
-import type { SessionNote } from '../data/liveStores';
+import type { SessionNote } from './liveTypes';
 
 export interface LiveSources {
   tracking: TrackingInput;
@@ -15,39 +16,33 @@ export interface LiveSources {
   templates: FocusTemplate[];
   records: LiveRecord[];
   notes: SessionNote[];
-  /** Reads the project list again (the shell does on mount and for an unknown active project). */
+  /** Reads the project list again (for an active project this window does not know yet). */
   refreshProjects: () => Promise<ProjectRecord[]>;
   /** Makes the project main chose the dashboard's active one. */
   syncActiveProject: (project: ProjectRecord) => void;
 }
 
+// One empty list for every "nothing": the session store compares by identity.
 const NONE: never[] = [];
+const stable = <T,>(list: readonly T[]): T[] => (list.length ? (list as T[]) : NONE);
 
-async function loadActiveProjects(): Promise<ProjectRecord[]> {
-  const rows = await getProjects();
-  return setProjects(rows).filter((p) => p.appStatus === 'active');
-}
+const activeOnly = (list: readonly ProjectRecord[]) => list.filter((p) => p.appStatus === 'active');
 
 export function useLiveSources(): LiveSources {
-  const [projects, setList] = useState<ProjectRecord[]>(NONE);
+  const query = useCachedQuery(PROJECTS_KEY, loadProjects, { kinds: PROJECT_KINDS });
+  const projects = useMemo(() => stable(activeOnly(query.data ? setProjects(query.data) : getAllProjects())), [query.data]);
+  const records = stable(useRecords('today').records) as LiveRecord[];
+  const notes = stable(useNotes('today').notes);
   const [active, setActive] = useState<{ id: string; name: string } | null>(null);
-  const [tracking, setTracking] = useState<TrackingInput>(NOT_TRACKING);
-  useEffect(() => setTracking(active ? { ...NOT_TRACKING, activeProject: active } : NOT_TRACKING), [active]);
+  const tracking = useMemo<TrackingInput>(() => (active ? { ...NOT_TRACKING, activeProject: active } : NOT_TRACKING), [active]);
+  const { refresh } = query;
   const [syncActiveProject] = useState(() => (project: ProjectRecord) => setActive({ id: project.id, name: project.name }));
-  const [refresh] = useState(() => async () => {
-    try {
-      const list = await loadActiveProjects();
-      setList(list);
-      return list;
-    } catch (error) {
-      console.warn('[NEW_LOOK] projects not loaded', error);
-      return [];
-    }
-  });
-  useEffect(() => {
-    if (!isDesktopHost()) return;
-    void refresh();
-    return listenDataChanged(() => void refresh(), ['projects']);
-  }, [refresh]);
-  return { tracking, projects, templates: NONE, records: NONE, notes: NONE, refreshProjects: refresh, syncActiveProject };
+  const refreshProjects = useMemo(
+    () => async () => {
+      await refresh();
+      return activeOnly(setProjects(await fetchCachedQuery(PROJECTS_KEY, loadProjects, PROJECT_KINDS)));
+    },
+    [refresh],
+  );
+  return { tracking, projects, templates: NONE, records, notes, refreshProjects, syncActiveProject };
 }

@@ -1,5 +1,5 @@
 // The focus pattern the session store shows, and its short and long texts.
-import { FREEFORM_TECHNIQUE, type Technique } from '../data/liveStores';
+import { FREEFORM_TECHNIQUE, type Technique } from './liveTypes';
 import type { FocusSessionInfo, FocusTemplate } from './trackingInput';
 
 const positive = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value) && value > 0;

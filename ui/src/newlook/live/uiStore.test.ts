@@ -5,6 +5,7 @@ import { INITIAL_SESSION, sessionStore } from '../data/liveStores';
 import { UNASSIGNED_PROJECT, setProjects, type ProjectRecord } from '../data/projectModel';
 import { TOAST_MS, uiStore } from './uiStore';
 import { toastTone, toneClass } from './toastTone';
+import { updatesOf } from './liveTypes';
 
 const project = (id: string, name: string) => ({ ...UNASSIGNED_PROJECT, id, name, real: true, appStatus: 'active' }) as ProjectRecord;
 const writing = project('p1', 'Writing');
@@ -120,12 +121,13 @@ describe('uiStore notes and updates', () => {
     uiStore.pushNotification({ title: 'One' });
     uiStore.pushNotification({ title: 'Two', unread: false });
     const state = sessionStore.get();
-    expect(state.notifications.map((n) => n.title)).toEqual(['Two', 'One']);
-    expect(state.notifications[1].id).toMatch(/^n\d+[0-9a-z]{4}$/);
+    const list = updatesOf(state);
+    expect(list.map((n) => n.title)).toEqual(['Two', 'One']);
+    expect(list[1].id).toMatch(/^n\d+[0-9a-z]{4}$/);
     expect(state.unread).toBe(1);
     uiStore.markAllRead();
     expect(sessionStore.get().unread).toBe(0);
-    expect(sessionStore.get().notifications.every((n) => !n.unread)).toBe(true);
+    expect(updatesOf(sessionStore.get()).every((n) => !n.unread)).toBe(true);
   });
 });
 

@@ -2,7 +2,8 @@
 // to the main window, and a toast follows only a request that reached it.
 import { emitTo, errorText, isDesktopHost } from '../../platform';
 import { createWorkbookNote } from '../../services/localDb';
-import { clockStore, sessionStore, type DashboardUpdate } from '../data/liveStores';
+import { clockStore, sessionStore } from '../data/liveStores';
+import { updatesOf, type DashboardUpdate } from './liveTypes';
 import { projectById } from '../data/projectModel';
 import { refreshCachedQueries } from '../data/queryCache';
 
@@ -144,14 +145,14 @@ export function pushNotification(update: Partial<DashboardUpdate> & { title: str
     time: update.time ?? clockStore.get().clock,
     unread: update.unread ?? true,
   };
-  const notifications = [entry, ...state.notifications];
+  const notifications = [entry, ...updatesOf(state)];
   sessionStore.update({ notifications, unread: notifications.filter((n) => n.unread).length });
 }
 
 export function markAllRead(): void {
   const state = sessionStore.get();
   if (state.unread === 0) return;
-  sessionStore.update({ notifications: state.notifications.map((n) => ({ ...n, unread: false })), unread: 0 });
+  sessionStore.update({ notifications: updatesOf(state).map((n) => ({ ...n, unread: false })), unread: 0 });
 }
 
 export function setChime(flag: boolean): void {

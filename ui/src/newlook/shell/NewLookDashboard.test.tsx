@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost } from '../../test/fakeHost';
 import { resetBridge } from '../../platform/host';
@@ -106,14 +106,14 @@ describe('the dashboard shell', { timeout: 20000 }, () => {
     expect(document.getElementById('navigation')?.className).not.toContain('expanded');
   });
 
-  it("the rail's Start tracking asks main to toggle and says so", async () => {
-    host.commands.set('get_projects_local', () => []);
+  it("the rail's Start tracking asks main to start on the shown project and says so", async () => {
     await mount();
+    await waitFor(() => expect(sessionStore.get().projectId).toBe('p1'));
     await act(async () => {
       fireEvent.click(screen.getByRole('button', { name: 'Start tracking' }));
     });
-    expect(host.emitted('tracking:request-toggle').map((m) => [m.target, m.payload])).toEqual([['main', { source: 'dashboard' }]]);
-    expect(sessionStore.get().toast).toBe('Tracking Unassigned');
+    expect(host.emitted('tracking:request-project-switch').map((m) => [m.target, m.payload])).toEqual([['main', { source: 'dashboard', projectId: 'p1' }]]);
+    expect(sessionStore.get().toast).toBe('Tracking Writing');
   });
 });
 

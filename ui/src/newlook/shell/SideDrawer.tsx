@@ -9,6 +9,7 @@ import { projectById } from '../data/projectModel';
 import { refreshCachedQueries } from '../data/queryCache';
 import { useSession } from '../live/stores';
 import { addNote, say, TEXTS } from '../live/uiStore';
+import { notesOf, updatesOf } from '../live/liveTypes';
 import { drawerTitle, type DrawerContent } from './shellState';
 import { closeModal, returnFocus, showModal } from './modal';
 
@@ -83,11 +84,11 @@ function NoteForm({ intent, onDone }: { intent: DashboardIntent | null; onDone: 
       <button type="submit" className="nl-primary" disabled={!text.trim() || saving}>
         Save note
       </button>
-      {session.notes.length > 0 && (
+      {notesOf(session).length > 0 && (
         <section className="nl-earlier-notes">
           <h3>Earlier notes</h3>
           <ul>
-            {session.notes.map((note) => (
+            {notesOf(session).map((note) => (
               <li key={note.id}>
                 <span className="nl-note-meta">{note.time}{note.project ? ` · ${note.project}` : ''}</span>
                 <span>{note.text}</span>
@@ -149,7 +150,7 @@ function SessionDetails({ value }: { value: unknown }) {
 }
 
 function Updates() {
-  const { notifications } = useSession();
+  const notifications = updatesOf(useSession());
   if (notifications.length === 0) {
     return (
       <div className="nl-quiet">

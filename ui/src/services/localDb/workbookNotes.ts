@@ -1,6 +1,41 @@
-// Workbook notes: the day journal's notes, kept on this device.
+// Workbook notes: the day journal's notes as the range read answers them.
 import { invoke } from '../../platform';
-import { USER_ID, announce, type Row } from './rows';
+import { USER_ID, announce, rows, text, optText, type Row } from './rows';
+
+export interface WorkbookNote {
+  id: string;
+  userId: string;
+  noteTime: string;
+  dateLocal: string;
+  body: string;
+  source: 'check_in' | 'manual';
+  timeEntryId?: string;
+  projectId?: string;
+  createdAt: string;
+  updatedAt: string;
+}
+
+export function toWorkbookNote(row: Row): WorkbookNote {
+  const note: WorkbookNote = {
+    id: text(row.id),
+    userId: text(row.user_id),
+    noteTime: text(row.note_time),
+    dateLocal: text(row.date_local),
+    body: text(row.body),
+    source: row.source === 'check_in' ? 'check_in' : 'manual',
+    createdAt: text(row.created_at),
+    updatedAt: text(row.updated_at),
+  };
+  const timeEntryId = optText(row.time_entry_id);
+  const projectId = optText(row.project_id);
+  if (timeEntryId) note.timeEntryId = timeEntryId;
+  if (projectId) note.projectId = projectId;
+  return note;
+}
+
+export async function getWorkbookNotesRange(startDate: string, endDate: string): Promise<WorkbookNote[]> {
+  return rows(await invoke('get_workbook_notes_range_local', { userId: USER_ID, startDate, endDate })).map(toWorkbookNote);
+}
 
 export interface WorkbookNoteInput {
   body: string;
