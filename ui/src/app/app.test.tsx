@@ -86,7 +86,8 @@ describe('views', () => {
     host.fire('tray:open-dashboard');
     await settle();
     expect(host.windows.get('dashboard')?.options).toMatchObject({ title: 'Zendaro Dashboard', decorations: true });
-    expect(host.windows.has('mini')).toBe(true);
+    // Signed out, the main window is on the welcome screen: no widget beside it.
+    expect(host.windows.has('mini')).toBe(false);
     // Let the main window's reveal finish before the host goes away.
     await act(async () => {
       await new Promise((r) => setTimeout(r, 400));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { decideIdentityGate, decideRestoreGate, decideStartupRoute, type StartupRouteInputs } from './startupDecisions';
+import { decideIdentityGate, decideRestoreGate, decideStartupRoute, type IdentityGateInputs, type StartupRouteInputs } from './startupDecisions';
 
 const base: StartupRouteInputs = {
   sessionStatus: 'none',
@@ -45,8 +45,8 @@ describe('decideRestoreGate', () => {
 });
 
 describe('decideIdentityGate', () => {
-  const ready = { hasAuthSession: true, userLoading: false, hasCurrentUser: true, localProfileMatchesAuth: true, userError: null };
-  it.each<[string, Partial<typeof ready> & { userError?: string | null }, string]>([
+  const ready: IdentityGateInputs = { hasAuthSession: true, userLoading: false, hasCurrentUser: true, localProfileMatchesAuth: true, userError: null };
+  it.each<[string, Partial<IdentityGateInputs>, string]>([
     ['no session, whatever else', { hasAuthSession: false, userLoading: true, hasCurrentUser: false, userError: 'x' }, 'ready'],
     ['loading', { userLoading: true, hasCurrentUser: false }, 'waiting'],
     ['matching profile', {}, 'ready'],

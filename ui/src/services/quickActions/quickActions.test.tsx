@@ -4,7 +4,7 @@ import { resetBridge } from '../../platform';
 import { FakeHost } from '../../test/fakeHost';
 import { buildTrayModel, EMPTY_TRAY_MODEL, isTrayTrackingReady, pickTrayProjects, quickActionFeature, trayModelSignature, type TrayReadinessInputs } from './trayModel';
 import { shortcutTexts } from './useGlobalShortcutStatus';
-import { useQuickActions, type QuickActionsInputs } from './useQuickActions';
+import { useQuickActions, type QuickActionsInputs, type TrayTrackingState } from './useQuickActions';
 
 const p = (id: string, name = id.toUpperCase()) => ({ id, name });
 
@@ -73,7 +73,7 @@ describe('useQuickActions', () => {
     resetBridge();
     window.localStorage.clear();
   });
-  const idle = { isTracking: false, onBreak: false, activeProject: null };
+  const idle: TrayTrackingState = { isTracking: false, onBreak: false, activeProject: null };
   const settle = (ms = 0) => act(async () => {
     await vi.advanceTimersByTimeAsync(ms);
   });
