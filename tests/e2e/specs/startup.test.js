@@ -139,7 +139,7 @@ test('an account this device has never seen, started offline, shows the offline 
     await control.op('keychain.set', { token });
     await main.route(AUTH_ROUTE, (route) => route.abort('internetdisconnected'));
     await main.reload();
-    await main.locator('.connect-required').waitFor();
+    await main.locator('.connect-required .system-screen').waitFor();
     assert.equal(await main.getByRole('heading', { level: 1 }).textContent(), 'You’re offline.');
     await main.getByText('Zendaro needs a quick connection to confirm your account. Your time on this device is safe.').waitFor();
     assert.deepEqual(shown(await control.op('tray.dump')), fixed);

@@ -123,7 +123,7 @@ export interface ShellOps {
   /** The calling window's sign-in listener on 127.0.0.1: the first free port, answered with body. */
   'oauth.listen': { args: { ports: number[]; body: string }; result: { port: number } };
   'oauth.cancel': { args: { port: number }; result: null };
-  /** Launch at login: this user's autostart entry for the app. */
+  /** Whether the app starts when the user logs in (an autostart entry). */
   'autostart.isEnabled': { args: Record<string, never>; result: boolean };
   'autostart.enable': { args: Record<string, never>; result: null };
   'autostart.disable': { args: Record<string, never>; result: null };
