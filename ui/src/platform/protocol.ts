@@ -123,6 +123,10 @@ export interface ShellOps {
   /** The calling window's sign-in listener on 127.0.0.1: the first free port, answered with body. */
   'oauth.listen': { args: { ports: number[]; body: string }; result: { port: number } };
   'oauth.cancel': { args: { port: number }; result: null };
+  /** Whether the app starts when the user logs in (an autostart entry). */
+  'autostart.isEnabled': { args: Record<string, never>; result: boolean };
+  'autostart.enable': { args: Record<string, never>; result: null };
+  'autostart.disable': { args: Record<string, never>; result: null };
 }
 
 export type ShellOp = keyof ShellOps;
@@ -175,6 +179,9 @@ export const SHELL_OPS: Readonly<Record<ShellOp, readonly string[]>> = {
   'url.open': ['url'],
   'oauth.listen': ['ports', 'body'],
   'oauth.cancel': ['port'],
+  'autostart.isEnabled': [],
+  'autostart.enable': [],
+  'autostart.disable': [],
 };
 
 /** To the window that started the listener: {port, url} for each redirect the browser brought. */
