@@ -1,10 +1,11 @@
 // The dashboard window: the shell mounts here; until the viewer may see it, a sign-in notice.
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { emit, emitTo, isDesktopHost, listen, type Unlisten } from '../../platform';
 import { afterLayoutSettles } from '../windows/windowChrome';
 import { isValidIntent, type DashboardIntent } from '../windows/dashboardIntent';
 import NewLookDashboard from '../../newlook/shell/NewLookDashboard';
 import { useAuxAccess } from './useAuxAccess';
+import { useUser } from '../../services/user';
 
 interface PageRequest {
   page: string;
@@ -60,6 +61,15 @@ function useReadySignal(when: boolean) {
 export default function DashboardView({ initialPage }: { initialPage: string }) {
   const access = useAuxAccess();
   const { page, intent } = useDashboardSignals(initialPage);
+  const { currentUser, updateUserData } = useUser();
+  const profileId = currentUser?.id ?? null;
+  // The look chosen here follows the account too; without a profile there is nothing to save to.
+  const saveTheme = useCallback(
+    async (theme: 'light' | 'dark') => {
+      if (profileId) await updateUserData(profileId, { theme });
+    },
+    [profileId, updateUserData],
+  );
   useReadySignal(access !== 'checking');
   useEffect(() => {
     document.documentElement.classList.add('nl-dashboard');
@@ -74,5 +84,5 @@ export default function DashboardView({ initialPage }: { initialPage: string }) 
       </main>
     );
   }
-  return <NewLookDashboard page={page.page} pageRequest={page.seq} intent={intent} />;
+  return <NewLookDashboard page={page.page} pageRequest={page.seq} intent={intent} saveTheme={saveTheme} />;
 }

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost } from '../../test/fakeHost';
 import { resetBridge } from '../../platform/host';
@@ -104,6 +104,26 @@ describe('the dashboard shell', { timeout: 20000 }, () => {
     expect(localStorage.getItem('zendaro:sidebar-collapsed')).toBe('1');
     expect(screen.getByRole('button', { name: 'Expand navigation' })).toBeTruthy();
     expect(document.getElementById('navigation')?.className).not.toContain('expanded');
+  });
+
+  it('a theme choice sets the look and is saved to the account; a failed save only warns', async () => {
+    const saved: string[] = [];
+    render(<NewLookDashboard page="dashboard" platform="linux" saveTheme={async (theme) => void saved.push(theme)} />);
+    await act(async () => undefined);
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Dark theme' }));
+    });
+    expect(document.documentElement.dataset.theme).toBe('dark');
+    expect(saved).toEqual(['dark']);
+    expect(screen.getByRole('button', { name: 'Dark theme' }).getAttribute('aria-pressed')).toBe('true');
+    cleanup();
+    render(<NewLookDashboard page="dashboard" platform="linux" saveTheme={() => Promise.reject(new Error('offline'))} />);
+    await act(async () => undefined);
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Light theme' }));
+    });
+    expect(document.documentElement.dataset.theme).toBe('light');
+    expect(vi.mocked(console.warn).mock.calls.some((c) => c[0] === '[NEW_LOOK] theme not saved to the account')).toBe(true);
   });
 
   it("the rail's Start tracking asks main to start on the shown project and says so", async () => {

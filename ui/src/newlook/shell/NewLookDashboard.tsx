@@ -34,6 +34,8 @@ export interface NewLookDashboardProps {
   pageRequest?: number;
   intent?: DashboardIntent | null;
   platform?: PlatformKind;
+  /** Saves a chosen theme to the account's profile. */
+  saveTheme?: (theme: 'light' | 'dark') => Promise<unknown>;
 }
 
 function useShellListener(event: string, handler: (payload: unknown) => void, failure: string) {
@@ -53,7 +55,12 @@ function useShellListener(event: string, handler: (payload: unknown) => void, fa
   }, [event, failure]);
 }
 
-function Shell({ page, pageRequest = 0, intent = null, platform }: Required<Omit<NewLookDashboardProps, 'intent'>> & { intent: DashboardIntent | null }) {
+type ShellProps = Required<Omit<NewLookDashboardProps, 'intent' | 'saveTheme'>> & {
+  intent: DashboardIntent | null;
+  saveTheme?: NewLookDashboardProps['saveTheme'];
+};
+
+function Shell({ page, pageRequest = 0, intent = null, platform, saveTheme }: ShellProps) {
   const [state, dispatch] = useReducer(shellReducer, page, (p) => initialShellState(p));
   const [preview, setPreview] = useState<boolean | null>(null);
   const area = useRef<HTMLDivElement>(null);
@@ -228,12 +235,12 @@ function Shell({ page, pageRequest = 0, intent = null, platform }: Required<Omit
         openNote: () => openDrawer({ kind: 'note', value: { intent: null } }),
         switchProject: (id) => void uiStore.switchProject(id),
         navigate,
-        setTheme: (next) => chooseTheme(next),
+        setTheme: (next) => chooseTheme(next, saveTheme),
         openSettings,
       }),
     // The palette's list is rebuilt when it opens or its inputs change.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [platform, session.tracking, session.onBreak, session.project, session.projects, theme, state.paletteOpen, navigate, openSettings, openDrawer],
+    [platform, session.tracking, session.onBreak, session.project, session.projects, theme, state.paletteOpen, navigate, openSettings, openDrawer, saveTheme],
   );
 
   const pageProps: NewLookPageProps = {
@@ -280,6 +287,7 @@ function Shell({ page, pageRequest = 0, intent = null, platform }: Required<Omit
         onToggleRail={toggleRail}
         onSearch={() => dispatch({ type: 'palette', open: true })}
         onBell={openBell}
+        saveTheme={saveTheme}
       />
       <NavRail route={state.route} expanded={state.railExpanded} navigate={navigate} openSettings={openSettings} onOpenSession={openSession} />
       <main className={`nl-page page-${head}${state.generation === 0 ? ' is-first' : ''}`}>
@@ -316,10 +324,10 @@ function Shell({ page, pageRequest = 0, intent = null, platform }: Required<Omit
   );
 }
 
-export default function NewLookDashboard({ page, pageRequest = 0, intent = null, platform = detectPlatform() }: NewLookDashboardProps) {
+export default function NewLookDashboard({ page, pageRequest = 0, intent = null, platform = detectPlatform(), saveTheme }: NewLookDashboardProps) {
   return (
     <LiveBridge>
-      <Shell page={page} pageRequest={pageRequest} intent={intent} platform={platform} />
+      <Shell page={page} pageRequest={pageRequest} intent={intent} platform={platform} saveTheme={saveTheme} />
     </LiveBridge>
   );
 }
