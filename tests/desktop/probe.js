@@ -16,7 +16,12 @@
     listen('tracking:request-project-switch', (payload) => log(`project-switch ${JSON.stringify(payload)}`));
     const model = { trackingReady: true, isTracking: false, onBreak: false, activeProjectName: null,
       projects: [{ id: 'probe-1', name: 'Probe_project' }] };
-    invoke('set_tray_quick_actions', { model }).then((r) => log(`tray model ${r.ok ? 'applied' : r.error}`));
+    // The page pushes its own tray model as its start-up routing settles; this one comes after.
+    const settled = setInterval(() => {
+      if (!document.querySelector('.startup-root[data-gate="resolved"]')) return;
+      clearInterval(settled);
+      invoke('set_tray_quick_actions', { model }).then((r) => log(`tray model ${r.ok ? 'applied' : r.error}`));
+    }, 50);
     // A payload nested 100,000 levels, as a hostile script could send: refused while parsing, and
     // the next request is still answered.
     listen('probe:deep', () => log('probe:deep delivered'));

@@ -5,6 +5,10 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { DEADLINE_MS, withApp } from '../harness.js';
 
+// The main window pushes its own (empty) tray model and shortcut wish as it starts; the page's
+// pushes below come after that has settled.
+const routingSettled = (page) => page.locator('.startup-root[data-gate="resolved"]').waitFor();
+
 const inPage = (page, fn, arg) => page.evaluate(fn, arg);
 const shown = (dump) => dump.items.map((item) => (item.separator ? '-' : item.text));
 
@@ -36,6 +40,7 @@ const refreshed = (page, count) =>
 test('projects made on the page list in the tray newest first, and an archived one leaves it', async (t) => {
   await withApp(t, async ({ control, pages }) => {
     const main = pages.get('main');
+    await routingSettled(main);
     await inPage(main, () => window.__e2e.listen('zendaro:data-changed'));
     await inPage(main, installTrayRefresher);
 
@@ -67,6 +72,7 @@ test('projects made on the page list in the tray newest first, and an archived o
 test('the page edits, re-prices, archives, restores and deletes projects, clients and notes', async (t) => {
   await withApp(t, async ({ pages }) => {
     const main = pages.get('main');
+    await routingSettled(main);
     const outcome = await inPage(main, async () => {
       const call = async (cmd, args) => {
         const reply = await window.__e2e.invoke(cmd, { userId: null, ...args });

@@ -3,6 +3,10 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { test } from 'node:test';
 import { DEADLINE_MS, withApp } from '../harness.js';
 
+// The main window pushes its own (empty) tray model and shortcut wish as it starts; the page's
+// pushes below come after that has settled.
+const routingSettled = (page) => page.locator('.startup-root[data-gate="resolved"]').waitFor();
+
 const inPage = (page, fn, arg) => page.evaluate(fn, arg);
 const eventsNamed = (page, name) =>
   inPage(page, (n) => window.__e2e.events.filter((e) => e.event === n).map((e) => e.payload), name);
@@ -15,6 +19,7 @@ const fixed = ['Open Zendaro', 'Open dashboard', 'Show widget', '-', 'Quit Zenda
 test('the model the web side pushes is the tray menu, and its clicks reach the main window', async (t) => {
   await withApp(t, async ({ control, pages }) => {
     const main = pages.get('main');
+    await routingSettled(main);
     for (const name of ['tracking:request-toggle', 'tracking:request-project-switch', 'tray:open-dashboard']) {
       await inPage(main, (n) => window.__e2e.listen(n), name);
     }
@@ -55,6 +60,7 @@ test('the model the web side pushes is the tray menu, and its clicks reach the m
 test('the shortcut sends the toggle request, and a taken combination shows in its status', async (t) => {
   await withApp(t, async ({ control, pages }) => {
     const main = pages.get('main');
+    await routingSettled(main);
     await inPage(main, () => window.__e2e.listen('quick-actions:shortcut-status'));
     await inPage(main, () => window.__e2e.listen('tracking:request-toggle'));
 
@@ -86,6 +92,7 @@ test('the shortcut sends the toggle request, and a taken combination shows in it
 test('Quit tells every window "app-closing" and the host ends with 0 once 800 ms have passed', async (t) => {
   await withApp(t, async ({ host, control, pages }) => {
     const main = pages.get('main');
+    await routingSettled(main);
     await inPage(main, () => window.__e2e.listen('app-closing'));
     let ended = null;
     host.exited.then((outcome) => { ended = outcome; });

@@ -7,15 +7,18 @@ import { WindowErrorBoundary } from './WindowErrorBoundary';
 import { AppContent } from './AppContent';
 import { AuthProvider } from '../services/auth/AuthProvider';
 import { AuthAccessInputs } from './views/AuthAccessInputs';
+import { UserProvider } from '../services/user';
 
 export function Root({ platform, config = buildConfig, view = currentView() }: { platform: PlatformKind; config?: BuildConfig; view?: string }) {
   return (
     <StrictMode>
       <WindowErrorBoundary scope={view} version={config.version}>
         <AuthProvider config={config} view={view}>
-          <AuthAccessInputs>
-            <AppContent platform={platform} config={config} view={view} />
-          </AuthAccessInputs>
+          <UserProvider>
+            <AuthAccessInputs>
+              <AppContent platform={platform} config={config} view={view} />
+            </AuthAccessInputs>
+          </UserProvider>
         </AuthProvider>
       </WindowErrorBoundary>
     </StrictMode>

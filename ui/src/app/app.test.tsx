@@ -41,7 +41,8 @@ function Bomb(): never {
   throw new TypeError('cannot read the candle');
 }
 
-describe('views', () => {
+// Each first render loads a view's chunk; under a full parallel run that can pass the default 5 s.
+describe('views', { timeout: 20000 }, () => {
   it('main shows the account door to a signed-out person and clears the launching mark in a plain browser', async () => {
     installBridge(null);
     document.documentElement.classList.add('zendaro-launching');
@@ -55,6 +56,9 @@ describe('views', () => {
   it('the dashboard shows its sign-in notice to a signed-out viewer and still reports ready', async () => {
     const host = new FakeHost('dashboard');
     render(<Root platform="linux" config={configured} view="dashboard" />);
+    // The dashboard asks main who is signed in; main answers nobody.
+    await waitFor(() => expect(host.emitted('zendaro:auth-mirror-pull')[0]).toMatchObject({ target: 'main' }), viewLoad);
+    act(() => host.fire('zendaro:auth-mirror', { user: null, sessionStatus: 'none' }));
     expect(await screen.findByRole('heading', { name: 'Sign in to Zendaro' }, viewLoad)).toBeTruthy();
     expect(screen.getByText('Your dashboard opens after you sign in and finish setup.')).toBeTruthy();
     await settle();
@@ -86,7 +90,8 @@ describe('views', () => {
     host.fire('tray:open-dashboard');
     await settle();
     expect(host.windows.get('dashboard')?.options).toMatchObject({ title: 'Zendaro Dashboard', decorations: true });
-    expect(host.windows.has('mini')).toBe(true);
+    // Signed out, the main window is on the welcome screen: no widget beside it.
+    expect(host.windows.has('mini')).toBe(false);
     // Let the main window's reveal finish before the host goes away.
     await act(async () => {
       await new Promise((r) => setTimeout(r, 400));

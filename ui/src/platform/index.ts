@@ -53,6 +53,8 @@
 // | oauth.listen                 | ports (first free one is bound), body   | {port}              |
 // |                              | (the HTML answered to the redirect)     |                     |
 // | oauth.cancel                 | port                                    | null                |
+// | autostart.isEnabled          | —                                       | boolean             |
+// | autostart.enable / disable   | —                                       | null                |
 //
 // Monitor: {name, x, y, width, height, workArea {x,y,width,height} or null, scaleFactor, primary}.
 // The native side also emits "window:destroyed" {label} to listening windows when a window is gone,

@@ -1,32 +1,44 @@
 // The dashboard window: the shell mounts here; until the viewer may see it, a sign-in notice.
-import { Suspense, useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { emit, emitTo, isDesktopHost, listen, type Unlisten } from '../../platform';
 import { afterLayoutSettles } from '../windows/windowChrome';
 import { isValidIntent, type DashboardIntent } from '../windows/dashboardIntent';
+import NewLookDashboard from '../../newlook/shell/NewLookDashboard';
 import { useAuxAccess } from './useAuxAccess';
-import { dashboardPage } from './dashboardPages';
+import { useUser } from '../../services/user';
+
+interface PageRequest {
+  page: string;
+  /** Counts requests, so asking twice for the same page navigates twice. */
+  seq: number;
+}
 
 function useDashboardSignals(initialPage: string) {
-  const [page, setPage] = useState(initialPage);
+  const [page, setPage] = useState<PageRequest>({ page: initialPage, seq: 0 });
   const [intent, setIntent] = useState<DashboardIntent | null>(null);
   useEffect(() => {
     if (!isDesktopHost()) return;
     const handled = new Set<string>();
     const stops: Unlisten[] = [];
     let live = true;
-    const track = (p: Promise<Unlisten>) =>
-      p.then((stop) => (live ? stops.push(stop) : stop())).catch(() => undefined);
+    const track = (p: Promise<Unlisten>, failure: string) =>
+      p.then((stop) => (live ? stops.push(stop) : stop())).catch((error: unknown) => console.warn(failure, error));
     void Promise.all([
-      track(listen('dashboard:navigate', (next) => {
-        if (typeof next === 'string' && next) setPage(next);
-      })),
-      track(listen('dashboard:intent', (payload) => {
-        if (!isValidIntent(payload, Date.now(), handled)) return;
-        handled.add(payload.id);
-        setPage(payload.page);
-        setIntent(payload);
-        emitTo('main', 'dashboard:intent-ack', { id: payload.id }).catch(() => undefined);
-      })),
+      track(
+        listen('dashboard:navigate', (next) => {
+          if (typeof next === 'string' && next) setPage((current) => ({ page: next, seq: current.seq + 1 }));
+        }),
+        '[NEW_LOOK] dashboard:navigate listener failed',
+      ),
+      track(
+        listen('dashboard:intent', (payload) => {
+          if (!isValidIntent(payload, Date.now(), handled)) return;
+          handled.add(payload.id);
+          setIntent(payload);
+          emitTo('main', 'dashboard:intent-ack', { id: payload.id }).catch(() => undefined);
+        }),
+        '[NEW_LOOK] dashboard:intent listener failed',
+      ),
     ]).then(() => {
       // An intent sent while this page was still loading waits in the main window.
       if (live) emitTo('main', 'dashboard:intent-pull').catch(() => undefined);
@@ -49,6 +61,15 @@ function useReadySignal(when: boolean) {
 export default function DashboardView({ initialPage }: { initialPage: string }) {
   const access = useAuxAccess();
   const { page, intent } = useDashboardSignals(initialPage);
+  const { currentUser, updateUserData } = useUser();
+  const profileId = currentUser?.id ?? null;
+  // The look chosen here follows the account too; without a profile there is nothing to save to.
+  const saveTheme = useCallback(
+    async (theme: 'light' | 'dark') => {
+      if (profileId) await updateUserData(profileId, { theme });
+    },
+    [profileId, updateUserData],
+  );
   useReadySignal(access !== 'checking');
   useEffect(() => {
     document.documentElement.classList.add('nl-dashboard');
@@ -63,12 +84,5 @@ export default function DashboardView({ initialPage }: { initialPage: string }) 
       </main>
     );
   }
-  const Page = dashboardPage(page);
-  return (
-    <main className="dashboard-view" data-page={page} data-intent={intent?.id ?? undefined}>
-      <Suspense fallback={null}>
-        <Page page={page} />
-      </Suspense>
-    </main>
-  );
+  return <NewLookDashboard page={page.page} pageRequest={page.seq} intent={intent} saveTheme={saveTheme} />;
 }

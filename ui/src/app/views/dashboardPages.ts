@@ -2,8 +2,15 @@
 // the widget ever carries their code (or the charts and clients they pull in).
 import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
 
+/** What the dashboard shell hands every page. */
 export interface DashboardPageProps {
+  route: string;
+  /** The same route text, for pages that read the window's page. */
   page: string;
+  navigate: (route: string, options?: { replace?: boolean }) => void;
+  openDrawer: (content: { kind: string; value?: unknown }) => void;
+  openSettings: (tab?: string) => void;
+  say: (text: string) => void;
 }
 
 type PageComponent = LazyExoticComponent<ComponentType<DashboardPageProps>>;
@@ -14,8 +21,7 @@ const pages: Record<string, PageComponent> = {
   dashboard: home,
 };
 
-// Unknown pages show the dashboard's home.
-export function dashboardPage(page: string): PageComponent {
-  const root = page.split('/')[0] ?? '';
-  return Object.prototype.hasOwnProperty.call(pages, root) ? pages[root] : home;
+/** The page registered for a route head, or null while that page has none yet. */
+export function dashboardPage(head: string): PageComponent | null {
+  return Object.prototype.hasOwnProperty.call(pages, head) ? pages[head] : null;
 }

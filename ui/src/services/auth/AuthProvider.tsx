@@ -5,6 +5,7 @@ import { currentView } from '../../platform';
 import { buildConfig, hasBackendConfig, type BuildConfig } from '../buildConfig';
 import { createDisabledClient, loadSupabase, type AppSupabaseClient } from '../supabaseClient';
 import { AuthController, type AuthFailure, type SessionStatus } from './authController';
+import { receiveAuthMirror, type MirrorSource } from '../hostedRelay/authMirror';
 
 export interface AuthContextValue {
   user: User | null;
@@ -40,9 +41,11 @@ export interface AuthProviderProps {
   view?: string;
   /** Tests hand in a client of their own. */
   client?: () => Promise<AppSupabaseClient>;
+  /** Tests hand in a mirror of their own; the dashboard follows main's by default. */
+  mirror?: MirrorSource;
 }
 
-export function AuthProvider({ children, config = buildConfig, view = currentView(), client }: AuthProviderProps) {
+export function AuthProvider({ children, config = buildConfig, view = currentView(), client, mirror }: AuthProviderProps) {
   const configured = hasBackendConfig(config);
   const [controller] = useState(() => {
     const disabled = createDisabledClient();
@@ -50,6 +53,7 @@ export function AuthProvider({ children, config = buildConfig, view = currentVie
       view,
       configured,
       client: client ?? (configured ? loadSupabase : async () => disabled),
+      mirror: view === 'dashboard' && configured ? (mirror ?? receiveAuthMirror) : undefined,
     });
   });
   useEffect(() => controller.attach(), [controller]);

@@ -3,7 +3,8 @@ import { FakeHost } from '../../test/fakeHost';
 import { authError, FakeAuthBackend, fakeUser, json, sessionBody } from '../../test/fakeAuthBackend';
 import { resetBridge } from '../../platform';
 import { memoryStoreOf, type AppSupabaseClient } from '../supabaseClient';
-import { AuthController, AUTH_FLOW_TEXTS, GOOGLE_PORTS } from './authController';
+import { AuthController, AUTH_FLOW_TEXTS, GOOGLE_PORTS, MIRROR_WAIT_MS } from './authController';
+import type { AuthMirror } from '../hostedRelay/protocol';
 
 interface Keychain {
   token: string | null;
@@ -189,6 +190,40 @@ describe('start-up restore', () => {
       controller.dispose();
       resetBridge();
     }
+  });
+
+  it('the dashboard reports main\'s mirrored user with no session and loads no client of its own', async () => {
+    const { host } = appHost(null, 'dashboard');
+    let apply: ((mirror: AuthMirror) => void) | null = null;
+    const client = vi.fn(async () => {
+      throw new Error('the dashboard made a client');
+    });
+    const controller = new AuthController({ view: 'dashboard', configured: true, client, mirror: (a) => ((apply = a), () => (apply = null)) });
+    controller.start();
+    await flush();
+    expect(controller.snapshot.loading).toBe(true);
+    apply!({ user: { id: 'u-1', email: 'a@b.c', email_confirmed_at: '2026-01-01T00:00:00Z', created_at: null, user_metadata: {} }, sessionStatus: 'restored' });
+    expect(controller.snapshot).toMatchObject({ loading: false, session: null, sessionStatus: 'restored', user: { id: 'u-1', email: 'a@b.c' } });
+    apply!({ user: null, sessionStatus: 'none' });
+    expect(controller.snapshot).toMatchObject({ user: null, session: null, sessionStatus: 'none' });
+    await controller.signOut();
+    expect(host.emitted('auth:request-signout').map((m) => m.target)).toEqual(['main']);
+    expect(client).not.toHaveBeenCalled();
+    controller.dispose();
+    expect(apply).toBeNull();
+    resetBridge();
+  });
+
+  it('the dashboard stops waiting for a mirror after a while and reports nobody signed in', async () => {
+    appHost(null, 'dashboard');
+    const controller = new AuthController({ view: 'dashboard', configured: true, client: vi.fn(), mirror: () => () => undefined });
+    controller.start();
+    await vi.advanceTimersByTimeAsync(MIRROR_WAIT_MS - 1);
+    expect(controller.snapshot.loading).toBe(true);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(controller.snapshot).toMatchObject({ loading: false, user: null });
+    controller.dispose();
+    resetBridge();
   });
 
   it('a build without backend settings answers "none" and refuses sign-in', async () => {

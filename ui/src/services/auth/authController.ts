@@ -3,6 +3,7 @@
 import type { AuthChangeEvent, EmailOtpType, Session, User } from '@supabase/supabase-js';
 import {
   cancelOAuthListener,
+  emitTo,
   errorText,
   getCurrentWindow,
   invoke,
@@ -16,6 +17,8 @@ import { restoreSession, withTimeout, type SessionStatus } from '../restoreSessi
 import { clearIdentityCache, clearRefreshToken, storeRefreshToken } from '../sessionKeychain';
 import { forgetLocalSession, type AppSupabaseClient } from '../supabaseClient';
 import { linkArguments } from './linkArguments';
+import type { MirrorSource } from '../hostedRelay/authMirror';
+import type { AuthMirror } from '../hostedRelay/protocol';
 
 export type { SessionStatus };
 
@@ -61,7 +64,12 @@ export interface AuthControllerDeps {
   client: () => Promise<AppSupabaseClient>;
   /** The landing page the listener answers the browser with. */
   landingHtml?: () => Promise<string>;
+  /** The dashboard follows main's sign-in through this and holds no session of its own. */
+  mirror?: MirrorSource;
 }
+
+/** How long the dashboard waits for main's first mirror before it reports nobody signed in. */
+export const MIRROR_WAIT_MS = 4000;
 
 class FlowError extends Error {}
 
@@ -144,7 +152,36 @@ export class AuthController {
     if (this.flow) this.flow.abort.abort();
   }
 
+  private get mirrored(): boolean {
+    return !this.isMain && this.deps.mirror !== undefined;
+  }
+
+  private followMirror(source: MirrorSource): void {
+    const wait = setTimeout(() => this.set({ loading: false }), MIRROR_WAIT_MS);
+    const stop = source((mirror) => {
+      clearTimeout(wait);
+      this.applyMirror(mirror);
+    });
+    this.stops.push(() => {
+      clearTimeout(wait);
+      stop();
+    });
+  }
+
+  private applyMirror(mirror: AuthMirror): void {
+    const user = mirror.user
+      ? ({ app_metadata: {}, aud: 'authenticated', ...mirror.user, email: mirror.user.email ?? undefined } as unknown as User)
+      : null;
+    const same = this.state.user && user && JSON.stringify(this.state.user) === JSON.stringify(user);
+    this.set({ user: same ? this.state.user : user, session: null, sessionStatus: mirror.sessionStatus, loading: false });
+  }
+
   private async boot(): Promise<void> {
+    if (this.mirrored) {
+      // No client in this page: its hosted calls go through main, so no token ever arrives here.
+      this.followMirror(this.deps.mirror!);
+      return;
+    }
     let client: AppSupabaseClient;
     try {
       client = await this.deps.client();
@@ -319,6 +356,10 @@ export class AuthController {
 
   /** Revokes the session everywhere while the client still holds it, then signs this device out. */
   async signOut(): Promise<void> {
+    if (this.mirrored) {
+      await emitTo('main', 'auth:request-signout');
+      return;
+    }
     const client = await this.deps.client();
     this.storeSuppressed = true;
     try {

@@ -1,6 +1,6 @@
 // Workbook notes: the day journal's notes as the range read answers them.
 import { invoke } from '../../platform';
-import { USER_ID, rows, text, optText, type Row } from './rows';
+import { USER_ID, announce, rows, text, optText, type Row } from './rows';
 
 export interface WorkbookNote {
   id: string;
@@ -35,4 +35,25 @@ export function toWorkbookNote(row: Row): WorkbookNote {
 
 export async function getWorkbookNotesRange(startDate: string, endDate: string): Promise<WorkbookNote[]> {
   return rows(await invoke('get_workbook_notes_range_local', { userId: USER_ID, startDate, endDate })).map(toWorkbookNote);
+}
+
+export interface WorkbookNoteInput {
+  body: string;
+  noteTime?: string | null;
+  source: 'check_in' | 'manual';
+  timeEntryId?: string | null;
+  projectId?: string | null;
+}
+
+export async function createWorkbookNote(input: WorkbookNoteInput): Promise<Row> {
+  const row = await invoke<Row>('create_workbook_note_local', {
+    userId: USER_ID,
+    body: input.body,
+    noteTime: input.noteTime ?? null,
+    source: input.source,
+    timeEntryId: input.timeEntryId ?? null,
+    projectId: input.projectId ?? null,
+  });
+  await announce('workbook-notes');
+  return row;
 }

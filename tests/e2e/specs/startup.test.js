@@ -1,0 +1,173 @@
+// The main window's start-up routing against the hosted stand-in: the welcome screen of a fresh
+// data folder, an onboarded account on the tracking popup (also offline), the offline notice of an
+// account this device has never seen, a revoked token, and the tray following the screen.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { randomUUID } from 'node:crypto';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { DEADLINE_MS, outputDir, withApp } from '../harness.js';
+import { appClient, newUser } from '../../../hosted/tests/helpers.mjs';
+
+const PASSWORD = 'correct horse 1';
+const CONSENT_VERSION = '2026-10-01-v4';
+const AUTH_ROUTE = '**/auth/v1/**';
+const fixed = ['Open Zendaro', 'Open dashboard', 'Show widget', '-', 'Quit Zendaro'];
+
+const invokeIn = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__e2e.invoke(c, a), [cmd, args]);
+const shown = (dump) => dump.items.map((item) => (item.separator ? '-' : item.text));
+const screenOf = (page) => page.locator('.startup-root').getAttribute('data-screen');
+const sql = (file, query) => execFileSync('sqlite3', ['-batch', file, query], { encoding: 'utf8' }).trim();
+
+async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+const routedTo = (page, screen) =>
+  page.waitForFunction((s) => document.querySelector('.startup-root[data-gate="resolved"]')?.getAttribute('data-screen') === s, screen, { timeout: DEADLINE_MS });
+
+async function shot(page, name) {
+  const views = join(outputDir, 'views');
+  mkdirSync(views, { recursive: true });
+  await page.screenshot({ path: join(views, `${name}.png`) });
+}
+
+// A refresh token as a past run of the app would have left it in the keychain.
+async function refreshTokenOf(email) {
+  const { data, error } = await appClient().auth.signInWithPassword({ email, password: PASSWORD });
+  assert.equal(error, null);
+  return data.session.refresh_token;
+}
+
+async function signInOnTheDoor(main, email) {
+  await main.locator('[data-auth-step="door"]').waitFor();
+  await main.getByRole('button', { name: 'Continue with email' }).click();
+  await main.locator('[data-auth-step="signin"]').waitFor();
+  await main.getByLabel('Email address').fill(email);
+  await main.getByLabel('Password', { exact: true }).fill(PASSWORD);
+  await main.getByRole('button', { name: 'Sign in', exact: true }).click();
+}
+
+const trayHasTracking = async (control) => !shown(await control.op('tray.dump')).every((text) => fixed.includes(text));
+
+test('a fresh data folder opens on the welcome screen', async (t) => {
+  await withApp(t, async ({ control, pages }) => {
+    const main = pages.get('main');
+    await routedTo(main, 'hook-0-0');
+    await main.locator('[data-auth-step="door"]').waitFor();
+    assert.equal(await main.locator('.startup-root').getAttribute('data-reconsent'), 'false');
+    assert.deepEqual(shown(await control.op('tray.dump')), fixed);
+    const progress = await invokeIn(main, 'load_onboarding_progress');
+    assert.equal(progress.ok, true);
+    assert.equal(progress.value.current_screen, 'hook-0-0');
+    await shot(main, 'startup-welcome');
+  });
+});
+
+test('an account onboarded elsewhere signs in to the popup, keeps its answers, and starts there offline', async (t) => {
+  const user = await newUser('onboarded');
+  const answers = { v4: { version: 4, step: 'done', answers: { name: 'Ana' } }, role: 'designer' };
+  const { error } = await user.client.from('profiles').upsert({ auth_user_id: user.id, email: user.email, onboarding_completed: true, onboarding_data: answers });
+  assert.equal(error, null);
+  await withApp(t, async ({ host, control, pages }) => {
+    const main = pages.get('main');
+    const refreshed = [];
+    main.on('console', (message) => {
+      if (message.text().startsWith('[USER_CONTEXT] Profile refreshed from cross-window broadcast')) refreshed.push(message.text());
+    });
+    await signInOnTheDoor(main, user.email);
+    await routedTo(main, 'tracking');
+    // The answers came down from the account and are on this device now.
+    const progress = (await invokeIn(main, 'load_onboarding_progress')).value;
+    assert.equal(progress.completed, true);
+    assert.deepEqual(progress.responses.map((r) => r.question_key).sort(), ['role', 'v4']);
+    assert.deepEqual(progress.responses.find((r) => r.question_key === 'v4').response_value, answers.v4);
+
+    // No agreement to this build's notice on this device yet: re-consent, and no tracking in the tray.
+    await main.waitForFunction(() => document.querySelector('.startup-root')?.getAttribute('data-reconsent') === 'true');
+    assert.deepEqual(shown(await control.op('tray.dump')), fixed);
+    const dataDb = join(host.base, 'data', 'Zendaro', 'profiles', user.id, 'data.db');
+    sql(dataDb, `INSERT INTO privacy_consents_local (id, user_id, policy_version, accepted_at, consent_text_hash)
+      VALUES ('${randomUUID()}', '${user.id}', '${CONSENT_VERSION}', '2026-10-01T00:00:00+00:00', 'sha256:e2e');`);
+
+    await main.reload();
+    await routedTo(main, 'tracking');
+    await main.getByRole('button', { name: 'Open dashboard' }).waitFor();
+    assert.equal(await main.locator('.startup-root').getAttribute('data-reconsent'), 'false');
+    await waitUntil(() => trayHasTracking(control), 'the tray’s tracking items');
+    const status = await waitUntil(async () => {
+      const reply = await invokeIn(main, 'get_global_shortcut_status');
+      return reply.ok && reply.value.wanted ? reply.value : null;
+    }, 'the shortcut wanted');
+    assert.equal(status.acceleratorLabel, 'Ctrl+Alt+Shift+L');
+    await shot(main, 'startup-tracking');
+
+    // A "profile" broadcast from another window re-reads main's profile once.
+    await main.evaluate(() => window.__e2e.emit('zendaro:data-changed', null, { kind: 'profile' }));
+    await waitUntil(() => refreshed.length > 0, 'the profile re-read');
+    await new Promise((r) => setTimeout(r, 600));
+    assert.equal(refreshed.length, 1);
+
+    // Cut off from the backend, the linked, onboarded device still opens the popup.
+    await main.route(AUTH_ROUTE, (route) => route.abort('internetdisconnected'));
+    await main.reload();
+    await routedTo(main, 'tracking');
+    await main.getByRole('button', { name: 'Open dashboard' }).waitFor();
+    await main.unroute(AUTH_ROUTE);
+
+    // Signed out from another window: the sign-in screen, with no tracking in the tray and no shortcut.
+    await main.evaluate(() => window.__e2e.emit('auth:request-signout', 'main', null));
+    await routedTo(main, 'authentication-0-0');
+    await waitUntil(async () => !(await trayHasTracking(control)), 'the tray without tracking');
+    const after = (await invokeIn(main, 'get_global_shortcut_status')).value;
+    assert.equal(after.wanted, false);
+  });
+});
+
+test('an account this device has never seen, started offline, shows the offline notice until it can connect', async (t) => {
+  const user = await newUser('offline');
+  const token = await refreshTokenOf(user.email);
+  await withApp(t, async ({ control, pages }) => {
+    const main = pages.get('main');
+    await control.op('keychain.set', { token });
+    await main.route(AUTH_ROUTE, (route) => route.abort('internetdisconnected'));
+    await main.reload();
+    await main.locator('.connect-required .system-screen').waitFor();
+    assert.equal(await main.getByRole('heading', { level: 1 }).textContent(), 'You’re offline.');
+    await main.getByText('Zendaro needs a quick connection to confirm your account. Your time on this device is safe.').waitFor();
+    assert.deepEqual(shown(await control.op('tray.dump')), fixed);
+    await shot(main, 'startup-offline');
+
+    await main.unroute(AUTH_ROUTE);
+    await main.getByRole('button', { name: 'Try again' }).click();
+    await main.locator('.connect-required').waitFor({ state: 'detached' });
+    await main.waitForFunction(() => {
+      const screen = document.querySelector('.startup-root')?.getAttribute('data-screen');
+      return screen && !['tracking', 'hook-0-0', 'authentication-0-0', 'cloud-account-0-1'].includes(screen);
+    }, null, { timeout: DEADLINE_MS });
+    assert.equal(await main.locator('[data-slot="onboarding"]').count(), 1);
+  });
+});
+
+test('a token revoked on the backend leads to sign-in', async (t) => {
+  const user = await newUser('revoked');
+  const client = appClient();
+  const { data, error } = await client.auth.signInWithPassword({ email: user.email, password: PASSWORD });
+  assert.equal(error, null);
+  assert.equal((await client.auth.signOut({ scope: 'global' })).error, null);
+  await withApp(t, async ({ control, pages }) => {
+    const main = pages.get('main');
+    await control.op('keychain.set', { token: data.session.refresh_token });
+    await main.reload();
+    await routedTo(main, 'authentication-0-0');
+    await main.locator('[data-auth-step]').waitFor();
+    assert.equal(await screenOf(main), 'authentication-0-0');
+  });
+});

@@ -1,0 +1,257 @@
+// The side drawer: a note for now, a session's details, today's apps, or the updates list.
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { Icon } from '../../components/Icon';
+import { errorText } from '../../platform';
+import { prefersReducedMotion } from '../../onboarding/useReducedMotion';
+import { createWorkbookNote } from '../../services/localDb';
+import type { DashboardIntent } from '../../app/windows/dashboardIntent';
+import { projectById } from '../data/projectModel';
+import { refreshCachedQueries } from '../data/queryCache';
+import { useSession } from '../live/stores';
+import { addNote, say, TEXTS } from '../live/uiStore';
+import { notesOf, updatesOf } from '../live/liveTypes';
+import { drawerTitle, type DrawerContent } from './shellState';
+import { closeModal, returnFocus, showModal } from './modal';
+
+export const DRAWER_EXIT_MS = 200;
+export const NOTE_LIMIT = 500;
+
+function dayLabel(value: unknown): string {
+  const date = value && typeof value === 'object' && typeof (value as { date?: unknown }).date === 'string'
+    ? new Date(`${(value as { date: string }).date}T12:00:00`)
+    : new Date();
+  const shown = Number.isNaN(date.getTime()) ? new Date() : date;
+  return shown.toLocaleDateString('en-US', { weekday: 'long', month: 'long', day: 'numeric' });
+}
+
+function NoteForm({ intent, onDone }: { intent: DashboardIntent | null; onDone: () => void }) {
+  const session = useSession();
+  const [text, setText] = useState('');
+  const [saving, setSaving] = useState(false);
+  const field = useRef<HTMLTextAreaElement>(null);
+  useEffect(() => field.current?.focus(), []);
+  const checkIn = intent?.kind === 'checkin-note' ? intent.note ?? null : null;
+  const project = checkIn?.projectId ? projectById(checkIn.projectId) : null;
+  const noteTime = checkIn ? new Date(checkIn.notedAt).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit', hour12: false }) : '';
+
+  const save = async (event: React.FormEvent) => {
+    event.preventDefault();
+    const body = text.trim();
+    if (!body || saving) return;
+    setSaving(true);
+    let ok = false;
+    if (checkIn) {
+      try {
+        await createWorkbookNote({
+          body,
+          noteTime: checkIn.notedAt,
+          source: 'check_in',
+          timeEntryId: checkIn.timeEntryId || null,
+          projectId: checkIn.projectId || null,
+        });
+        refreshCachedQueries('notes:');
+        say(TEXTS.noteSaved);
+        ok = true;
+      } catch (error) {
+        console.warn('[NEW_LOOK] note not saved', errorText(error));
+        say(TEXTS.noteFailed);
+      }
+    } else {
+      ok = await addNote(body);
+    }
+    setSaving(false);
+    field.current?.focus();
+    if (ok) onDone();
+  };
+
+  return (
+    <form className="nl-note-form" onSubmit={save}>
+      <p className="nl-drawer-lead">
+        {checkIn ? `For the check-in at ${noteTime}${project?.real ? ` · ${project.name}` : ''}.` : 'A little context for your future self.'}
+      </p>
+      <label htmlFor="nl-note-field">Your note</label>
+      <textarea
+        id="nl-note-field"
+        ref={field}
+        rows={6}
+        required
+        maxLength={NOTE_LIMIT}
+        placeholder="What are you working on?"
+        value={text}
+        onChange={(event) => setText(event.target.value)}
+      />
+      <p className="nl-caption">Saved on this device, next to today's sessions.</p>
+      <button type="submit" className="nl-primary" disabled={!text.trim() || saving}>
+        Save note
+      </button>
+      {notesOf(session).length > 0 && (
+        <section className="nl-earlier-notes">
+          <h3>Earlier notes</h3>
+          <ul>
+            {notesOf(session).map((note) => (
+              <li key={note.id}>
+                <span className="nl-note-meta">{note.time}{note.project ? ` · ${note.project}` : ''}</span>
+                <span>{note.text}</span>
+              </li>
+            ))}
+          </ul>
+        </section>
+      )}
+    </form>
+  );
+}
+
+interface SessionValue {
+  id?: string;
+  projectId?: string;
+  title?: string;
+  duration?: number;
+  startMs?: number;
+  endMs?: number;
+  isLive?: boolean;
+}
+
+function minutesText(minutes: number): string {
+  const m = Math.round(minutes);
+  return m < 60 ? `${m}m` : `${Math.floor(m / 60)}h${m % 60 ? ` ${m % 60}m` : ''}`;
+}
+
+function SessionDetails({ value }: { value: unknown }) {
+  const record = (value && typeof value === 'object' ? value : {}) as SessionValue;
+  const project = projectById(record.projectId ?? 'unassigned');
+  const time = (ms: number) => new Date(ms).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit', hour12: false });
+  const hasRange = typeof record.startMs === 'number' && typeof record.endMs === 'number';
+  const nextDay = hasRange && new Date(record.endMs!).toDateString() !== new Date(record.startMs!).toDateString();
+  return (
+    <div className="nl-session-details">
+      <p className="nl-session-project">
+        <span className="nl-dot" style={{ background: project.color }} />
+        {project.name}
+      </p>
+      <h3>{record.title || project.name}</h3>
+      <p className="nl-session-duration">{minutesText(record.duration ?? 0)}</p>
+      {hasRange && (
+        <p className="nl-caption">
+          {time(record.startMs!)} – {record.isLive ? 'Running' : time(record.endMs!)}
+          {nextDay ? ' (ends the next day)' : ''}
+        </p>
+      )}
+      <section>
+        <h4>What you did</h4>
+        <p className="nl-caption">{record.isLive ? 'No note yet' : 'No note'}</p>
+        <p className="nl-hint">Write a line at each check-in and it shows here, with the time it covers.</p>
+      </section>
+      <section>
+        <h4>Apps used</h4>
+        <p className="nl-caption">No app was in use long enough to record.</p>
+      </section>
+    </div>
+  );
+}
+
+function Updates() {
+  const notifications = updatesOf(useSession());
+  if (notifications.length === 0) {
+    return (
+      <div className="nl-quiet">
+        <span className="nl-candle" data-stage={1} aria-hidden="true"><span className="nl-candle-body" style={{ height: '36%' }} /></span>
+        <p className="nl-quiet-title">All quiet.</p>
+        <p className="nl-caption">Reminders and updates will show up here.</p>
+      </div>
+    );
+  }
+  return (
+    <div className="nl-updates">
+      <p className="nl-drawer-lead">What the candle said while you were elsewhere.</p>
+      <ul>
+        {notifications.map((n) => (
+          <li key={n.id} className={`nl-update${n.unread ? ' is-unread' : ''}`}>
+            <Icon name={n.icon || 'bell'} size={18} />
+            <div>
+              <p className="nl-update-title">{n.title}</p>
+              {n.body && <p>{n.body}</p>}
+              <p className="nl-caption">{n.time}</p>
+            </div>
+          </li>
+        ))}
+      </ul>
+    </div>
+  );
+}
+
+function Apps() {
+  return <p className="nl-drawer-lead">No application activity yet today.</p>;
+}
+
+export interface SideDrawerProps {
+  content: DrawerContent | null;
+  closing: boolean;
+  onClosing: () => void;
+  onClosed: () => void;
+}
+
+export function SideDrawer({ content, closing, onClosing, onClosed }: SideDrawerProps) {
+  const dialog = useRef<HTMLDialogElement>(null);
+  const before = useRef<Element | null>(null);
+  const open = content !== null;
+
+  useLayoutEffect(() => {
+    if (!open) return;
+    if (!dialog.current?.open) before.current = document.activeElement;
+    showModal(dialog.current);
+  }, [open, content]);
+
+  useEffect(() => {
+    if (!closing) return;
+    const finish = () => {
+      closeModal(dialog.current);
+      onClosed();
+      returnFocus(before.current);
+    };
+    if (prefersReducedMotion()) {
+      finish();
+      return;
+    }
+    const timer = setTimeout(finish, DRAWER_EXIT_MS);
+    return () => clearTimeout(timer);
+  }, [closing, onClosed]);
+
+  if (!content) return null;
+  const title = drawerTitle(content.kind);
+  const titleId = 'nl-drawer-title';
+  const intent = content.kind === 'note' && content.value && typeof content.value === 'object' && 'intent' in content.value
+    ? ((content.value as { intent: DashboardIntent | null }).intent ?? null)
+    : null;
+  let body;
+  if (content.kind === 'note') body = <NoteForm intent={intent} onDone={onClosing} />;
+  else if (content.kind === 'session') body = <SessionDetails value={content.value} />;
+  else if (content.kind === 'apps') body = <Apps />;
+  else body = <Updates />;
+  return (
+    <dialog
+      ref={dialog}
+      className={`nl-drawer${closing ? ' is-leaving' : ''}`}
+      aria-labelledby={titleId}
+      onCancel={(event) => {
+        event.preventDefault();
+        onClosing();
+      }}
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) onClosing();
+      }}
+    >
+      <div className="nl-drawer-panel">
+        <header className="nl-drawer-head">
+          <div>
+            <p className="nl-eyebrow">{dayLabel(content.value)}</p>
+            <h2 id={titleId}>{title}</h2>
+          </div>
+          <button type="button" className="nl-icon-button" aria-label="Close panel" title="Close panel" onClick={onClosing}>
+            <Icon name="x" size={18} />
+          </button>
+        </header>
+        <div className="nl-drawer-body">{body}</div>
+      </div>
+    </dialog>
+  );
+}

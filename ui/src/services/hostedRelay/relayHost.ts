@@ -1,0 +1,103 @@
+// Main window: answers the dashboard's hosted requests with main's own client and session, and
+// keeps the dashboard's picture of the signed-in person (never the session) up to date.
+import { emitTo, errorText, listen, type Unlisten } from '../../platform';
+import type { AppSupabaseClient } from '../supabaseClient';
+import { isRelayOp, RELAY_OPS } from './ops';
+import {
+  AUTH_MIRROR_EVENT,
+  AUTH_MIRROR_PULL_EVENT,
+  HOSTED_REPLY_EVENT,
+  HOSTED_REQUEST_EVENT,
+  NOT_SIGNED_IN,
+  RELAY_CALLERS,
+  type AuthMirror,
+  type HostedReply,
+  type HostedRequest,
+  type RelayAnswer,
+} from './protocol';
+
+export interface RelayHostDeps {
+  client: () => Promise<AppSupabaseClient>;
+  /** The user of main's current session, or null while signed out. */
+  sessionUserId: () => string | null;
+}
+
+const MAX_ID = 100;
+
+/** A request that can be answered, or null: without a known caller there is nobody to reply to. */
+export function readRequest(value: unknown): HostedRequest | null {
+  if (!value || typeof value !== 'object') return null;
+  const { id, op, args, from } = value as Record<string, unknown>;
+  if (typeof id !== 'string' || id === '' || id.length > MAX_ID) return null;
+  if (typeof from !== 'string' || !RELAY_CALLERS.includes(from)) return null;
+  const plain = args === undefined || args === null ? {} : args;
+  const usable = typeof plain === 'object' && !Array.isArray(plain);
+  return { id, op: typeof op === 'string' ? op : '', args: usable ? (plain as Record<string, unknown>) : null, from };
+}
+
+function outcomeOf(answer: RelayAnswer): string {
+  if (!answer.error) return 'ok';
+  return answer.error.code ? `error ${answer.error.code}` : 'error';
+}
+
+/** Runs one request; the answer always has supabase-js's {data, error} shape. */
+export async function runRequest(request: HostedRequest, deps: RelayHostDeps): Promise<RelayAnswer> {
+  if (!isRelayOp(request.op)) return { data: null, error: { code: 'PGRST000', message: 'unknown hosted operation' } };
+  const op = RELAY_OPS[request.op];
+  if (!request.args) return { data: null, error: { code: '22023', message: 'invalid arguments' } };
+  const checked = op.check(request.args);
+  if (!checked.ok) return { data: null, error: { code: '22023', message: checked.message } };
+  const userId = deps.sessionUserId();
+  if (!userId) return { data: null, error: { ...NOT_SIGNED_IN } };
+  try {
+    const client = await deps.client();
+    return await op.run(client, userId, checked.value);
+  } catch (error) {
+    return { data: null, error: { message: errorText(error) } };
+  }
+}
+
+export function startHostedRelay(deps: RelayHostDeps): () => void {
+  let live = true;
+  let stop: Unlisten | null = null;
+  listen(HOSTED_REQUEST_EVENT, (payload) => {
+    const request = readRequest(payload);
+    if (!request) {
+      console.warn('[HOSTED_RELAY] request dropped: no known caller');
+      return;
+    }
+    void runRequest(request, deps).then((answer) => {
+      // The op name is from a fixed table; anything else the page sent stays out of the log.
+      const name = isRelayOp(request.op) ? request.op : 'unknown';
+      console.info(`[HOSTED_RELAY] ${name}: ${outcomeOf(answer)}`);
+      const reply: HostedReply = { id: request.id, data: answer.data, error: answer.error };
+      emitTo(request.from, HOSTED_REPLY_EVENT, reply).catch(() => undefined);
+    });
+  })
+    .then((unlisten) => (live ? (stop = unlisten) : unlisten()))
+    .catch((error: unknown) => console.warn('[HOSTED_RELAY] listener failed:', errorText(error)));
+  return () => {
+    live = false;
+    stop?.();
+  };
+}
+
+/** Sends the mirror to the dashboard now and whenever it asks; answers the sender and a stop. */
+export function startAuthMirror(current: () => AuthMirror | null): { send: () => void; stop: () => void } {
+  const send = () => {
+    const mirror = current();
+    if (mirror) emitTo('dashboard', AUTH_MIRROR_EVENT, mirror).catch(() => undefined);
+  };
+  let live = true;
+  let stop: Unlisten | null = null;
+  listen(AUTH_MIRROR_PULL_EVENT, send)
+    .then((unlisten) => (live ? (stop = unlisten) : unlisten()))
+    .catch(() => undefined);
+  return {
+    send,
+    stop: () => {
+      live = false;
+      stop?.();
+    },
+  };
+}
