@@ -283,14 +283,19 @@ bool run_dialog_op(AppContext& app, const std::string& op, const json& message, 
     if (!choice) return reply(std::unexpected(std::move(choice.error())));
     reply(*choice ? ordered_json(**choice) : ordered_json(nullptr));
   };
+  auto refused = [&reply](std::string text) {
+    reply(std::unexpected(std::move(text)));
+    return true;
+  };
   auto dialogs = app.state<platform::Dialogs>();
+  const std::string unavailable = fmt::format("Shell operation {} is not available", op);
   if (op == "dialog.open") {
     platform::OpenFileRequest request;
     request.title = a.text("title", std::string(kOpenDialogTitle));
     request.filters = a.filters("filters");
-    if (a.has("defaultPath")) request.folder = a.text("defaultPath", "");
-    if (a.failed()) return reply(std::unexpected(a.error())), true;
-    if (!dialogs) return reply(std::unexpected(fmt::format("Shell operation {} is not available", op))), true;
+    if (auto folder = a.text("defaultPath", ""); !folder.empty()) request.folder = std::move(folder);
+    if (a.failed()) return refused(a.error());
+    if (!dialogs) return refused(unavailable);
     dialogs->open_file(request, std::move(answer));
     return true;
   }
@@ -298,8 +303,8 @@ bool run_dialog_op(AppContext& app, const std::string& op, const json& message, 
   request.title = a.text("title", std::string(kSaveDialogTitle));
   request.default_path = a.text("defaultPath", "");
   request.filters = a.filters("filters");
-  if (a.failed()) return reply(std::unexpected(a.error())), true;
-  if (!dialogs) return reply(std::unexpected(fmt::format("Shell operation {} is not available", op))), true;
+  if (a.failed()) return refused(a.error());
+  if (!dialogs) return refused(unavailable);
   dialogs->save_file(request, std::move(answer));
   return true;
 }
