@@ -15,6 +15,7 @@
 #include "commands/tracking_checkpoint_local.hpp"
 #include "commands/user_commands.hpp"
 #include "commands/workbook_notes_local.hpp"
+#include "commands/app_rules_local.hpp"
 #include "registry/registry.hpp"
 
 namespace zendaro {
@@ -35,6 +36,7 @@ Status register_all_commands(Registry& registry) {
   if (auto added = register_workbook_notes_commands(registry); !added) return added;
   if (auto added = register_onboarding_commands(registry); !added) return added;
   if (auto added = register_app_entries_commands(registry); !added) return added;
+  if (auto added = register_app_rules_commands(registry); !added) return added;
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include "lib/app_context.hpp"
 #include "lib/oauth_redirects.hpp"
 #include "platform/launch_at_login.hpp"
+#include "platform/dialogs.hpp"
 #include "platform/url_opener.hpp"
 #include "platform/window_manager.hpp"
 #include "util/json_fields.hpp"
@@ -23,6 +24,8 @@ using nlohmann::ordered_json;
 using Answer = std::expected<ordered_json, std::string>;
 
 constexpr std::string_view kOwnPagesOnlyText = "Windows can only show the app's own pages";
+constexpr std::string_view kOpenDialogTitle = "Open";
+constexpr std::string_view kSaveDialogTitle = "Save";
 
 // Reads one op's fields; the first problem becomes the op's error text.
 class OpArgs {
@@ -81,6 +84,36 @@ class OpArgs {
     }
     if (!v->is_array() || v->empty() || out.size() != v->size()) {
       return wrong(key, "a list of port numbers (1-65535)"), std::vector<std::uint16_t>{};
+    }
+    return out;
+  }
+  // [{name, extensions?: [text], mimeTypes?: [text]}]; absent is no filter.
+  std::vector<platform::FileFilter> filters(const char* key) {
+    const json* v = find(key);
+    if (!v) return {};
+    std::vector<platform::FileFilter> out;
+    auto texts = [](const json& item, const char* field, std::vector<std::string>& into) {
+      const json* list = json_fields::find(item, field);
+      if (!list) return true;
+      if (!list->is_array()) return false;
+      for (const auto& entry : *list) {
+        if (!entry.is_string()) return false;
+        into.push_back(entry.get<std::string>());
+      }
+      return true;
+    };
+    if (v->is_array()) {
+      for (const auto& item : *v) {
+        platform::FileFilter filter;
+        const json* name = item.is_object() ? json_fields::find(item, "name") : nullptr;
+        if (!name || !name->is_string()) break;
+        filter.name = name->get<std::string>();
+        if (!texts(item, "extensions", filter.extensions) || !texts(item, "mimeTypes", filter.mime_types)) break;
+        out.push_back(std::move(filter));
+      }
+    }
+    if (!v->is_array() || out.size() != v->size()) {
+      return wrong(key, "a list of {name, extensions?, mimeTypes?}"), std::vector<platform::FileFilter>{};
     }
     return out;
   }
@@ -242,7 +275,47 @@ std::optional<Answer> run_oauth_op(AppContext& app, const std::string& caller_la
   redirects->cancel(caller_label, port);
   return ordered_json(nullptr);
 }
+
+// The file dialogs answer once the person has chosen: a path, or null when cancelled.
+bool run_dialog_op(AppContext& app, const std::string& op, const json& message, const ShellReply& reply) {
+  if (op != "dialog.open" && op != "dialog.save") return false;
+  OpArgs a(op, message);
+  auto answer = [reply](platform::FileChoice choice) {
+    if (!choice) return reply(std::unexpected(std::move(choice.error())));
+    reply(*choice ? ordered_json(**choice) : ordered_json(nullptr));
+  };
+  auto refused = [&reply](std::string text) {
+    reply(std::unexpected(std::move(text)));
+    return true;
+  };
+  auto dialogs = app.state<platform::Dialogs>();
+  const std::string unavailable = fmt::format("Shell operation {} is not available", op);
+  if (op == "dialog.open") {
+    platform::OpenFileRequest request;
+    request.title = a.text("title", std::string(kOpenDialogTitle));
+    request.filters = a.filters("filters");
+    if (auto folder = a.text("defaultPath", ""); !folder.empty()) request.folder = std::move(folder);
+    if (a.failed()) return refused(a.error());
+    if (!dialogs) return refused(unavailable);
+    dialogs->open_file(request, std::move(answer));
+    return true;
+  }
+  platform::SaveFileRequest request;
+  request.title = a.text("title", std::string(kSaveDialogTitle));
+  request.default_path = a.text("defaultPath", "");
+  request.filters = a.filters("filters");
+  if (a.failed()) return refused(a.error());
+  if (!dialogs) return refused(unavailable);
+  dialogs->save_file(request, std::move(answer));
+  return true;
+}
 }  // namespace
+
+void run_shell_op(AppContext& app, const std::string& caller_label, const std::string& op, const json& message,
+                  const ShellReply& reply) {
+  if (run_dialog_op(app, op, message, reply)) return;
+  reply(run_shell_op(app, caller_label, op, message));
+}
 
 Answer run_shell_op(AppContext& app, const std::string& caller_label, const std::string& op,
                     const json& message) {

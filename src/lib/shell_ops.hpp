@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <expected>
+#include <functional>
 #include <string>
 
 namespace zendaro {
@@ -34,5 +35,15 @@ class AppContext;
 // Monitor: {name, x, y, width, height, workArea {x, y, width, height}, scaleFactor, primary}.
 std::expected<nlohmann::ordered_json, std::string> run_shell_op(AppContext& app, const std::string& caller_label,
                                                                 const std::string& op, const nlohmann::json& message);
+
+using ShellReply = std::function<void(std::expected<nlohmann::ordered_json, std::string>)>;
+// Every op above, plus the file dialogs, which answer through reply once the person has chosen
+// (every other op answers before this returns):
+// dialog.open {title?, filters?, defaultPath? (the folder to start in)} -> path | null; a chosen
+//   .desktop file answers the program it runs, or fails with "Unable to choose an app."
+// dialog.save {title?, defaultPath?, filters?} -> path | null
+// FileFilter: {name, extensions?: ["csv", ...], mimeTypes?: ["application/x-desktop", ...]}.
+void run_shell_op(AppContext& app, const std::string& caller_label, const std::string& op,
+                  const nlohmann::json& message, const ShellReply& reply);
 
 }  // namespace zendaro

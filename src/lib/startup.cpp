@@ -91,9 +91,7 @@ int run(StartupHost& host, StartupOptions options) {
 
   Bridge bridge(app);
   bridge.set_shell_handler([&app](const std::string& label, const std::string& op, const nlohmann::json& message,
-                                  std::function<void(std::expected<nlohmann::json, std::string>)> reply) {
-    reply(run_shell_op(app, label, op, message));
-  });
+                                  ShellReply reply) { run_shell_op(app, label, op, message, reply); });
   if (auto built = host.build(app, bridge, *config); !built) {
     log::error("error while building the application: {}", built.error().display());
     return kFatalStatus;

@@ -3,6 +3,7 @@
 #include "lib/app_context.hpp"
 #include "lib/shell_ops.hpp"
 #include "platform/embedded_files.hpp"
+#include "platform/fake/dialogs.hpp"
 #include "platform/fake/url_opener.hpp"
 #include "platform/fake/window_manager.hpp"
 #include "platform/mime_types.hpp"
@@ -206,4 +207,89 @@ TEST(EmbeddedFilesTest, MimeTypesByExtension) {
   EXPECT_EQ(platform::mime_type_for_path("Candles/c.png"), "image/png");
   EXPECT_EQ(platform::mime_type_for_path("logo.svg"), "image/svg+xml");
   EXPECT_EQ(platform::mime_type_for_path("dir.v2/README"), "application/octet-stream");
+}
+
+namespace {
+// The file dialogs through the shell, answered by the fake's queue as the test host answers them.
+class DialogOpsTest : public ::testing::Test {
+ protected:
+  DialogOpsTest() : app(main, clock, 1, 1) { app.manage<platform::Dialogs>(dialogs); }
+  // The reply, which the fake gives before the op returns.
+  std::optional<std::expected<json, std::string>> op(const std::string& name, json message = json::object()) {
+    message["kind"] = "shell";
+    message["op"] = name;
+    std::optional<std::expected<json, std::string>> answered;
+    run_shell_op(app, "dashboard", name, message, [&](std::expected<nlohmann::ordered_json, std::string> reply) {
+      EXPECT_FALSE(answered) << "answered twice";
+      answered = reply ? std::expected<json, std::string>(json(*reply)) : std::unexpected(reply.error());
+    });
+    return answered;
+  }
+
+  ManualExecutor main;
+  ManualClock clock;
+  AppContext app;
+  std::shared_ptr<platform::FakeDialogs> dialogs = std::make_shared<platform::FakeDialogs>();
+};
+}  // namespace
+
+TEST_F(DialogOpsTest, QueuedAnswersInOrderAndEmptyOrNoneCancels) {
+  const json picker = json::parse(R"({"title": "Choose an app", "defaultPath": "/usr/share/applications",
+    "filters": [{"name": "Applications", "mimeTypes": ["application/x-executable", "application/x-desktop"]},
+                {"name": "All files", "extensions": ["*"]}]})");
+  dialogs->queue_answer("/usr/bin/code");
+  dialogs->queue_answer("");
+  dialogs->queue_answer("/home/ada/sessions.csv");
+  EXPECT_EQ(op("dialog.open", picker), json("/usr/bin/code"));
+  EXPECT_EQ(op("dialog.open", picker), json(nullptr));
+  EXPECT_EQ(op("dialog.save",
+               json::parse(R"({"defaultPath": "zendaro-sessions.csv", "filters": [{"name": "CSV", "extensions": ["csv"]}]})")),
+            json("/home/ada/sessions.csv"));
+  EXPECT_EQ(op("dialog.save"), json(nullptr));  // nothing queued: the person cancelled
+
+  const auto& asked = dialogs->asked();
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[0].kind, platform::FakeDialogs::Asked::Kind::Open);
+  EXPECT_EQ(asked[0].title, "Choose an app");
+  EXPECT_EQ(asked[0].start, "/usr/share/applications");
+  ASSERT_EQ(asked[0].filters.size(), 2u);
+  EXPECT_EQ(asked[0].filters[0].name, "Applications");
+  EXPECT_EQ(asked[0].filters[0].mime_types,
+            (std::vector<std::string>{"application/x-executable", "application/x-desktop"}));
+  EXPECT_EQ(asked[0].filters[1].extensions, std::vector<std::string>{"*"});
+  EXPECT_EQ(asked[2].kind, platform::FakeDialogs::Asked::Kind::Save);
+  EXPECT_EQ(asked[2].start, "zendaro-sessions.csv");
+  EXPECT_EQ(asked[2].filters[0].extensions, std::vector<std::string>{"csv"});
+  EXPECT_EQ(asked[3].title, "Save");
+}
+
+TEST_F(DialogOpsTest, OpenChoicesPassThePlatformsResolutionAndBadFiltersAreRefused) {
+  dialogs->open_choice = [](const std::string& chosen) -> std::expected<std::string, std::string> {
+    if (chosen == "/usr/share/applications/gone.desktop") return std::unexpected(std::string("Unable to choose an app."));
+    return chosen == "/usr/share/applications/code.desktop" ? "/usr/share/code/code" : chosen;
+  };
+  dialogs->queue_answer("/usr/share/applications/code.desktop");
+  dialogs->queue_answer("/usr/share/applications/gone.desktop");
+  dialogs->queue_answer("/opt/tool");
+  dialogs->queue_answer("/home/ada/code.desktop");
+  EXPECT_EQ(op("dialog.open"), json("/usr/share/code/code"));
+  EXPECT_EQ(op("dialog.open")->error(), "Unable to choose an app.");
+  EXPECT_EQ(op("dialog.open"), json("/opt/tool"));
+  // A save dialog's path is never read as a launcher.
+  EXPECT_EQ(op("dialog.save"), json("/home/ada/code.desktop"));
+
+  for (const char* filters : {R"("Applications")", R"([{"extensions": ["csv"]}])", R"([{"name": "CSV", "extensions": "csv"}])",
+                              R"([{"name": "CSV", "mimeTypes": [1]}])", R"([{"name": "CSV"}, 4])"}) {
+    SCOPED_TRACE(filters);
+    EXPECT_EQ(op("dialog.open", {{"filters", json::parse(filters)}})->error(),
+              "shell op dialog.open: `filters` must be a list of {name, extensions?, mimeTypes?}");
+  }
+  EXPECT_EQ(op("dialog.save", {{"defaultPath", 3}})->error(), "shell op dialog.save: `defaultPath` must be a text");
+  EXPECT_EQ(dialogs->asked().size(), 4u);  // a refused op shows nothing
+
+  AppContext bare(main, clock, 1, 1);
+  std::string error;
+  run_shell_op(bare, "main", "dialog.open", json{{"kind", "shell"}, {"op", "dialog.open"}},
+               [&](std::expected<nlohmann::ordered_json, std::string> reply) { error = reply ? "" : reply.error(); });
+  EXPECT_EQ(error, "Shell operation dialog.open is not available");
 }

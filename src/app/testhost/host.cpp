@@ -19,6 +19,7 @@
 #include "platform/fake/app_icon_lookup.hpp"
 #include "platform/fake/keychain.hpp"
 #include "platform/fake/url_opener.hpp"
+#include "platform/linux/desktop_entry.hpp"
 #include "platform/linux/oauth_listener.hpp"
 #include "services/app_icons.hpp"
 #include "services/keychain.hpp"
@@ -121,6 +122,8 @@ TestHost::TestHost(const platform::EmbeddedFiles& files, std::uint16_t port, std
   dialogs_->on_shown = [](const platform::FakeDialogs::Shown& dialog) {
     log::error("[dialog] {}: {}", dialog.title, dialog.text);
   };
+  // A queued app pick is answered as the desktop's chooser answers it.
+  dialogs_->open_choice = platform::program_of_choice;
   // After the reply that asked for it, and once every socket has sent what it holds.
   lifecycle_->on_quit = [this](int) { executor_.post([this] { close_connections_then_quit(); }); };
 }

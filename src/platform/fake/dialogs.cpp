@@ -14,4 +14,24 @@ std::optional<std::string> FakeDialogs::next_answer() {
   return answer;
 }
 
+std::optional<std::string> FakeDialogs::take_choice() {
+  auto answer = next_answer();
+  if (!answer || answer->empty()) return std::nullopt;
+  return answer;
+}
+
+void FakeDialogs::open_file(const OpenFileRequest& request, FileChoiceDone done) {
+  asked_.push_back({Asked::Kind::Open, request.title, request.filters, request.folder});
+  auto chosen = take_choice();
+  if (!chosen || !open_choice) return done(std::move(chosen));
+  auto program = open_choice(*chosen);
+  if (!program) return done(std::unexpected(program.error()));
+  done(std::optional<std::string>(std::move(*program)));
+}
+
+void FakeDialogs::save_file(const SaveFileRequest& request, FileChoiceDone done) {
+  asked_.push_back({Asked::Kind::Save, request.title, request.filters, request.default_path});
+  done(take_choice());
+}
+
 }  // namespace zendaro::platform

@@ -55,6 +55,9 @@
 // | oauth.cancel                 | port                                    | null                |
 // | autostart.isEnabled          | —                                       | boolean             |
 // | autostart.enable / disable   | —                                       | null                |
+// | dialog.open                  | title?, filters?, defaultPath? (folder) | path or null        |
+// |                              | (a .desktop file answers its program)   |                     |
+// | dialog.save                  | title?, defaultPath?, filters?          | path or null        |
 //
 // Monitor: {name, x, y, width, height, workArea {x,y,width,height} or null, scaleFactor, primary}.
 // The native side also emits "window:destroyed" {label} to listening windows when a window is gone,
@@ -62,6 +65,7 @@
 // to the window whose listener took a redirect.
 export { OAUTH_REDIRECT_EVENT, SHELL_OPS, WINDOW_DESTROYED_EVENT, WINDOW_FOCUS_CHANGED_EVENT } from './protocol';
 export type {
+  FileFilter,
   Monitor,
   Point,
   Rect,
@@ -100,6 +104,14 @@ export {
 } from './window';
 export { openExternalUrl } from './url';
 export { LOCAL_FILE_ROUTE, toWebviewAddress } from './localFile';
+export {
+  APP_PICKER_FILTERS,
+  APP_PICKER_FOLDER,
+  openFileDialog,
+  saveFileDialog,
+  type OpenFileOptions,
+  type SaveFileOptions,
+} from './fileDialogs';
 export { cancelOAuthListener, onOAuthRedirect, startOAuthListener, type OAuthRedirect } from './oauth';
 export { detectPlatform, type PlatformKind } from './platformKind';
 export type { Transport, WebKitBridgeGlobal } from './transport';

@@ -6,6 +6,7 @@ import { FakeHost } from '../test/fakeHost';
 import { resetBridge } from './host';
 import { getCurrentWindow, getWindow, createWindow, monitorFromPoint } from './window';
 import { openExternalUrl } from './url';
+import { APP_PICKER_FILTERS, APP_PICKER_FOLDER, openFileDialog, saveFileDialog } from './fileDialogs';
 import { SHELL_OPS } from './protocol';
 
 class FakeSocket {
@@ -226,8 +227,29 @@ describe('windows, monitors and the URL opener', () => {
     open.mockRestore();
   });
 
+  it('asks the shell for a file and answers its path, or null when cancelled', async () => {
+    const host = new FakeHost();
+    const sent: Record<string, unknown>[] = [];
+    const answers: unknown[] = ['/usr/bin/code', null, ''];
+    host.shellHandlers.set('dialog.open', (m) => (sent.push(m), answers.shift()));
+    host.shellHandlers.set('dialog.save', (m) => (sent.push(m), '/home/ada/out.csv'));
+    const picker = { title: 'Choose an app', filters: [...APP_PICKER_FILTERS], defaultPath: APP_PICKER_FOLDER };
+    expect(await openFileDialog(picker)).toBe('/usr/bin/code');
+    expect(await openFileDialog()).toBeNull();
+    expect(await openFileDialog()).toBeNull();
+    expect(await saveFileDialog({ defaultPath: 'zendaro-sessions.csv', filters: [{ name: 'CSV', extensions: ['csv'] }] })).toBe('/home/ada/out.csv');
+    const fields = sent.map(({ kind: _k, id: _i, ...rest }) => rest);
+    expect(fields[0]).toEqual({ op: 'dialog.open', ...picker });
+    expect(fields[1]).toEqual({ op: 'dialog.open' });
+    expect(fields[3]).toEqual({ op: 'dialog.save', defaultPath: 'zendaro-sessions.csv', filters: [{ name: 'CSV', extensions: ['csv'] }] });
+    host.shellHandlers.set('dialog.open', () => {
+      throw new Error('Unable to choose an app.');
+    });
+    await expect(openFileDialog(picker)).rejects.toThrow('Unable to choose an app.');
+  });
+
   it('lists every op the handle uses', () => {
-    expect(Object.keys(SHELL_OPS)).toEqual(expect.arrayContaining(['window.create', 'window.setIgnoreCursorEvents', 'monitors', 'cursorPosition', 'url.open']));
+    expect(Object.keys(SHELL_OPS)).toEqual(expect.arrayContaining(['window.create', 'window.setIgnoreCursorEvents', 'monitors', 'cursorPosition', 'url.open', 'dialog.open', 'dialog.save']));
   });
 });
 

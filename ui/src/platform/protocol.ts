@@ -75,6 +75,13 @@ export type Theme = 'light' | 'dark';
 
 type L = { label: string };
 
+/** One choice of a file dialog's type list: files match by extension (no dot; "*" for all) or MIME type. */
+export interface FileFilter {
+  name: string;
+  extensions?: string[];
+  mimeTypes?: string[];
+}
+
 /**
  * Every shell op with the fields sent beside `op` and the value of its reply. `label` names the
  * window acted on; the calling window is known to the native side from its transport.
@@ -127,6 +134,13 @@ export interface ShellOps {
   'autostart.isEnabled': { args: Record<string, never>; result: boolean };
   'autostart.enable': { args: Record<string, never>; result: null };
   'autostart.disable': { args: Record<string, never>; result: null };
+  /**
+   * One existing file, null when cancelled; `defaultPath` is the folder it opens in. A chosen
+   * .desktop file answers the program it runs; one whose program is not found fails.
+   */
+  'dialog.open': { args: { title?: string; filters?: FileFilter[]; defaultPath?: string }; result: string | null };
+  /** A path to write (the dialog asks before replacing a file), null when cancelled. */
+  'dialog.save': { args: { title?: string; defaultPath?: string; filters?: FileFilter[] }; result: string | null };
 }
 
 export type ShellOp = keyof ShellOps;
@@ -182,6 +196,8 @@ export const SHELL_OPS: Readonly<Record<ShellOp, readonly string[]>> = {
   'autostart.isEnabled': [],
   'autostart.enable': [],
   'autostart.disable': [],
+  'dialog.open': ['title?', 'filters?', 'defaultPath?'],
+  'dialog.save': ['title?', 'defaultPath?', 'filters?'],
 };
 
 /** To the window that started the listener: {port, url} for each redirect the browser brought. */

@@ -54,10 +54,11 @@ export async function deleteAppRule(id: string): Promise<void> {
   await announce('app-rules');
 }
 
-export async function setAppRuleProject(id: string, projectId: string | null): Promise<unknown> {
+/** Whether the rule exists; an empty project id means the project selected when it fires. */
+export async function setAppRuleProject(id: string, projectId: string | null): Promise<boolean> {
   const reply = await invoke('set_app_rule_project_local', { userId: USER_ID, id, projectId: orNull(projectId) });
   await announce('app-rules');
-  return reply;
+  return reply === true;
 }
 
 export async function upsertAppCategory(input: { appName: string; category: string }): Promise<void> {

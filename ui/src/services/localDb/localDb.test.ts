@@ -132,6 +132,30 @@ describe('writes and their broadcasts', () => {
   });
 });
 
+describe('auto-start rule wrappers', () => {
+  it('send the commands\' arguments with empty texts as null and announce app-rules', async () => {
+    const host = hostWith({
+      upsert_app_rule_local: (args) => ({ id: 'r1', app_name: args.appName, exe_path: null, trigger_enabled: args.triggerEnabled }),
+      delete_app_rule_local: () => null,
+      set_app_rule_project_local: (args) => args.id === 'r1',
+    });
+    await expect(db.upsertAppRule({ id: '', app_name: 'Code', exe_path: '' })).resolves.toMatchObject({ id: 'r1', trigger_enabled: true });
+    await db.upsertAppRule({ id: 'r1', app_name: 'Code', exe_path: '/usr/bin/code', trigger_enabled: false });
+    await db.deleteAppRule('r1');
+    await expect(db.setAppRuleProject('r1', '')).resolves.toBe(true);
+    await expect(db.setAppRuleProject('gone', 'p')).resolves.toBe(false);
+    expect(host.invoked().map((call) => [call.cmd, call.args])).toEqual([
+      ['upsert_app_rule_local', { userId: null, id: null, appName: 'Code', exePath: null, triggerEnabled: true }],
+      ['upsert_app_rule_local', { userId: null, id: 'r1', appName: 'Code', exePath: '/usr/bin/code', triggerEnabled: false }],
+      ['delete_app_rule_local', { userId: null, id: 'r1' }],
+      ['set_app_rule_project_local', { userId: null, id: 'r1', projectId: null }],
+      ['set_app_rule_project_local', { userId: null, id: 'gone', projectId: 'p' }],
+    ]);
+    await flush();
+    expect(kinds(host)).toEqual(['app-rules', 'app-rules', 'app-rules', 'app-rules', 'app-rules']);
+  });
+});
+
 describe('reads', () => {
   it('keeps tray projects with a text id and reads a non-list as empty', async () => {
     const host = hostWith({ get_tray_projects_local: () => [{ id: 'a', name: 'A' }, { id: '' }, { id: 4, name: 'x' }, { id: 'b', name: 7 }] });

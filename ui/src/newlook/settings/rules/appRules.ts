@@ -36,18 +36,3 @@ export const RULE_TEXTS = {
   chooseFailed: 'Unable to choose an app.',
   desktopOnly: 'App picking is available only in the desktop app.',
 } as const;
-
-/** The native file dialog's filters for choosing an application. */
-export const APP_PICKER_FILTERS = [
-  {
-    name: 'Applications',
-    mimeTypes: [
-      'application/x-executable',
-      'application/x-pie-executable',
-      'application/x-sharedlib',
-      'application/x-shellscript',
-      'application/x-desktop',
-    ],
-  },
-  { name: 'All files', patterns: ['*'] },
-] as const;
