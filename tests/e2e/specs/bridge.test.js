@@ -226,16 +226,16 @@ test('a close request on main hides it and the page hears app:hidden', async (t)
   await withApp(t, async ({ control, pages }) => {
     const main = pages.get('main');
     await appShownItsWindow(main, 'main');
+    await main.locator('.startup-root[data-gate="resolved"]').waitFor();
+    const before = (await control.op('windows.dump')).find((w) => w.label === 'main');
     await inPage(main, () => window.__e2e.listen('app:hidden'));
     await control.op('window.closeRequest', { label: 'main' });
     await waitForEvent(main, 'app:hidden');
     assert.deepEqual(await inPage(main, () => window.__e2e.events), [{ event: 'app:hidden', payload: null }]);
     const state = (await control.op('windows.dump')).find((w) => w.label === 'main');
     assert.equal(state.visible, false);
-    // Hidden, not closed: the window keeps the size the app gave it.
-    const sized = (await inPage(main, () => window.__e2e.wire.sent))
-      .filter((m) => m.op === 'window.setSize' && m.label === 'main').at(-1);
-    assert.deepEqual(state.size, { width: sized.width, height: sized.height });
+    // Hidden, not closed: the window keeps the size it had.
+    assert.deepEqual(state.size, before.size);
   });
 });
 

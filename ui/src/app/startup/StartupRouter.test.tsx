@@ -195,6 +195,25 @@ describe('StartupRouter at start-up', () => {
     expect(root().getAttribute('data-screen')).toBe('hook-0-0');
   });
 
+  it('a retried restore routes once the session it reported is adopted', async () => {
+    let answer: () => void = () => undefined;
+    const retryRestore = vi.fn(() => new Promise<'restored'>((resolve) => (answer = () => resolve('restored'))));
+    auth.value = authWith({ sessionStatus: 'offline', retryRestore });
+    const view = mount(collaborators());
+    await advance(50);
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    // The restore says "restored" before the session is in the state.
+    view.rerenderAuth(authWith({ sessionStatus: 'restored', retryRestore }));
+    await advance(50);
+    expect(document.querySelector('.connect-required')).not.toBeNull();
+    profile = () => ({ id: 'p-r', auth_user_id: 'acct-r' });
+    view.rerenderAuth(signedIn(userOf('acct-r'), { retryRestore }));
+    answer();
+    await advance(100);
+    expect(document.querySelector('.connect-required')).toBeNull();
+    expect(root().getAttribute('data-screen')).toBe('profile-2-1');
+  });
+
   it('a newer start-up run cancels an older one', async () => {
     let releaseFirst: (linked: boolean) => void = () => undefined;
     const deviceHasLinkedAccount = vi

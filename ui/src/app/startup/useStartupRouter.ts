@@ -254,7 +254,9 @@ export function useStartupRouter(
 
   const runs = useRef(0);
   const startupInputs = `${auth.sessionStatus}|${sessionUserId ?? ''}|${Boolean(sessionUser?.email_confirmed_at)}`;
-  const sequenceWanted = isMainWindow && deps.gatesEnabled && !auth.loading && (!gateResolved || connectRequired);
+  // A retried restore reports "restored" before it has adopted the session: route once it has.
+  const authSettled = !auth.loading && !retrying && !(auth.sessionStatus === 'restored' && !sessionUserId);
+  const sequenceWanted = isMainWindow && deps.gatesEnabled && authSettled && (!gateResolved || connectRequired);
   useEffect(() => {
     if (!sequenceWanted) return;
     const run = ++runs.current;
