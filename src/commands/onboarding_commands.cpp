@@ -83,6 +83,19 @@ Status register_onboarding_commands(Registry& registry) {
            });
          };
        }},
+      {"save_privacy_consent",
+       [](ArgReader& args) -> CommandBody {
+         auto version = args.text("version");
+         auto hash = args.text("textHash");
+         return [version, hash](CommandContext& context) -> Outcome {
+           if (auto refused = blank(version, kConsentVersionRequired)) return std::unexpected(std::string(*refused));
+           if (auto refused = blank(hash, kConsentHashRequired)) return std::unexpected(std::string(*refused));
+           return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner) {
+             const auto accepted = time::now();
+             return onboarding::save_privacy_consent(connection, owner, version, hash, accepted, time::now());
+           });
+         };
+       }},
   };
   return add_commands(registry, commands);
 }

@@ -35,6 +35,15 @@ constexpr std::string_view kHasConsent =
     "AND json_extract(privacy_consent_data, '$.policy_version') = ?2) "
     "OR EXISTS (SELECT 1 FROM privacy_consents_local WHERE user_id = ?1 AND policy_version = ?2)";
 
+constexpr std::string_view kUpsertConsent =
+    "INSERT INTO privacy_consents_local (id, user_id, policy_version, accepted_at, consent_text_hash, synced) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, 0) "
+    "ON CONFLICT(user_id, policy_version) DO UPDATE SET accepted_at = excluded.accepted_at, "
+    "consent_text_hash = excluded.consent_text_hash, synced = 0";
+constexpr std::string_view kSetProfileConsent =
+    "UPDATE user_profile SET privacy_consent_data = ?2, updated_at = ?3, synced = 0, "
+    "sync_version = COALESCE(sync_version, 0) + 1 WHERE id = ?1";
+
 constexpr std::string_view kMarkProfile =
     "UPDATE user_profile SET onboarding_completed = 1, onboarding_step = 'tracking', updated_at = ?2 WHERE id = ?1";
 constexpr std::string_view kResetProfile =
@@ -111,6 +120,16 @@ Result<bool> has_consent(db::SqliteConnection& connection, const std::string& ow
   auto row = statement->step();
   if (!row) return fail(row.error());
   return *row && statement->int64(0) != 0;
+}
+
+Status upsert_consent(db::SqliteConnection& connection, const std::string& id, const std::string& owner,
+                      const std::string& version, const std::string& accepted_at, const std::string& text_hash) {
+  return ran(run_bound(connection, kUpsertConsent, id, owner, version, accepted_at, text_hash));
+}
+
+Status set_profile_consent(db::SqliteConnection& connection, const std::string& owner, const std::string& data_json,
+                           const std::string& now) {
+  return ran(run_bound(connection, kSetProfileConsent, owner, data_json, now));
 }
 
 Status mark_profile_complete(db::SqliteConnection& connection, const std::string& owner, const std::string& now) {

@@ -40,6 +40,13 @@ Status delete_consents(db::SqliteConnection& connection, const std::string& owne
 // A consent row of that version, or the profile's latest agreement naming it.
 Result<bool> has_consent(db::SqliteConnection& connection, const std::string& owner, const std::string& version);
 
+// One agreement per (owner, version); a later agreement to the same version keeps the row's id.
+Status upsert_consent(db::SqliteConnection& connection, const std::string& id, const std::string& owner,
+                      const std::string& version, const std::string& accepted_at, const std::string& text_hash);
+// The profile's latest agreement, queued for upload (synced 0, sync_version one up).
+Status set_profile_consent(db::SqliteConnection& connection, const std::string& owner, const std::string& data_json,
+                           const std::string& now);
+
 Status mark_profile_complete(db::SqliteConnection& connection, const std::string& owner, const std::string& now);
 Status reset_profile_onboarding(db::SqliteConnection& connection, const std::string& owner, const std::string& now);
 

@@ -98,4 +98,23 @@ StoreAnswer<bool> has_privacy_consent(db::SqliteConnection& connection, const st
   return *found;
 }
 
+StoreAnswer<void> save_privacy_consent(db::SqliteConnection& connection, const std::string& owner,
+                                       std::string_view version, std::string_view text_hash,
+                                       time::Timestamp accepted_at, time::Timestamp updated_at) {
+  const std::string trimmed_version(text::trim_white_space(version));
+  const std::string trimmed_hash(text::trim_white_space(text_hash));
+  if (trimmed_version.empty()) return refuse(kConsentVersionRequired);
+  if (trimmed_hash.empty()) return refuse(kConsentHashRequired);
+  const std::string accepted = time::format_offset(accepted_at);
+  if (auto done = step(repo::upsert_consent(connection, ids::new_uuid_v4(), owner, trimmed_version, accepted,
+                                            trimmed_hash));
+      !done)
+    return done;
+  nlohmann::ordered_json record = nlohmann::ordered_json::object();
+  record["accepted_at"] = accepted;
+  record["consent_text_hash"] = trimmed_hash;
+  record["policy_version"] = trimmed_version;
+  return step(repo::set_profile_consent(connection, owner, record.dump(), time::format_offset(updated_at)));
+}
+
 }  // namespace zendaro::onboarding

@@ -16,6 +16,7 @@ inline constexpr std::string_view kQuestionKeyRequired = "question_key is requir
 inline constexpr std::string_view kCompleteNeedsResponses =
     "Cannot mark onboarding complete without saved onboarding responses";
 inline constexpr std::string_view kConsentVersionRequired = "version is required";
+inline constexpr std::string_view kConsentHashRequired = "text_hash is required";
 
 // How far the first-run journey came and its answers, for the owner on the locked profile
 // connection. No use case opens a transaction: each statement commits by itself and the first
@@ -35,6 +36,12 @@ StoreAnswer<void> mark_complete(db::SqliteConnection& connection, const std::str
 StoreAnswer<void> reset(db::SqliteConnection& connection, const std::string& owner, time::Timestamp now);
 StoreAnswer<bool> has_privacy_consent(db::SqliteConnection& connection, const std::string& owner,
                                       std::string_view version);
+
+// Records an agreement: the consent row, then the profile's copy {accepted_at, consent_text_hash,
+// policy_version}; `updated_at` is read a moment after `accepted_at`.
+StoreAnswer<void> save_privacy_consent(db::SqliteConnection& connection, const std::string& owner,
+                                       std::string_view version, std::string_view text_hash,
+                                       time::Timestamp accepted_at, time::Timestamp updated_at);
 
 // Compact JSON with sorted keys at every depth.
 std::string canonical_json(const nlohmann::json& value);

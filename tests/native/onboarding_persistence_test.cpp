@@ -158,6 +158,26 @@ TEST_F(Onboarding, ConsentRecordsThatNeverMatch) {
   }
 }
 
+TEST_F(Onboarding, SavedConsentIsRecordedTwiceAndQueued) {
+  s.exec(fmt::format("UPDATE user_profile SET sync_version = NULL, synced = 1 WHERE id = '{}'", s.owner));
+  s.value_of("save_privacy_consent", {{"version", " 2026-10-01-v4 "}, {"textHash", " sha256:abc "}});
+  const auto id = s.row("SELECT id FROM privacy_consents_local");
+  s.exec("UPDATE privacy_consents_local SET synced = 1");
+  s.value_of("save_privacy_consent", {{"version", "2026-10-01-v4"}, {"textHash", "sha256:def"}});
+  EXPECT_EQ(s.row("SELECT id || '|' || consent_text_hash || '|' || synced FROM privacy_consents_local"),
+            id + "|sha256:def|0");
+  const auto data = json::parse(
+      s.row(fmt::format("SELECT privacy_consent_data FROM user_profile WHERE id = '{}'", s.owner)));
+  EXPECT_EQ(data["policy_version"], "2026-10-01-v4");
+  EXPECT_EQ(data["consent_text_hash"], "sha256:def");
+  EXPECT_EQ(data["accepted_at"], s.row("SELECT accepted_at FROM privacy_consents_local"));
+  EXPECT_EQ(s.row(fmt::format("SELECT synced || '|' || sync_version FROM user_profile WHERE id = '{}'", s.owner)),
+            "0|2");
+  EXPECT_EQ(s.value_of("has_privacy_consent", {{"version", "2026-10-01-v4"}}), true);
+  EXPECT_EQ(s.error_of("save_privacy_consent", {{"version", " "}, {"textHash", ""}}), "version is required");
+  EXPECT_EQ(s.error_of("save_privacy_consent", {{"version", "v5"}, {"textHash", " "}}), "text_hash is required");
+}
+
 TEST_F(Onboarding, BlankArgumentsAreRefused) {
   struct Case {
     const char* command;
