@@ -73,6 +73,22 @@ export interface WindowCreateOptions {
 
 export type Theme = 'light' | 'dark';
 
+/** A release newer than the running one, as the shell's updater check answers it. */
+export interface UpdateInfo {
+  version: string;
+  currentVersion: string;
+  /** The release's date as the manifest gives it (RFC 3339), or null. */
+  date: string | null;
+  /** The release notes, or null. */
+  body: string | null;
+}
+
+/** One step of a download, sent to the window that asked for it. */
+export type UpdateProgressEvent =
+  | { event: 'Started'; contentLength?: number | null }
+  | { event: 'Progress'; chunkLength: number }
+  | { event: 'Finished' };
+
 type L = { label: string };
 
 /**
@@ -123,6 +139,13 @@ export interface ShellOps {
   /** The calling window's sign-in listener on 127.0.0.1: the first free port, answered with body. */
   'oauth.listen': { args: { ports: number[]; body: string }; result: { port: number } };
   'oauth.cancel': { args: { port: number }; result: null };
+  /** The newest release when it is newer than this one, else null. Main window only. */
+  'updater.check': { args: Record<string, never>; result: UpdateInfo | null };
+  /** Fetches and verifies the checked release; "updater:progress" reaches the calling window meanwhile. */
+  'updater.download': { args: Record<string, never>; result: null };
+  /** Verifies the downloaded package again and puts it in place of the installed program. */
+  'updater.install': { args: Record<string, never>; result: null };
+  'app.version': { args: Record<string, never>; result: string };
 }
 
 export type ShellOp = keyof ShellOps;
@@ -175,6 +198,10 @@ export const SHELL_OPS: Readonly<Record<ShellOp, readonly string[]>> = {
   'url.open': ['url'],
   'oauth.listen': ['ports', 'body'],
   'oauth.cancel': ['port'],
+  'updater.check': [],
+  'updater.download': [],
+  'updater.install': [],
+  'app.version': [],
 };
 
 /** To the window that started the listener: {port, url} for each redirect the browser brought. */
@@ -185,3 +212,6 @@ export const WINDOW_FOCUS_CHANGED_EVENT = 'window:focus-changed';
 
 /** Sent by the native side to every listening window when any window is gone for good. */
 export const WINDOW_DESTROYED_EVENT = 'window:destroyed';
+
+/** To the window running a download: {event: "Started" (contentLength?) | "Progress" (chunkLength) | "Finished"}. */
+export const UPDATER_PROGRESS_EVENT = 'updater:progress';
