@@ -3,6 +3,7 @@ import { lazy, Suspense, useEffect, useState } from 'react';
 import type { PlatformKind } from '../../platform';
 import { useAuth } from '../../services/auth/AuthProvider';
 import { setThemeForceLight } from '../../services/theme';
+import { useUpdaterHost } from '../../services/updater';
 import { useMainWindow } from '../useMainWindow';
 import { MainView } from './MainView';
 import { SignedInCard } from './SignedInCard';
@@ -19,6 +20,7 @@ type MainMode = 'pending' | 'account' | 'signed-in' | 'tracking';
 
 export default function MainWindow({ platform }: { platform: PlatformKind }) {
   const { loading, user, signOut } = useAuth();
+  useUpdaterHost();
   const [screen, setScreen] = useState('tracking');
   const [mode, setMode] = useState<MainMode>('pending');
   const [signingOut, setSigningOut] = useState(false);

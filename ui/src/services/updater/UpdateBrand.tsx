@@ -1,6 +1,6 @@
 // The tracking popup's brand: the mark and "Zendaro", or what the updater is doing with a
 // "Restart" once an update waits. Never shown in the widget.
-import { memo, useEffect, useState, type ReactNode } from 'react';
+import { memo, useEffect, useRef, useState, type ReactNode } from 'react';
 import logoUrl from '../../assets/zendaro-logo-128.png';
 import { getUpdaterService, requestUpdateRestart } from './UpdaterService';
 import { updatePercent, type UpdateState } from './updateState';
@@ -31,16 +31,20 @@ const sameView = (a: BrandView, b: BrandView) =>
 /** Only a new kind, percentage or install flag re-renders: a download sends many more events. */
 function useBrandView(enabled: boolean): BrandView {
   const [view, setView] = useState<BrandView>(() => (enabled ? brandView(getUpdaterService().getUpdateState()) : { kind: 'brand' }));
+  // Compared here, not in a state updater: an update that changes nothing would still render.
+  const shown = useRef(view);
   useEffect(() => {
+    const show = (next: BrandView) => {
+      if (sameView(shown.current, next)) return;
+      shown.current = next;
+      setView(next);
+    };
     if (!enabled) {
-      setView((current) => (current.kind === 'brand' ? current : { kind: 'brand' }));
+      show({ kind: 'brand' });
       return;
     }
     const service = getUpdaterService();
-    const follow = (state: UpdateState) => {
-      const next = brandView(state);
-      setView((current) => (sameView(current, next) ? current : next));
-    };
+    const follow = (state: UpdateState) => show(brandView(state));
     const stop = service.subscribeUpdateState(follow, { crossWindow: true });
     follow(service.getUpdateState());
     return stop;
