@@ -215,11 +215,15 @@ describe('installing', () => {
     expect(calls).toMatchObject({ install: 2, restart: 1 });
   });
 
-  it('a package that no longer verifies is dropped: the next check downloads it anew', async () => {
+  it.each([
+    'The downloaded update no longer verifies: the package does not match its signature',
+    'There is no downloaded update to install',
+    'The downloaded update could not be read: No such file or directory',
+  ])('a package that is gone or no longer verifies is dropped: the next check downloads it anew (%s)', async (text) => {
     const { host, service, calls } = mainShell();
     await service.checkForUpdate();
     host.shellHandlers.set('updater.install', () => {
-      throw new Error('Update signature does not match');
+      throw new Error(text);
     });
     await service.installUpdate();
     expect(service.getUpdateState()).toMatchObject({ phase: 'error', version: '0.4.2' });

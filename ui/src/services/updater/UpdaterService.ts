@@ -45,9 +45,9 @@ export function isQuietCheckFailure(message: string): boolean {
   return NETWORK_WORDS.some((word) => lower.includes(word));
 }
 
-// The shell's texts when the downloaded file is gone or no longer verifies: trying it again would
-// fail the same way, so the next check has to download anew.
-const STALE_PACKAGE_WORDS = ['signature', 'verif', 'no downloaded update', 'missing'];
+// The shell's texts when the downloaded file is gone, unreadable or no longer verifies: trying it
+// again would fail the same way, so the next check has to download anew.
+const STALE_PACKAGE_WORDS = ['no longer verifies', 'signature', 'no downloaded update', 'downloaded update could not be read'];
 
 export function installFailureDropsPackage(message: string): boolean {
   const lower = message.toLowerCase();
