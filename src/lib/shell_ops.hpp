@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <expected>
+#include <functional>
 #include <string>
 
 namespace zendaro {
@@ -32,7 +33,22 @@ class AppContext;
 // oauth.listen {ports, body} -> {port}; oauth.cancel {port}: the calling window's sign-in
 //   listener (one per window); its redirects reach that window alone as "oauth:redirect".
 // Monitor: {name, x, y, width, height, workArea {x, y, width, height}, scaleFactor, primary}.
+// app.version -> the program's version text (any window).
 std::expected<nlohmann::ordered_json, std::string> run_shell_op(AppContext& app, const std::string& caller_label,
                                                                 const std::string& op, const nlohmann::json& message);
+
+inline constexpr const char* kUpdaterProgressEvent = "updater:progress";
+using ShellReply = std::function<void(std::expected<nlohmann::ordered_json, std::string>)>;
+
+// The ops answered later, from the updater's own thread; false for any other op. Only the
+// "main" window runs the updater. Answers go out through the main thread, after every event the
+// op sent, so a page sees "Finished" before its download resolves.
+// updater.check -> {version, currentVersion, date, body} | null (nothing newer)
+// updater.download -> null once downloaded and verified; meanwhile the calling window hears
+//   "updater:progress" {event: "Started", contentLength?} | {event: "Progress", chunkLength} |
+//   {event: "Finished"}
+// updater.install -> null once the install path holds the new version (restart_app follows)
+bool run_async_shell_op(AppContext& app, const std::string& caller_label, const std::string& op,
+                        const nlohmann::json& message, const ShellReply& reply);
 
 }  // namespace zendaro

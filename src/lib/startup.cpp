@@ -92,6 +92,7 @@ int run(StartupHost& host, StartupOptions options) {
   Bridge bridge(app);
   bridge.set_shell_handler([&app](const std::string& label, const std::string& op, const nlohmann::json& message,
                                   std::function<void(std::expected<nlohmann::json, std::string>)> reply) {
+    if (run_async_shell_op(app, label, op, message, reply)) return;
     reply(run_shell_op(app, label, op, message));
   });
   if (auto built = host.build(app, bridge, *config); !built) {

@@ -65,7 +65,7 @@
 // "window:focus-changed" {focused} to a window whose focus changed, and "oauth:redirect" {port, url}
 // to the window whose listener took a redirect.
 export { OAUTH_REDIRECT_EVENT, SHELL_OPS, WINDOW_DESTROYED_EVENT, WINDOW_FOCUS_CHANGED_EVENT } from './protocol';
-export { UPDATER_PROGRESS_EVENT, type UpdateInfo, type UpdateProgressEvent } from './protocol';
+export { UPDATER_PROGRESS_EVENT, type UpdateOffer, type UpdaterProgress } from './protocol';
 export type {
   Monitor,
   Point,

@@ -73,22 +73,6 @@ export interface WindowCreateOptions {
 
 export type Theme = 'light' | 'dark';
 
-/** A release newer than the running one, as the shell's updater check answers it. */
-export interface UpdateInfo {
-  version: string;
-  currentVersion: string;
-  /** The release's date as the manifest gives it (RFC 3339), or null. */
-  date: string | null;
-  /** The release notes, or null. */
-  body: string | null;
-}
-
-/** One step of a download, sent to the window that asked for it. */
-export type UpdateProgressEvent =
-  | { event: 'Started'; contentLength?: number | null }
-  | { event: 'Progress'; chunkLength: number }
-  | { event: 'Finished' };
-
 type L = { label: string };
 
 /**
@@ -139,14 +123,31 @@ export interface ShellOps {
   /** The calling window's sign-in listener on 127.0.0.1: the first free port, answered with body. */
   'oauth.listen': { args: { ports: number[]; body: string }; result: { port: number } };
   'oauth.cancel': { args: { port: number }; result: null };
-  /** The newest release when it is newer than this one, else null. Main window only. */
-  'updater.check': { args: Record<string, never>; result: UpdateInfo | null };
-  /** Fetches and verifies the checked release; "updater:progress" reaches the calling window meanwhile. */
-  'updater.download': { args: Record<string, never>; result: null };
-  /** Verifies the downloaded package again and puts it in place of the installed program. */
-  'updater.install': { args: Record<string, never>; result: null };
+  /** The program's version text, in any window. */
   'app.version': { args: Record<string, never>; result: string };
+  /** Main window only: the newer release the manifest offers, or null when there is none. */
+  'updater.check': { args: Record<string, never>; result: UpdateOffer | null };
+  /** Main window only: downloads and verifies what the last check offered; UPDATER_PROGRESS_EVENT meanwhile. */
+  'updater.download': { args: Record<string, never>; result: null };
+  /** Main window only: verifies again and replaces the installed program; `restart_app` follows. */
+  'updater.install': { args: Record<string, never>; result: null };
 }
+
+/** What `updater.check` answers when a newer release exists. */
+export interface UpdateOffer {
+  version: string;
+  currentVersion: string;
+  /** The manifest's `pub_date` (RFC 3339), empty when it gives none. */
+  date: string;
+  /** The release notes, empty when the manifest gives none. */
+  body: string;
+}
+
+/** To the window that asked for `updater.download`, before its reply. */
+export type UpdaterProgress =
+  | { event: 'Started'; contentLength?: number }
+  | { event: 'Progress'; chunkLength: number }
+  | { event: 'Finished' };
 
 export type ShellOp = keyof ShellOps;
 
@@ -198,11 +199,13 @@ export const SHELL_OPS: Readonly<Record<ShellOp, readonly string[]>> = {
   'url.open': ['url'],
   'oauth.listen': ['ports', 'body'],
   'oauth.cancel': ['port'],
+  'app.version': [],
   'updater.check': [],
   'updater.download': [],
   'updater.install': [],
-  'app.version': [],
 };
+
+export const UPDATER_PROGRESS_EVENT = 'updater:progress';
 
 /** To the window that started the listener: {port, url} for each redirect the browser brought. */
 export const OAUTH_REDIRECT_EVENT = 'oauth:redirect';
@@ -212,6 +215,3 @@ export const WINDOW_FOCUS_CHANGED_EVENT = 'window:focus-changed';
 
 /** Sent by the native side to every listening window when any window is gone for good. */
 export const WINDOW_DESTROYED_EVENT = 'window:destroyed';
-
-/** To the window running a download: {event: "Started" (contentLength?) | "Progress" (chunkLength) | "Finished"}. */
-export const UPDATER_PROGRESS_EVENT = 'updater:progress';

@@ -2,14 +2,14 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { FakeHost } from '../test/fakeHost';
 import { resetBridge } from './host';
 import { checkUpdate, shellAppVersion } from './updater';
-import type { UpdateProgressEvent } from './protocol';
+import type { UpdaterProgress } from './protocol';
 
 afterEach(() => resetBridge());
 
 describe('the update handle', () => {
   it('carries the release and hears only well-formed progress, listening before the download starts', async () => {
     const host = new FakeHost('main');
-    host.shellHandlers.set('updater.check', () => ({ version: '0.4.2', currentVersion: '0.4.1', date: null, body: 'Notes' }));
+    host.shellHandlers.set('updater.check', () => ({ version: '0.4.2', currentVersion: '0.4.1', date: '', body: 'Notes' }));
     let listeningAtStart = false;
     host.shellHandlers.set('updater.download', () => {
       listeningAtStart = host.listening.has('updater:progress');
@@ -28,7 +28,7 @@ describe('the update handle', () => {
     host.shellHandlers.set('updater.install', () => null);
     const handle = await checkUpdate();
     expect(handle).toMatchObject({ version: '0.4.2', currentVersion: '0.4.1', date: null, body: 'Notes' });
-    const seen: UpdateProgressEvent[] = [];
+    const seen: UpdaterProgress[] = [];
     await handle!.download((event) => seen.push(event));
     expect(listeningAtStart).toBe(true);
     expect(seen).toEqual([
@@ -44,7 +44,7 @@ describe('the update handle', () => {
 
   it('stops listening when the download fails, and passes the shell\'s text on', async () => {
     const host = new FakeHost('main');
-    host.shellHandlers.set('updater.check', () => ({ version: '0.4.2', currentVersion: '0.4.1', date: null, body: null }));
+    host.shellHandlers.set('updater.check', () => ({ version: '0.4.2', currentVersion: '0.4.1', date: '2026-10-20T09:00:00Z', body: '' }));
     host.shellHandlers.set('updater.download', () => {
       throw new Error('network error: Connection terminated unexpectedly');
     });

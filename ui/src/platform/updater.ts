@@ -1,25 +1,30 @@
 // The shell's updater as one handle per found release: check, download with progress, install.
 // The native side keeps the release it answered last; the handle only names what the page saw.
 import { bridge } from './host';
-import { UPDATER_PROGRESS_EVENT, type UpdateInfo, type UpdateProgressEvent } from './protocol';
+import { UPDATER_PROGRESS_EVENT, type UpdateOffer, type UpdaterProgress } from './protocol';
 
-export interface UpdateHandle extends UpdateInfo {
+export interface UpdateHandle {
+  version: string;
+  currentVersion: string;
+  /** RFC 3339, or null when the release gives none. */
+  date: string | null;
+  /** The release notes, or null when the release gives none. */
+  body: string | null;
   /** Resolves after "Finished", which the shell sends only once the package verified. */
-  download(onEvent: (event: UpdateProgressEvent) => void): Promise<void>;
+  download(onEvent: (event: UpdaterProgress) => void): Promise<void>;
   install(): Promise<void>;
 }
 
-const optionalText = (value: unknown): string | null => (typeof value === 'string' ? value : null);
+const optionalText = (value: unknown): string | null => (typeof value === 'string' && value ? value : null);
 
-function progressEvent(payload: unknown): UpdateProgressEvent | null {
+function progressEvent(payload: unknown): UpdaterProgress | null {
   if (!payload || typeof payload !== 'object') return null;
   const fields = payload as { event?: unknown; contentLength?: unknown; chunkLength?: unknown };
   switch (fields.event) {
     case 'Started':
-      return {
-        event: 'Started',
-        contentLength: typeof fields.contentLength === 'number' && Number.isFinite(fields.contentLength) ? fields.contentLength : null,
-      };
+      return typeof fields.contentLength === 'number' && Number.isFinite(fields.contentLength)
+        ? { event: 'Started', contentLength: fields.contentLength }
+        : { event: 'Started' };
     case 'Progress':
       return typeof fields.chunkLength === 'number' && Number.isFinite(fields.chunkLength) && fields.chunkLength >= 0
         ? { event: 'Progress', chunkLength: fields.chunkLength }
@@ -38,7 +43,7 @@ export async function checkUpdate(): Promise<UpdateHandle | null> {
   if (typeof reply !== 'object' || typeof (reply as { version?: unknown }).version !== 'string') {
     throw new Error('The updater answered without a version.');
   }
-  const info = reply as unknown as Record<string, unknown>;
+  const info = reply as UpdateOffer as unknown as Record<string, unknown>;
   return {
     version: info.version as string,
     currentVersion: optionalText(info.currentVersion) ?? '',
