@@ -295,9 +295,12 @@ bool run_async_shell_op(AppContext& app, const std::string& caller_label, const 
     reply(std::unexpected(fmt::format("Shell operation {} is not available", op)));
     return true;
   }
-  const bool queued = updater->post([&app, updater, caller_label, op, reply] {
+  // A raw pointer: the updater joins its thread when it goes, so it outlives the job, and a
+  // job holding the last reference would end the updater on its own thread.
+  updater::Updater* runner = updater.get();
+  const bool queued = updater->post([&app, runner, caller_label, op, reply] {
     if (op == "updater.check") log::info("[Updater] checking for updates");
-    Answer answer = run_updater_op(app, *updater, caller_label, op);
+    Answer answer = run_updater_op(app, *runner, caller_label, op);
     if (!answer) log::error("[Updater] {} failed: {}", op, answer.error());
     // Behind the progress events this op emitted, which the bus delivers on the main thread.
     app.main_thread().post([reply, answer = std::move(answer)] { reply(answer); });

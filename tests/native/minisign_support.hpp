@@ -12,7 +12,7 @@
 namespace zendaro::test_support {
 
 inline std::string base64(const std::string& bytes) {
-  (void)sodium_init();
+  [[maybe_unused]] const int ready = sodium_init();
   std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
   sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                     sodium_base64_VARIANT_ORIGINAL);

@@ -72,8 +72,9 @@ class SignatureTest : public ::testing::Test {
 TEST_F(SignatureTest, ConfiguredKeyIsTheBase64OfTheKeyFile) {
   EXPECT_EQ(keys.configured_key().size(), 152u);
   EXPECT_TRUE(parse_public_key(keys.configured_key()));
-  for (const std::string bad : {"", "not base64 at all", base64("untrusted comment: x\nAAAA\n"),
-                                keys.configured_key().substr(0, 100)}) {
+  const std::vector<std::string> bad_keys = {"", "not base64 at all", base64("untrusted comment: x\nAAAA\n"),
+                                            keys.configured_key().substr(0, 100)};
+  for (const auto& bad : bad_keys) {
     EXPECT_EQ(parse_public_key(bad).error(), kKeyInvalidText) << bad;
   }
 }
