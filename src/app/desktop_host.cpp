@@ -1,7 +1,10 @@
 #include "app/desktop_host.hpp"
 
+#include <cstdlib>
+
 #include "lib/app_context.hpp"
 #include "lib/bridge.hpp"
+#include "lib/static_config.hpp"
 #include "platform/app_paths.hpp"
 #include "platform/launch_at_login.hpp"
 #include "platform/linux/app_icon_lookup.hpp"
@@ -11,15 +14,29 @@
 #include "platform/linux/keychain.hpp"
 #include "platform/linux/oauth_listener.hpp"
 #include "platform/linux/tray.hpp"
+#include "platform/linux/update_transport.hpp"
 #include "platform/linux/window_manager.hpp"
 #include "services/app_icons.hpp"
 #include "services/app_quit.hpp"
 #include "services/keychain.hpp"
+#include "services/updater/update_files.hpp"
+#include "services/updater/updater.hpp"
 #include "util/files.hpp"
 
 namespace zendaro::desktop {
 
 namespace {
+// The build's update settings (CMake cache variables); empty in a default build.
+updater::UpdaterConfig build_update_config() {
+  updater::UpdaterConfig config;
+  config.base_url = ZENDARO_UPDATE_BASE_URL;
+  config.public_key = ZENDARO_UPDATE_PUBKEY;
+  config.max_megabytes = ZENDARO_UPDATE_MAX_MB;
+  if (const char* appimage = std::getenv("APPIMAGE")) config.appimage = appimage;
+  config.current_version = kProductVersion;
+  return config;
+}
+
 Status private_folder(const std::filesystem::path& folder) {
   auto made = files::make_private_folders(folder);
   if (!made) return fail(Error::io(made.error().path.string() + ": " + made.error().message()));
@@ -29,7 +46,8 @@ Status private_folder(const std::filesystem::path& folder) {
 
 DesktopHost::DesktopHost(const platform::EmbeddedFiles& files, std::vector<std::string> argv)
     : files_(files), loop_(g_main_loop_new(nullptr, FALSE)),
-      lifecycle_(std::make_shared<platform::GtkLifecycle>(loop_, std::move(argv))) {}
+      lifecycle_(std::make_shared<platform::GtkLifecycle>(loop_, std::move(argv),
+                                                          updater::restart_target(std::getenv("APPIMAGE")))) {}
 
 DesktopHost::~DesktopHost() {
   windows_.reset();
@@ -41,6 +59,8 @@ void DesktopHost::add_plugins(AppContext& app) {
   app.manage<platform::UrlOpener>(urls_);
   app.manage<platform::LaunchAtLogin>(std::make_shared<platform::XdgLaunchAtLogin>());
   app.manage<platform::Dialogs>(dialogs_);
+  app.manage(std::make_shared<updater::Updater>(build_update_config(),
+                                                std::make_shared<platform::SoupUpdateTransport>(), app.clock()));
   app.manage<platform::AppLifecycle>(lifecycle_);
   app.manage<platform::InputSampler>(std::make_shared<platform::X11InputSampler>());
   app.manage<platform::AppIconLookup>(std::make_shared<platform::GtkAppIconLookup>());

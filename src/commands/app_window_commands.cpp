@@ -5,9 +5,11 @@
 #include "platform/input_sampler.hpp"
 #include "platform/window_manager.hpp"
 #include "registry/registry.hpp"
+#include "services/app_quit.hpp"
 #include "services/widget_log.hpp"
 #include "services/widget_pointer.hpp"
 #include "util/files.hpp"
+#include "util/log.hpp"
 
 namespace zendaro {
 
@@ -64,12 +66,33 @@ Outcome widget_pointer_report(CommandContext& context, bool inside, std::optiona
   return answer_null();
 }
 
+// Closed under each connection's lock, so a command still at work finishes first and nothing
+// after it writes; the files are then whole for the program that starts next.
+void close_stores(db::ProfileStore& store) {
+  for (auto handle : {store.active(), store.root()}) {
+    if (!handle) continue;
+    if (auto held = (*handle)->lock()) **held = db::SqliteConnection();
+  }
+}
+
+// Like the tray's Quit first, so the main window saves a running session rather than leaving it
+// to the next start's repair; then the stores close and the program starts afresh. Answered as
+// soon as that is under way; a failing start ends this process with status 1.
 Outcome restart_app(CommandContext& context) {
   auto lifecycle = context.app ? context.app->state<platform::AppLifecycle>() : nullptr;
-  if (!lifecycle) return std::unexpected(std::string("Restart is not available"));
-  // Answers only when the restart could not happen.
-  auto restarted = lifecycle->restart();
-  return std::unexpected(restarted ? std::string("Restart did not happen") : restarted.error().message());
+  auto quit = context.app ? context.app->state<AppQuit>() : nullptr;
+  if (!lifecycle || !quit) return std::unexpected(std::string("Restart is not available"));
+  if (auto ready = lifecycle->restart_ready(); !ready) return error_text(ready.error());
+  AppContext* app = context.app;
+  const bool started = quit->request_then([app, lifecycle] {
+    close_stores(app->profiles());
+    if (auto restarted = lifecycle->restart(); !restarted) {
+      log::error("{}", restarted.error().message());
+      lifecycle->quit(kRestartFailedStatus);
+    }
+  });
+  if (!started) return std::unexpected(std::string(kAlreadyClosingText));
+  return answer_null();
 }
 
 // Linux asks no permission to read the window list.

@@ -12,9 +12,12 @@
 #include "lib/oauth_redirects.hpp"
 #include "platform/launch_at_login.hpp"
 #include "platform/dialogs.hpp"
+#include "lib/static_config.hpp"
 #include "platform/url_opener.hpp"
 #include "platform/window_manager.hpp"
+#include "services/updater/updater.hpp"
 #include "util/json_fields.hpp"
+#include "util/log.hpp"
 
 namespace zendaro {
 
@@ -309,16 +312,83 @@ bool run_dialog_op(AppContext& app, const std::string& op, const json& message, 
   dialogs->save_file(request, std::move(answer));
   return true;
 }
+
+ordered_json progress_payload(const updater::ProgressEvent& event) {
+  switch (event.kind) {
+    case updater::ProgressEvent::Kind::Started: {
+      ordered_json out{{"event", "Started"}};
+      if (event.length) out["contentLength"] = *event.length;
+      return out;
+    }
+    case updater::ProgressEvent::Kind::Progress:
+      return ordered_json{{"event", "Progress"}, {"chunkLength", event.length.value_or(0)}};
+    case updater::ProgressEvent::Kind::Finished:
+      break;
+  }
+  return ordered_json{{"event", "Finished"}};
+}
+
+Answer run_updater_op(AppContext& app, updater::Updater& updater, const std::string& caller_label,
+                      const std::string& op) {
+  if (op == "updater.check") {
+    auto offer = updater.check();
+    if (!offer) return std::unexpected(offer.error());
+    if (!*offer) return ordered_json(nullptr);
+    return ordered_json{{"version", (*offer)->version},
+                        {"currentVersion", (*offer)->current_version},
+                        {"date", (*offer)->date},
+                        {"body", (*offer)->body}};
+  }
+  if (op == "updater.download") {
+    auto downloaded = updater.download([&app, &caller_label](const updater::ProgressEvent& event) {
+      app.events().emit(kUpdaterProgressEvent, progress_payload(event), caller_label);
+    });
+    if (!downloaded) return std::unexpected(downloaded.error());
+    return ordered_json(nullptr);
+  }
+  auto installed = updater.install();
+  if (!installed) return std::unexpected(installed.error());
+  return ordered_json(nullptr);
+}
 }  // namespace
+
+bool run_async_shell_op(AppContext& app, const std::string& caller_label, const std::string& op,
+                        const json&, const ShellReply& reply) {
+  if (op != "updater.check" && op != "updater.download" && op != "updater.install") return false;
+  if (caller_label != kMainWindowLabel) {
+    reply(std::unexpected(fmt::format("{} is only available to the main window", op)));
+    return true;
+  }
+  auto updater = app.state<updater::Updater>();
+  if (!updater) {
+    reply(std::unexpected(fmt::format("Shell operation {} is not available", op)));
+    return true;
+  }
+  // A raw pointer: the updater joins its thread when it goes, so it outlives the job, and a
+  // job holding the last reference would end the updater on its own thread.
+  updater::Updater* runner = updater.get();
+  const bool queued = updater->post([&app, runner, caller_label, op, reply] {
+    if (op == "updater.check") log::info("[Updater] checking for updates");
+    Answer answer = run_updater_op(app, *runner, caller_label, op);
+    if (!answer) log::error("[Updater] {} failed: {}", op, answer.error());
+    // Behind the progress events this op emitted, which the bus delivers on the main thread.
+    app.main_thread().post([reply, answer = std::move(answer)] { reply(answer); });
+  });
+  if (!queued) reply(std::unexpected(fmt::format("Shell operation {} is not available", op)));
+  return true;
+}
+
 
 void run_shell_op(AppContext& app, const std::string& caller_label, const std::string& op, const json& message,
                   const ShellReply& reply) {
   if (run_dialog_op(app, op, message, reply)) return;
+  if (run_async_shell_op(app, caller_label, op, message, reply)) return;
   reply(run_shell_op(app, caller_label, op, message));
 }
 
 Answer run_shell_op(AppContext& app, const std::string& caller_label, const std::string& op,
                     const json& message) {
+  if (op == "app.version") return ordered_json(kProductVersion);
   {
     OpArgs a(op, message);
     if (auto answered = run_oauth_op(app, caller_label, op, a)) return std::move(*answered);

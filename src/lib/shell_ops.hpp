@@ -33,6 +33,7 @@ class AppContext;
 // oauth.listen {ports, body} -> {port}; oauth.cancel {port}: the calling window's sign-in
 //   listener (one per window); its redirects reach that window alone as "oauth:redirect".
 // Monitor: {name, x, y, width, height, workArea {x, y, width, height}, scaleFactor, primary}.
+// app.version -> the program's version text (any window).
 std::expected<nlohmann::ordered_json, std::string> run_shell_op(AppContext& app, const std::string& caller_label,
                                                                 const std::string& op, const nlohmann::json& message);
 
@@ -45,5 +46,18 @@ using ShellReply = std::function<void(std::expected<nlohmann::ordered_json, std:
 // FileFilter: {name, extensions?: ["csv", ...], mimeTypes?: ["application/x-desktop", ...]}.
 void run_shell_op(AppContext& app, const std::string& caller_label, const std::string& op,
                   const nlohmann::json& message, const ShellReply& reply);
+
+inline constexpr const char* kUpdaterProgressEvent = "updater:progress";
+
+// The ops answered later, from the updater's own thread; false for any other op. Only the
+// "main" window runs the updater. Answers go out through the main thread, after every event the
+// op sent, so a page sees "Finished" before its download resolves.
+// updater.check -> {version, currentVersion, date, body} | null (nothing newer)
+// updater.download -> null once downloaded and verified; meanwhile the calling window hears
+//   "updater:progress" {event: "Started", contentLength?} | {event: "Progress", chunkLength} |
+//   {event: "Finished"}
+// updater.install -> null once the install path holds the new version (restart_app follows)
+bool run_async_shell_op(AppContext& app, const std::string& caller_label, const std::string& op,
+                        const nlohmann::json& message, const ShellReply& reply);
 
 }  // namespace zendaro

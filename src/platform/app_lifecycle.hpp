@@ -10,6 +10,8 @@ class AppLifecycle {
   virtual ~AppLifecycle() = default;
   // Leaves the event loop; the program then ends with the status.
   virtual void quit(int status) = 0;
+  // Whether restart() has something to start; asked before anything is closed for it.
+  virtual Status restart_ready() const { return {}; }
   // Starts the program afresh in place of this process. Returns only if that failed.
   virtual Status restart() = 0;
 };

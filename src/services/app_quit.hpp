@@ -37,11 +37,14 @@ class AppQuit {
 
   // True for the request that started the quit; later requests change nothing.
   bool request();
+  // The same "app-closing" and delay, then instead_of_exit runs on the main thread in place of
+  // ending the loop (a restart into a new version). False when a quit is already under way.
+  bool request_then(std::function<void()> instead_of_exit);
   // Once set it stays set; the main window's close handler lets the window close after it.
   bool requested() const { return requested_->load(); }
 
  private:
-  void wait_then_exit(std::chrono::steady_clock::time_point deadline);
+  void wait_then_exit(std::chrono::steady_clock::time_point deadline, std::function<void()> instead_of_exit);
 
   EventBus& events_;
   const Clock& clock_;

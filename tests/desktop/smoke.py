@@ -502,6 +502,54 @@ def main():
         finally:
             broken.stop()
 
+    def web_processes():
+        """Pids of every WebKit web process in the session."""
+        found = set()
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    if b"WebKitWebProcess" in f.read():
+                        found.add(int(entry))
+            except OSError:
+                pass
+        return found
+
+    def restart_execs_the_install_path_in_place():
+        restart = Instance(args.program, work, "restart")
+        runs = os.path.join(restart.root, "runs.txt")
+        back = probe_script(restart.root, "restarted_probe.js")
+        # The install path: records each start's pid, and the second start gets the quiet probe.
+        wrapper = os.path.join(restart.root, "Zendaro.AppImage")
+        with open(wrapper, "w") as f:
+            f.write("#!/bin/sh\n"
+                    f'echo $$ >> "{runs}"\n'
+                    f'if [ "$(wc -l < "{runs}")" -gt 1 ]; then ZENDARO_SMOKE_SCRIPT="{back}"; '
+                    "export ZENDARO_SMOKE_SCRIPT; fi\n"
+                    f'exec "{os.path.realpath(args.program)}" "$@"\n')
+        os.chmod(wrapper, 0o755)
+        restart.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(restart.root, "restart_probe.js")
+        restart.env["APPIMAGE"] = wrapper
+        restart.program = wrapper
+        restart.start()
+        try:
+            assert wait_for(lambda: "[probe main] up" in restart.log_lines(), 30), restart.stderr()[-2000:]
+            before = web_processes()
+            assert wait_for(lambda: "[probe main] back" in restart.log_lines(), 60), \
+                (restart.log_lines()[-10:], restart.stderr()[-2000:])
+            lines = restart.log_lines()
+            assert lines.index("[probe main] app-closing null") < lines.index("[probe main] back"), lines
+            with open(runs) as f:
+                assert f.read().split() == [str(restart.proc.pid)] * 2, "the restart was not the same process"
+            assert restart.proc.poll() is None
+            # The lock passed on: the new start opened the store and shows its window.
+            assert restart.stdout().count(STORE_READY) == 2, restart.stdout()
+            assert wait_for(lambda: find_window("Zendaro"), 30), "no main window after the restart"
+            assert wait_for(lambda: not (before & web_processes()), 20), "an old web process is left"
+        finally:
+            restart.stop()
+
     try:
         suite.case("start prints the store line once and shows the 336x618 main window", starts_with_the_main_window)
         if "main" in state:
@@ -516,6 +564,8 @@ def main():
             suite.case("the tray menu on the session bus follows the page, and a slot click comes back",
                        tray_menu_follows_the_page_and_its_clicks_come_back)
             suite.case("SIGTERM ends zendaro with status 0 after app-closing", sigterm_quits_after_app_closing)
+            suite.case("restart_app saves first and execs the install path in the same process",
+                       restart_execs_the_install_path_in_place)
     finally:
         first.stop()
     suite.case("a corrupt zendaro.db ends with the start-up dialog and status 1", corrupt_store_fails_with_the_dialog)
@@ -542,7 +592,7 @@ def main():
     suite.case("a refresh token in the keyring restores the session and links it, and the keyring gets the new one",
                keyring_token_restores_and_links)
     keyring.stop()
-    return finish_run(suite, args, work, ("first", "corrupt", "keyring"))
+    return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart"))
 
 
 if __name__ == "__main__":

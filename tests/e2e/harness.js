@@ -32,11 +32,12 @@ export function tempHome() {
 
 // Runs the host and waits for its "listening on" line. Resolves with the running host, or with
 // its exit when it ends before listening (the start-up failure tests want that). With `home`
-// the host runs on that data folder and stop() leaves it in place.
-export function startHost({ env: extraEnv = {}, timeoutMs = DEADLINE_MS, home } = {}) {
+// the host runs on that data folder and stop() leaves it in place; `args` go after the port and
+// token (the updater's --update-base-url, --update-pubkey, --update-max-mb).
+export function startHost({ env: extraEnv = {}, args: extraArgs = [], timeoutMs = DEADLINE_MS, home } = {}) {
   const token = randomBytes(24).toString('hex');
   const { base, env } = home ?? tempHome();
-  const child = spawn(hostProgram, ['--port', '0', '--token', token], {
+  const child = spawn(hostProgram, ['--port', '0', '--token', token, ...extraArgs], {
     env: { ...env, ...extraEnv },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -262,8 +263,8 @@ const browserArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-fi
 // One app run: the host, a browser, the main window's page, and a page for every window the app
 // opens (closed again when the window goes). Every run leaves a screenshot of each window it
 // still has at the end, at the window's own size; a failing one leaves a trace too.
-export async function withApp(t, body, { hostEnv } = {}) {
-  const host = await startHost({ env: hostEnv });
+export async function withApp(t, body, { hostEnv, hostArgs } = {}) {
+  const host = await startHost({ env: hostEnv, args: hostArgs });
   if (host.exitedEarly) throw new Error(`test host ended at start (${host.code}): ${host.stderr}`);
   let ended = false;
   host.exited.then(() => { ended = true; });

@@ -7,12 +7,16 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+#include <thread>
+
+#include <sqlite3.h>
 
 #include "commands/app_window_commands.hpp"
 #include "lib/app_context.hpp"
 #include "platform/fake/app_lifecycle.hpp"
 #include "platform/fake/input_sampler.hpp"
 #include "platform/fake/window_manager.hpp"
+#include "services/app_quit.hpp"
 #include "services/widget_log.hpp"
 #include "services/widget_pointer.hpp"
 
@@ -180,7 +184,83 @@ TEST_F(AppWindowCommandsTest, PointerReportFeedsTheSnapshot) {
   EXPECT_FALSE(call("widget_pointer_report", {{"pressed", true}}));
 }
 
-TEST_F(AppWindowCommandsTest, RestartAnswersOnlyWhenItCouldNotHappen) {
-  EXPECT_EQ(call("restart_app").error(), "the test host does not restart");
+namespace {
+db::ConnectionHandle memory_connection() {
+  return std::make_shared<db::SharedConnection>(
+      std::move(*db::SqliteConnection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)));
+}
+
+bool is_open(const db::ConnectionHandle& handle) {
+  auto held = handle->lock();
+  return held && static_cast<bool>(**held);
+}
+
+// Runs main-thread work until the restart step has run (the delay thread posts it).
+void drain_until(ManualExecutor& main, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    main.drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+}  // namespace
+
+TEST_F(AppWindowCommandsTest, RestartSavesFirstThenClosesBothStoresAndStartsAfresh) {
+  auto root = memory_connection();
+  auto active = memory_connection();
+  ASSERT_TRUE(app.profiles().set_root(root));
+  ASSERT_TRUE(app.profiles().publish_active(active));
+  auto quit = std::make_shared<AppQuit>(app.events(), clock, main, [this](int status) { lifecycle->quit(status); });
+  app.manage(quit);
+  int closing = 0;
+  app.events().listen_native(std::string(kAppClosingEvent), [&closing](const ordered_json&) { ++closing; });
+
+  ASSERT_TRUE(call("restart_app"));
+  main.drain();
+  EXPECT_EQ(closing, 1) << "the main window hears app-closing and saves its session";
+  EXPECT_EQ(lifecycle->restarts, 0);
+  EXPECT_TRUE(is_open(root) && is_open(active)) << "nothing closes before the quit delay";
+  EXPECT_EQ(call("restart_app").error(), kAlreadyClosingText);
+
+  clock.advance(kQuitDelay);
+  drain_until(main, [this] { return lifecycle->restarts > 0; });
   EXPECT_EQ(lifecycle->restarts, 1);
+  EXPECT_FALSE(is_open(root));
+  EXPECT_FALSE(is_open(active));
+  EXPECT_FALSE(lifecycle->quit_status);
+}
+
+TEST_F(AppWindowCommandsTest, RestartChecksItsTargetFirstAndEndsWithOneWhenTheStartFails) {
+  auto quit = std::make_shared<AppQuit>(app.events(), clock, main, [this](int status) { lifecycle->quit(status); });
+  app.manage(quit);
+  int closing = 0;
+  app.events().listen_native(std::string(kAppClosingEvent), [&closing](const ordered_json&) { ++closing; });
+
+  lifecycle->restart_refusal = "restart failed: /home/me/Zendaro.AppImage: No such file or directory";
+  EXPECT_EQ(call("restart_app").error(), *lifecycle->restart_refusal);
+  main.drain();
+  EXPECT_EQ(closing, 0);
+  EXPECT_FALSE(quit->requested());
+
+  // The target goes away during the delay: the process ends with status 1 instead.
+  lifecycle->restart_refusal.reset();
+  ASSERT_TRUE(call("restart_app"));
+  lifecycle->restart_refusal = "restart failed: gone";
+  clock.advance(kQuitDelay);
+  drain_until(main, [this] { return lifecycle->quit_status.has_value(); });
+  EXPECT_EQ(lifecycle->quit_status, kRestartFailedStatus);
+  EXPECT_EQ(lifecycle->restarts, 0);
+}
+
+TEST(AppWindowCommandsBareTest, RestartNeedsTheQuitPath) {
+  ManualExecutor main;
+  ManualClock clock;
+  AppContext app(main, clock, 1, 1);
+  ASSERT_TRUE(register_app_window_commands(app.registry()));
+  app.manage<platform::AppLifecycle>(std::make_shared<platform::FakeLifecycle>());
+  std::optional<Outcome> answer;
+  app.registry().dispatch("restart_app", json::object(), CommandContext{"main", &app},
+                          [&answer](Outcome o) { answer = o; });
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->error(), "Restart is not available");
 }

@@ -20,6 +20,7 @@
 #include "platform/fake/keychain.hpp"
 #include "platform/fake/url_opener.hpp"
 #include "platform/linux/desktop_entry.hpp"
+#include "platform/linux/update_transport.hpp"
 #include "platform/linux/oauth_listener.hpp"
 #include "services/app_icons.hpp"
 #include "services/keychain.hpp"
@@ -146,6 +147,9 @@ void TestHost::add_plugins(AppContext& app) {
   app.manage<platform::UrlOpener>(urls_);
   app.manage<platform::LaunchAtLogin>(login_items_);
   app.manage<platform::Dialogs>(dialogs_);
+  // The real updater against the test's stand-in; progress is throttled on real time.
+  app.manage(std::make_shared<updater::Updater>(
+      update_config_, std::make_shared<platform::SoupUpdateTransport>(update_config_.rule), activity_clock_));
   app.manage<platform::AppLifecycle>(lifecycle_);
   app.manage<platform::InputSampler>(sampler_);
   // No desktop entries here: keys are answered, icon files come only from what a test puts there.
@@ -532,6 +536,8 @@ std::expected<json, std::string> TestHost::control_op(const std::string& op, con
   if (op == "notifications.list") return json::array();
   if (auto answered = handle_quick_actions_control(op, args, *tray_, *shortcut_)) return *answered;
   if (auto answered = handle_signin_control(op, args, {*urls_, *keychain_, *windows_})) return *answered;
+  // How often restart_app restarted the program (here it only counts).
+  if (op == "app.restarts") return json(lifecycle_->restarts);
   if (op == "app.quit") {
     // After this reply has gone out.
     executor_.post([this] { lifecycle_->quit(0); });

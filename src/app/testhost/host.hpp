@@ -19,6 +19,7 @@
 #include "platform/fake/launch_at_login.hpp"
 #include "platform/fake/url_opener.hpp"
 #include "platform/fake/window_manager.hpp"
+#include "services/updater/updater.hpp"
 #include "util/clock.hpp"
 
 namespace zendaro::testhost {
@@ -40,6 +41,8 @@ class TestHost final : public StartupHost {
   void add_plugins(AppContext& app) override;
   Status build(AppContext& app, Bridge& bridge, const StaticConfig& config) override;
   int run_loop(const std::function<void()>& ready) override;
+  // Before run(): where the updater looks (the test's stand-in) and with which key.
+  void set_update_config(updater::UpdaterConfig config) { update_config_ = std::move(config); }
 
   struct Connection;
 
@@ -86,6 +89,7 @@ class TestHost final : public StartupHost {
   std::shared_ptr<platform::FakeUrlOpener> urls_ = std::make_shared<platform::FakeUrlOpener>();
   std::shared_ptr<platform::FakeLaunchAtLogin> login_items_ = std::make_shared<platform::FakeLaunchAtLogin>();
   std::shared_ptr<platform::MemoryKeychain> keychain_ = std::make_shared<platform::MemoryKeychain>();
+  updater::UpdaterConfig update_config_;
   AppContext* app_ = nullptr;
   // The bridge, through the port both transports call.
   platform::PageChannel* bridge_ = nullptr;

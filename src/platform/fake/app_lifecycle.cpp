@@ -7,9 +7,15 @@ void FakeLifecycle::quit(int status) {
   if (on_quit) on_quit(status);
 }
 
+Status FakeLifecycle::restart_ready() const {
+  if (restart_refusal) return fail(Error::io(*restart_refusal));
+  return {};
+}
+
 Status FakeLifecycle::restart() {
+  if (auto ready = restart_ready(); !ready) return ready;
   ++restarts;
-  return fail(Error::internal("the test host does not restart"));
+  return {};
 }
 
 }  // namespace zendaro::platform

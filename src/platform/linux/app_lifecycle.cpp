@@ -14,14 +14,23 @@ void GtkLifecycle::quit(int status) {
   g_main_loop_quit(loop_);
 }
 
+Status GtkLifecycle::restart_ready() const {
+  if (target_.empty()) return fail(Error::io("restart failed: the program's own file is not known"));
+  if (::access(target_.c_str(), X_OK) != 0) {
+    return fail(Error::io("restart failed: " + target_.string() + ": " + std::strerror(errno)));
+  }
+  return {};
+}
+
 Status GtkLifecycle::restart() {
+  if (auto ready = restart_ready(); !ready) return ready;
   std::vector<char*> args;
   for (auto& arg : argv_) args.push_back(arg.data());
   args.push_back(nullptr);
   // Every descriptor of ours is close-on-exec, so the single-instance lock is free for the
   // program that replaces this one.
-  ::execv("/proc/self/exe", args.data());
-  return fail(Error::io(std::string("restart failed: ") + std::strerror(errno)));
+  ::execv(target_.c_str(), args.data());
+  return fail(Error::io("restart failed: " + target_.string() + ": " + std::strerror(errno)));
 }
 
 }  // namespace zendaro::platform

@@ -58,12 +58,19 @@
 // | dialog.open                  | title?, filters?, defaultPath? (folder) | path or null        |
 // |                              | (a .desktop file answers its program)   |                     |
 // | dialog.save                  | title?, defaultPath?, filters?          | path or null        |
+// | updater.check                | — (main window only)                    | {version,           |
+// |                              |                                         |  currentVersion,    |
+// |                              |                                         |  date, body} | null |
+// | updater.download             | — ("updater:progress" meanwhile)        | null                |
+// | updater.install              | —                                       | null                |
+// | app.version                  | —                                       | text                |
 //
 // Monitor: {name, x, y, width, height, workArea {x,y,width,height} or null, scaleFactor, primary}.
 // The native side also emits "window:destroyed" {label} to listening windows when a window is gone,
 // "window:focus-changed" {focused} to a window whose focus changed, and "oauth:redirect" {port, url}
 // to the window whose listener took a redirect.
 export { OAUTH_REDIRECT_EVENT, SHELL_OPS, WINDOW_DESTROYED_EVENT, WINDOW_FOCUS_CHANGED_EVENT } from './protocol';
+export { UPDATER_PROGRESS_EVENT, type UpdateOffer, type UpdaterProgress } from './protocol';
 export type {
   FileFilter,
   Monitor,
@@ -115,3 +122,4 @@ export {
 export { cancelOAuthListener, onOAuthRedirect, startOAuthListener, type OAuthRedirect } from './oauth';
 export { detectPlatform, type PlatformKind } from './platformKind';
 export type { Transport, WebKitBridgeGlobal } from './transport';
+export { checkUpdate, shellAppVersion, type UpdateHandle } from './updater';

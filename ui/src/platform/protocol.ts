@@ -141,7 +141,31 @@ export interface ShellOps {
   'dialog.open': { args: { title?: string; filters?: FileFilter[]; defaultPath?: string }; result: string | null };
   /** A path to write (the dialog asks before replacing a file), null when cancelled. */
   'dialog.save': { args: { title?: string; defaultPath?: string; filters?: FileFilter[] }; result: string | null };
+  /** The program's version text, in any window. */
+  'app.version': { args: Record<string, never>; result: string };
+  /** Main window only: the newer release the manifest offers, or null when there is none. */
+  'updater.check': { args: Record<string, never>; result: UpdateOffer | null };
+  /** Main window only: downloads and verifies what the last check offered; UPDATER_PROGRESS_EVENT meanwhile. */
+  'updater.download': { args: Record<string, never>; result: null };
+  /** Main window only: verifies again and replaces the installed program; `restart_app` follows. */
+  'updater.install': { args: Record<string, never>; result: null };
 }
+
+/** What `updater.check` answers when a newer release exists. */
+export interface UpdateOffer {
+  version: string;
+  currentVersion: string;
+  /** The manifest's `pub_date` (RFC 3339), empty when it gives none. */
+  date: string;
+  /** The release notes, empty when the manifest gives none. */
+  body: string;
+}
+
+/** To the window that asked for `updater.download`, before its reply. */
+export type UpdaterProgress =
+  | { event: 'Started'; contentLength?: number }
+  | { event: 'Progress'; chunkLength: number }
+  | { event: 'Finished' };
 
 export type ShellOp = keyof ShellOps;
 
@@ -198,7 +222,13 @@ export const SHELL_OPS: Readonly<Record<ShellOp, readonly string[]>> = {
   'autostart.disable': [],
   'dialog.open': ['title?', 'filters?', 'defaultPath?'],
   'dialog.save': ['title?', 'defaultPath?', 'filters?'],
+  'app.version': [],
+  'updater.check': [],
+  'updater.download': [],
+  'updater.install': [],
 };
+
+export const UPDATER_PROGRESS_EVENT = 'updater:progress';
 
 /** To the window that started the listener: {port, url} for each redirect the browser brought. */
 export const OAUTH_REDIRECT_EVENT = 'oauth:redirect';

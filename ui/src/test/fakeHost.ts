@@ -124,6 +124,9 @@ export class FakeHost implements Transport {
     if (op === 'monitors') return [];
     if (op === 'cursorPosition') return { x: 0, y: 0 };
     if (op === 'url.open') return null;
+    // A build whose version is the newest.
+    if (op === 'updater.check') return null;
+    if (op === 'app.version') return '0.4.1';
     const win = label ? this.windows.get(label) : undefined;
     if (!win) throw new Error(`No window labelled ${label}`);
     switch (op) {

@@ -1,5 +1,6 @@
 // The main window's tracking screen. The tracking popup itself mounts here.
 import { Icon } from '../../components/Icon';
+import { UpdateBrand } from '../../services/updater';
 
 export interface MainViewProps {
   screen: string;
@@ -9,6 +10,7 @@ export interface MainViewProps {
 export function MainView({ screen, onOpenDashboard }: MainViewProps) {
   return (
     <main className="app-shell" aria-label="Zendaro" data-screen={screen}>
+      <UpdateBrand />
       <Icon name="timer" />
       <h1>Zendaro</h1>
       <p>Time &amp; Focus Management</p>
