@@ -34,7 +34,8 @@ curl -s -o "$work/curl.AppImage" "$package_url"
 minisign -V -q -p "$pub" -x "$signed.minisig" -m "$work/curl.AppImage"
 peer="$(python3 -c "print(f'{$(now) - $start:.3f}')")"
 
-read -r ours rss_kib < <("$program" "$url" "$key" "$work/Zendaro.AppImage")
+# The updater logs its own lines first; the figures are the last one.
+read -r ours rss_kib < <("$program" "$url" "$key" "$work/Zendaro.AppImage" | tail -n1)
 exec 3>&-
 python3 - "$mib" "$ours" "$peer" "$rss_kib" <<'PY'
 import sys
