@@ -66,6 +66,8 @@ export async function mountTracking(options: {
   children?: ReactNode;
   strict?: boolean;
 } = {}): Promise<Harness> {
+  // The provider loads this on demand; loaded here, a fake-clock step never waits on a real import.
+  await import('../services/tracking/dailyBaseline');
   const clock = options.clock ?? new ManualClock();
   const store = options.store ?? new FakeTrackerStore();
   const tracker = new TimeTracker({ clock, store, config: options.config });

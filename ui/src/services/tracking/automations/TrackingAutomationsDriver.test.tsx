@@ -23,7 +23,7 @@ async function mount(strict: boolean) {
     clock,
     voice,
     autoStart: { readRules, readFrontmost: async () => frontmost },
-    suggestions: { readFrontmostApp: async () => 'Gedit' },
+    suggestions: { readFrontmostApp: async () => 'Gedit', readAffinity: async () => null },
   });
   const h = await mountTracking({
     clock,
