@@ -57,3 +57,24 @@ export async function createWorkbookNote(input: WorkbookNoteInput): Promise<Row>
   await announce('workbook-notes');
   return row;
 }
+
+export interface WorkbookNoteEdit {
+  id: string;
+  body: string;
+  noteTime?: string | null;
+  timeEntryId?: string | null;
+  projectId?: string | null;
+}
+
+export async function updateWorkbookNote(edit: WorkbookNoteEdit): Promise<Row> {
+  const row = await invoke<Row>('update_workbook_note_local', {
+    userId: USER_ID,
+    id: edit.id,
+    body: edit.body,
+    noteTime: edit.noteTime ?? null,
+    timeEntryId: edit.timeEntryId ?? null,
+    projectId: edit.projectId ?? null,
+  });
+  await announce('workbook-notes');
+  return row;
+}
