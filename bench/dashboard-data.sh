@@ -8,7 +8,7 @@ set -euo pipefail
 root="${ZENDARO_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-(cd "$root/ui" && npx vitest bench --run --dir bench --outputJson "$work/bench.json" >"$work/vitest.log" 2>&1) || {
+(cd "$root/ui" && npx vitest bench --run --dir bench dashboardData --outputJson "$work/bench.json" >"$work/vitest.log" 2>&1) || {
   cat "$work/vitest.log"
   exit 1
 }
