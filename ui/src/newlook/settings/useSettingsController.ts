@@ -12,6 +12,7 @@ import {
 } from '../../services/checkIns/checkInSettings';
 import { clampCheckInInterval, DEFAULT_CHECK_IN_INTERVAL_MIN } from '../../services/checkIns/checkInInterval';
 import { readLocalSwitch, writeLocalSwitch } from '../../services/localSwitches';
+import { relayShortcutPreference, useGlobalShortcutStatus } from '../../services/quickActions';
 import { getThemePreference, onThemeChange, type ThemePreference } from '../../services/theme';
 import { getAppVersion } from '../../services/updater';
 import { useUser, type UserProfile } from '../../services/user';
@@ -425,12 +426,13 @@ export function useSettingsController(tab: SettingsTabId, tracking: SettingsTrac
     toggle: () => local.toggleLocalSetting('count-voice-as-activity'),
   };
 
+  const shortcutStatus = useGlobalShortcutStatus();
   const shortcut = {
     on: local.toggles['global-shortcut-enabled'],
-    toggle: () => local.toggleLocalSetting('global-shortcut-enabled'),
-    keys: shortcutKeys(null, platform),
+    toggle: () => local.toggleLocalSetting('global-shortcut-enabled', (on) => void relayShortcutPreference(on)),
+    keys: shortcutKeys(shortcutStatus.hint, platform),
     hint: SHORTCUT_TAIL,
-    errorText: null as string | null,
+    errorText: shortcutStatus.errorText,
   };
 
   // --- version and developer switch ----------------------------------------------------------

@@ -45,7 +45,8 @@ describe('the dashboard shell', { timeout: 20000 }, () => {
     expect(settings.open).toBe(true);
     expect(settings.dataset.tab).toBe('notifications');
     fireEvent.click(within(settings).getByRole('button', { name: 'Close settings' }));
-    expect(settings.open).toBe(false);
+    // The panel fades for a moment before the dialog closes.
+    await waitFor(() => expect(settings.open).toBe(false));
     rerender(<NewLookDashboard page="reports" pageRequest={1} platform="linux" />);
     expect(document.querySelector('.nl-shell')?.getAttribute('data-route')).toBe('reports');
     act(() => dispatchNavigate('projects'));
