@@ -64,7 +64,7 @@ function SettingsBody({ initialTab, onClose }: { initialTab: string; onClose: ()
   useLayoutEffect(() => {
     const body = panel.current;
     if (!section || !body) return;
-    const target = body.querySelector<HTMLElement>(`[data-section="${CSS.escape(section)}"]`);
+    const target = body.querySelector<HTMLElement>(`[data-section="${section.replace(/["\\]/g, '\\$&')}"]`);
     if (target) {
       if (section === 'feedback') {
         target.querySelector<HTMLElement>('input, textarea')?.focus({ preventScroll: true });
