@@ -8,6 +8,7 @@ import { GeneralTab } from './tabs/GeneralTab';
 import { NotificationsTab } from './tabs/NotificationsTab';
 import { TrackingTab } from './tabs/TrackingTab';
 import { useSettingsController, type SettingsController } from './useSettingsController';
+import './settings.css';
 
 export const SAVED_TEXT = 'Saved';
 export const SAVE_FAILED_TEXT = 'Couldn’t save — try again.';
