@@ -10,7 +10,18 @@ const user = vi.hoisted(() => ({
   },
 }));
 vi.mock('../../services/user', () => ({ useUser: () => user.value }));
-vi.mock('../../services/updater', () => ({ getAppVersion: () => Promise.resolve('0.4.1') }));
+const updater = vi.hoisted(() => ({
+  state: { phase: 'idle' } as { phase: string; version?: string },
+  check: (() => Promise.resolve(true)) as () => Promise<boolean>,
+  restart: (() => Promise.resolve(true)) as () => Promise<boolean>,
+}));
+vi.mock('../../services/updater', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../../services/updater')>()),
+  getAppVersion: () => Promise.resolve('0.4.1'),
+  useUpdateStatus: () => updater.state,
+  requestUpdateCheck: () => updater.check(),
+  requestUpdateRestart: () => updater.restart(),
+}));
 
 let writes: Array<Record<string, unknown>>;
 
@@ -131,5 +142,21 @@ describe('SettingsModal', () => {
       work_schedule: Record<string, unknown>;
     };
     expect(scheduleWrite.work_schedule.saturday).toEqual({ enabled: true, start: '09:00', end: '23:30' });
+  });
+
+  it('Help: the update row reads the version and platform, checks, and offers Restart once an update is ready', async () => {
+    updater.state = { phase: 'idle' };
+    updater.check = vi.fn(async () => true);
+    updater.restart = vi.fn(async () => true);
+    const view = await open('about');
+    expect(screen.getByRole('tab', { name: 'Help' }).getAttribute('aria-selected')).toBe('true');
+    expect(screen.getByText('Zendaro 0.4.1 · Linux')).toBeTruthy();
+    expect(screen.getByText('Feedback goes to the board with your version attached.')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Check now' }));
+    expect(updater.check).toHaveBeenCalledTimes(1);
+    updater.state = { phase: 'ready', version: '0.5.0' };
+    view.rerender(<SettingsModal open initialTab="help" onClose={vi.fn()} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Restart' }));
+    expect(updater.restart).toHaveBeenCalledTimes(1);
   });
 });

@@ -5,6 +5,7 @@ import { Icon } from '../../components/Icon';
 import { footerCaption, resolveSettingsAddress, SETTINGS_TABS, type SettingsTabId } from './rules/tabAddress';
 import { AppearanceTab } from './tabs/AppearanceTab';
 import { GeneralTab } from './tabs/GeneralTab';
+import { HelpTab } from './tabs/HelpTab';
 import { NotificationsTab } from './tabs/NotificationsTab';
 import { TrackingTab } from './tabs/TrackingTab';
 import { useSettingsController, type SettingsController } from './useSettingsController';
@@ -30,6 +31,8 @@ function TabPanel({ tab, c }: { tab: SettingsTabId; c: SettingsController }) {
       return <NotificationsTab c={c} />;
     case 'appearance':
       return <AppearanceTab c={c} />;
+    case 'help':
+      return <HelpTab c={c} />;
     default:
       return null;
   }
