@@ -8,6 +8,7 @@ import { GeneralTab } from './tabs/GeneralTab';
 import { HelpTab } from './tabs/HelpTab';
 import { NotificationsTab } from './tabs/NotificationsTab';
 import { TrackingTab } from './tabs/TrackingTab';
+import { WorkspaceTab } from './tabs/WorkspaceTab';
 import { useSettingsController, type SettingsController } from './useSettingsController';
 import './settings.css';
 
@@ -31,6 +32,8 @@ function TabPanel({ tab, c }: { tab: SettingsTabId; c: SettingsController }) {
       return <NotificationsTab c={c} />;
     case 'appearance':
       return <AppearanceTab c={c} />;
+    case 'workspace':
+      return <WorkspaceTab c={c} />;
     case 'help':
       return <HelpTab c={c} />;
     default:
