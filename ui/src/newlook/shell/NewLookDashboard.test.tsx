@@ -9,6 +9,12 @@ import { CommandPalette } from './CommandPalette';
 import type { PaletteCommand } from './paletteCommands';
 import { dispatchNavigate, dispatchOpenDrawer } from './windowEvents';
 
+// The Settings dialog reads the profile; the dashboard runs under the app's user provider.
+vi.mock('../../services/user', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../../services/user')>()),
+  useUser: () => ({ currentUser: { id: 'p-1' }, loading: false, updateUserData: async () => ({ id: 'p-1' }) }),
+}));
+
 let host: FakeHost;
 
 beforeEach(() => {
