@@ -159,4 +159,16 @@ describe('SettingsModal', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Restart' }));
     expect(updater.restart).toHaveBeenCalledTimes(1);
   });
+
+  it('Help diagnostics shows short ids and the onboarding state on demand', async () => {
+    updater.state = { phase: 'idle' };
+    await open('diagnostics', { id: 'aaaaaaaa-bbbb-cccc-dddd-eeeeeeee1234', auth_user_id: null, onboarding_completed: true });
+    expect(screen.queryByText('Not linked')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Show' }));
+    expect(screen.getByText('aaaaaaaa...1234')).toBeTruthy();
+    expect(screen.getByText('Not linked')).toBeTruthy();
+    expect(screen.getByText('Complete')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Hide' }));
+    expect(screen.queryByText('Complete')).toBeNull();
+  });
 });

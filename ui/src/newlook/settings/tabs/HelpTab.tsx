@@ -1,4 +1,5 @@
 // Help: what's new, feedback, updates and the keyboard shortcuts.
+import { useState } from 'react';
 import { Icon } from '../../../components/Icon';
 import { openExternalUrl } from '../../../platform';
 import { buildConfig } from '../../../services/buildConfig';
@@ -12,6 +13,7 @@ import {
   useUpdateStatus,
 } from '../../../services/updater';
 import { FeedbackForm } from '../FeedbackForm';
+import { shortId } from '../rules/billing';
 import { Row, Section } from '../controls';
 import type { SettingsController } from '../useSettingsController';
 
@@ -42,6 +44,35 @@ export function UpdateRow({ version, platformName }: { version: string; platform
         {restart ? 'Restart' : state.phase === 'idle' || state.phase === 'checking' ? 'Check now' : 'Check again'}
       </button>
     </Row>
+  );
+}
+
+// The sync queue's counts arrive with the outbox; until then the row says so.
+export function DiagnosticsRow({ profile }: { profile: Record<string, unknown> | null }) {
+  const [shown, setShown] = useState(false);
+  const id = typeof profile?.id === 'string' ? profile.id : null;
+  const account = typeof profile?.auth_user_id === 'string' ? profile.auth_user_id : null;
+  const done = profile?.onboarding_completed === true || profile?.onboarding_completed === 1;
+  return (
+    <>
+      <Row label="Diagnostics" text="For support: this device’s profile, account and sync queue.">
+        <button type="button" className="prefs-button" aria-expanded={shown} onClick={() => setShown((v) => !v)}>
+          {shown ? 'Hide' : 'Show'}
+        </button>
+      </Row>
+      {shown && (
+        <dl className="prefs-diagnostics">
+          <dt>Profile</dt>
+          <dd>{shortId(id)}</dd>
+          <dt>Account</dt>
+          <dd>{shortId(account)}</dd>
+          <dt>Onboarding</dt>
+          <dd>{done ? 'Complete' : 'Incomplete'}</dd>
+          <dt>Sync queue</dt>
+          <dd>unavailable</dd>
+        </dl>
+      )}
+    </>
   );
 }
 
@@ -78,6 +109,7 @@ export function HelpTab({ c }: { c: SettingsController }) {
             </button>
           </Row>
         )}
+        <DiagnosticsRow profile={profile} />
       </Section>
       <Section id="shortcuts" title="Keyboard shortcuts">
         <Row label="Search or run a command">
