@@ -171,4 +171,13 @@ describe('SettingsModal', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Hide' }));
     expect(screen.queryByText('Complete')).toBeNull();
   });
+
+  it('Help: Terms opens the in-app legal reader', async () => {
+    updater.state = { phase: 'idle' };
+    await open('updates');
+    expect(screen.queryAllByRole('region')).toHaveLength(0);
+    fireEvent.click(screen.getByRole('button', { name: 'Terms' }));
+    await act(async () => undefined);
+    expect(screen.getAllByRole('region').length).toBeGreaterThan(0);
+  });
 });

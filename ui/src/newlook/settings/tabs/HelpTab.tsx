@@ -1,6 +1,7 @@
 // Help: what's new, feedback, updates and the keyboard shortcuts.
 import { useState } from 'react';
 import { Icon } from '../../../components/Icon';
+import { useLegalReader } from '../../../onboarding/legal/useLegalReader';
 import { openExternalUrl } from '../../../platform';
 import { buildConfig } from '../../../services/buildConfig';
 import {
@@ -76,6 +77,21 @@ export function DiagnosticsRow({ profile }: { profile: Record<string, unknown> |
   );
 }
 
+export function LegalRow() {
+  const legal = useLegalReader(openExternalUrl);
+  return (
+    <Row label="Terms and Privacy" text="What Zendaro records, what syncs to your account, and the rules for using it.">
+      <button type="button" className="prefs-button" onClick={() => legal.open('terms')}>
+        Terms
+      </button>
+      <button type="button" className="prefs-button" onClick={() => legal.open('privacy')}>
+        Privacy
+      </button>
+      {legal.reader}
+    </Row>
+  );
+}
+
 export function HelpTab({ c }: { c: SettingsController }) {
   const note = findReleaseNote(RELEASE_NOTES, c.version) ?? RELEASE_NOTES[0] ?? null;
   const profile = c.profile as Record<string, unknown> | null;
@@ -109,6 +125,7 @@ export function HelpTab({ c }: { c: SettingsController }) {
             </button>
           </Row>
         )}
+        <LegalRow />
         <DiagnosticsRow profile={profile} />
       </Section>
       <Section id="shortcuts" title="Keyboard shortcuts">
