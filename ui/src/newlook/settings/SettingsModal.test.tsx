@@ -180,4 +180,11 @@ describe('SettingsModal', () => {
     await act(async () => undefined);
     expect(screen.getAllByRole('region').length).toBeGreaterThan(0);
   });
+
+  it('the feedback address opens Help with the form’s first field focused', async () => {
+    updater.state = { phase: 'idle' };
+    await open('support');
+    expect(screen.getByRole('tab', { name: 'Help' }).getAttribute('aria-selected')).toBe('true');
+    expect(document.activeElement).toBe(screen.getByLabelText('Title'));
+  });
 });

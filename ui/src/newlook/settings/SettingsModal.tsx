@@ -60,7 +60,8 @@ function SettingsBody({ initialTab, onClose }: { initialTab: string; onClose: ()
     setSection(next.section);
   }, [initialTab]);
 
-  useEffect(() => {
+  // Before the section request, so a section's own focus (feedback) wins.
+  useLayoutEffect(() => {
     closeButton.current?.focus();
   }, []);
 
