@@ -9,6 +9,12 @@ import { CommandPalette } from './CommandPalette';
 import type { PaletteCommand } from './paletteCommands';
 import { dispatchNavigate, dispatchOpenDrawer } from './windowEvents';
 
+// The Settings dialog reads the profile; the dashboard runs under the app's user provider.
+vi.mock('../../services/user', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../../services/user')>()),
+  useUser: () => ({ currentUser: { id: 'p-1' }, loading: false, updateUserData: async () => ({ id: 'p-1' }) }),
+}));
+
 let host: FakeHost;
 
 beforeEach(() => {
@@ -45,7 +51,8 @@ describe('the dashboard shell', { timeout: 20000 }, () => {
     expect(settings.open).toBe(true);
     expect(settings.dataset.tab).toBe('notifications');
     fireEvent.click(within(settings).getByRole('button', { name: 'Close settings' }));
-    expect(settings.open).toBe(false);
+    // The panel fades for a moment before the dialog closes.
+    await waitFor(() => expect(settings.open).toBe(false));
     rerender(<NewLookDashboard page="reports" pageRequest={1} platform="linux" />);
     expect(document.querySelector('.nl-shell')?.getAttribute('data-route')).toBe('reports');
     act(() => dispatchNavigate('projects'));
