@@ -90,6 +90,9 @@ def run_once():
             wait(lambda: viewable(board))
             warm.append(time.time() * 1000 - clicked)
         return {"paint": first_paint, "paint_kind": paint.split()[2], "cold": cold, "warm": statistics.median(warm)}
+    except RuntimeError:
+        print("\n".join(lines()[-15:]), file=sys.stderr)
+        raise
     finally:
         proc.terminate()
         try:

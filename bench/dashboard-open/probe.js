@@ -27,14 +27,13 @@
     return;
   }
   if (z.label !== 'dashboard') return;
-  // Each time the window has been shown for a second, it hides itself again, so the next tray
-  // click shows the hidden window (the warm path).
-  let armed = true;
-  setInterval(() => {
-    const visible = document.visibilityState === 'visible';
-    if (!visible) armed = true;
-    if (!visible || !armed) return;
-    armed = false;
-    setTimeout(() => send({ kind: 'shell', op: 'window.hide', label: 'dashboard' }).then((r) => log(`hidden ${r.ok}`)), 1000);
-  }, 50);
+  // A second after each show it hides its own window again, so the next tray click shows the
+  // hidden window (the warm path). A show is the first "dashboard:ready" here, then each reuse's
+  // "dashboard:navigate".
+  const hideSoon = () => setTimeout(() => {
+    send({ kind: 'shell', op: 'window.hide', label: 'dashboard' }).then((r) => log(`hidden ${r.ok}`));
+  }, 1000);
+  listen('dashboard:ready', hideSoon);
+  listen('dashboard:navigate', hideSoon);
+  log('dashboard-page');
 })();
