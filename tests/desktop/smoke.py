@@ -316,6 +316,54 @@ class Instance:
                 self.proc.wait()
 
 
+class WindowManager:
+    """Openbox on the test display, for the cases that need window-manager frames."""
+
+    def __init__(self, root):
+        self.root = root
+        self.proc = None
+
+    def start(self):
+        log = open(os.path.join(self.root, "openbox.txt"), "w")
+        self.proc = subprocess.Popen(["openbox", "--sm-disable"], stdout=log, stderr=log)
+        atexit.register(self.stop)
+        running = lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout
+        assert wait_for(running, 10), "the window manager did not come up"
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def client_window(title):
+    """The id of a mapped client window with exactly this title, anywhere in the tree."""
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                         capture_output=True, text=True).stdout.split()
+    return int(out[0]) if out else None
+
+
+def frame_extents(wid):
+    """(left, right, top, bottom) of _NET_FRAME_EXTENTS, or None while the window manager set none."""
+    out = subprocess.run(["xprop", "-id", hex(wid), "_NET_FRAME_EXTENTS"], capture_output=True, text=True).stdout
+    if "=" not in out:
+        return None
+    return tuple(int(v) for v in out.split("=", 1)[1].split(","))
+
+
+def window_parent(wid):
+    out = subprocess.run(["xwininfo", "-tree", "-id", hex(wid)], capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        if "Parent window id:" in line:
+            return int(line.split("Parent window id:")[1].split()[0], 16)
+    return None
+
+
 def find_window(title, pid_started_after=None):
     for wid, name, w, h, x, y in top_windows():
         if name == title and w > 10:
@@ -591,8 +639,90 @@ def main():
 
     suite.case("a refresh token in the keyring restores the session and links it, and the keyring gets the new one",
                keyring_token_restores_and_links)
+
+    def autostart_file_follows_the_profile():
+        token = hosted_fixture_token()
+        if token is None:
+            print("  no hosted stand-in in this run")
+            return "skip"
+        login = Instance(args.program, work, "autostart")
+        login.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(login.root, "autostart_probe.js")
+        login.env.pop("APPIMAGE", None)
+        entry = os.path.join(login.env["XDG_CONFIG_HOME"], "autostart", "app.zendaro.Zendaro.desktop")
+        try:
+            keyring.store(token)
+            login.start()
+            loaded = wait_for(lambda: next((l for l in login.log_lines()
+                                            if l.startswith("[probe main] profile launch_on_startup ")), None), 60)
+            assert loaded, (login.log_lines()[-10:], login.stderr()[-2000:])
+            assert loaded.rsplit(" ", 1)[1] in ("false", "0"), loaded
+            assert not os.path.exists(entry), "an autostart entry before the profile asked for one"
+            assert wait_for(lambda: "[probe main] launch_on_startup true saved" in login.log_lines(), 20), \
+                login.log_lines()[-10:]
+            assert wait_for(lambda: os.path.isfile(entry), 20), \
+                f"no autostart entry; stdout: {login.stdout()[-2000:]}"
+            with open(entry) as f:
+                text = f.read()
+            lines = text.splitlines()
+            assert lines[0] == "[Desktop Entry]", text
+            assert f"Exec={os.path.realpath(args.program)}" in lines, text
+            assert not any(l in ("Hidden=true", "X-GNOME-Autostart-enabled=false") for l in lines), text
+            # Leftovers of the write-and-rename stay out of the autostart folder.
+            assert os.listdir(os.path.dirname(entry)) == ["app.zendaro.Zendaro.desktop"], os.listdir(os.path.dirname(entry))
+            main_window = wait_for(lambda: find_window("Zendaro"), 10)
+            assert main_window, "no main window"
+            x.send_close(main_window[0])
+            assert wait_for(lambda: "[probe main] launch_on_startup false saved" in login.log_lines(), 20), \
+                login.log_lines()[-10:]
+            assert wait_for(lambda: not os.path.exists(entry), 20), "the autostart entry is still there"
+            assert login.proc.poll() is None
+        finally:
+            login.stop()
+            keyring.clear()
+
+    suite.case("the autostart file follows launch_on_startup of the signed-in profile", autostart_file_follows_the_profile)
+
+    def dashboard_is_framed_and_its_toast_shows_above_a_modal():
+        token = hosted_fixture_token()
+        if token is None:
+            print("  no hosted stand-in in this run")
+            return "skip"
+        wm = WindowManager(work)
+        board = Instance(args.program, work, "dashboard")
+        board.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(board.root, "dashboard_probe.js")
+        try:
+            wm.start()
+            keyring.store(token)
+            board.start()
+            assert wait_for(lambda: "[probe main] onboarded ok" in board.log_lines(), 60), \
+                (board.log_lines()[-10:], board.stderr()[-2000:])
+            tray = TrayMenu(board.proc.pid)
+            assert wait_for(tray.find, 20), "no tray menu on the session bus"
+            item = wait_for(lambda: next((i for i in tray.items() if i[1] == "Open dashboard"), None), 10)
+            assert item, tray.items()
+            tray.click(item[0])
+            assert wait_for(lambda: "[probe dashboard] dashboard shown" in board.log_lines(), 60), \
+                (board.log_lines()[-10:], board.stderr()[-2000:])
+            client = wait_for(lambda: client_window("Zendaro Dashboard"), 10)
+            assert client, "no dashboard window"
+            # The window manager took the window into a frame with a title bar of its own.
+            extents = wait_for(lambda: frame_extents(client), 10)
+            assert extents and extents[2] > 0, f"no frame: {extents}"
+            assert window_parent(client) != x.root, "the dashboard window was not reparented into a frame"
+            line = wait_for(lambda: next((l for l in board.log_lines() if l.startswith('[probe dashboard] toast "')), None), 30)
+            assert "[probe dashboard] modal open true" in board.log_lines(), board.log_lines()[-10:]
+            assert line, board.log_lines()[-10:]
+            screenshot(os.path.join(args.out, "dashboard-toast-over-modal.png"))
+            assert line.endswith("on top true, modal still open true"), line
+        finally:
+            board.stop()
+            keyring.clear()
+            wm.stop()
+
+    suite.case("the dashboard has a window-manager frame, and a toast shows above its open modal dialog",
+               dashboard_is_framed_and_its_toast_shows_above_a_modal)
     keyring.stop()
-    return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart"))
+    return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "dashboard"))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,60 @@
+// The dashboard case's pages. Main marks the signed-in profile onboarded, so the dashboard's
+// access gate opens. The dashboard opens its Settings dialog as a modal, starts tracking from the
+// rail beneath it (a programmatic click: the rail is inert under the modal), and reports whether
+// the toast that follows is in the top layer above the dialog.
+(() => {
+  const z = window.__ZENDARO__;
+  if (!z) return;
+  const { invoke } = zendaroProbeBridge(z);
+  const log = (line) => invoke('append_widget_log', { line: `[probe ${z.label}] ${line}` });
+  const poll = (check, done, ms = 100) => {
+    const timer = setInterval(() => {
+      const value = check();
+      if (value) {
+        clearInterval(timer);
+        done(value);
+      }
+    }, ms);
+  };
+
+  if (z.label === 'main') {
+    let asked = false;
+    const timer = setInterval(() => {
+      if (asked) return;
+      asked = true;
+      invoke('get_current_user', {}).then((r) => {
+        if (!r.ok || !r.value || !r.value.auth_user_id) {
+          asked = false;
+          return;
+        }
+        clearInterval(timer);
+        invoke('complete_onboarding', { id: r.value.id, step: 'done' })
+          .then((done) => log(`onboarded ${done.ok ? 'ok' : done.error}`));
+      });
+    }, 200);
+    return;
+  }
+  if (z.label !== 'dashboard') return;
+
+  poll(() => document.querySelector('#navigation'), () => {
+    log('dashboard shown');
+    window.dispatchEvent(new CustomEvent('newlook:open-settings', { detail: 'general' }));
+    poll(() => document.querySelector('dialog.nl-settings[open]'), (dialog) => {
+      log(`modal open ${dialog.matches(':modal')}`);
+      const start = [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === 'Start tracking');
+      if (!start) {
+        log('no Start tracking button');
+        return;
+      }
+      start.click();
+      poll(() => [...document.querySelectorAll('.toast')].find((t) => t.matches(':popover-open') && t.textContent.trim()), (toast) => {
+        // Settle one frame so the toast's entry has a box to hit.
+        requestAnimationFrame(() => {
+          const box = toast.getBoundingClientRect();
+          const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+          log(`toast "${toast.textContent.trim()}" on top ${Boolean(hit && toast.contains(hit))}, modal still open ${dialog.open && dialog.matches(':modal')}`);
+        });
+      });
+    });
+  });
+})();
