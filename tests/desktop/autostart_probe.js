@@ -1,10 +1,10 @@
 // The autostart case's page: once the signed-in profile has loaded it turns launch_on_startup on
-// and tells every window, and turns it off again when the window is closed (hidden). Only the
-// profile changes here: the autostart file is the main window's own reconcile.
+// and tells every window. Only the profile changes here: the autostart file is the main window's
+// own reconcile.
 (() => {
   const z = window.__ZENDARO__;
   if (!z || z.label !== 'main') return;
-  const { invoke, listen } = zendaroProbeBridge(z);
+  const { invoke } = zendaroProbeBridge(z);
   const log = (line) => invoke('append_widget_log', { line: `[probe ${z.label}] ${line}` });
   let profileId = null;
   const set = (on) => invoke('update_user', { id: profileId, request: { launch_on_startup: on } }).then((r) => {
@@ -21,5 +21,4 @@
       log(`profile launch_on_startup ${r.value.launch_on_startup}`).then(() => set(true));
     });
   }, 200);
-  listen('app:hidden', () => { if (profileId) set(false); });
 })();

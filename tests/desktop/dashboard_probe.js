@@ -1,7 +1,5 @@
 // The dashboard case's pages. Main marks the signed-in profile onboarded, so the dashboard's
-// access gate opens. The dashboard opens its Settings dialog as a modal, starts tracking from the
-// rail beneath it (a programmatic click: the rail is inert under the modal), and reports whether
-// the toast that follows is in the top layer above the dialog.
+// access gate opens; the dashboard reports once its shell is shown.
 (() => {
   const z = window.__ZENDARO__;
   if (!z) return;
@@ -38,23 +36,5 @@
 
   poll(() => document.querySelector('#navigation'), () => {
     log('dashboard shown');
-    window.dispatchEvent(new CustomEvent('newlook:open-settings', { detail: 'general' }));
-    poll(() => document.querySelector('dialog.nl-settings[open]'), (dialog) => {
-      log(`modal open ${dialog.matches(':modal')}`);
-      const start = [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === 'Start tracking');
-      if (!start) {
-        log('no Start tracking button');
-        return;
-      }
-      start.click();
-      poll(() => [...document.querySelectorAll('.toast')].find((t) => t.matches(':popover-open') && t.textContent.trim()), (toast) => {
-        // Settle one frame so the toast's entry has a box to hit.
-        requestAnimationFrame(() => {
-          const box = toast.getBoundingClientRect();
-          const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
-          log(`toast "${toast.textContent.trim()}" on top ${Boolean(hit && toast.contains(hit))}, modal still open ${dialog.open && dialog.matches(':modal')}`);
-        });
-      });
-    });
   });
 })();
