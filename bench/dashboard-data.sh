@@ -4,14 +4,8 @@
 # itself): buildSessionRecords, sumRecords, dailySeries, weekdayHourMatrix, mergeAppMinutes.
 # Prints the median and fastest times, the ratio of all five to JSON.parse of the same replies (the bridge's
 # own floor; goal: at most 2) and the 28-day figure beside one 16 ms frame.
-set -euo pipefail
-root="${ZENDARO_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-(cd "$root/ui" && npx vitest bench --run --dir bench dashboardData --outputJson "$work/bench.json" >"$work/vitest.log" 2>&1) || {
-  cat "$work/vitest.log"
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/vitest_bench.sh"
+run_vitest_bench dashboardData
 python3 - "$work/bench.json" <<'PY'
 import json, sys
 report = json.load(open(sys.argv[1]))
