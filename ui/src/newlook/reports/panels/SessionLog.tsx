@@ -84,9 +84,11 @@ export function SessionLog({ records, icon: Icon = AppIcon }: { records: readonl
                   return (
                     <Fragment key={record.id}>
                       <tr className={open ? 'is-open' : undefined} data-session={record.id}>
-                        <td className="rp-when">
-                          <span>{shortDate(record.date)}</span>
-                          <span className="rp-muted">{formatClockTextRange(record.start, record.end, format)}</span>
+                        <td>
+                          <span className="rp-when">
+                            <span>{shortDate(record.date)}</span>
+                            <span className="rp-muted">{formatClockTextRange(record.start, record.end, format)}</span>
+                          </span>
                         </td>
                         <td>
                           <button type="button" className="rp-link" aria-expanded={open} onClick={toggle}>
