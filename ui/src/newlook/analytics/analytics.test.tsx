@@ -6,6 +6,7 @@ import { resetBridge } from '../../platform/host';
 vi.mock('../../services/user', () => ({ useUser: () => ({ currentUser: null, loading: false }) }));
 
 const { useSteadyRecords } = await import('./useSteadyRecords');
+const { resolveRangePreset } = await import('../data/rangeAggregates');
 const { useReportRange, setReportRange, getReportRange } = await import('./useReportRange');
 
 let host: FakeHost;
@@ -35,23 +36,24 @@ afterEach(() => resetBridge());
 
 describe('useSteadyRecords', () => {
   it('keeps the 7-day figures, stale, while 28 days load, then shows the 28 days', async () => {
-    const week = { start: '2025-03-04', end: '2025-03-10' };
-    const month = { start: '2025-02-11', end: '2025-03-10' };
+    const { start, end } = resolveRangePreset('last7');
+    const week = { start, end };
+    const month = { start: resolveRangePreset('last28').start, end };
     const slow = deferred<unknown[]>();
     host.commands.set('get_time_entries_range_local', (args) =>
-      args.startDate === week.start ? [entry('w1', '2025-03-05'), entry('w2', '2025-03-06')] : slow.promise,
+      args.startDate === week.start ? [entry('w1', week.start), entry('w2', end)] : slow.promise,
     );
-    const { result, rerender } = renderHook(({ range }) => useSteadyRecords(range), { initialProps: { range: week } });
+    const { result, rerender } = renderHook(({ range }) => useSteadyRecords(range), { initialProps: { range: 'last7' } });
     await settle();
     expect(result.current).toMatchObject({ ready: true, stale: false, range: week });
     expect(result.current.records.map((r) => r.id)).toEqual(['w1', 'w2']);
 
-    rerender({ range: month });
+    rerender({ range: 'last28' });
     await settle();
     expect(result.current).toMatchObject({ ready: true, stale: true, range: week });
     expect(result.current.records.map((r) => r.id)).toEqual(['w1', 'w2']);
 
-    await act(async () => slow.resolve([entry('m1', '2025-02-12'), entry('w1', '2025-03-05')]));
+    await act(async () => slow.resolve([entry('m1', month.start), entry('w1', week.start)]));
     await settle();
     expect(result.current).toMatchObject({ ready: true, stale: false, range: month });
     expect(result.current.records.map((r) => r.id)).toEqual(['m1', 'w1']);

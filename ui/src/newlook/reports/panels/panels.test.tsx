@@ -151,6 +151,14 @@ describe('DailyAllocation', () => {
     expect(screen.queryByRole('region', { name: 'Mon Mar 3' })).toBeNull();
   });
 
+  it('grows in with a stagger when first shown and at once after a range change', async () => {
+    const { rerender } = await show(<DailyAllocation records={FILLED} range={WEEK} />);
+    const delays = () => [...document.querySelectorAll<HTMLElement>('.an-col-bar')].map((bar) => bar.style.animationDelay);
+    expect(delays()).toEqual(['0ms', '28ms', '56ms']);
+    rerender(<DailyAllocation records={FILLED} range={{ start: '2025-03-02', end: '2025-03-08' }} />);
+    expect(delays()).toEqual(['0ms', '0ms', '0ms']);
+  });
+
   it('leaves the selection to the caller when given an action', async () => {
     const onSelectDay = vi.fn();
     await show(<DailyAllocation records={FILLED} range={WEEK} selectedDay="2025-03-04" onSelectDay={onSelectDay} />);
