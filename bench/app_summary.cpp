@@ -11,11 +11,8 @@
 #include <filesystem>
 
 #include "bench_support.hpp"
-#include "database/connection.hpp"
-#include "database/migration_runner.hpp"
 #include "database/sqlite.hpp"
 #include "services/app_entries.hpp"
-#include "util/log.hpp"
 
 using namespace zendaro;
 namespace fs = std::filesystem;
@@ -30,13 +27,6 @@ constexpr const char* kApps[] = {"Code", "Figma", "Slack", "Firefox", "Terminal"
 constexpr const char* kLastDay = "2026-12-30";
 constexpr const char* kNinetyDaysBefore = "2026-10-02";
 
-void must(const Status& status, const char* what) {
-  if (!status) {
-    std::fprintf(stderr, "%s: %s\n", what, status.error().display().c_str());
-    std::abort();
-  }
-}
-
 struct Fixture {
   fs::path folder;
   db::SqliteConnection connection;
@@ -46,25 +36,16 @@ Fixture& fixture() {
   static Fixture f = [] {
     Fixture made;
     made.folder = bench::scratch_folder();
-    auto opened = db::DatabaseConnection::open_sqlite(made.folder / "summary.db");
-    if (!opened) std::abort();
-    made.connection = std::move(*opened);
+    made.connection = bench::seeding_store(made.folder / "summary.db", kOwner);
     auto& c = made.connection;
-    {
-      log::Capture quiet;
-      if (!db::run_migrations_for(c, false, false)) std::abort();
-    }
-    must(c.exec(fmt::format("INSERT INTO user_profile (id, display_name, work_schedule, timezone, created_at, "
-                            "updated_at) VALUES ('{0}', 'Bench', '{{}}', 'UTC', 'c', 'u'); "
-                            "INSERT INTO projects (id, user_id, name, created_at, updated_at) VALUES "
-                            "('p1', '{0}', 'One', 'c', 'u'), ('p2', '{0}', 'Two', 'c', 'u'), ('p3', '{0}', 'Three', "
-                            "'c', 'u'); "
-                            "INSERT INTO app_category_map (id, user_id, app_name, category, created_at, updated_at) "
-                            "VALUES ('k1', '{0}', 'Figma', 'Design', 'c', 'u'), ('k2', '{0}', 'Code', 'Development', "
-                            "'c', 'u')",
-                            kOwner)),
-         "owner");
-    must(c.exec("BEGIN"), "begin");
+    bench::must(c.exec(fmt::format("INSERT INTO projects (id, user_id, name, created_at, updated_at) VALUES "
+                                   "('p1', '{0}', 'One', 'c', 'u'), ('p2', '{0}', 'Two', 'c', 'u'), ('p3', '{0}', "
+                                   "'Three', 'c', 'u'); "
+                                   "INSERT INTO app_category_map (id, user_id, app_name, category, created_at, "
+                                   "updated_at) VALUES ('k1', '{0}', 'Figma', 'Design', 'c', 'u'), ('k2', '{0}', "
+                                   "'Code', 'Development', 'c', 'u')",
+                                   kOwner)),
+                "projects");
     auto entry = c.prepare(
         "INSERT INTO time_entries (id, user_id, project_id, start_time, end_time, is_active, status, duration, "
         "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?4, 0, 'FINALIZED', 3600, ?4, ?4)");
@@ -108,9 +89,8 @@ Fixture& fixture() {
         }
       }
     }
-    must(c.exec("DELETE FROM sync_outbox"), "outbox");
-    must(c.exec("COMMIT"), "commit");
-    must(c.exec("ANALYZE"), "analyze");
+    bench::finish_seeding(c);
+    bench::must(c.exec("ANALYZE"), "analyze");
     return made;
   }();
   return f;

@@ -3,12 +3,20 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "database/connection.hpp"
+#include "database/migration_runner.hpp"
+#include "database/sqlite.hpp"
+#include "util/log.hpp"
 
 namespace zendaro::bench {
 
@@ -18,6 +26,41 @@ inline std::filesystem::path scratch_folder() {
   auto folder = base / ("zendaro-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   return folder;
+}
+
+// A seeding step that cannot fail on a fresh scratch store: a failure ends the benchmark loudly.
+inline void must(const Status& status, const char* what) {
+  if (!status) {
+    std::fprintf(stderr, "%s: %s\n", what, status.error().display().c_str());
+    std::abort();
+  }
+}
+
+// A fully migrated store at `file` holding the owner's profile row, inside an open transaction:
+// the benchmark adds its rows, then calls finish_seeding.
+inline db::SqliteConnection seeding_store(const std::filesystem::path& file, std::string_view owner) {
+  auto opened = db::DatabaseConnection::open_sqlite(file);
+  if (!opened) std::abort();
+  db::SqliteConnection connection = std::move(*opened);
+  {
+    log::Capture quiet;
+    if (!db::run_migrations_for(connection, false, false)) std::abort();
+  }
+  must(connection.exec("BEGIN"), "begin");
+  auto profile = connection.prepare(
+      "INSERT INTO user_profile (id, display_name, work_schedule, timezone, created_at, updated_at) "
+      "VALUES (?1, 'Bench', '{}', 'UTC', 'c', 'u')");
+  if (!profile) std::abort();
+  must(profile->bind(1, owner), "owner");
+  must(profile->run(), "owner");
+  return connection;
+}
+
+// Commits the seeded rows without the sync outbox rows their triggers queued: the figures are of
+// a profile at rest, not one with a large upload pending.
+inline void finish_seeding(db::SqliteConnection& connection) {
+  must(connection.exec("DELETE FROM sync_outbox"), "outbox");
+  must(connection.exec("COMMIT"), "commit");
 }
 
 // The usual table, then the closing line the benchmark compares its runs by, from the real time

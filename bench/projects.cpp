@@ -21,13 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "database/backup.hpp"
-#include "database/connection.hpp"
-#include "database/migration_runner.hpp"
 #include "database/sqlite.hpp"
 #include "services/project_rollups.hpp"
 #include "services/project_store.hpp"
-#include "util/log.hpp"
 
 using namespace zendaro;
 namespace fs = std::filesystem;
@@ -44,12 +42,7 @@ constexpr std::string_view kLargest = "p000";
 
 std::string project_id(int i) { return fmt::format("p{:03}", i); }
 
-void must(const Status& status, const char* what) {
-  if (!status) {
-    std::fprintf(stderr, "%s: %s\n", what, status.error().display().c_str());
-    std::abort();
-  }
-}
+using bench::must;
 
 struct Fixture {
   fs::path folder;
@@ -68,21 +61,12 @@ Fixture& fixture() {
     fs::create_directories(made.folder);
     made.db_path = made.folder / "data.db";
     made.copy_path = made.folder / "copy.db";
-    auto opened = db::DatabaseConnection::open_sqlite(made.db_path);
-    if (!opened) std::abort();
-    made.connection = std::move(*opened);
+    made.connection = bench::seeding_store(made.db_path, kOwner);
     auto& c = made.connection;
-    {
-      log::Capture quiet;
-      if (!db::run_migrations_for(c, false, false)) std::abort();
-    }
-    must(c.exec(fmt::format("INSERT INTO user_profile (id, display_name, work_schedule, timezone, created_at, "
-                            "updated_at) VALUES ('{0}', 'Bench', '{{}}', 'UTC', 'c', 'u'); "
-                            "INSERT OR IGNORE INTO canonical_identity (profile_id, device_id, is_active, created_at, updated_at) "
-                            "VALUES ('{0}', 'bench-device', 0, 'c', 'u')",
+    must(c.exec(fmt::format("INSERT OR IGNORE INTO canonical_identity (profile_id, device_id, is_active, created_at, "
+                            "updated_at) VALUES ('{0}', 'bench-device', 0, 'c', 'u')",
                             kOwner)),
-         "owner");
-    must(c.exec("BEGIN"), "begin");
+         "identity");
     for (int p = 0; p < kProjects; ++p) {
       const char* status = p < kActive ? "active" : p < kActive + 50 ? "archived" : "completed";
       const bool hourly = p % 2 == 0;
@@ -128,8 +112,7 @@ Fixture& fixture() {
                 "FROM projects"),
          "totals");
     must(recompute_project_rollups(c, made.all_ids), "rollups");
-    must(c.exec("DELETE FROM sync_outbox"), "outbox");
-    must(c.exec("COMMIT"), "commit");
+    bench::finish_seeding(c);
     must(db::copy_live_database(c, made.copy_path), "copy");
     return made;
   }();

@@ -218,3 +218,70 @@ describe('reloading', () => {
     expect([a.mock.calls.length, b.mock.calls.length, idleUnder.mock.calls.length]).toEqual([2, 1, 1]);
   });
 });
+
+describe('bursts of changes', () => {
+  const at = (ms: number) => act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
+  const fireProjects = () => host.fire(DATA_CHANGED_EVENT, { kind: 'projects' });
+
+  // gaps: the time between the changes; loadMs: how long each load takes (on the fake clock).
+  const bursts = [
+    { name: 'one change', gaps: [], loadMs: 5, loads: 1 },
+    { name: 'five changes during one load', gaps: [1, 1, 1, 1], loadMs: 20, loads: 2 },
+    { name: 'five changes one load apart', gaps: [5, 5, 5, 5], loadMs: 5, loads: 2 },
+    { name: 'five changes one slow load apart', gaps: [40, 40, 40, 40], loadMs: 40, loads: 2 },
+    { name: 'changes further apart than the quiet window', gaps: [200, 200], loadMs: 5, loads: 3 },
+    // 100 changes 20 ms apart: a reload at the first and then every half second or so.
+    { name: 'a steady stream', gaps: Array<number>(99).fill(20), loadMs: 5, loads: 5 },
+  ];
+
+  it.each(bursts)('$name: $loads loads, the last one after the last change', async ({ gaps, loadMs, loads }) => {
+    let fired = 0;
+    const key = freshKey('burst');
+    const loader = vi.fn(() => {
+      const seen = fired;
+      return new Promise<number>((resolve) => setTimeout(() => resolve(seen), loadMs));
+    });
+    const { result } = renderHook(() => cache.useCachedQuery(key, loader, { kinds: ['projects'] }));
+    await at(loadMs);
+    loader.mockClear();
+    fired += 1;
+    fireProjects();
+    for (const gap of gaps) {
+      await at(gap);
+      fired += 1;
+      fireProjects();
+    }
+    await at(2 * cache.CHANGE_MAX_WAIT_MS);
+    expect(loader).toHaveBeenCalledTimes(loads);
+    // No change is lost: the data shown was read after every change.
+    expect(result.current).toMatchObject({ data: fired, loading: false });
+  });
+
+  it('the first change reloads at once; the follow-up waits for the quiet window', async () => {
+    const loader = vi.fn(async () => 1);
+    const key = freshKey('edge');
+    renderHook(() => cache.useCachedQuery(key, loader, { kinds: ['projects'] }));
+    await settle();
+    fireProjects();
+    await settle();
+    expect(loader).toHaveBeenCalledTimes(2);
+    fireProjects();
+    await at(cache.CHANGE_QUIET_MS - 1);
+    expect(loader).toHaveBeenCalledTimes(2);
+    await at(1);
+    expect(loader).toHaveBeenCalledTimes(3);
+  });
+
+  it('an entry left without readers during the quiet window is not reloaded', async () => {
+    const loader = vi.fn(async () => 1);
+    const key = freshKey('gone');
+    const { unmount } = renderHook(() => cache.useCachedQuery(key, loader, { kinds: ['projects'] }));
+    await settle();
+    fireProjects();
+    await settle();
+    fireProjects();
+    unmount();
+    await at(2 * cache.CHANGE_MAX_WAIT_MS);
+    expect(loader).toHaveBeenCalledTimes(2);
+  });
+});

@@ -3,8 +3,17 @@
 // window reports a change of a kind they name. At most QUERY_CACHE_LIMIT idle entries are kept.
 import { useCallback, useEffect, useSyncExternalStore } from 'react';
 import { listenDataChanged } from '../../services/dataChanged';
+import { systemClock, type TimerHandle, type TrackingClock } from '../../services/tracking/clock';
 
 export const QUERY_CACHE_LIMIT = 40;
+
+/**
+ * After a reload on a data-changed kind, further changes wait until the kinds have been quiet this
+ * long and then cost one load, so a burst broadcast one load apart folds into a second load.
+ */
+export const CHANGE_QUIET_MS = 50;
+/** A steady stream of changes still reloads this often, so a busy window never shows stale data. */
+export const CHANGE_MAX_WAIT_MS = 500;
 
 export interface QuerySnapshot<T> {
   data: T | undefined;
@@ -24,6 +33,13 @@ interface Entry<T = unknown> {
   again: boolean;
   loaded: boolean;
   loadedAt: number;
+  /** A change arrived that the running load or the last one may not show. */
+  dirty: boolean;
+  /** The quiet window after a reload on a change, while it is open. */
+  quiet: TimerHandle | null;
+  quietSince: number;
+  /** The load that runs now answers a change, so a quiet window follows it. */
+  forChange: boolean;
 }
 
 const EMPTY: QuerySnapshot<never> = Object.freeze({ data: undefined, loading: false, error: null });
@@ -33,6 +49,12 @@ const NO_KINDS: readonly string[] = Object.freeze([]);
 const cache = new Map<string, Entry>();
 let stopped = false;
 let stopListening: (() => void) | null = null;
+let clock: TrackingClock = systemClock;
+
+/** The timers and "now" the cache reads (the system's unless a test hands its own). */
+export function setQueryCacheClock(source: TrackingClock | null): void {
+  clock = source ?? systemClock;
+}
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 const ignore = () => undefined;
@@ -55,7 +77,10 @@ function getEntry<T>(key: string, loader: Loader<T>, kinds: readonly string[] = 
     entry.kinds = kinds;
     return entry;
   }
-  entry = { key, loader, kinds, snapshot: EMPTY, listeners: new Set(), inFlight: null, again: false, loaded: false, loadedAt: 0 };
+  entry = {
+    key, loader, kinds, snapshot: EMPTY, listeners: new Set(), inFlight: null, again: false, loaded: false, loadedAt: 0,
+    dirty: false, quiet: null, quietSince: 0, forChange: false,
+  };
   cache.set(key, entry as Entry);
   evict(entry as Entry);
   return entry;
@@ -71,6 +96,8 @@ function load<T>(entry: Entry<T>): Promise<T> {
     entry.again = true;
     return entry.inFlight;
   }
+  // A load that starts now reads every change that came before it.
+  entry.dirty = false;
   publish(entry, { ...entry.snapshot, loading: true });
   let started: Promise<T>;
   try {
@@ -81,7 +108,7 @@ function load<T>(entry: Entry<T>): Promise<T> {
   const run = started.then(
     (data) => {
       entry.loaded = true;
-      entry.loadedAt = Date.now();
+      entry.loadedAt = clock.now();
       publish(entry, { data, loading: false, error: null });
       return data;
     },
@@ -93,20 +120,59 @@ function load<T>(entry: Entry<T>): Promise<T> {
   entry.inFlight = run;
   const settle = () => {
     entry.inFlight = null;
+    const forChange = entry.forChange;
+    entry.forChange = false;
     if (entry.again) {
       entry.again = false;
       load(entry).catch(ignore);
+    } else if (forChange || entry.dirty) {
+      openQuietWindow(entry);
     }
   };
   run.then(settle, settle);
   return run;
 }
 
+function loadForChange(entry: Entry): void {
+  entry.forChange = true;
+  load(entry).catch(ignore);
+}
+
+function openQuietWindow(entry: Entry): void {
+  entry.quietSince = clock.now();
+  entry.quiet = clock.setTimeout(() => quietWindowEnded(entry), CHANGE_QUIET_MS);
+}
+
+function quietWindowEnded(entry: Entry): void {
+  entry.quiet = null;
+  if (!entry.dirty) return;
+  entry.dirty = false;
+  // Like any change, it reloads only what is on screen; an idle entry keeps its data until asked.
+  if (entry.listeners.size > 0 && cache.get(entry.key) === entry) loadForChange(entry);
+}
+
+/** The first change reloads at once; the rest of its burst waits for the kinds to go quiet. */
+function reloadOnChange(entry: Entry): void {
+  if (entry.inFlight) {
+    entry.dirty = true;
+    return;
+  }
+  if (entry.quiet === null) {
+    loadForChange(entry);
+    return;
+  }
+  entry.dirty = true;
+  const waited = clock.now() - entry.quietSince;
+  if (waited >= CHANGE_MAX_WAIT_MS) return;
+  clock.clearTimeout(entry.quiet);
+  entry.quiet = clock.setTimeout(() => quietWindowEnded(entry), Math.min(CHANGE_QUIET_MS, CHANGE_MAX_WAIT_MS - waited));
+}
+
 function installDataChangedRefetch(): void {
   if (stopped || stopListening) return;
   stopListening = listenDataChanged((kind) => {
     for (const entry of cache.values()) {
-      if (entry.listeners.size > 0 && entry.kinds.includes(kind)) load(entry).catch(ignore);
+      if (entry.listeners.size > 0 && entry.kinds.includes(kind)) reloadOnChange(entry);
     }
   });
 }
@@ -174,8 +240,8 @@ export function useCachedQuery<T>(key: string, loader: Loader<T>, options: Cache
 
   useEffect(() => {
     if (!entry || !pollMs || pollMs <= 0) return;
-    const timer = setInterval(() => void load(live()!).catch(ignore), pollMs);
-    return () => clearInterval(timer);
+    const timer = clock.setInterval(() => void load(live()!).catch(ignore), pollMs);
+    return () => clock.clearInterval(timer);
   }, [entry, pollMs]);
 
   const refresh = useCallback(async () => {

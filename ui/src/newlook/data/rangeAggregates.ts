@@ -125,9 +125,8 @@ export function mergeAppMinutes(records: readonly SessionRecord[]): AppTotal[] {
     for (const app of record.apps) {
       const held = byId.get(app.id);
       if (!held) {
-        const total: AppTotal = { id: app.id, name: appDisplayName(app.id, app.name), minutes: app.minutes };
-        if (app.iconKey) total.iconKey = app.iconKey;
-        byId.set(app.id, total);
+        const name = appDisplayName(app.id, app.name);
+        byId.set(app.id, app.iconKey ? { id: app.id, name, minutes: app.minutes, iconKey: app.iconKey } : { id: app.id, name, minutes: app.minutes });
       } else {
         held.minutes += app.minutes;
         if (!held.iconKey && app.iconKey) held.iconKey = app.iconKey;

@@ -80,6 +80,26 @@ describe('buildSessionRecords', () => {
     ]);
   });
 
+  it('lays rows in time order whatever order they come in, also for entries with many rows', () => {
+    // 80 one-minute rows two minutes apart from 09:00, then one whose start does not parse.
+    const many = Array.from({ length: 80 }, (_, i) =>
+      row({ app_name: i % 2 ? 'Slack' : 'Figma', start_time: new Date(Date.parse('2026-01-14T09:00:00Z') + i * 120_000).toISOString(), productive_time: 60, duration: 60 }),
+    );
+    const odd = row({ app_name: 'Notion', start_time: 'soon', productive_time: 0, idle_time: 120, duration: 120 });
+    const long = entry({ end_time: '2026-01-14T12:00:00Z', duration: 10_800, productive_time: 4800, idle_time: 120 });
+    // The unparsable row goes last; the entry's unexplained 98 minutes join its idle piece.
+    const expected = [...many.map((_, i) => ({ start: 540 + 2 * i, minutes: 1, type: 'active' })), { start: 699, minutes: 100, type: 'idle' }];
+    for (const rows of [[...many, odd], [odd, ...many].reverse(), [...many].reverse().concat(odd)]) {
+      const [record, later] = buildSessionRecords(
+        [long, entry({ id: 'e2', start_time: '2026-01-14T13:00:00Z', end_time: '2026-01-14T13:10:00Z', duration: 600, productive_time: 600 })],
+        [...rows, row({ time_entry_id: 'e2', start_time: '2026-01-14T13:00:00Z', productive_time: 300 })],
+        { nowMs: NOW },
+      );
+      expect(record!.segments).toEqual(expected);
+      expect(later!.segments).toEqual([{ start: 780, minutes: 10, type: 'active' }]);
+    }
+  });
+
   it('titles from the project name, else "Session"', () => {
     const named = buildSessionRecords([entry({ project_id: 'p1' })], [], { nowMs: NOW, projectName: (id) => (id === 'p1' ? 'Website' : '') });
     expect(named[0]!.title).toBe('Website');

@@ -175,22 +175,37 @@ function rowLength(row: SessionAppRow): number {
   return sum !== 0 ? sum : (row.duration ?? 0);
 }
 
+// An entry names a handful of apps: a linear search beats a Map built per entry.
 function appsOf(rows: readonly SessionAppRow[]): AppMinutes[] {
-  const byKey = new Map<string, AppMinutes>();
-  for (const row of rows) {
+  const apps: AppMinutes[] = [];
+  for (let r = 0; r < rows.length; r++) {
+    const row = rows[r]!;
     const id = canonicalAppId(row.app_name);
-    let app = byKey.get(id);
-    if (!app) {
-      app = { id, name: appDisplayName(id, row.app_name), minutes: 0, tracked: 0 };
-      byKey.set(id, app);
+    let app: AppMinutes | undefined;
+    for (let a = 0; a < apps.length; a++) {
+      if (apps[a]!.id === id) {
+        app = apps[a];
+        break;
+      }
+    }
+    if (app === undefined) {
+      // Built whole: a key added later would move the object to a slower shape.
+      const name = appDisplayName(id, row.app_name);
+      app = row.icon_key ? { id, name, minutes: 0, tracked: 0, iconKey: row.icon_key } : { id, name, minutes: 0, tracked: 0 };
+      apps.push(app);
+    } else if (!app.iconKey && row.icon_key) {
+      app.iconKey = row.icon_key;
     }
     app.minutes += positive(row.productive_time) / 60;
     app.tracked += Math.max(0, rowLength(row)) / 60;
-    if (!app.iconKey && row.icon_key) app.iconKey = row.icon_key;
   }
-  return [...byKey.values()]
-    .filter((app) => app.tracked > 0 || app.minutes > 0)
-    .sort((a, b) => b.minutes - a.minutes || b.tracked - a.tracked);
+  let kept = 0;
+  for (let a = 0; a < apps.length; a++) {
+    const app = apps[a]!;
+    if (app.tracked > 0 || app.minutes > 0) apps[kept++] = app;
+  }
+  apps.length = kept;
+  return apps.sort((a, b) => b.minutes - a.minutes || b.tracked - a.tracked);
 }
 
 const SEGMENT_TYPES: readonly SegmentType[] = ['active', 'idle', 'break'];
@@ -208,10 +223,13 @@ function addPiece(segments: SessionSegment[], cursor: number, type: SegmentType,
   return cursor + minutes;
 }
 
+// Row start times of the entry being laid out: one buffer for the whole build, not one per entry.
+let starts = new Float64Array(64);
+
 function segmentsOf(rows: readonly SessionAppRow[], midnightMs: number, startMs: number, parts: EntryParts): SessionSegment[] {
   const segments: SessionSegment[] = [];
   let cursor = (startMs - midnightMs) / 60_000;
-  const starts = new Array<number>(rows.length);
+  if (starts.length < rows.length) starts = new Float64Array(Math.max(rows.length, 2 * starts.length));
   let ordered = true;
   for (let i = 0; i < rows.length; i++) {
     starts[i] = parseTimeMs(rows[i]!.start_time);
@@ -221,7 +239,7 @@ function segmentsOf(rows: readonly SessionAppRow[], midnightMs: number, startMs:
   let order: number[] | null = null;
   if (!ordered) {
     const key = (n: number) => (Number.isNaN(starts[n]!) ? Infinity : starts[n]!);
-    order = starts.map((_, n) => n).sort((a, b) => key(a) - key(b));
+    order = Array.from({ length: rows.length }, (_, n) => n).sort((a, b) => key(a) - key(b));
   }
   let rowActive = 0;
   let rowIdle = 0;
@@ -270,10 +288,16 @@ function frameOf(frames: Map<string, DayFrame>, date: string): DayFrame {
   return frame;
 }
 
+// Every "HH:MM" of a day, made once: two clock texts per record would otherwise be built afresh.
+let clockTexts: string[] | null = null;
+
 function clockText(ms: number, frame: DayFrame): string {
   if (!frame.steady || !(ms >= frame.midnight && ms < frame.next)) return formatHHMM(ms);
-  const minutes = Math.floor((ms - frame.midnight) / 60_000);
-  return `${pad2(Math.floor(minutes / 60))}:${pad2(minutes % 60)}`;
+  if (clockTexts === null) {
+    clockTexts = new Array<string>(1440);
+    for (let m = 0; m < 1440; m++) clockTexts[m] = `${pad2(Math.floor(m / 60))}:${pad2(m % 60)}`;
+  }
+  return clockTexts[Math.floor((ms - frame.midnight) / 60_000)]!;
 }
 
 function recordOf(

@@ -1,0 +1,90 @@
+// The dashboard's data hooks in the real app: a burst of data-changed broadcasts from the main
+// window reloads each listening query entry at most twice, and nothing else.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { DEADLINE_MS, withApp } from '../harness.js';
+import { appClient, newUser } from '../../../hosted/tests/helpers.mjs';
+
+const PASSWORD = 'correct horse 1';
+const invokeIn = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__e2e.invoke(c, a), [cmd, args]);
+
+async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// The dashboard's access gate opens only for a signed-in, onboarded main window.
+async function signedInMain(control, main) {
+  const user = await newUser('dashdata');
+  const { data, error } = await appClient().auth.signInWithPassword({ email: user.email, password: PASSWORD });
+  assert.equal(error, null);
+  await control.op('keychain.set', { token: data.session.refresh_token });
+  await main.reload();
+  const profile = await waitUntil(async () => {
+    const answer = await invokeIn(main, 'get_current_user');
+    return answer.ok && answer.value?.auth_user_id === user.id ? answer.value : null;
+  }, 'the linked profile');
+  const done = await invokeIn(main, 'complete_onboarding', { id: profile.id, step: 'done' });
+  assert.equal(done.ok, true, done.error);
+}
+
+// The page's own invokes on its bridge socket, each with whether its reply has come back.
+const invokesOf = (page) => page.evaluate(() => {
+  const { sent, received } = window.__e2e.wire;
+  const answered = new Set(received.filter((m) => m.kind === 'reply').map((m) => m.id));
+  return sent.filter((m) => m.kind === 'invoke').map((m) => ({ cmd: m.cmd, answered: answered.has(m.id) }));
+});
+
+// Settled: every invoke answered and no new one for a while (the follow-up load of a burst is
+// sent as the first reply lands, so a quiet, fully answered wire has no load still to come).
+async function settled(page, what) {
+  let last = -1;
+  let quietSince = Date.now();
+  return waitUntil(async () => {
+    const invokes = await invokesOf(page);
+    if (invokes.length !== last || invokes.some((i) => !i.answered)) {
+      last = invokes.length;
+      quietSince = Date.now();
+      return null;
+    }
+    return Date.now() - quietSince >= 750 ? invokes : null;
+  }, what);
+}
+
+const count = (invokes, cmd) => invokes.filter((i) => i.cmd === cmd).length;
+
+test('five "projects" broadcasts from main reload the dashboard\'s projects at most twice and leave other keys alone', async (t) => {
+  await withApp(t, async ({ control, pages, windowPage }) => {
+    const main = pages.get('main');
+    await signedInMain(control, main);
+    await main.waitForFunction(() => window.__e2e.wire.sent.some((m) => m.kind === 'listen' && m.event === 'tray:open-dashboard'));
+    await control.op('tray.click', { item: 'tray_dashboard' });
+    const dashboard = await windowPage('dashboard');
+    await dashboard.locator('#navigation').waitFor({ timeout: DEADLINE_MS });
+    await dashboard.waitForFunction(() => window.__e2e.wire.sent.some((m) => m.kind === 'invoke' && m.cmd === 'get_projects_local'));
+    await dashboard.waitForFunction(() => window.__e2e.wire.sent.some((m) => m.kind === 'listen' && m.event === 'zendaro:data-changed'));
+    const before = await settled(dashboard, 'the dashboard\'s first loads');
+    assert.ok(count(before, 'get_clients_local') >= 1, 'the clients entry never loaded, so its silence below would prove nothing');
+
+    for (let i = 0; i < 5; i += 1) await main.evaluate(() => window.__e2e.emit('zendaro:data-changed', null, { kind: 'projects' }));
+    await dashboard.waitForFunction(() => window.__e2e.wire.received
+      .filter((m) => m.kind === 'event' && m.event === 'zendaro:data-changed' && m.payload?.kind === 'projects').length === 5);
+    const after = (await settled(dashboard, 'the reloads after the burst')).slice(before.length);
+
+    const projects = count(after, 'get_projects_local');
+    assert.ok(projects >= 1 && projects <= 2, `get_projects_local ran ${projects} times`);
+    // Today's records and notes also name "projects": each entry at most twice too.
+    for (const cmd of ['get_time_entries_range_local', 'get_workbook_notes_range_local']) {
+      assert.ok(count(after, cmd) <= 2, `${cmd} ran ${count(after, cmd)} times`);
+    }
+    // Entries whose kinds leave out "projects" load nothing.
+    for (const cmd of ['get_clients_local', 'get_app_icons_dir_local', 'get_app_entries_summary_local']) {
+      assert.equal(count(after, cmd), 0, `${cmd} ran for a key that does not listen to "projects"`);
+    }
+  });
+});
