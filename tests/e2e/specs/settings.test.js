@@ -71,6 +71,12 @@ async function selectTab(dashboard, label) {
   await dashboard.locator('.prefs-head h2', { hasText: label }).waitFor();
 }
 
+// Scrolls the Settings panel, and only it, so a section's top sits at the panel's top.
+const scrollToSection = (dashboard, id) => dashboard.locator(`[data-section="${id}"]`).evaluate((node) => {
+  const panel = node.closest('.prefs-panel');
+  panel.scrollTop += node.getBoundingClientRect().top - panel.getBoundingClientRect().top - 4;
+});
+
 const switchState = (dashboard, name) => dashboard.getByRole('switch', { name, exact: true }).getAttribute('aria-checked');
 
 async function flipAndSave(dashboard, name) {
@@ -142,7 +148,7 @@ test('Settings from the dashboard: every tab by click, switches that outlive a r
     assert.equal(await autopilot.getByLabel('Name').inputValue(), 'sketchpad');
     await autopilot.getByRole('button', { name: 'Add app' }).click();
     await autopilot.getByRole('listitem', { name: 'sketchpad starts tracking' }).waitFor();
-    await autopilot.scrollIntoViewIfNeeded();
+    await scrollToSection(dashboard, 'autopilot');
     await shot(dashboard, 'settings-autopilot-light');
     const rules = (await invokeIn(main, 'get_app_rules_local', { userId: null })).value;
     assert.deepEqual(rules.map((r) => [r.app_name, r.exe_path, Boolean(r.trigger_enabled)]), [['sketchpad', fixture.program, true]]);
@@ -181,6 +187,13 @@ test('Settings from the dashboard: every tab by click, switches that outlive a r
         await selectTab(dashboard, label);
         await shot(dashboard, `settings-${label.toLowerCase()}-${theme}`);
       }
+      // The parts below the first screen of two tabs.
+      await selectTab(dashboard, 'Widget');
+      await scrollToSection(dashboard, 'moments');
+      await shot(dashboard, `settings-widget-moments-${theme}`);
+      await selectTab(dashboard, 'Help');
+      await scrollToSection(dashboard, 'feedback');
+      await shot(dashboard, `settings-help-feedback-${theme}`);
     }
   }, { hostEnv: { PATH: `${fixture.bin}:${process.env.PATH}` } });
 });
