@@ -9,6 +9,9 @@ const DEV_BACKEND_URL = 'http://127.0.0.1:54321';
 const DEV_PUBLISHABLE_KEY = 'sb_publishable_ZendaroLocalStandinDevelopment1';
 const DEFAULT_DOWNLOADS_URL = 'https://zendaro.app/downloads';
 const DEFAULT_SITE_URL = 'https://zendaro.app';
+// Set empty, the Help tab hides "Open the board" and the Account tab's delete-account mail.
+const DEFAULT_FEEDBACK_BOARD_URL = 'https://zendaro.app/feedback';
+const DEFAULT_SUPPORT_EMAIL = 'support@zendaro.app';
 
 const setting = (name: string, fallback: string) => process.env[name] ?? fallback;
 const pkg = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as { version: string };
@@ -17,6 +20,8 @@ const buildConfig = {
   supabaseKey: setting('ZENDARO_SUPABASE_KEY', DEV_PUBLISHABLE_KEY),
   downloadsUrl: setting('ZENDARO_DOWNLOADS_URL', DEFAULT_DOWNLOADS_URL),
   siteUrl: setting('ZENDARO_SITE_URL', DEFAULT_SITE_URL),
+  feedbackBoardUrl: setting('ZENDARO_FEEDBACK_BOARD_URL', DEFAULT_FEEDBACK_BOARD_URL),
+  supportEmail: setting('ZENDARO_SUPPORT_EMAIL', DEFAULT_SUPPORT_EMAIL),
   version: pkg.version,
 };
 

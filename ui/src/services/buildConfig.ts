@@ -8,6 +8,10 @@ export interface BuildConfig {
   downloadsUrl: string;
   /** The product web site; the legal texts' web copies live under it. */
   siteUrl: string;
+  /** The public feedback board; empty hides "Open the board". */
+  feedbackBoardUrl?: string;
+  /** Where account requests go by mail; empty hides what needs it. */
+  supportEmail?: string;
   version: string;
 }
 

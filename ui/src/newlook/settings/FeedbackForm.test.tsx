@@ -69,4 +69,32 @@ describe('FeedbackForm', () => {
     expect(screen.getByRole('status').textContent).toBe('Too many reports for now. Try again in an hour.');
     expect((screen.getByLabelText('Title') as HTMLInputElement).value).toBe('Crash');
   });
+
+  it('an answer that lands after the form closed leaves the kept draft alone', async () => {
+    let finish: (value: { ok: true }) => void = () => undefined;
+    const submit = vi.fn(() => new Promise<{ ok: true }>((resolve) => (finish = resolve)));
+    render(<FeedbackForm {...props} submit={submit} />);
+    type('Title', 'Crash');
+    type('Description', 'It closes when I stop the timer.');
+    type('Name', 'Ada');
+    fireEvent.click(screen.getByRole('button', { name: 'Report bug' }));
+    await act(async () => undefined);
+    cleanup();
+    await act(async () => finish({ ok: true }));
+    render(<FeedbackForm {...props} submit={submit} />);
+    expect((screen.getByLabelText('Title') as HTMLInputElement).value).toBe('Crash');
+  });
+
+  it('"Open the board" opens the board address and is not shown without one', async () => {
+    // Outside the desktop shell the address opens in a new tab.
+    const open = vi.spyOn(window, 'open').mockImplementation(() => null);
+    render(<FeedbackForm {...props} boardUrl="https://board.example.org" />);
+    fireEvent.click(screen.getByRole('button', { name: 'Open the board' }));
+    await act(async () => undefined);
+    expect(open).toHaveBeenCalledWith('https://board.example.org', '_blank', 'noopener,noreferrer');
+    cleanup();
+    render(<FeedbackForm {...props} boardUrl="" />);
+    expect(screen.queryByRole('button', { name: 'Open the board' })).toBeNull();
+    open.mockRestore();
+  });
 });

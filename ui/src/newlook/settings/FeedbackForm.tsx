@@ -1,5 +1,7 @@
 // A bug report or an idea for the board. The draft outlives the dialog while the window is open.
-import { useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
+import { openExternalUrl } from '../../platform';
+import { buildConfig } from '../../services/buildConfig';
 import {
   buildFeedbackPayload,
   FEEDBACK_SENT_TEXT,
@@ -29,14 +31,24 @@ export interface FeedbackFormProps {
   accountName: string;
   accountEmail: string;
   submit?: typeof submitFeedback;
+  /** The public board; without one "Open the board" is not shown. */
+  boardUrl?: string;
 }
 
-export function FeedbackForm({ platform, platformName, version, accountName, accountEmail, submit = submitFeedback }: FeedbackFormProps) {
+export function FeedbackForm({ platform, platformName, version, accountName, accountEmail, submit = submitFeedback, boardUrl = buildConfig.feedbackBoardUrl ?? '' }: FeedbackFormProps) {
   const [input, setInput] = useState<FeedbackInput>(() => (draft ??= firstDraft(accountName, accountEmail)));
   const [invalid, setInvalid] = useState<FeedbackField | null>(null);
   const [status, setStatus] = useState<{ text: string; sent: boolean } | null>(null);
   const [sending, setSending] = useState(false);
   const fields = useRef(new Map<FeedbackField, HTMLInputElement | HTMLTextAreaElement>());
+  // An answer that lands after the dialog closed must not clear the kept draft.
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
 
   const edit = (patch: Partial<FeedbackInput>) => {
     const next = { ...input, ...patch };
@@ -65,6 +77,7 @@ export function FeedbackForm({ platform, platformName, version, accountName, acc
     }
     setSending(true);
     const result = await submit(buildFeedbackPayload(input, { platform, appVersion: version, osLabel: platformName }));
+    if (!shown.current) return;
     setSending(false);
     if (result.ok) {
       const next = { ...input, title: '', body: '' };
@@ -132,6 +145,11 @@ export function FeedbackForm({ platform, platformName, version, accountName, acc
         <span className="prefs-feedback-status" role="status">
           {status?.text}
         </span>
+        {boardUrl.trim() !== '' && (
+          <button type="button" className="prefs-button" onClick={() => void openExternalUrl(boardUrl).catch(() => undefined)}>
+            Open the board
+          </button>
+        )}
         <button type="submit" className="prefs-button is-primary" disabled={sending}>
           {sending ? 'Sending…' : bug ? 'Report bug' : 'Send idea'}
         </button>

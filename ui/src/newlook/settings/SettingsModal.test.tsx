@@ -23,6 +23,9 @@ vi.mock('../../services/updater', async (importOriginal) => ({
   requestUpdateRestart: () => updater.restart(),
 }));
 
+// The Autopilot editor has its own tests; here it would only reach for a desktop host.
+vi.mock('./tabs/AutopilotSection', () => ({ AutopilotSection: () => null }));
+
 let writes: Array<Record<string, unknown>>;
 
 async function open(initialTab: string, profile: Record<string, unknown> = { id: 'p-1' }) {

@@ -1,13 +1,15 @@
 // The Settings dialog's content: the tab list, the open tab's panel and the save-state footer.
 // The dashboard's Settings slot owns the <dialog> itself and loads this module on first use.
-import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { Icon } from '../../components/Icon';
 import { footerCaption, resolveSettingsAddress, SETTINGS_TABS, type SettingsTabId } from './rules/tabAddress';
+import { AccountTab } from './tabs/AccountTab';
 import { AppearanceTab } from './tabs/AppearanceTab';
 import { GeneralTab } from './tabs/GeneralTab';
 import { HelpTab } from './tabs/HelpTab';
 import { NotificationsTab } from './tabs/NotificationsTab';
 import { TrackingTab } from './tabs/TrackingTab';
+import { WidgetTab } from './tabs/WidgetTab';
 import { WorkspaceTab } from './tabs/WorkspaceTab';
 import { useSettingsController, type SettingsController } from './useSettingsController';
 import './settings.css';
@@ -15,6 +17,7 @@ import './settings.css';
 export const SAVED_TEXT = 'Saved';
 export const SAVE_FAILED_TEXT = 'Couldn’t save — try again.';
 const SECTION_GAP_PX = 4;
+export const TOAST_MS = 2600;
 
 export interface SettingsModalProps {
   open: boolean;
@@ -22,7 +25,7 @@ export interface SettingsModalProps {
   onClose: () => void;
 }
 
-function TabPanel({ tab, c }: { tab: SettingsTabId; c: SettingsController }) {
+function TabPanel({ tab, c, say }: { tab: SettingsTabId; c: SettingsController; say: (text: string) => void }) {
   switch (tab) {
     case 'general':
       return <GeneralTab c={c} />;
@@ -30,10 +33,14 @@ function TabPanel({ tab, c }: { tab: SettingsTabId; c: SettingsController }) {
       return <TrackingTab c={c} />;
     case 'notifications':
       return <NotificationsTab c={c} />;
+    case 'widget':
+      return <WidgetTab c={c} say={say} />;
     case 'appearance':
       return <AppearanceTab c={c} />;
     case 'workspace':
       return <WorkspaceTab c={c} />;
+    case 'account':
+      return <AccountTab c={c} />;
     case 'help':
       return <HelpTab c={c} />;
     default:
@@ -52,6 +59,13 @@ function SettingsBody({ initialTab, onClose }: { initialTab: string; onClose: ()
   const panel = useRef<HTMLDivElement>(null);
   const tabButtons = useRef(new Map<SettingsTabId, HTMLButtonElement>());
   const firstTab = useRef(tab);
+  const [toast, setToast] = useState<{ text: string; at: number } | null>(null);
+  const say = useCallback((text: string) => setToast({ text, at: Date.now() }), []);
+  useEffect(() => {
+    if (!toast) return;
+    const timer = setTimeout(() => setToast(null), TOAST_MS);
+    return () => clearTimeout(timer);
+  }, [toast]);
 
   // A new address while open re-selects the tab and section.
   useEffect(() => {
@@ -152,8 +166,13 @@ function SettingsBody({ initialTab, onClose }: { initialTab: string; onClose: ()
           aria-labelledby={`prefs-tab-${tab}`}
           onScroll={(event) => setScrolled(event.currentTarget.scrollTop > SECTION_GAP_PX)}
         >
-          <TabPanel tab={tab} c={c} />
+          <TabPanel tab={tab} c={c} say={say} />
         </div>
+        {toast && (
+          <div className="prefs-toast" role="status">
+            {toast.text}
+          </div>
+        )}
         <footer className="prefs-footer" aria-live="polite">
           {c.saveState === 'saved' ? (
             <span className="prefs-saved">

@@ -476,9 +476,14 @@ export function useSettingsController(tab: SettingsTabId, tracking: SettingsTrac
     }, DEV_MESSAGE_MS);
   }, []);
 
+  const stopTracking = useCallback(async () => {
+    await trackingRef.current?.stopTracking?.();
+  }, []);
+
   return {
     platform,
     platformName,
+    stopTracking,
     profile,
     profileLoaded: loadedId !== null,
     saveState,

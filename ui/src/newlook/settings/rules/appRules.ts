@@ -30,9 +30,28 @@ export function ruleName(name: string, path: string | null | undefined): string 
 }
 
 export const RULE_TEXTS = {
+  loadFailed: 'Unable to load rules.',
+  createFailed: 'Unable to create rule.',
+  saveFailed: 'Unable to save rule.',
+  deleteFailed: 'Unable to delete rule.',
   anyApp: 'Any program on this computer',
   pathPlaceholder: '/usr/bin/… or an app’s .desktop file',
   nameRequired: 'App name is required.',
   chooseFailed: 'Unable to choose an app.',
   desktopOnly: 'App picking is available only in the desktop app.',
 } as const;
+
+/** Today's tracked time of an app, at least one minute: "1h 5m", "2h", "25m", then " today". */
+export function todayTimeText(minutes: number): string {
+  const whole = Math.max(1, Math.round(Number.isFinite(minutes) ? minutes : 0));
+  const hours = Math.floor(whole / 60);
+  const rest = whole % 60;
+  const text = hours === 0 ? `${rest}m` : rest === 0 ? `${hours}h` : `${hours}h ${rest}m`;
+  return `${text} today`;
+}
+
+/** A rule's mark without an icon: the name's first two characters, or "?". */
+export function ruleInitials(name: string): string {
+  const trimmed = name.trim();
+  return trimmed === '' ? '?' : Array.from(trimmed).slice(0, 2).join('');
+}

@@ -14,16 +14,10 @@ import {
   useUpdateStatus,
 } from '../../../services/updater';
 import { FeedbackForm } from '../FeedbackForm';
+import { accountName } from '../rules/account';
 import { shortId } from '../rules/billing';
 import { Row, Section } from '../controls';
 import type { SettingsController } from '../useSettingsController';
-
-function accountName(profile: Record<string, unknown> | null): string {
-  const name = typeof profile?.display_name === 'string' ? profile.display_name.trim() : '';
-  if (name && !/^(local user|zendaro user)$/i.test(name)) return name;
-  const email = typeof profile?.email === 'string' ? profile.email : '';
-  return email.includes('@') ? email.split('@')[0] : 'Zendaro User';
-}
 
 export function UpdateRow({ version, platformName }: { version: string; platformName: string }) {
   const state = useUpdateStatus();

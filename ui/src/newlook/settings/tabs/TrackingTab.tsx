@@ -4,6 +4,7 @@ import { IDLE_THRESHOLD_STEPS } from '../rules/stepper';
 import type { IdleReturnMode } from '../rules/smallRules';
 import { Row, Section, Segmented, Stepper, Switch, SwitchRow } from '../controls';
 import { WorkWindowSlider } from '../WorkWindowSlider';
+import { AutopilotSection } from './AutopilotSection';
 import type { SettingsController } from '../useSettingsController';
 
 const DAY_LETTERS: Record<string, string> = {
@@ -107,6 +108,7 @@ export function TrackingTab({ c, techniqueName }: { c: SettingsController; techn
           disabled={appsOff}
         />
       </Section>
+      <AutopilotSection disabled={appsOff} />
     </>
   );
 }

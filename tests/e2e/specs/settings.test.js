@@ -1,0 +1,230 @@
+// The Settings dialog in the real dashboard: opened from the rail, tabs by clicks, switches that
+// outlive a reopen, an Autopilot rule picked through the host's file dialog, the feedback form
+// against the stand-in, and sign-out behind its question.
+import assert from 'node:assert/strict';
+import { chmodSync, mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { DEADLINE_MS, outputDir, withApp } from '../harness.js';
+import { appClient, dev, newUser } from '../../../hosted/tests/helpers.mjs';
+
+const PASSWORD = 'correct horse 1';
+const SIGN_IN_SCREENS = ['hook-0-0', 'authentication-0-0', 'cloud-account-0-1'];
+const TABS = ['General', 'Tracking', 'Notifications', 'Widget', 'Appearance', 'Workspace', 'Account', 'Help'];
+const invokeIn = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__e2e.invoke(c, a), [cmd, args]);
+
+async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+async function shot(page, name) {
+  const views = join(outputDir, 'views');
+  mkdirSync(views, { recursive: true });
+  await page.screenshot({ path: join(views, `${name}.png`) });
+}
+
+// Main restores a keychain token of a fresh account, links it, and the profile is onboarded.
+async function signedInMain(control, main) {
+  const user = await newUser('settings');
+  const { data, error } = await appClient().auth.signInWithPassword({ email: user.email, password: PASSWORD });
+  assert.equal(error, null);
+  await control.op('keychain.set', { token: data.session.refresh_token });
+  await main.reload();
+  const profile = await waitUntil(async () => {
+    const answer = await invokeIn(main, 'get_current_user');
+    return answer.ok && answer.value?.auth_user_id === user.id ? answer.value : null;
+  }, 'the linked profile');
+  const done = await invokeIn(main, 'complete_onboarding', { id: profile.id, step: 'done' });
+  assert.equal(done.ok, true, done.error);
+  return user;
+}
+
+async function openDashboard({ control, windowPage, pages }) {
+  const main = pages.get('main');
+  await main.waitForFunction(() => window.__e2e.wire.sent.some((m) => m.kind === 'listen' && m.event === 'tray:open-dashboard'));
+  await control.op('tray.click', { item: 'tray_dashboard' });
+  const dashboard = await windowPage('dashboard');
+  await dashboard.setViewportSize({ width: 1280, height: 820 });
+  await dashboard.locator('#navigation').waitFor({ timeout: DEADLINE_MS });
+  return dashboard;
+}
+
+async function openSettings(dashboard) {
+  await dashboard.locator('#navigation').getByRole('button', { name: 'Settings' }).click();
+  await dashboard.locator('dialog.nl-settings[open] .prefs-frame').waitFor();
+}
+
+async function closeSettings(dashboard) {
+  await dashboard.getByRole('button', { name: 'Close settings' }).click();
+  await dashboard.waitForFunction(() => !document.querySelector('dialog.nl-settings')?.open);
+}
+
+async function selectTab(dashboard, label) {
+  await dashboard.getByRole('tab', { name: label }).click();
+  await dashboard.locator('.prefs-head h2', { hasText: label }).waitFor();
+}
+
+// Scrolls the Settings panel, and only it, so a section's top sits at the panel's top.
+const scrollToSection = (dashboard, id) => dashboard.locator(`[data-section="${id}"]`).evaluate((node) => {
+  const panel = node.closest('.prefs-panel');
+  panel.scrollTop += node.getBoundingClientRect().top - panel.getBoundingClientRect().top - 4;
+});
+
+const switchState = (dashboard, name) => dashboard.getByRole('switch', { name, exact: true }).getAttribute('aria-checked');
+
+async function flipAndSave(dashboard, name) {
+  const before = await switchState(dashboard, name);
+  await dashboard.getByRole('switch', { name, exact: true }).click();
+  await dashboard.locator('.prefs-footer', { hasText: 'Saved' }).waitFor();
+  const after = await switchState(dashboard, name);
+  assert.notEqual(after, before, name);
+  return after;
+}
+
+// A launcher whose program lives on the host's PATH, as an app's .desktop file names it.
+function launcherFixture() {
+  const base = mkdtempSync(join(tmpdir(), 'zendaro-settings-'));
+  const bin = join(base, 'bin');
+  mkdirSync(bin);
+  writeFileSync(join(bin, 'sketchpad'), '#!/bin/sh\n');
+  chmodSync(join(bin, 'sketchpad'), 0o755);
+  const launcher = join(base, 'sketchpad.desktop');
+  writeFileSync(launcher, '[Desktop Entry]\nType=Application\nName=Sketchpad\nExec=sketchpad --new %U\n');
+  return { base, bin, launcher, program: realpathSync(join(bin, 'sketchpad')) };
+}
+
+test('Settings from the dashboard: every tab by click, switches that outlive a reopen, an Autopilot rule and feedback', async (t) => {
+  const fixture = launcherFixture();
+  t.after(() => rmSync(fixture.base, { recursive: true, force: true }));
+  await withApp(t, async (app) => {
+    const { control, pages } = app;
+    const main = pages.get('main');
+    const user = await signedInMain(control, main);
+    const dashboard = await openDashboard(app);
+    await openSettings(dashboard);
+
+    for (const label of TABS) {
+      await selectTab(dashboard, label);
+      assert.equal(await dashboard.getByRole('tab', { name: label }).getAttribute('aria-selected'), 'true');
+    }
+
+    // Switches save at once and read back after the dialog is closed and opened again.
+    await selectTab(dashboard, 'General');
+    const crash = await flipAndSave(dashboard, 'Crash reports');
+    await selectTab(dashboard, 'Tracking');
+    // A new profile does not watch apps; turning it on also opens the Autopilot editor below.
+    const monitor = await flipAndSave(dashboard, 'Monitor active applications');
+    assert.equal(monitor, 'true');
+    await selectTab(dashboard, 'Widget');
+    await dashboard.locator('[data-moment="session-hour"]').getByRole('switch').click();
+    await closeSettings(dashboard);
+    await openSettings(dashboard);
+    await selectTab(dashboard, 'General');
+    assert.equal(await switchState(dashboard, 'Crash reports'), crash);
+    await selectTab(dashboard, 'Tracking');
+    assert.equal(await switchState(dashboard, 'Monitor active applications'), monitor);
+    await selectTab(dashboard, 'Widget');
+    assert.equal(await dashboard.locator('[data-moment="session-hour"]').getByRole('switch').getAttribute('aria-checked'), 'false');
+    const stored = (await invokeIn(main, 'get_current_user')).value;
+    assert.equal(String(stored.crash_reporting), crash);
+    assert.equal(String(stored.app_tracking_allowed), monitor);
+
+    // Autopilot: the host's file dialog answers a launcher; the rule names its program.
+    await selectTab(dashboard, 'Tracking');
+    const autopilot = dashboard.locator('[data-section="autopilot"]');
+    await autopilot.getByText('No apps yet. Add one and the candle lights when you open it.').waitFor();
+    await autopilot.getByRole('button', { name: 'Add an app' }).click();
+    await autopilot.getByRole('button', { name: /Choose another app/ }).click();
+    await control.op('dialogs.queue', { answer: fixture.launcher });
+    await autopilot.getByRole('button', { name: 'Browse' }).click();
+    await waitUntil(async () => (await autopilot.getByLabel('App').inputValue()) === fixture.program, 'the picked program');
+    assert.equal(await autopilot.getByLabel('Name').inputValue(), 'sketchpad');
+    await autopilot.getByRole('button', { name: 'Add app' }).click();
+    await autopilot.getByRole('listitem', { name: 'sketchpad starts tracking' }).waitFor();
+    await scrollToSection(dashboard, 'autopilot');
+    await shot(dashboard, 'settings-autopilot-light');
+    const rules = (await invokeIn(main, 'get_app_rules_local', { userId: null })).value;
+    assert.deepEqual(rules.map((r) => [r.app_name, r.exe_path, Boolean(r.trigger_enabled)]), [['sketchpad', fixture.program, true]]);
+
+    // Feedback: the empty form marks its title; a full one reaches the stand-in as linux.
+    await selectTab(dashboard, 'Help');
+    const form = dashboard.locator('.prefs-feedback');
+    await form.getByRole('button', { name: 'Report bug' }).click();
+    await form.getByRole('status').filter({ hasText: 'Give it a short title.' }).waitFor();
+    assert.equal(await form.getByLabel('Title').getAttribute('aria-invalid'), 'true');
+    assert.equal(await dashboard.evaluate(() => document.activeElement?.closest('label')?.textContent?.startsWith('Title')), true);
+    await form.getByLabel('Title').fill('Timer stops at midnight');
+    await form.getByLabel('Description').fill('short');
+    await form.getByRole('button', { name: 'Report bug' }).click();
+    await form.getByRole('status').filter({ hasText: 'Say a little more, at least ten characters.' }).waitFor();
+    await form.getByLabel('Description').fill('The timer stopped at 00:00 while I was still working.');
+    await form.getByLabel('Name').fill('Settings Tester');
+    assert.equal(await form.getByLabel('Email').inputValue(), user.email);
+    await form.getByRole('button', { name: 'Report bug' }).click();
+    await form.getByRole('status').filter({ hasText: 'Sent. It appears on the board once it has been reviewed.' }).waitFor();
+    assert.equal(await form.getByLabel('Title').inputValue(), '');
+    const reports = await dev('feedback', {}, { method: 'GET' });
+    const mine = reports.find((r) => r.title === 'Timer stops at midnight' && r.email === user.email);
+    assert.ok(mine, 'the report reached the stand-in');
+    assert.equal(mine.platform, 'linux');
+    assert.equal(mine.board, 'bugs');
+    assert.match(mine.body, /\n\nZendaro \d+\.\d+\.\d+\S* · Linux$/);
+
+    // Every tab, light and dark.
+    for (const theme of ['light', 'dark']) {
+      await selectTab(dashboard, 'Appearance');
+      await dashboard.getByRole('radio', { name: theme === 'light' ? 'Light' : 'Dark' }).click();
+      await dashboard.waitForFunction((want) => document.documentElement.dataset.theme === want, theme);
+      await dashboard.waitForTimeout(450);
+      for (const label of TABS) {
+        await selectTab(dashboard, label);
+        await shot(dashboard, `settings-${label.toLowerCase()}-${theme}`);
+      }
+      // The parts below the first screen of two tabs.
+      await selectTab(dashboard, 'Widget');
+      await scrollToSection(dashboard, 'moments');
+      await shot(dashboard, `settings-widget-moments-${theme}`);
+      await selectTab(dashboard, 'Help');
+      await scrollToSection(dashboard, 'feedback');
+      await shot(dashboard, `settings-help-feedback-${theme}`);
+    }
+  }, { hostEnv: { PATH: `${fixture.bin}:${process.env.PATH}` } });
+});
+
+test('Sign out in the Account tab asks first; confirmed, the dashboard closes and main shows sign-in', async (t) => {
+  await withApp(t, async (app) => {
+    const { control, pages } = app;
+    const main = pages.get('main');
+    const user = await signedInMain(control, main);
+    const dashboard = await openDashboard(app);
+    await openSettings(dashboard);
+    await selectTab(dashboard, 'Account');
+    await dashboard.locator('.prefs-account', { hasText: user.email }).waitFor();
+
+    await dashboard.getByRole('button', { name: 'Sign out', exact: true }).click();
+    const question = dashboard.locator('dialog.prefs-confirm[open]');
+    await question.getByRole('heading', { name: 'Sign out of Zendaro?' }).waitFor();
+    await question.getByText(`You can sign back in any time with ${user.email}.`).waitFor();
+    await shot(dashboard, 'settings-account-sign-out-question');
+    await question.getByRole('button', { name: 'Cancel' }).click();
+    await dashboard.locator('dialog.prefs-confirm').waitFor({ state: 'detached' });
+    assert.equal(await dashboard.evaluate(() => document.querySelector('dialog.nl-settings')?.open), true, 'Cancel kept Settings open');
+    assert.equal((await invokeIn(main, 'get_current_user')).value.auth_user_id, user.id);
+
+    await dashboard.getByRole('button', { name: 'Sign out', exact: true }).click();
+    await dashboard.locator('dialog.prefs-confirm[open]').getByRole('button', { name: 'Sign out' }).click();
+    await control.waitFor((n) => n.kind === 'window-closed' && n.label === 'dashboard');
+    await main.waitForFunction(
+      (screens) => screens.includes(document.querySelector('.startup-root[data-gate="resolved"]')?.getAttribute('data-screen')),
+      SIGN_IN_SCREENS,
+      { timeout: DEADLINE_MS },
+    );
+  });
+});
