@@ -1,5 +1,7 @@
 // The dashboard case's pages. Main marks the signed-in profile onboarded, so the dashboard's
-// access gate opens; the dashboard reports once its shell is shown.
+// access gate opens. Once its home page has painted, the dashboard opens its Settings dialog as a
+// modal, starts tracking from the rail beneath it (a programmatic click: the rail is inert under
+// the modal), and reports whether the toast that follows is in the top layer above the dialog.
 (() => {
   const z = window.__ZENDARO__;
   if (!z) return;
@@ -34,7 +36,31 @@
   }
   if (z.label !== 'dashboard') return;
 
+  // Under Xvfb a page can be laid out well before a frame of it reaches the window; two animation
+  // frames after the content is there, one has been painted.
+  const painted = (done) => requestAnimationFrame(() => requestAnimationFrame(done));
+  const heading = () => [...document.querySelectorAll('#page-content h1')].find((h) => h.textContent.trim() === 'Dashboard');
+
   poll(() => document.querySelector('#navigation'), () => {
     log('dashboard shown');
+    poll(heading, () => painted(() => {
+      log('dashboard painted');
+      window.dispatchEvent(new CustomEvent('newlook:open-settings', { detail: 'general' }));
+      poll(() => document.querySelector('dialog.nl-settings[open]'), (dialog) => painted(() => {
+        log(`modal open ${dialog.matches(':modal')}`);
+        const start = [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === 'Start tracking');
+        if (!start) {
+          log('no Start tracking button');
+          return;
+        }
+        start.click();
+        poll(() => [...document.querySelectorAll('.toast')].find((t) => t.matches(':popover-open') && t.textContent.trim()),
+          (toast) => painted(() => {
+            const box = toast.getBoundingClientRect();
+            const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+            log(`toast "${toast.textContent.trim()}" on top ${Boolean(hit && toast.contains(hit))}, modal still open ${dialog.open && dialog.matches(':modal')}`);
+          }));
+      }));
+    }));
   });
 })();

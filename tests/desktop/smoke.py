@@ -103,6 +103,35 @@ def screenshot(path, box=None):
         pixbuf.savev(path, "png", [], [])
 
 
+def window_box(wid):
+    """(x, y, width, height) of a window on the screen, from xwininfo."""
+    out = subprocess.run(["xwininfo", "-id", hex(wid)], capture_output=True, text=True).stdout
+    fields = {}
+    for line in out.splitlines():
+        key, _, value = line.strip().partition(":")
+        fields[key] = value.strip()
+    return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+            int(fields["Width"]), int(fields["Height"]))
+
+
+def painted_colours(box):
+    """How many colours a grid of points inside box shows: a web view whose page has not reached
+    the window yet is one flat colour."""
+    import gi
+    gi.require_version("Gdk", "3.0")
+    from gi.repository import Gdk
+    pixbuf = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), *box)
+    if not pixbuf:
+        return 0
+    pixels, stride, step = pixbuf.get_pixels(), pixbuf.get_rowstride(), pixbuf.get_n_channels()
+    seen = set()
+    for row in range(0, pixbuf.get_height(), max(1, pixbuf.get_height() // 48)):
+        for col in range(0, pixbuf.get_width(), max(1, pixbuf.get_width() // 48)):
+            at = row * stride + col * step
+            seen.add(bytes(pixels[at:at + 3]))
+    return len(seen)
+
+
 class TrayMenu:
     """The tray menu as a tray host reads it: the indicator's dbusmenu on the session bus."""
     PATH = "/org/ayatana/NotificationItem/zendaro_tray/Menu"
@@ -676,7 +705,7 @@ def main():
 
     suite.case("turning launch_on_startup on in the signed-in profile writes the autostart file", autostart_file_follows_the_profile)
 
-    def dashboard_is_framed():
+    def dashboard_is_framed_and_its_toast_shows_above_a_modal():
         token = hosted_fixture_token()
         if token is None:
             print("  no hosted stand-in in this run")
@@ -703,13 +732,22 @@ def main():
             extents = wait_for(lambda: frame_extents(client), 10)
             assert extents and extents[2] > 0, f"no frame: {extents}"
             assert window_parent(client) != x.root, "the dashboard window was not reparented into a frame"
-            screenshot(os.path.join(args.out, "dashboard-framed.png"))
+            line = wait_for(lambda: next((l for l in board.log_lines() if l.startswith('[probe dashboard] toast "')), None), 30)
+            assert "[probe dashboard] dashboard painted" in board.log_lines(), board.log_lines()[-10:]
+            assert "[probe dashboard] modal open true" in board.log_lines(), board.log_lines()[-10:]
+            assert line, board.log_lines()[-10:]
+            # The page has drawn its frames; the window shows them once the compositor has sent them on.
+            box = window_box(client)
+            assert wait_for(lambda: painted_colours(box) > 8, 20), "the dashboard window shows no painted page"
+            screenshot(os.path.join(args.out, "dashboard-toast-over-modal.png"))
+            assert line.endswith("on top true, modal still open true"), line
         finally:
             board.stop()
             keyring.clear()
             wm.stop()
 
-    suite.case("the dashboard opened from the tray has a window-manager frame", dashboard_is_framed)
+    suite.case("the dashboard has a window-manager frame, and a toast shows above its open modal dialog",
+               dashboard_is_framed_and_its_toast_shows_above_a_modal)
     keyring.stop()
     return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "dashboard"))
 
