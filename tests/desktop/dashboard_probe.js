@@ -7,14 +7,22 @@
   if (!z) return;
   const { invoke } = zendaroProbeBridge(z);
   const log = (line) => invoke('append_widget_log', { line: `[probe ${z.label}] ${line}` });
+  // A step that throws says so in the log, so the test shows where the probe stopped.
+  const guarded = (fn) => (...args) => {
+    try {
+      fn(...args);
+    } catch (error) {
+      log(`probe failed: ${error && error.message}`);
+    }
+  };
   const poll = (check, done, ms = 100) => {
-    const timer = setInterval(() => {
+    const timer = setInterval(guarded(() => {
       const value = check();
       if (value) {
         clearInterval(timer);
         done(value);
       }
-    }, ms);
+    }), ms);
   };
 
   if (z.label === 'main') {
@@ -38,8 +46,9 @@
 
   // Under Xvfb a page can be laid out well before a frame of it reaches the window; two animation
   // frames after the content is there, one has been painted.
-  const painted = (done) => requestAnimationFrame(() => requestAnimationFrame(done));
+  const painted = (done) => requestAnimationFrame(() => requestAnimationFrame(guarded(done)));
   const heading = () => [...document.querySelectorAll('#page-content h1')].find((h) => h.textContent.trim() === 'Dashboard');
+  const button = (name) => [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === name);
 
   poll(() => document.querySelector('#navigation'), () => {
     log('dashboard shown');
@@ -48,7 +57,7 @@
       window.dispatchEvent(new CustomEvent('newlook:open-settings', { detail: 'general' }));
       poll(() => document.querySelector('dialog.nl-settings[open]'), (dialog) => painted(() => {
         log(`modal open ${dialog.matches(':modal')}`);
-        const start = [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === 'Start tracking');
+        const start = button('Start tracking');
         if (!start) {
           log('no Start tracking button');
           return;
@@ -56,9 +65,16 @@
         start.click();
         poll(() => [...document.querySelectorAll('.toast')].find((t) => t.matches(':popover-open') && t.textContent.trim()),
           (toast) => painted(() => {
+            // A hit test cannot tell: under a modal dialog every node outside it is inert, even
+            // one drawn above it, so the test reads the window's pixels at this box instead.
             const box = toast.getBoundingClientRect();
-            const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
-            log(`toast "${toast.textContent.trim()}" on top ${Boolean(hit && toast.contains(hit))}, modal still open ${dialog.open && dialog.matches(':modal')}`);
+            log(`toast ${JSON.stringify({
+              text: toast.textContent.trim(),
+              left: box.left, top: box.top, width: box.width, height: box.height,
+              background: getComputedStyle(toast).backgroundColor,
+              popoverOpen: toast.matches(':popover-open'),
+              modal: dialog.open && dialog.matches(':modal'),
+            })}`);
           }));
       }));
     }));

@@ -114,22 +114,13 @@ def window_box(wid):
             int(fields["Width"]), int(fields["Height"]))
 
 
-def painted_colours(box):
-    """How many colours a grid of points inside box shows: a web view whose page has not reached
-    the window yet is one flat colour."""
+def pixel_at(x, y):
+    """(r, g, b) of one screen pixel."""
     import gi
     gi.require_version("Gdk", "3.0")
     from gi.repository import Gdk
-    pixbuf = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), *box)
-    if not pixbuf:
-        return 0
-    pixels, stride, step = pixbuf.get_pixels(), pixbuf.get_rowstride(), pixbuf.get_n_channels()
-    seen = set()
-    for row in range(0, pixbuf.get_height(), max(1, pixbuf.get_height() // 48)):
-        for col in range(0, pixbuf.get_width(), max(1, pixbuf.get_width() // 48)):
-            at = row * stride + col * step
-            seen.add(bytes(pixels[at:at + 3]))
-    return len(seen)
+    pixbuf = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, 1, 1)
+    return tuple(pixbuf.get_pixels()[:3]) if pixbuf else None
 
 
 class TrayMenu:
@@ -579,19 +570,29 @@ def main():
         finally:
             broken.stop()
 
-    def web_processes():
-        """Pids of every WebKit web process in the session."""
-        found = set()
+    def web_processes(program_pid):
+        """Pids of the WebKit web processes the program started: other runs on the machine have
+        web processes of their own, which come and go as they please."""
+        parents, web = {}, set()
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
                 continue
             try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
                 with open(f"/proc/{entry}/cmdline", "rb") as f:
                     if b"WebKitWebProcess" in f.read():
-                        found.add(int(entry))
-            except OSError:
+                        web.add(int(entry))
+            except (OSError, ValueError, IndexError):
                 pass
-        return found
+
+        def started_by_program(pid):
+            while pid > 1:
+                if pid == program_pid:
+                    return True
+                pid = parents.get(pid, 0)
+            return False
+        return {pid for pid in web if started_by_program(pid)}
 
     def restart_execs_the_install_path_in_place():
         restart = Instance(args.program, work, "restart")
@@ -612,7 +613,8 @@ def main():
         restart.start()
         try:
             assert wait_for(lambda: "[probe main] up" in restart.log_lines(), 30), restart.stderr()[-2000:]
-            before = web_processes()
+            before = web_processes(restart.proc.pid)
+            assert before, "no web process of the program's own"
             assert wait_for(lambda: "[probe main] back" in restart.log_lines(), 60), \
                 (restart.log_lines()[-10:], restart.stderr()[-2000:])
             lines = restart.log_lines()
@@ -623,7 +625,7 @@ def main():
             # The lock passed on: the new start opened the store and shows its window.
             assert restart.stdout().count(STORE_READY) == 2, restart.stdout()
             assert wait_for(lambda: find_window("Zendaro"), 30), "no main window after the restart"
-            assert wait_for(lambda: not (before & web_processes()), 20), "an old web process is left"
+            assert wait_for(lambda: not (before & web_processes(restart.proc.pid)), 20), "an old web process is left"
         finally:
             restart.stop()
 
@@ -732,15 +734,27 @@ def main():
             extents = wait_for(lambda: frame_extents(client), 10)
             assert extents and extents[2] > 0, f"no frame: {extents}"
             assert window_parent(client) != x.root, "the dashboard window was not reparented into a frame"
-            line = wait_for(lambda: next((l for l in board.log_lines() if l.startswith('[probe dashboard] toast "')), None), 30)
+            line = wait_for(lambda: next((l for l in board.log_lines() if l.startswith("[probe dashboard] toast {")), None),
+                            30, step=0.02)
             assert "[probe dashboard] dashboard painted" in board.log_lines(), board.log_lines()[-10:]
             assert "[probe dashboard] modal open true" in board.log_lines(), board.log_lines()[-10:]
             assert line, board.log_lines()[-10:]
-            # The page has drawn its frames; the window shows them once the compositor has sent them on.
-            box = window_box(client)
-            assert wait_for(lambda: painted_colours(box) > 8, 20), "the dashboard window shows no painted page"
+            toast = json.loads(line.split("toast ", 1)[1])
+            assert toast["text"] == "Tracking Unassigned" and toast["popoverOpen"] and toast["modal"], toast
+            # Inside the toast's padding, left and right of its centre line: its own colour exactly
+            # when it is drawn above the dialog's backdrop; under that backdrop the light look's dark
+            # toast would read about 7 lower on every channel.
+            wx, wy, _, _ = window_box(client)
+            expected = tuple(int(v) for v in toast["background"].split("(")[1].rstrip(")").split(",")[:3])
+            middle = int(wy + toast["top"] + toast["height"] / 2)
+            points = [(int(wx + toast["left"] + 5), middle), (int(wx + toast["left"] + toast["width"] - 6), middle)]
+            seen = []
+
+            def toast_drawn_on_top():
+                seen[:] = [pixel_at(*point) for point in points]
+                return all(colour and all(abs(a - b) <= 2 for a, b in zip(colour, expected)) for colour in seen)
+            assert wait_for(toast_drawn_on_top, 2, step=0.05), f"the window shows {seen} where the toast's {expected} is"
             screenshot(os.path.join(args.out, "dashboard-toast-over-modal.png"))
-            assert line.endswith("on top true, modal still open true"), line
         finally:
             board.stop()
             keyring.clear()
