@@ -1,6 +1,7 @@
 // Loaded into the app's pages by the dashboard-open benchmark, behind the desktop tests' bridge
-// probe. Main reports its first paint and every "dashboard:ready" it hears; the dashboard page
-// hides its own window a second after each show.
+// probe and the run's `zendaroBenchSignedIn`. Main reports its first paint and every
+// "dashboard:ready" it hears, and when signed in marks the linked profile onboarded so the
+// dashboard's access gate opens; the dashboard page hides its own window a second after each show.
 (() => {
   const z = window.__ZENDARO__;
   if (!z) return;
@@ -24,6 +25,20 @@
       else requestAnimationFrame(frame);
     };
     requestAnimationFrame(frame);
+    if (zendaroBenchSignedIn) {
+      let asking = false;
+      const linked = setInterval(() => {
+        if (asking) return;
+        asking = true;
+        invoke('get_current_user', {}).then((r) => {
+          asking = false;
+          if (!r.ok || !r.value || !r.value.auth_user_id) return;
+          clearInterval(linked);
+          invoke('complete_onboarding', { id: r.value.id, step: 'done' })
+            .then((done) => log(`onboarded ${done.ok ? 'ok' : done.error}`));
+        });
+      }, 100);
+    }
     return;
   }
   if (z.label !== 'dashboard') return;
@@ -33,7 +48,13 @@
   const hideSoon = () => setTimeout(() => {
     send({ kind: 'shell', op: 'window.hide', label: 'dashboard' }).then((r) => log(`hidden ${r.ok}`));
   }, 1000);
-  listen('dashboard:ready', hideSoon);
+  let first = true;
+  listen('dashboard:ready', () => {
+    // Whether the ready page is the shell (the access gate let the account in) or the sign-in notice.
+    if (first) log(`dashboard-shell ${Boolean(document.querySelector('#navigation'))}`);
+    first = false;
+    hideSoon();
+  });
   listen('dashboard:navigate', hideSoon);
   log('dashboard-page');
 })();

@@ -14,6 +14,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from desktop_run import environment, page_script  # noqa: E402
 from process_tree import tree  # noqa: E402
 
 APP, MINIMAL, PROBE, DIST, WORK = sys.argv[1:6]
@@ -21,31 +22,7 @@ LARGE_SQL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "large_stor
 RUNS = int(os.environ.get("ZENDARO_BENCH_RUNS", "5"))
 TICK_MS = 1000 / os.sysconf("SC_CLK_TCK")
 STORE_READY = "✓ Database initialized successfully"
-BRIDGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "desktop", "probe_bridge.js")
-
-
-def page_script():
-    """The desktop tests' bridge probe in front of the benchmark's own, as the one page script."""
-    path = os.path.join(WORK, "bench_page_script.js")
-    with open(path, "w") as out:
-        for part in (BRIDGE, PROBE):
-            with open(part) as f:
-                out.write(f.read())
-    return path
-
-
-PAGE_SCRIPT = page_script()
-
-
-def environment(base):
-    env = dict(os.environ)
-    for key, sub in [("HOME", "home"), ("XDG_DATA_HOME", "data"), ("XDG_STATE_HOME", "state"),
-                     ("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config"), ("XDG_RUNTIME_DIR", "run")]:
-        os.makedirs(os.path.join(base, sub), mode=0o700, exist_ok=True)
-        env[key] = os.path.join(base, sub)
-    env.update({"WEBKIT_DISABLE_DMABUF_RENDERER": "1", "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11",
-                "ZENDARO_SMOKE_SCRIPT": PAGE_SCRIPT})
-    return env
+PAGE_SCRIPT = page_script(os.path.join(WORK, "bench_page_script.js"), PROBE)
 
 
 def start_ticks(pid):
@@ -118,7 +95,7 @@ def script_bytes(resources):
 
 def run_app(store=None):
     base = tempfile.mkdtemp(prefix="zendaro-bench-desktop-")
-    env = environment(base)
+    env = environment(base, PAGE_SCRIPT)
     if store:
         shutil.rmtree(env["XDG_DATA_HOME"])
         shutil.copytree(store, env["XDG_DATA_HOME"], symlinks=True)
@@ -164,7 +141,7 @@ def run_app(store=None):
 
 def run_minimal(mode):
     base = tempfile.mkdtemp(prefix="zendaro-bench-minimal-")
-    env = environment(base)
+    env = environment(base, PAGE_SCRIPT)
     started = time.time() * 1000
     proc = subprocess.Popen([MINIMAL, mode], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
@@ -191,7 +168,7 @@ def made_store(name, fill):
             return target, json.load(f)
     shutil.rmtree(target, ignore_errors=True)
     base = tempfile.mkdtemp(prefix="zendaro-bench-seed-")
-    env = environment(base)
+    env = environment(base, PAGE_SCRIPT)
     proc = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         wait_line(lambda: lines_of(env), "[bench] ready")

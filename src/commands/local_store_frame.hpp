@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "commands/profile_access.hpp"
+#include "errors/error.hpp"
 #include "lib/app_context.hpp"
 #include "registry/registry.hpp"
 #include "services/local_identity.hpp"
@@ -34,6 +35,21 @@ auto on_owner_connection(const CommandContext& context, const std::optional<std:
   return work(**guard, *owner);
 }
 
+// The same frame for bodies that answer the program error (the time-entry and checkpoint
+// commands): a storage failure answers the storage layer's own text ("UNIQUE constraint failed:
+// ...", "Query returned no rows"), which the page matches; any other error its display text.
+template <class F>
+Outcome for_entry_owner(const CommandContext& context, const std::optional<std::string>& user_id, F&& work) {
+  return on_owner_connection(context, user_id,
+                             [&](db::SqliteConnection& connection, const std::string& owner) -> Outcome {
+                               Result<nlohmann::ordered_json> value = work(connection, owner);
+                               if (value) return std::move(*value);
+                               const Error& error = value.error();
+                               return std::unexpected(error.kind() == ErrorKind::Database ? error.message()
+                                                                                          : error.display());
+                             });
+}
+
 template <class T>
 Outcome reply(const StoreAnswer<T>& answer) {
   if (!answer) return std::unexpected(answer.error());
@@ -48,7 +64,7 @@ Outcome reply(const StoreAnswer<T>& answer) {
 // "{label} task failed: {}". Without an app context there is no pool and no store: the body
 // runs here and answers the missing store.
 template <class F>
-Outcome on_blocking_pool(CommandContext& context, std::string_view label, F&& body) {
+Outcome on_blocking_pool(const CommandContext& context, std::string_view label, F&& body) {
   if (!context.app) return body();
   auto ran = run_blocking(context.app->pools().blocking, label, std::forward<F>(body));
   if (!ran) return std::unexpected(ran.error());

@@ -1,6 +1,6 @@
 #include "commands/time_entries_local.hpp"
 
-#include "commands/entry_owner_access.hpp"
+#include "commands/local_store_frame.hpp"
 #include "lib/app_context.hpp"
 #include "services/time_entry_service.hpp"
 #include "util/task_pool.hpp"
@@ -21,16 +21,6 @@ nlohmann::ordered_json rows_json(const std::vector<TimeEntryRow>& rows) {
 // The clock the entries' own times come from: the app's, so tests can hold and move it.
 time::Timestamp now_of(const CommandContext& context) {
   return context.app ? context.app->clock().now() : time::now();
-}
-
-// An asynchronous read does its database work on the blocking pool; a pool failure answers
-// "{label} task failed: {}".
-template <class F>
-Outcome on_blocking_pool(const CommandContext& context, std::string_view label, F&& read) {
-  if (!context.app) return read();
-  auto done = run_blocking(context.app->pools().blocking, label, std::forward<F>(read));
-  if (!done) return std::unexpected(done.error());
-  return std::move(*done);
 }
 
 Outcome create_time_entry_local(CommandContext& context, const std::optional<std::string>& user_id,

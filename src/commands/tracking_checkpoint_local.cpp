@@ -1,6 +1,6 @@
 #include "commands/tracking_checkpoint_local.hpp"
 
-#include "commands/entry_owner_access.hpp"
+#include "commands/local_store_frame.hpp"
 #include "lib/app_context.hpp"
 #include "services/tracking_checkpoint.hpp"
 

@@ -1,18 +1,28 @@
 // The dashboard case's pages. Main marks the signed-in profile onboarded, so the dashboard's
-// access gate opens; the dashboard reports once its shell is shown.
+// access gate opens. Once its home page has painted, the dashboard opens its Settings dialog as a
+// modal, starts tracking from the rail beneath it (a programmatic click: the rail is inert under
+// the modal), and reports whether the toast that follows is in the top layer above the dialog.
 (() => {
   const z = window.__ZENDARO__;
   if (!z) return;
   const { invoke } = zendaroProbeBridge(z);
   const log = (line) => invoke('append_widget_log', { line: `[probe ${z.label}] ${line}` });
+  // A step that throws says so in the log, so the test shows where the probe stopped.
+  const guarded = (fn) => (...args) => {
+    try {
+      fn(...args);
+    } catch (error) {
+      log(`probe failed: ${error && error.message}`);
+    }
+  };
   const poll = (check, done, ms = 100) => {
-    const timer = setInterval(() => {
+    const timer = setInterval(guarded(() => {
       const value = check();
       if (value) {
         clearInterval(timer);
         done(value);
       }
-    }, ms);
+    }), ms);
   };
 
   if (z.label === 'main') {
@@ -34,7 +44,39 @@
   }
   if (z.label !== 'dashboard') return;
 
+  // Under Xvfb a page can be laid out well before a frame of it reaches the window; two animation
+  // frames after the content is there, one has been painted.
+  const painted = (done) => requestAnimationFrame(() => requestAnimationFrame(guarded(done)));
+  const heading = () => [...document.querySelectorAll('#page-content h1')].find((h) => h.textContent.trim() === 'Dashboard');
+  const button = (name) => [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === name);
+
   poll(() => document.querySelector('#navigation'), () => {
     log('dashboard shown');
+    poll(heading, () => painted(() => {
+      log('dashboard painted');
+      window.dispatchEvent(new CustomEvent('newlook:open-settings', { detail: 'general' }));
+      poll(() => document.querySelector('dialog.nl-settings[open]'), (dialog) => painted(() => {
+        log(`modal open ${dialog.matches(':modal')}`);
+        const start = button('Start tracking');
+        if (!start) {
+          log('no Start tracking button');
+          return;
+        }
+        start.click();
+        poll(() => [...document.querySelectorAll('.toast')].find((t) => t.matches(':popover-open') && t.textContent.trim()),
+          (toast) => painted(() => {
+            // A hit test cannot tell: under a modal dialog every node outside it is inert, even
+            // one drawn above it, so the test reads the window's pixels at this box instead.
+            const box = toast.getBoundingClientRect();
+            log(`toast ${JSON.stringify({
+              text: toast.textContent.trim(),
+              left: box.left, top: box.top, width: box.width, height: box.height,
+              background: getComputedStyle(toast).backgroundColor,
+              popoverOpen: toast.matches(':popover-open'),
+              modal: dialog.open && dialog.matches(':modal'),
+            })}`);
+          }));
+      }));
+    }));
   });
 })();

@@ -103,6 +103,26 @@ def screenshot(path, box=None):
         pixbuf.savev(path, "png", [], [])
 
 
+def window_box(wid):
+    """(x, y, width, height) of a window on the screen, from xwininfo."""
+    out = subprocess.run(["xwininfo", "-id", hex(wid)], capture_output=True, text=True).stdout
+    fields = {}
+    for line in out.splitlines():
+        key, _, value = line.strip().partition(":")
+        fields[key] = value.strip()
+    return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+            int(fields["Width"]), int(fields["Height"]))
+
+
+def pixel_at(x, y):
+    """(r, g, b) of one screen pixel."""
+    import gi
+    gi.require_version("Gdk", "3.0")
+    from gi.repository import Gdk
+    pixbuf = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, 1, 1)
+    return tuple(pixbuf.get_pixels()[:3]) if pixbuf else None
+
+
 class TrayMenu:
     """The tray menu as a tray host reads it: the indicator's dbusmenu on the session bus."""
     PATH = "/org/ayatana/NotificationItem/zendaro_tray/Menu"
@@ -550,19 +570,29 @@ def main():
         finally:
             broken.stop()
 
-    def web_processes():
-        """Pids of every WebKit web process in the session."""
-        found = set()
+    def web_processes(program_pid):
+        """Pids of the WebKit web processes the program started: other runs on the machine have
+        web processes of their own, which come and go as they please."""
+        parents, web = {}, set()
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
                 continue
             try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
                 with open(f"/proc/{entry}/cmdline", "rb") as f:
                     if b"WebKitWebProcess" in f.read():
-                        found.add(int(entry))
-            except OSError:
+                        web.add(int(entry))
+            except (OSError, ValueError, IndexError):
                 pass
-        return found
+
+        def started_by_program(pid):
+            while pid > 1:
+                if pid == program_pid:
+                    return True
+                pid = parents.get(pid, 0)
+            return False
+        return {pid for pid in web if started_by_program(pid)}
 
     def restart_execs_the_install_path_in_place():
         restart = Instance(args.program, work, "restart")
@@ -583,7 +613,8 @@ def main():
         restart.start()
         try:
             assert wait_for(lambda: "[probe main] up" in restart.log_lines(), 30), restart.stderr()[-2000:]
-            before = web_processes()
+            before = web_processes(restart.proc.pid)
+            assert before, "no web process of the program's own"
             assert wait_for(lambda: "[probe main] back" in restart.log_lines(), 60), \
                 (restart.log_lines()[-10:], restart.stderr()[-2000:])
             lines = restart.log_lines()
@@ -594,7 +625,7 @@ def main():
             # The lock passed on: the new start opened the store and shows its window.
             assert restart.stdout().count(STORE_READY) == 2, restart.stdout()
             assert wait_for(lambda: find_window("Zendaro"), 30), "no main window after the restart"
-            assert wait_for(lambda: not (before & web_processes()), 20), "an old web process is left"
+            assert wait_for(lambda: not (before & web_processes(restart.proc.pid)), 20), "an old web process is left"
         finally:
             restart.stop()
 
@@ -676,7 +707,7 @@ def main():
 
     suite.case("turning launch_on_startup on in the signed-in profile writes the autostart file", autostart_file_follows_the_profile)
 
-    def dashboard_is_framed():
+    def dashboard_is_framed_and_its_toast_shows_above_a_modal():
         token = hosted_fixture_token()
         if token is None:
             print("  no hosted stand-in in this run")
@@ -703,13 +734,34 @@ def main():
             extents = wait_for(lambda: frame_extents(client), 10)
             assert extents and extents[2] > 0, f"no frame: {extents}"
             assert window_parent(client) != x.root, "the dashboard window was not reparented into a frame"
-            screenshot(os.path.join(args.out, "dashboard-framed.png"))
+            line = wait_for(lambda: next((l for l in board.log_lines() if l.startswith("[probe dashboard] toast {")), None),
+                            30, step=0.02)
+            assert "[probe dashboard] dashboard painted" in board.log_lines(), board.log_lines()[-10:]
+            assert "[probe dashboard] modal open true" in board.log_lines(), board.log_lines()[-10:]
+            assert line, board.log_lines()[-10:]
+            toast = json.loads(line.split("toast ", 1)[1])
+            assert toast["text"] == "Tracking Unassigned" and toast["popoverOpen"] and toast["modal"], toast
+            # Inside the toast's padding, left and right of its centre line: its own colour exactly
+            # when it is drawn above the dialog's backdrop; under that backdrop the light look's dark
+            # toast would read about 7 lower on every channel.
+            wx, wy, _, _ = window_box(client)
+            expected = tuple(int(v) for v in toast["background"].split("(")[1].rstrip(")").split(",")[:3])
+            middle = int(wy + toast["top"] + toast["height"] / 2)
+            points = [(int(wx + toast["left"] + 5), middle), (int(wx + toast["left"] + toast["width"] - 6), middle)]
+            seen = []
+
+            def toast_drawn_on_top():
+                seen[:] = [pixel_at(*point) for point in points]
+                return all(colour and all(abs(a - b) <= 2 for a, b in zip(colour, expected)) for colour in seen)
+            assert wait_for(toast_drawn_on_top, 2, step=0.05), f"the window shows {seen} where the toast's {expected} is"
+            screenshot(os.path.join(args.out, "dashboard-toast-over-modal.png"))
         finally:
             board.stop()
             keyring.clear()
             wm.stop()
 
-    suite.case("the dashboard opened from the tray has a window-manager frame", dashboard_is_framed)
+    suite.case("the dashboard has a window-manager frame, and a toast shows above its open modal dialog",
+               dashboard_is_framed_and_its_toast_shows_above_a_modal)
     keyring.stop()
     return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "dashboard"))
 

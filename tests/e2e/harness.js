@@ -16,6 +16,21 @@ const chromiumPath = '/usr/lib/chromium/chromium';
 // Every wait of the suite gives up after this long: enough for a machine with every core busy.
 export const DEADLINE_MS = 60000;
 
+// The password the stand-in's fixture accounts are made with (hosted/tests/helpers.mjs newUser).
+export const FIXTURE_PASSWORD = 'correct horse 1';
+
+// Signs an account of the hosted stand-in in with a client of its own (a past run of the app, or
+// another device) and answers that client, the session and the user; throws on a refusal. The
+// stand-in's helpers are loaded here, not at the top, so specs without a stand-in can still use
+// the harness.
+export async function signInAccount(email, { password = FIXTURE_PASSWORD, client } = {}) {
+  const { appClient } = await import('../../hosted/tests/helpers.mjs');
+  const own = client ?? appClient();
+  const { data, error } = await own.auth.signInWithPassword({ email, password });
+  if (error) throw new Error(`signing ${email} in failed: ${error.message}`);
+  return { client: own, session: data.session, user: data.user };
+}
+
 // A private HOME and XDG folders; a test that restarts the host on one data folder makes one
 // itself, hands it to every startHost as `home`, and removes `base` at the end.
 export function tempHome() {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <thread>
+
+#include "commands/project_commands.hpp"
 #include "models/time_entry_row.hpp"
 #include "services/time_entry_service.hpp"
 #include "util/ids.hpp"
@@ -231,6 +235,35 @@ TEST_F(TimeEntriesLocalTest, CommandFrameErrors) {
             "invalid args `endDate` for command `get_time_entries_range_local`: command get_time_entries_range_local "
             "missing required key endDate");
   EXPECT_EQ(integer("SELECT count(*) FROM time_entries"), 0);
+}
+
+// The local-store frame answers a lock left poisoned by a task that died holding it with the
+// lock's own text, whether the body answers the program error or the page's text, on the calling
+// thread or the blocking pool, and runs no work.
+TEST_F(TimeEntriesLocalTest, APoisonedConnectionLockAnswersItsOwnText) {
+  ASSERT_TRUE(register_project_commands(app.registry()));
+  std::thread([&] {
+    try {
+      auto held = store.handle()->lock();
+      throw std::runtime_error("task died");
+    } catch (const std::runtime_error&) {
+    }
+  }).join();
+  const struct {
+    const char* command;
+    json args;
+  } cases[] = {
+      {"create_time_entry_local", json::object()},
+      {"get_today_time_entries_local", json::object()},
+      {"checkpoint_tracking_local", {{"id", "any"}, {"duration", 5}}},
+      {"get_activity_entry_local", {{"timeEntryId", "any"}}},
+      {"get_projects_local", json::object()},
+      {"create_project_local", {{"name", "Site"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(error_of(c.command, c.args), "poisoned lock: another task failed inside");
+  }
 }
 
 TEST(MsToRfc3339, WritesTheNativeFormOrNothing) {

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE_MS, outputDir, withApp } from '../harness.js';
+import { DEADLINE_MS, outputDir, signInAccount, withApp } from '../harness.js';
 import { appClient, newUser } from '../../../hosted/tests/helpers.mjs';
 
 const RESTORE_LINE = '[AUTH] Session restore completed';
@@ -14,10 +14,8 @@ const REFRESH_ROUTE = '**/auth/v1/token?grant_type=refresh_token';
 // app would have left in the keychain.
 async function signedInFixture(prefix) {
   const user = await newUser(prefix);
-  const client = appClient();
-  const { data, error } = await client.auth.signInWithPassword({ email: user.email, password: 'correct horse 1' });
-  assert.equal(error, null);
-  return { user, client, token: data.session.refresh_token };
+  const { client, session } = await signInAccount(user.email);
+  return { user, client, token: session.refresh_token };
 }
 
 const keychainToken = async (control) => {
@@ -147,8 +145,7 @@ test('a rate-limited refresh keeps the token', async (t) => {
 test('a dashboard page asking to sign out signs out everywhere: no other session can refresh', async (t) => {
   const { user, token } = await signedInFixture('signout');
   // The same account signed in on another device.
-  const elsewhere = appClient();
-  assert.equal((await elsewhere.auth.signInWithPassword({ email: user.email, password: 'correct horse 1' })).error, null);
+  const { client: elsewhere } = await signInAccount(user.email);
   await withApp(t, async ({ control, pages, open }) => {
     const main = pages.get('main');
     const statuses = restoreStatuses(main);

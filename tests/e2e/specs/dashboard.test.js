@@ -4,10 +4,9 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE_MS, outputDir, withApp } from '../harness.js';
-import { appClient, newUser, url as hostedUrl } from '../../../hosted/tests/helpers.mjs';
+import { DEADLINE_MS, outputDir, signInAccount, withApp } from '../harness.js';
+import { newUser, url as hostedUrl } from '../../../hosted/tests/helpers.mjs';
 
-const PASSWORD = 'correct horse 1';
 const inPage = (page, fn, arg) => page.evaluate(fn, arg);
 const invokeIn = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__e2e.invoke(c, a), [cmd, args]);
 const eventsNamed = (page, name) => inPage(page, (n) => window.__e2e.events.filter((e) => e.event === n).map((e) => e.payload), name);
@@ -22,7 +21,11 @@ async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
   }
 }
 
-async function shot(page, name) {
+// A dashboard shot waits for the shown page's heading and a frame painted after it: the pages
+// load lazily, and a shot taken before would show the shell around an empty page area.
+async function shot(page, name, heading) {
+  await page.locator('#page-content h1').filter({ hasText: heading }).first().waitFor();
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   const views = join(outputDir, 'views');
   mkdirSync(views, { recursive: true });
   await page.screenshot({ path: join(views, `${name}.png`) });
@@ -31,9 +34,8 @@ async function shot(page, name) {
 // Main restores a keychain token of a fresh account, links it, and the profile is onboarded.
 async function signedInMain(control, main) {
   const user = await newUser('dashboard');
-  const { data, error } = await appClient().auth.signInWithPassword({ email: user.email, password: PASSWORD });
-  assert.equal(error, null);
-  await control.op('keychain.set', { token: data.session.refresh_token });
+  const { session } = await signInAccount(user.email);
+  await control.op('keychain.set', { token: session.refresh_token });
   await main.reload();
   const profile = await waitUntil(async () => {
     const answer = await invokeIn(main, 'get_current_user');
@@ -88,17 +90,17 @@ test('from the tray the dashboard opens with its rail, follows main\'s routes an
     const dashboard = await openDashboard(app);
     const hosted = hostedRequests(dashboard);
 
-    await shot(dashboard, 'dashboard-light-rail-expanded');
+    await shot(dashboard, 'dashboard-light-rail-expanded', 'Dashboard');
     assert.equal(await dashboard.locator('.nl-topbar').getAttribute('class'), 'nl-topbar has-native-controls');
     await dashboard.getByRole('button', { name: 'Collapse navigation' }).click();
     await dashboard.getByRole('button', { name: 'Expand navigation' }).waitFor();
-    await shot(dashboard, 'dashboard-light-rail-collapsed');
+    await shot(dashboard, 'dashboard-light-rail-collapsed', 'Dashboard');
     await dashboard.getByRole('button', { name: 'Dark theme' }).click();
     await dashboard.waitForFunction(() => document.documentElement.dataset.theme === 'dark');
     await dashboard.waitForTimeout(450);
-    await shot(dashboard, 'dashboard-dark-rail-collapsed');
+    await shot(dashboard, 'dashboard-dark-rail-collapsed', 'Dashboard');
     await dashboard.getByRole('button', { name: 'Expand navigation' }).click();
-    await shot(dashboard, 'dashboard-dark-rail-expanded');
+    await shot(dashboard, 'dashboard-dark-rail-expanded', 'Dashboard');
     await dashboard.getByRole('button', { name: 'Light theme' }).click();
 
     // The rail's start goes to main as a request, with a toast here.
@@ -134,7 +136,7 @@ test('from the tray the dashboard opens with its rail, follows main\'s routes an
     await dashboard.keyboard.press('Control+K');
     const field = dashboard.getByRole('combobox', { name: 'Search commands' });
     await field.waitFor();
-    await shot(dashboard, 'dashboard-palette-open');
+    await shot(dashboard, 'dashboard-palette-open', 'Calendar');
     await field.fill('rhythm');
     assert.deepEqual(await dashboard.getByRole('option').allTextContents(), ['Your rhythm']);
     await field.press('Enter');
@@ -143,7 +145,7 @@ test('from the tray the dashboard opens with its rail, follows main\'s routes an
 
     await dashboard.setViewportSize({ width: 740, height: 820 });
     await dashboard.waitForTimeout(300);
-    await shot(dashboard, 'dashboard-740-wide');
+    await shot(dashboard, 'dashboard-740-wide', 'Your rhythm');
     assert.equal(await dashboard.locator('#navigation').getAttribute('class'), 'nl-rail', 'a narrow window folds the rail');
 
     assert.deepEqual(hosted.filter((r) => r.url.includes('/auth/v1/')), [], 'the dashboard page called an auth endpoint');

@@ -5,10 +5,9 @@ import { randomUUID } from 'node:crypto';
 import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE_MS, outputDir, withApp } from '../harness.js';
-import { appClient, dev, newUser } from '../../../hosted/tests/helpers.mjs';
+import { DEADLINE_MS, FIXTURE_PASSWORD as PASSWORD, outputDir, signInAccount, withApp } from '../harness.js';
+import { dev, newUser } from '../../../hosted/tests/helpers.mjs';
 
-const PASSWORD = 'correct horse 1';
 const LAST_SIGN_IN_KEY = 'zendaro:last-sign-in';
 const GOOGLE_PORT = 17865;
 
@@ -99,9 +98,8 @@ test('sign up: the code from the mailbox signs in and links the account', async 
     assert.equal(await main.locator('.signed-in-card__email').textContent(), email);
 
     assert.equal(await linked(main), true);
-    const { data, error } = await appClient().auth.signInWithPassword({ email, password: PASSWORD });
-    assert.equal(error, null);
-    assert.equal(existsSync(join(host.base, 'data', 'Zendaro', 'profiles', data.user.id, 'data.db')), true);
+    const { user } = await signInAccount(email);
+    assert.equal(existsSync(join(host.base, 'data', 'Zendaro', 'profiles', user.id, 'data.db')), true);
     assert.ok(await waitUntil(() => keychainToken(control), 'a token in the keychain'));
     assert.equal(await lastSignIn(main), 'email');
     // Nothing typed into the form is kept in the page's storage or its address.

@@ -7,10 +7,9 @@ import { randomUUID } from 'node:crypto';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE_MS, outputDir, withApp } from '../harness.js';
-import { appClient, newUser } from '../../../hosted/tests/helpers.mjs';
+import { DEADLINE_MS, FIXTURE_PASSWORD as PASSWORD, outputDir, signInAccount, withApp } from '../harness.js';
+import { newUser } from '../../../hosted/tests/helpers.mjs';
 
-const PASSWORD = 'correct horse 1';
 const CONSENT_VERSION = '2026-10-01-v4';
 const AUTH_ROUTE = '**/auth/v1/**';
 const fixed = ['Open Zendaro', 'Open dashboard', 'Show widget', '-', 'Quit Zendaro'];
@@ -40,11 +39,7 @@ async function shot(page, name) {
 }
 
 // A refresh token as a past run of the app would have left it in the keychain.
-async function refreshTokenOf(email) {
-  const { data, error } = await appClient().auth.signInWithPassword({ email, password: PASSWORD });
-  assert.equal(error, null);
-  return data.session.refresh_token;
-}
+const refreshTokenOf = async (email) => (await signInAccount(email)).session.refresh_token;
 
 async function signInOnTheDoor(main, email) {
   await main.locator('[data-auth-step="door"]').waitFor();
@@ -158,13 +153,11 @@ test('an account this device has never seen, started offline, shows the offline 
 
 test('a token revoked on the backend leads to sign-in', async (t) => {
   const user = await newUser('revoked');
-  const client = appClient();
-  const { data, error } = await client.auth.signInWithPassword({ email: user.email, password: PASSWORD });
-  assert.equal(error, null);
+  const { client, session } = await signInAccount(user.email);
   assert.equal((await client.auth.signOut({ scope: 'global' })).error, null);
   await withApp(t, async ({ control, pages }) => {
     const main = pages.get('main');
-    await control.op('keychain.set', { token: data.session.refresh_token });
+    await control.op('keychain.set', { token: session.refresh_token });
     await main.reload();
     await routedTo(main, 'authentication-0-0');
     await main.locator('[data-auth-step]').waitFor();
