@@ -108,6 +108,50 @@ describe('across windows', () => {
   });
 });
 
+describe('animated change', () => {
+  type Update = () => void;
+  function stubTransition(behaviour: 'never' | 'throws' | 'later') {
+    const pending: Update[] = [];
+    const start = vi.fn((update: Update) => {
+      if (behaviour === 'throws') throw new DOMException('hidden', 'InvalidStateError');
+      pending.push(update);
+    });
+    Object.defineProperty(document, 'startViewTransition', { value: start, configurable: true });
+    return { start, pending };
+  }
+
+  afterEach(() => {
+    delete (document as { startViewTransition?: unknown }).startViewTransition;
+    vi.useRealTimers();
+  });
+
+  it.each([
+    ['never runs its update', 'never', 'dark'],
+    ['throws', 'throws', 'dark'],
+  ] as const)('lands the theme when the transition %s', (_label, behaviour, expected) => {
+    vi.useFakeTimers();
+    fakeSystem(false);
+    root().setAttribute('data-theme', 'light');
+    const { start } = stubTransition(behaviour);
+    theme.applyTheme('dark', true);
+    expect(start).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(theme.THEME_TRANSITION_FALLBACK_MS);
+    expect(root().getAttribute('data-theme')).toBe(expected);
+  });
+
+  it('a late update of an earlier choice does not undo a newer one', () => {
+    vi.useFakeTimers();
+    fakeSystem(false);
+    root().setAttribute('data-theme', 'light');
+    const { pending } = stubTransition('later');
+    theme.applyTheme('dark', true);
+    theme.applyTheme('light', false);
+    pending[0]();
+    vi.advanceTimersByTime(theme.THEME_TRANSITION_FALLBACK_MS);
+    expect(root().getAttribute('data-theme')).toBe('light');
+  });
+});
+
 describe('account theme', () => {
   it.each([
     [null, 'dark', 'dark'],

@@ -76,16 +76,29 @@ export function resolveTheme(preference: ThemePreference): ResolvedTheme {
 
 type ViewTransitionDocument = Document & { startViewTransition?: (update: () => void) => unknown };
 
+// A view transition runs its update only once the page renders again; a web view that is not
+// painting (hidden, throttled, no compositor) may never get there, so the change also lands on a timer.
+export const THEME_TRANSITION_FALLBACK_MS = 300;
+let themeGeneration = 0;
+
 export function applyTheme(preference: ThemePreference, animate: boolean): ResolvedTheme {
   const theme = resolveTheme(preference);
   const root = document.documentElement;
+  const generation = ++themeGeneration;
   const change = () => {
+    // A late update from an earlier call must not undo a newer choice.
+    if (generation !== themeGeneration) return;
     root.setAttribute('data-theme', theme);
     root.dataset.themePreference = preference;
   };
   const doc = document as ViewTransitionDocument;
   if (animate && !prefersReducedMotion() && typeof doc.startViewTransition === 'function' && root.getAttribute('data-theme') !== theme) {
-    doc.startViewTransition(change);
+    try {
+      doc.startViewTransition(change);
+    } catch {
+      change();
+    }
+    window.setTimeout(change, THEME_TRANSITION_FALLBACK_MS);
   } else {
     change();
   }
