@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""User + system CPU of zendaro and its WebKit processes while the app's tracking context runs a
-session (the input monitor, a tick and a window probe a second, checkpoints) with the main window
-hidden, then shown, then not tracking; in % of one core. Runs inside an X server and a session bus; prints, never asserts."""
+"""User + system CPU of zendaro and its WebKit processes while the page tracks (the input
+monitor running and one window probe a second) with the main window hidden, then shown, then
+not tracking; in % of one core. Runs inside an X server and a session bus; prints, never asserts."""
 import os
 import subprocess
 import sys
@@ -16,9 +16,8 @@ SETTLE = int(os.environ.get("ZENDARO_BENCH_SETTLE", "30"))
 SPAN = int(os.environ.get("ZENDARO_BENCH_SPAN", "120"))
 TICK = os.sysconf("SC_CLK_TCK")
 
-# The page's side: app tracking on in the profile (so every tick also reads the frontmost
-# window), a session of the app's own tracking context started by the toggle request the
-# shortcut sends, and the toggle again after the two tracking spans (the page's clock).
+# The page's side: what tracking asks of the native side today, then a stop after the two
+# tracking spans (the page's clock, from its own start).
 PROBE = """
 (() => {
   const z = window.__ZENDARO__;
@@ -40,27 +39,14 @@ PROBE = """
     pending.set(id, done);
     z.postMessage(JSON.stringify({ kind: 'invoke', id, cmd, args }));
   });
-  const emit = (event, target, payload) => z.postMessage(JSON.stringify({ kind: 'emit', event, target, payload }));
   const log = (line) => invoke('append_widget_log', { line: `[bench] ${line}` });
-  const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-  const open = async () => (await invoke('get_active_time_entry_local', { userId: null })).value ?? null;
-  (async () => {
-    let profile = null;
-    while (!profile) {
-      const r = await invoke('get_current_user', {});
-      if (r.ok && r.value) profile = r.value; else await pause(200);
-    }
-    await invoke('update_user', { id: profile.id, request: { app_tracking_allowed: true } });
-    emit('zendaro:data-changed', null, { kind: 'profile' });
-    await pause(3000);
-    emit('tracking:request-toggle', 'main', { source: 'shortcut' });
-    while (!(await open())) await pause(250);
-    log('tracking');
-    await pause(%STOP_MS%);
-    emit('tracking:request-toggle', 'main', { source: 'shortcut' });
-    while (await open()) await pause(250);
-    log('not tracking');
-  })();
+  z.postMessage(JSON.stringify({ kind: 'listen', event: 'system-activity' }));
+  invoke('start_activity_monitoring', {}).then((r) => log(r.ok ? 'tracking' : `start error ${r.error}`));
+  const probe = setInterval(() => invoke('get_active_app_window', {}), 1000);
+  setTimeout(() => {
+    clearInterval(probe);
+    invoke('stop_activity_monitoring', {}).then(() => log('not tracking'));
+  }, %STOP_MS%);
 })();
 """
 

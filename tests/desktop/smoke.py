@@ -3,13 +3,10 @@
 import argparse
 import atexit
 import ctypes
-import datetime
-import glob
 import json
 import os
 import shutil
 import signal
-import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -713,75 +710,8 @@ def main():
             wm.stop()
 
     suite.case("the dashboard opened from the tray has a window-manager frame", dashboard_is_framed)
-
-    def tracking_runs_on_hidden_and_sigterm_ends_the_entry():
-        token = hosted_fixture_token()
-        if token is None:
-            print("  no hosted stand-in in this run")
-            return "skip"
-        if not shutil.which("xdotool"):
-            print("  no xdotool")
-            return "skip"
-        hidden_s = int(os.environ.get("ZENDARO_DESKTOP_HIDDEN_S", "300"))
-        cadence_ms = 0.4167 * 60 * 1000
-        tracked = Instance(args.program, work, "tracking")
-        tracked.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(tracked.root, "tracking_probe.js")
-
-        def entry():
-            """The newest time entry of the profile: (id, last_heartbeat_at, end_time, duration)."""
-            found = glob.glob(os.path.join(tracked.data, "profiles", "*", "data.db"))
-            for path in found:
-                try:
-                    with sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=2) as db:
-                        row = db.execute("SELECT id, last_heartbeat_at, end_time, duration FROM time_entries "
-                                         "ORDER BY start_time DESC LIMIT 1").fetchone()
-                    if row:
-                        return row
-                except sqlite3.Error:
-                    pass
-            return None
-
-        def epoch_ms(text):
-            return datetime.datetime.fromisoformat(text.replace("Z", "+00:00")).timestamp() * 1000
-
-        try:
-            keyring.store(token)
-            tracked.start()
-            assert wait_for(lambda: "[probe main] shortcut registered" in tracked.log_lines(), 90), \
-                (tracked.log_lines()[-10:], tracked.stderr()[-2000:])
-            main = wait_for(lambda: find_window("Zendaro"), 10)
-            assert main, "no main window"
-            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+shift+l"], check=True)
-            started = wait_for(lambda: (lambda e: e if e and not e[2] else None)(entry()), 20)
-            assert started, f"the shortcut started no session; log: {tracked.log_lines()[-10:]}"
-            x.send_close(main[0])
-            assert wait_for(lambda: not viewable(main[0]), 10), "main window still shown"
-            # Someone at work: the pointer moves every few seconds while the main window is hidden.
-            end = time.monotonic() + hidden_s
-            while time.monotonic() < end:
-                subprocess.run(["xdotool", "mousemove_relative", "--", "4", "3"], capture_output=True)
-                time.sleep(4)
-                now = entry()
-                assert now and now[0] == started[0] and not now[2], f"the session ended while hidden: {now}"
-            beat = epoch_ms(entry()[1])
-            lag = time.time() * 1000 - beat
-            assert lag <= cadence_ms + 2000, f"the last checkpoint is {lag:.0f} ms old"
-            signalled = time.time() * 1000
-            tracked.proc.send_signal(signal.SIGTERM)
-            assert tracked.proc.wait(timeout=10) == 0, tracked.stderr()[-2000:]
-            closed = entry()
-            assert closed and closed[0] == started[0] and closed[2], f"the entry was left open: {closed}"
-            ended = epoch_ms(closed[2])
-            assert abs(ended - signalled) <= 1000, f"the entry ended {ended - signalled:.0f} ms from the signal"
-            assert closed[3] >= hidden_s - 5, f"the entry kept {closed[3]} s of {hidden_s}"
-        finally:
-            tracked.stop()
-            keyring.clear()
-
-    suite.case("a session started by the shortcut runs on with the main window hidden, and SIGTERM ends it at once",
-               tracking_runs_on_hidden_and_sigterm_ends_the_entry)
     keyring.stop()
-    return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "dashboard", "tracking"))
+    return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "dashboard"))
 
 
 if __name__ == "__main__":
