@@ -116,6 +116,8 @@ const snapshotFrames = (page) =>
   page.evaluate(() => window.__e2e.wire.received.filter((m) => m.kind === 'event' && m.event === 'tracking:live-snapshot').length);
 const snapshotsSent = (page) =>
   page.evaluate(() => window.__e2e.wire.sent.filter((m) => m.kind === 'emit' && m.event === 'tracking:live-snapshot').length);
+const snapshotsSentTo = (page, label) => page.evaluate((l) =>
+  window.__e2e.wire.sent.filter((m) => m.kind === 'emit' && m.event === 'tracking:live-snapshot' && m.target === l).length, label);
 
 async function paletteCommand(dashboard, name) {
   await dashboard.keyboard.press('Control+K');
@@ -247,16 +249,18 @@ test('dashboard and widget get a snapshot about once a second; with both closed 
     await running(main);
     const dashboard = await openDashboard(app);
     await control.op('tray.click', { item: 'tray_show_widget' });
-    const widget = await windowPage('mini');
+    await windowPage('mini');
 
-    const counts = async () => [await snapshotFrames(dashboard), await snapshotFrames(widget)];
-    await waitUntil(async () => (await counts()).every((n) => n > 0), 'a first snapshot in each');
+    // Counted where main sends them: the widget's page may be opened again by the widget's upkeep.
+    const counts = async () => [await snapshotsSentTo(main, 'dashboard'), await snapshotsSentTo(main, 'mini')];
+    await waitUntil(async () => (await counts()).every((n) => n > 0), 'a first snapshot to each');
     const [d0, w0] = await counts();
+    const received0 = await snapshotFrames(dashboard);
     const t0 = Date.now();
     await sleep(5000);
     const [d1, w1] = await counts();
     const seconds = (Date.now() - t0) / 1000;
-    for (const [name, n] of [['dashboard', d1 - d0], ['widget', w1 - w0]]) {
+    for (const [name, n] of [['dashboard', d1 - d0], ['widget', w1 - w0], ['the dashboard page', (await snapshotFrames(dashboard)) - received0]]) {
       assert.ok(n >= seconds - 2 && n <= seconds + 2, `${name}: ${n} snapshots in ${seconds.toFixed(1)} s`);
     }
     // What they mirror ticks with main: its totals grow and match the running session.
