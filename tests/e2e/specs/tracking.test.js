@@ -271,7 +271,12 @@ test('dashboard and widget get a snapshot about once a second; with both closed 
     assert.ok(last.productiveTime >= 5, `productive ${last.productiveTime}`);
     await dashboard.locator('section.nl-session[aria-label="Active session"]').waitFor();
 
-    for (const label of ['dashboard', 'mini']) await control.op('window.closeRequest', { label });
+    // The widget turned off, as its Settings switch does (else its upkeep opens it again), and the dashboard closed.
+    await main.evaluate((key) => {
+      window.localStorage.setItem(key, JSON.stringify({ enabled: false }));
+      window.dispatchEvent(new StorageEvent('storage', { key }));
+    }, 'zendaro:widget-prefs');
+    await control.op('window.closeRequest', { label: 'dashboard' });
     await waitUntil(async () => {
       const open = (await control.op('windows.dump')).map((w) => w.label);
       return !open.includes('dashboard') && !open.includes('mini');
