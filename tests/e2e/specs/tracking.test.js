@@ -248,7 +248,7 @@ test('dashboard and widget get a snapshot about once a second; with both closed 
     await press(control);
     await running(main);
     const dashboard = await openDashboard(app);
-    await control.op('tray.click', { item: 'tray_show_widget' });
+    // The widget opens by itself beside the tracking screen.
     await windowPage('mini');
 
     // Counted where main sends them: the widget's page may be opened again by the widget's upkeep.
@@ -271,12 +271,12 @@ test('dashboard and widget get a snapshot about once a second; with both closed 
     assert.ok(last.productiveTime >= 5, `productive ${last.productiveTime}`);
     await dashboard.locator('section.nl-session[aria-label="Active session"]').waitFor();
 
-    // The widget turned off, as its Settings switch does (else its upkeep opens it again), and the dashboard closed.
+    // The widget turned off, as its Settings switch does (else its upkeep opens it again), and both closed.
     await main.evaluate((key) => {
       window.localStorage.setItem(key, JSON.stringify({ enabled: false }));
       window.dispatchEvent(new StorageEvent('storage', { key }));
     }, 'zendaro:widget-prefs');
-    await control.op('window.closeRequest', { label: 'dashboard' });
+    for (const label of ['dashboard', 'mini']) await control.op('window.closeRequest', { label });
     await waitUntil(async () => {
       const open = (await control.op('windows.dump')).map((w) => w.label);
       return !open.includes('dashboard') && !open.includes('mini');
