@@ -9,6 +9,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from desktop_run import environment  # noqa: E402
 from process_tree import tree  # noqa: E402
 
 APP = sys.argv[1]
@@ -112,17 +113,11 @@ def wait_for(check, timeout):
 
 def main():
     base = tempfile.mkdtemp(prefix="zendaro-bench-tracking-")
-    env = dict(os.environ)
-    for key, sub in [("HOME", "home"), ("XDG_DATA_HOME", "data"), ("XDG_STATE_HOME", "state"),
-                     ("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config"), ("XDG_RUNTIME_DIR", "run")]:
-        os.makedirs(os.path.join(base, sub), mode=0o700, exist_ok=True)
-        env[key] = os.path.join(base, sub)
     probe = os.path.join(base, "probe.js")
     stop_ms = (SETTLE + SPAN + 5 + SPAN + 5) * 1000
     with open(probe, "w") as f:
         f.write(PROBE.replace("%STOP_MS%", str(stop_ms)))
-    env.update({"WEBKIT_DISABLE_DMABUF_RENDERER": "1", "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11",
-                "ZENDARO_SMOKE_SCRIPT": probe})
+    env = environment(base, probe)
     env.pop("WAYLAND_DISPLAY", None)
     log = os.path.join(env["XDG_STATE_HOME"], "app.zendaro.Zendaro", "widget.log")
 
