@@ -269,10 +269,10 @@ TEST_F(DesktopTest, IndicatorExportsTheMenuAndRegistersWithATrayHost) {
   ASSERT_TRUE(icon_name);
   GVariant* value = nullptr;
   g_variant_get(*icon_name, "(v)", &value);
-  EXPECT_EQ(std::string(g_variant_get_string(value, nullptr)), (icons / "zendaro-tray.svg").string());
+  EXPECT_EQ(std::string(g_variant_get_string(value, nullptr)), (icons / "zendaro-tray.png").string());
   g_variant_unref(value);
   g_variant_unref(*icon_name);
-  EXPECT_TRUE(std::filesystem::exists(icons / "zendaro-tray.svg"));
+  EXPECT_TRUE(std::filesystem::exists(icons / "zendaro-tray.png"));
 }
 
 TEST_F(DesktopTest, ShortcutPressesAndATakenCombination) {
