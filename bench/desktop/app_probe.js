@@ -49,8 +49,10 @@
     await log(`script ${await until('script')}`);
     await log(`first ${await until('first')}`);
     await log(`bytes main ${JSON.stringify(await scripts())}`);
-    // Timed once the app itself has booted, so its start-up work does not sit in the figures.
-    await sleep(1500);
+    // Timed once the app itself has booted, so its start-up work does not sit in the figures, and
+    // after the benchmark has read the idle window's memory (2 s after the line above), so the
+    // calls' garbage is not counted against a bare view that made none.
+    await sleep(4000);
     // The page clock is coarse (about 1 ms), so calls are timed ten at a time.
     const times = [];
     for (let batch = 0; batch < 120; batch++) {

@@ -57,6 +57,25 @@ def pss_mb(pid):
     return total / 1024
 
 
+def pss_by_process(pid):
+    """PSS and anonymous memory (heap, stacks, engine heaps: what sharing with other programs on
+    the machine does not change) per process of the tree, by its role."""
+    roles = {}
+    for p in tree(pid):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                comm = f.read().strip()
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                fields = {line.split(":")[0]: int(line.split()[1]) for line in f if line.split()[-1] == "kB"}
+        except OSError:
+            continue
+        role = "web" if comm.startswith("WebKitWebProces") else "network" if comm.startswith("WebKitNetwork") else \
+            "program" if p == pid else "other"
+        pss, anon = roles.get(role, (0.0, 0.0))
+        roles[role] = (pss + fields.get("Pss", 0) / 1024, anon + fields.get("Anonymous", 0) / 1024)
+    return roles
+
+
 def wait_line(read, prefix, timeout=60):
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -122,17 +141,22 @@ def run_app(store=None):
         phases = {k: v - started for k, v in phases.items()}
         phases["store"] = out.at(STORE_READY) - started
         phases["window"] = web_process_started_ms(proc.pid)
-        rtt = wait_line(lines, "[bench] rtt").split()[2:4]
         main_bytes = script_bytes(json.loads(wait_line(lines, "[bench] bytes main").split(" ", 3)[3]))
+        # The idle window, read as long after its page is up as the bare view's is.
         time.sleep(2)
         one = pss_mb(proc.pid)
+        processes = pss_by_process(proc.pid)
+        rtt = wait_line(lines, "[bench] rtt").split()[2:4]
+        time.sleep(2)
+        after_calls = pss_mb(proc.pid)
         wait_line(lines, "[bench] windows")
         views = {"main": main_bytes}
         for label in ("dashboard", "mini"):
             views[label] = script_bytes(json.loads(wait_line(lines, f"[bench] bytes {label}").split(" ", 3)[3]))
         time.sleep(4)
         three = pss_mb(proc.pid)
-        return {"phases": phases, "one": one, "three": three, "rtt": [float(v) for v in rtt], "views": views}
+        return {"phases": phases, "one": one, "three": three, "rtt": [float(v) for v in rtt], "views": views,
+                "after_calls": after_calls, "processes": processes}
     finally:
         proc.terminate()
         proc.wait()
@@ -151,7 +175,8 @@ def run_minimal(mode):
         window = web_process_started_ms(proc.pid)
         time.sleep(2)
         at = ready["at"] - started
-        return {"phases": {"window": window, "document": at, "script": at, "first": at}, "one": pss_mb(proc.pid)}
+        return {"phases": {"window": window, "document": at, "script": at, "first": at}, "one": pss_mb(proc.pid),
+                "processes": pss_by_process(proc.pid)}
     finally:
         proc.terminate()
         proc.wait()
@@ -218,9 +243,13 @@ def median(runs, pick):
 
 empty_store, empty_info = made_store("empty", lambda path, owner: {})
 store, store_info = made_store("large", fill_large)
-empty_runs = [run_app(empty_store) for _ in range(RUNS)]
+# Each pair of starts runs back to back, so both see the same machine: PSS splits a library's pages
+# among every process mapping them, so other WebKit programs running meanwhile lower both figures.
+empty_runs, minimal_runs = [], []
+for _ in range(RUNS):
+    empty_runs.append(run_app(empty_store))
+    minimal_runs.append(run_minimal("ready"))
 large_runs = [run_app(store) for _ in range(RUNS)]
-minimal_runs = [run_minimal("ready") for _ in range(RUNS)]
 echo = run_minimal("echo")
 
 PHASES = [("store", "store ready"), ("window", "main window's view created (web process start)"),
@@ -251,6 +280,13 @@ print(f"  zendaro, main window      {app_one:7.1f} MB")
 print(f"  minimal, one view         {min_one:7.1f} MB")
 print(f"  ratio                     {app_one / min_one:7.2f}  (goal <= 1.25)")
 print(f"  zendaro, three windows    {app_three:7.1f} MB  = {app_three / min_one:.2f} x one bare view  (goal <= 1.4)")
+print(f"  zendaro, main window after the 1,000 bridge calls below  {median(empty_runs, lambda r: r['after_calls']):7.1f} MB")
+print("  by process, main window idle (PSS / anonymous):")
+for role in ("program", "web", "network"):
+    app_cell = [r["processes"].get(role, (0.0, 0.0)) for r in empty_runs]
+    min_cell = [r["processes"].get(role, (0.0, 0.0)) for r in minimal_runs]
+    print(f"    {role:8s} zendaro {statistics.median(c[0] for c in app_cell):6.1f} / {statistics.median(c[1] for c in app_cell):5.1f} MB"
+          f"   minimal {statistics.median(c[0] for c in min_cell):6.1f} / {statistics.median(c[1] for c in min_cell):5.1f} MB")
 print("  for comparison: Electron desktop trackers use 150-400 MB")
 print("script each view loads at start, before its first paint (uncompressed bytes):")
 for label in ("main", "dashboard", "mini"):

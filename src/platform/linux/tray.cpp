@@ -20,28 +20,76 @@ constexpr const char* kIconName = "zendaro-tray";
 // Shown by tray hosts whose theme lacks anything better when the icon file cannot be written.
 constexpr const char* kFallbackIconName = "appointment-soon";
 
-// The candle of the app, drawn for a tray's 22 px cell.
-constexpr std::string_view kIconSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="22" height="22" viewBox="0 0 22 22">
-<path d="M11 1.5c2.6 3 3.6 5.2 3.6 6.9a3.6 3.6 0 0 1-7.2 0c0-1.7 1-3.9 3.6-6.9z" fill="#f5a524"/>
-<path d="M11 5.2c1.1 1.5 1.6 2.6 1.6 3.4a1.6 1.6 0 0 1-3.2 0c0-.8.5-1.9 1.6-3.4z" fill="#fff1c9"/>
-<rect x="7" y="12.5" width="8" height="8.5" rx="1.6" fill="#ece3d6"/>
-<rect x="10.5" y="10.6" width="1" height="2.2" fill="#5b4a3a"/>
-</svg>
-)";
+// The icon is a PNG, never an SVG: where no tray host runs, the library's own fallback loads the
+// file in this process, and an SVG would pull the whole SVG renderer (several MB) in for 22 px.
+// Twice the tray's 22 px cell, so a 2x panel shows it sharp; hosts scale it down for 1x.
+constexpr int kIconScale = 2;
+constexpr int kIconPixels = 22 * kIconScale;
+
+void fill(cairo_t* cr, unsigned rgb) {
+  cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+  cairo_fill(cr);
+}
+
+// A flame: a point at the top, sides curving out, a round bottom of radius r centred at (x, y).
+void flame(cairo_t* cr, double x, double top, double y, double r, double c1x, double c1y, double c2x, double c2y) {
+  cairo_move_to(cr, x, top);
+  cairo_curve_to(cr, x + c1x, top + c1y, x + c2x, top + c2y, x + r, y);
+  cairo_arc(cr, x, y, r, 0, G_PI);
+  cairo_curve_to(cr, x - r, y - (y - top - c2y), x - c1x, top + c1y, x, top);
+  cairo_close_path(cr);
+}
+
+void rounded(cairo_t* cr, double x, double y, double w, double h, double r) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -G_PI / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, G_PI / 2);
+  cairo_arc(cr, x + r, y + h - r, r, G_PI / 2, G_PI);
+  cairo_arc(cr, x + r, y + r, r, G_PI, 3 * G_PI / 2);
+  cairo_close_path(cr);
+}
+
+// The candle of the app on a 22-unit grid: flame, its light core, wax, wick.
+std::string icon_png() {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kIconPixels, kIconPixels);
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, kIconScale, kIconScale);
+  flame(cr, 11, 1.5, 8.4, 3.6, 2.6, 3, 3.6, 5.2);
+  fill(cr, 0xf5a524);
+  flame(cr, 11, 5.2, 8.6, 1.6, 1.1, 1.5, 1.6, 2.6);
+  fill(cr, 0xfff1c9);
+  rounded(cr, 7, 12.5, 8, 8.5, 1.6);
+  fill(cr, 0xece3d6);
+  cairo_rectangle(cr, 10.5, 10.6, 1, 2.2);
+  fill(cr, 0x5b4a3a);
+  cairo_destroy(cr);
+  std::string out;
+  cairo_surface_write_to_png_stream(
+      surface,
+      [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &out);
+  cairo_surface_destroy(surface);
+  return out;
+}
 
 // Writes the icon unless the same bytes are already there; false when it cannot.
 bool write_icon(const std::filesystem::path& folder) {
+  const std::string png = icon_png();
+  if (png.empty()) return false;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  const auto path = folder / (std::string(kIconName) + ".svg");
+  const auto path = folder / (std::string(kIconName) + ".png");
   {
     std::ifstream existing(path, std::ios::binary);
     std::stringstream current;
     current << existing.rdbuf();
-    if (existing && current.str() == kIconSvg) return true;
+    if (existing && current.str() == png) return true;
   }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << kIconSvg;
+  out << png;
   return static_cast<bool>(out);
 }
 
@@ -96,7 +144,7 @@ std::expected<TrayMenu*, std::string> IndicatorTray::build(const TraySpec& spec,
   if (!icon_folder_.empty() && write_icon(icon_folder_)) {
     // The file's own path as the icon name, not an icon theme path: with a theme path the
     // library's own fallback icon (no tray host) reads past the theme's search path and crashes.
-    const auto icon = icon_folder_ / (std::string(kIconName) + ".svg");
+    const auto icon = icon_folder_ / (std::string(kIconName) + ".png");
     indicator_ = app_indicator_new(spec.id.c_str(), icon.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   } else {
     log::error("[quick-actions] could not write the tray icon into {}", icon_folder_.string());

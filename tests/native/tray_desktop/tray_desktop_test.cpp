@@ -269,10 +269,16 @@ TEST_F(DesktopTest, IndicatorExportsTheMenuAndRegistersWithATrayHost) {
   ASSERT_TRUE(icon_name);
   GVariant* value = nullptr;
   g_variant_get(*icon_name, "(v)", &value);
-  EXPECT_EQ(std::string(g_variant_get_string(value, nullptr)), (icons / "zendaro-tray.svg").string());
+  EXPECT_EQ(std::string(g_variant_get_string(value, nullptr)), (icons / "zendaro-tray.png").string());
   g_variant_unref(value);
   g_variant_unref(*icon_name);
-  EXPECT_TRUE(std::filesystem::exists(icons / "zendaro-tray.svg"));
+  // A PNG at twice the 22 px cell, which the fallback tray reads without the SVG renderer.
+  GdkPixbuf* drawn = gdk_pixbuf_new_from_file((icons / "zendaro-tray.png").c_str(), nullptr);
+  ASSERT_TRUE(drawn) << "the tray icon is not a readable PNG";
+  EXPECT_EQ(gdk_pixbuf_get_width(drawn), 44);
+  EXPECT_EQ(gdk_pixbuf_get_height(drawn), 44);
+  EXPECT_TRUE(gdk_pixbuf_get_has_alpha(drawn));
+  g_object_unref(drawn);
 }
 
 TEST_F(DesktopTest, ShortcutPressesAndATakenCombination) {
