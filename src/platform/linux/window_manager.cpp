@@ -547,8 +547,9 @@ PageChannel::Send GtkWindowManager::sender(const std::string& label) {
       Window* target = find(label);
       // Only the app's own page hears the native side.
       if (!target || !is_app_uri(webkit_web_view_get_uri(target->view))) return;
-      webkit_web_view_call_async_javascript_function(target->view, kDeliveryBody, -1, delivery_arguments(text), nullptr,
-                                                     nullptr, nullptr, nullptr, nullptr);
+      const std::string script = delivery_script(text);
+      webkit_web_view_evaluate_javascript(target->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                          nullptr, nullptr, nullptr, nullptr);
     });
   };
 }

@@ -12,9 +12,8 @@
  *                                  // web engine may dress up as another system's
  *   };
  *
- * The native side delivers each reply and event by calling one fixed function body with the
- * message text as its argument `t`:
- *   window.__ZENDARO__.onMessage(t)
+ * The native side delivers each reply and event by evaluating
+ *   window.__ZENDARO__.onMessage("<the message text as a JS string literal>")
  * The page sends nothing before it has set onMessage, so nothing can arrive before it.
  */
 export interface WebKitBridgeGlobal {
