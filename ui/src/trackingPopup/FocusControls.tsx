@@ -35,18 +35,32 @@ interface Pending {
 }
 
 function MinutesEditor({ part, start, onApply, onClose }: { part: EditPart; start: number; onApply(minutes: number): void; onClose(): void }) {
-  const [value, setValue] = useState(() => clampMinutes(part, start));
-  const [typed, setTyped] = useState<string | null>(null);
+  // Refs beside the state: keys arrive faster than renders.
+  const [value, setValueState] = useState(() => clampMinutes(part, start));
+  const [typed, setTypedState] = useState<string | null>(null);
+  const valueRef = useRef(value);
+  const typedRef = useRef<string | null>(null);
+  const setValue = (next: number) => {
+    valueRef.current = next;
+    setValueState(next);
+  };
+  const setTyped = (next: string | null) => {
+    typedRef.current = next;
+    setTypedState(next);
+  };
   const { min, max, step } = LIMITS[part];
   const shown = typed ?? String(value);
-  const current = () => (typed !== null && typed !== '' ? clampMinutes(part, Number(typed)) : value);
+  const current = () => {
+    const t = typedRef.current;
+    return t !== null && t !== '' ? clampMinutes(part, Number(t)) : valueRef.current;
+  };
   const set = (next: number) => {
     setTyped(null);
     setValue(clampMinutes(part, next));
   };
   const onKeyDown = (event: KeyboardEvent) => {
-    if (/^\d$/.test(event.key)) setTyped((t) => ((t ?? '') + event.key).slice(0, 3));
-    else if (event.key === 'Backspace') setTyped((t) => (t ?? String(value)).slice(0, -1));
+    if (/^\d$/.test(event.key)) setTyped(((typedRef.current ?? '') + event.key).slice(0, 3));
+    else if (event.key === 'Backspace') setTyped((typedRef.current ?? String(valueRef.current)).slice(0, -1));
     else if (event.key === 'ArrowUp' || event.key === 'ArrowRight') set(current() + step);
     else if (event.key === 'ArrowDown' || event.key === 'ArrowLeft') set(current() - step);
     else if (event.key === 'Home') set(min);

@@ -82,11 +82,12 @@ export function TrackingPopup({ platform, profile = null, onOpenDashboard, onSta
   });
   const items = useMemo(() => embedded?.projects ?? popupProjectItems(t.projects, storeTotals), [embedded?.projects, t.projects, storeTotals]);
   const totals = useMemo(() => (embedded ? Object.fromEntries(embedded.projects.map((p) => [p.value, p.timeToday])) : storeTotals), [embedded, storeTotals]);
-  const current = currentProjectOf(t.activeProject, items, totals);
+  const contextActive = embedded ? null : t.activeProject;
+  const current = currentProjectOf(contextActive, items, totals);
 
   // The popup's own selection follows the context's active project.
   const [selectedId, setSelectedId] = useState<string | null>(current.id);
-  const activeId = t.activeProject?.id ?? null;
+  const activeId = contextActive?.id ?? null;
   useEffect(() => {
     if (activeId) setSelectedId(activeId);
   }, [activeId]);
