@@ -1,13 +1,45 @@
 // The tree every window builds. The sign-in, profile, onboarding, debug and tracking providers
 // wrap AppContent in that order as they arrive.
-import { StrictMode } from 'react';
+import { StrictMode, useCallback, type ReactNode } from 'react';
 import { currentView, type PlatformKind } from '../platform';
 import { buildConfig, type BuildConfig } from '../services/buildConfig';
 import { WindowErrorBoundary } from './WindowErrorBoundary';
 import { AppContent } from './AppContent';
 import { AuthProvider } from '../services/auth/AuthProvider';
 import { AuthAccessInputs } from './views/AuthAccessInputs';
-import { UserProvider } from '../services/user';
+import { UserProvider, useUser } from '../services/user';
+import { DebugProvider, type CandleOffsetsProfile } from '../services/debug/DebugProvider';
+import { TimeTrackingProvider, type TrackingProfile } from '../services/tracking/TimeTrackingProvider';
+
+/** Debug outside tracking: the tracking context reads the timer speed and the focus summary from it. */
+function TrackingProviders({ view, children }: { view: string; children: ReactNode }) {
+  const { currentUser, updateUserData } = useUser();
+  const profileId = currentUser?.id ?? null;
+  const saveCandleOffsets = useCallback(
+    async (changes: Required<CandleOffsetsProfile>) => {
+      if (profileId) await updateUserData(profileId, changes);
+    },
+    [profileId, updateUserData],
+  );
+  const saveTrackingFields = useCallback(
+    (id: string, changes: Partial<TrackingProfile>) => updateUserData(id, changes),
+    [updateUserData],
+  );
+  // The profile record is the native JSON; the tracking context reads its fields defensively.
+  const profile = currentUser as (TrackingProfile & CandleOffsetsProfile) | null;
+  return (
+    <DebugProvider profile={profile} updateProfile={saveCandleOffsets}>
+      <TimeTrackingProvider
+        view={view}
+        profile={profile}
+        updateProfile={saveTrackingFields}
+        automations={undefined /* the automations engine plugs in here */}
+      >
+        {children}
+      </TimeTrackingProvider>
+    </DebugProvider>
+  );
+}
 
 export function Root({ platform, config = buildConfig, view = currentView() }: { platform: PlatformKind; config?: BuildConfig; view?: string }) {
   return (
@@ -16,7 +48,9 @@ export function Root({ platform, config = buildConfig, view = currentView() }: {
         <AuthProvider config={config} view={view}>
           <UserProvider>
             <AuthAccessInputs>
-              <AppContent platform={platform} config={config} view={view} />
+              <TrackingProviders view={view}>
+                <AppContent platform={platform} config={config} view={view} />
+              </TrackingProviders>
             </AuthAccessInputs>
           </UserProvider>
         </AuthProvider>

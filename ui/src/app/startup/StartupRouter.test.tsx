@@ -6,7 +6,7 @@ import type { OnboardingProgressState } from '../../services/onboarding/onboardi
 import { UserProvider } from '../../services/user';
 import { FakeHost } from '../../test/fakeHost';
 import { createOnboardingData } from './interim/onboardingData';
-import type { StartupTracking } from './interim/timeTracking';
+import type { StartupTracking } from './startupTracking';
 import { StartupRouter } from './StartupRouter';
 import type { StartupCollaborators } from './useStartupRouter';
 

@@ -9,7 +9,7 @@ import { setThemeForceLight } from '../../services/theme';
 import { useMainWindow } from '../useMainWindow';
 import { MainView } from '../views/MainView';
 import { ConnectRequiredScreen } from './ConnectRequiredScreen';
-import type { StartupTracking } from './interim/timeTracking';
+import type { StartupTracking } from './startupTracking';
 import { CHECKING_ACCOUNT_CARD, LaunchCard, OPENING_CARD } from './LaunchCard';
 import { OnboardingFlow, PostSignInSetup, ReconsentScreen } from './slots';
 import { SyncChip } from './SyncChip';

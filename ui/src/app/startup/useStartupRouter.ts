@@ -27,7 +27,7 @@ import type { AccountMethod } from '../../pages/account/accountFlow';
 import * as cloudSync from './interim/cloudSync';
 import { createOnboardingData, type OnboardingData } from './interim/onboardingData';
 import { onboardingResumeScreen } from './interim/onboardingResume';
-import type { StartupTracking } from './interim/timeTracking';
+import type { StartupTracking } from './startupTracking';
 import { launchAtLogin, type LaunchAtLogin } from './launchAtLogin';
 import type { RestoreCard } from './LaunchCard';
 import { RESTORE_LIMITS, runRestoreStep } from './restoreStep';

@@ -43,14 +43,15 @@ export function readRequest(payload: unknown): RequestPayload {
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
-function onBreak(context: TimeTrackingValue): boolean {
+/** A focus break or a running break entry: the tray, the guard and the widget's "Resume" read it. */
+export function isOnBreak(context: Pick<TimeTrackingValue, 'templateBreakActive' | 'isTracking' | 'currentEntry'>): boolean {
   return context.templateBreakActive || (context.isTracking && isBreakEntry(context.currentEntry));
 }
 
 function guard(kind: TrackingRequestKind, context: TimeTrackingValue, targetProjectAvailable: boolean) {
   return TrackingRequestGuard(kind, {
     isTracking: context.isTracking,
-    onBreak: onBreak(context),
+    onBreak: isOnBreak(context),
     mutationInFlight: context.isTrackingMutationInFlight(),
     targetProjectAvailable,
   });

@@ -6,6 +6,7 @@ import { isValidIntent, type DashboardIntent } from '../windows/dashboardIntent'
 import NewLookDashboard from '../../newlook/shell/NewLookDashboard';
 import { useAuxAccess } from './useAuxAccess';
 import { useUser } from '../../services/user';
+import { MirrorTracking } from '../tracking/MainWindowTracking';
 
 interface PageRequest {
   page: string;
@@ -75,14 +76,21 @@ export default function DashboardView({ initialPage }: { initialPage: string }) 
     document.documentElement.classList.add('nl-dashboard');
     return () => document.documentElement.classList.remove('nl-dashboard');
   }, []);
-  if (access === 'checking') return null;
+  let content = null;
   if (access === 'denied') {
-    return (
+    content = (
       <main className="dashboard-notice">
         <h1>Sign in to Zendaro</h1>
         <p>Your dashboard opens after you sign in and finish setup.</p>
       </main>
     );
+  } else if (access !== 'checking') {
+    content = <NewLookDashboard page={page.page} pageRequest={page.seq} intent={intent} saveTheme={saveTheme} />;
   }
-  return <NewLookDashboard page={page.page} pageRequest={page.seq} intent={intent} saveTheme={saveTheme} />;
+  return (
+    <>
+      <MirrorTracking followActiveProject />
+      {content}
+    </>
+  );
 }

@@ -2,6 +2,7 @@
 import { useEffect } from 'react';
 import { emitTo, isDesktopHost } from '../../platform';
 import { useAuxAccess } from './useAuxAccess';
+import { MirrorTracking } from '../tracking/MainWindowTracking';
 
 export const ALIVE_INTERVAL_MS = 5000;
 
@@ -14,6 +15,10 @@ export default function MiniView() {
     const timer = window.setInterval(beat, ALIVE_INTERVAL_MS);
     return () => window.clearInterval(timer);
   }, []);
-  if (access !== 'allowed') return null;
-  return <div className="mini-view" aria-label="Zendaro widget" />;
+  return (
+    <>
+      <MirrorTracking />
+      {access === 'allowed' ? <div className="mini-view" aria-label="Zendaro widget" /> : null}
+    </>
+  );
 }

@@ -1,6 +1,6 @@
-// What the live bridge reads: the tracking state (the tracking context does not reach this window
-// yet, so "not tracking" plus the project main last made active), the projects through the shared
-// query cache, and today's records and notes.
+// What the live bridge reads: the tracking state (the window's tracking context, which mirrors the
+// main window; without one "not tracking" plus the project main last made active), the projects
+// through the shared query cache, and today's records and notes.
 import { useMemo, useState } from 'react';
 import { useCachedQuery, fetchCachedQuery } from '../data/queryCache';
 import { loadProjects, PROJECT_KINDS, PROJECTS_KEY } from '../data/loaders';
@@ -9,6 +9,7 @@ import { getAllProjects, setProjects, type ProjectRecord } from '../data/project
 import type { LiveRecord } from './liveModel';
 import { NOT_TRACKING, type FocusTemplate, type TrackingInput } from './trackingInput';
 import type { SessionNote } from './liveTypes';
+import { useOptionalTimeTracking, type TimeTrackingValue } from '../../services/tracking/TimeTrackingProvider';
 
 export interface LiveSources {
   tracking: TrackingInput;
@@ -28,13 +29,59 @@ const stable = <T,>(list: readonly T[]): T[] => (list.length ? (list as T[]) : N
 
 const activeOnly = (list: readonly ProjectRecord[]) => list.filter((p) => p.appStatus === 'active');
 
+function trackingInputOf(context: TimeTrackingValue, followed: { id: string; name: string } | null): TrackingInput {
+  const selected = context.activeProject ? { id: context.activeProject.id, name: context.activeProject.name } : followed;
+  return {
+    isTracking: context.isTracking,
+    currentEntry: context.currentEntry,
+    activeProject: selected,
+    focusSessionInfo: context.focusSessionInfo,
+    templateBreakActive: context.templateBreakActive,
+    activeTemplateId: context.activeTemplateId,
+    dailyGoalHours: context.dailyGoalHours,
+    liveTotalSeconds: context.liveTotalSeconds,
+    liveSessionSeconds: context.liveSessionSeconds,
+    liveIdleSeconds: context.liveIdleSeconds,
+    liveBreakSeconds: context.liveBreakSeconds,
+    liveProductiveSeconds: context.liveProductiveSeconds,
+    activityStatus: context.activityStatus,
+    idleAnchorTime: context.idleAnchorTime,
+    productivityPercentage: context.productivityPercentage,
+    lastContextSwitchApp: context.lastContextSwitchApp ?? null,
+  };
+}
+
 export function useLiveSources(): LiveSources {
   const query = useCachedQuery(PROJECTS_KEY, loadProjects, { kinds: PROJECT_KINDS });
   const projects = useMemo(() => stable(activeOnly(query.data ? setProjects(query.data) : getAllProjects())), [query.data]);
   const records = stable(useRecords('today').records) as LiveRecord[];
   const notes = stable(useNotes('today').notes);
   const [active, setActive] = useState<{ id: string; name: string } | null>(null);
-  const tracking = useMemo<TrackingInput>(() => (active ? { ...NOT_TRACKING, activeProject: active } : NOT_TRACKING), [active]);
+  const context = useOptionalTimeTracking();
+  const tracking = useMemo<TrackingInput>(() => {
+    if (context) return trackingInputOf(context, active);
+    return active ? { ...NOT_TRACKING, activeProject: active } : NOT_TRACKING;
+    // The context's value is a new object every render; only the fields read here count.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [
+    active,
+    context?.isTracking,
+    context?.currentEntry,
+    context?.activeProject,
+    context?.focusSessionInfo,
+    context?.templateBreakActive,
+    context?.activeTemplateId,
+    context?.dailyGoalHours,
+    context?.liveTotalSeconds,
+    context?.liveSessionSeconds,
+    context?.liveIdleSeconds,
+    context?.liveBreakSeconds,
+    context?.liveProductiveSeconds,
+    context?.activityStatus,
+    context?.idleAnchorTime,
+    context?.productivityPercentage,
+    context?.lastContextSwitchApp,
+  ]);
   const { refresh } = query;
   const [syncActiveProject] = useState(() => (project: ProjectRecord) => setActive({ id: project.id, name: project.name }));
   const refreshProjects = useMemo(

@@ -142,6 +142,11 @@ export interface TimeTrackingValue {
 
 const TimeTrackingContext = createContext<TimeTrackingValue | null>(null);
 
+/** For code that also renders without a provider (the dashboard's pieces in their own tests): none there. */
+export function useOptionalTimeTracking(): TimeTrackingValue | null {
+  return useContext(TimeTrackingContext);
+}
+
 export function useTimeTracking(): TimeTrackingValue {
   const value = useContext(TimeTrackingContext);
   if (!value) throw new Error(OUTSIDE_PROVIDER_TEXT);
