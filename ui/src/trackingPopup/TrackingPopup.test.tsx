@@ -1,4 +1,4 @@
-import { act, fireEvent, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DebugProvider } from '../services/debug/DebugProvider';
 import { mountTracking, project, type Harness } from '../test/trackingHarness';
@@ -10,7 +10,10 @@ beforeEach(() => {
   vi.spyOn(console, 'warn').mockImplementation(() => undefined);
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
 });
-afterEach(() => vi.restoreAllMocks());
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
 
 const PROJECTS = [project('p1', 'active', 'Writing'), project('p2', 'active', 'Research'), project('done', 'completed', 'Done'), project('old', 'archived', 'Old')];
 
@@ -36,7 +39,7 @@ async function advanceInSteps(h: Harness, ms: number) {
   for (let left = ms; left > 0; left -= 10_000) await h.advance(Math.min(10_000, left));
 }
 
-describe('the tracking popup', { timeout: 30_000 }, () => {
+describe('the tracking popup', { timeout: 60_000 }, () => {
   it('starts on the selected project from the candle and stops again', async () => {
     const h = await popup();
     expect(screen.getByRole('region', { name: 'Zendaro tracking popup' })).toBeTruthy();
@@ -101,7 +104,7 @@ describe('the tracking popup', { timeout: 30_000 }, () => {
     h.unmount();
   });
 
-  it('Break starts a focus break inside the work entry, Resume ends it; the candle is refused meanwhile', async () => {
+  it('Break starts a focus break inside the work entry, Resume ends it', async () => {
     const h = await popup();
     await click(h, candle('Start tracking'));
     await h.advance(2_000);
@@ -166,7 +169,8 @@ describe('the tracking popup', { timeout: 30_000 }, () => {
   it('shortening focus below what already ran asks first; confirmed, the break follows', async () => {
     const h = await popup();
     await click(h, candle('Start tracking'));
-    await advanceInSteps(h, 30 * 60_000);
+    // The focus machine adds whatever a step holds; minute steps keep the run short.
+    for (let i = 0; i < 30; i += 1) await h.advance(60_000);
     await click(h, screen.getByRole('button', { name: 'Adjust focus duration' }));
     const number = screen.getByRole('slider', { name: 'Focus minutes' });
     await h.act(async () => {

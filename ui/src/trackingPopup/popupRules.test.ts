@@ -15,6 +15,7 @@ import {
   popupProjectItems,
   sizeChangeSteps,
   statusText,
+  type PopupLookInput,
 } from './popupRules';
 import { startsDrag } from './usePopupWindow';
 
@@ -91,7 +92,7 @@ describe('projects in the popup', () => {
 });
 
 describe('popup looks', () => {
-  const base = { isTracking: true, focusActive: true, focusOnBreak: false, activityStatus: 'active' as const, totalSeconds: 0, goalHours: 8 };
+  const base: PopupLookInput = { isTracking: true, focusActive: true, focusOnBreak: false, activityStatus: 'active', totalSeconds: 0, goalHours: 8 };
 
   it.each([
     ['not tracking', { isTracking: false, focusActive: false }, { idle: true, candleLit: false, offerAllowed: false }, 'Not tracking'],
@@ -99,7 +100,7 @@ describe('popup looks', () => {
     ['away', { activityStatus: 'away' as const }, { away: true, candleLit: false, offerAllowed: true }, 'Away'],
     ['idle status', { activityStatus: 'idle' as const }, { away: true, candleLit: false }, 'Away'],
     ['focus break', { focusOnBreak: true, activityStatus: 'away' as const }, { onBreak: true, away: false, candleLit: false, offerAllowed: false }, 'On a break'],
-  ])('%s', (_name, change, looks, status) => {
+  ])('%s', (_name, change: Partial<PopupLookInput>, looks, status) => {
     const result = popupLooks({ ...base, ...change });
     expect(result).toMatchObject(looks);
     expect(statusText(result, change.isTracking ?? true)).toBe(status);

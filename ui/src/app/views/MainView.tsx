@@ -3,6 +3,7 @@ import { useMemo } from 'react';
 import { detectPlatform, type PlatformKind } from '../../platform';
 import { useUser } from '../../services/user';
 import { TrackingPopup } from '../../trackingPopup/TrackingPopup';
+import { useReportTrackingSurface } from '../../trackingPopup/trackingSurfaceReport';
 
 export interface MainViewProps {
   screen: string;
@@ -12,6 +13,7 @@ export interface MainViewProps {
 
 export function MainView({ screen, onOpenDashboard, platform }: MainViewProps) {
   const { currentUser } = useUser();
+  useReportTrackingSurface();
   const kind = useMemo(() => platform ?? detectPlatform(), [platform]);
   return (
     <main className="app-shell is-tracking-popup" aria-label="Zendaro" data-screen={screen}>
