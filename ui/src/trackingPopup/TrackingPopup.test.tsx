@@ -262,3 +262,21 @@ describe('the tracking popup', { timeout: 60_000 }, () => {
     h.unmount();
   });
 });
+
+describe('the tracking surface report', () => {
+  it('says shown while the reporting screen is mounted, and gone after', async () => {
+    const { render } = await import('@testing-library/react');
+    const { TrackingSurfaceReport, useReportTrackingSurface } = await import('./trackingSurfaceReport');
+    const heard: boolean[] = [];
+    const report = (shown: boolean) => void heard.push(shown);
+    function Screen() {
+      useReportTrackingSurface();
+      return null;
+    }
+    const view = render(<TrackingSurfaceReport value={report}><Screen /></TrackingSurfaceReport>);
+    expect(heard).toEqual([true]);
+    view.rerender(<TrackingSurfaceReport value={report}>{null}</TrackingSurfaceReport>);
+    expect(heard).toEqual([true, false]);
+    view.unmount();
+  });
+});

@@ -14,6 +14,7 @@ import { useFocusSession } from '../services/tracking/focus/useFocusSession';
 import { useFocusTrackingTie } from '../services/tracking/focus/useFocusTrackingTie';
 import { useTimeTracking } from '../services/tracking/TimeTrackingProvider';
 import { UpdateBrand } from '../services/updater';
+import { CandleArt } from './CandleArt';
 import { FocusControls } from './FocusControls';
 import { PopupDial } from './PopupDial';
 import { formatDuration } from './popupFormat';
@@ -222,7 +223,7 @@ export function TrackingPopup({ platform, profile = null, onOpenDashboard, onSta
     <section className={classes} aria-label="Zendaro tracking popup" onMouseDown={embedded ? undefined : win.onPointerDown}>
       <header className="tpv2-top">
         <div className="tpv2-brand">
-          <UpdateBrand />
+          <UpdateBrand enabled={!embedded} mark={<CandleArt stage={4} lit={looks.candleLit} width={18} height={18} animated={false} />} />
         </div>
         {platform !== 'macos' && !embedded && (
           <div className="tpv2-window-buttons">
