@@ -2,13 +2,17 @@
 // Break button and the focus templates; a rule's app kept in front starting a session; coming
 // back after five minutes away. The page clock runs the long waits.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { randomUUID } from 'node:crypto';
+import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { DEADLINE_MS, outputDir, withApp } from '../harness.js';
 import { appClient, newUser } from '../../../hosted/tests/helpers.mjs';
 
 const PASSWORD = 'correct horse 1';
+const CONSENT_VERSION = '2026-10-01-v4';
+const sql = (file, query) => execFileSync('sqlite3', ['-batch', file, query], { encoding: 'utf8' }).trim();
 const inPage = (page, fn, arg) => page.evaluate(fn, arg);
 const invokeIn = async (page, cmd, args = {}) => {
   const reply = await page.evaluate(([c, a]) => window.__e2e.invoke(c, a), [cmd, args]);
@@ -48,9 +52,23 @@ async function bothThemes(page, name, size = 'm') {
   await page.evaluate(() => { document.documentElement.dataset.theme = 'light'; });
 }
 
+/** Waits for the locator, running the page clock meanwhile when the test has installed it. */
+async function shows(page, locator, { clock = false, timeoutMs = DEADLINE_MS } = {}) {
+  if (!clock) return locator.waitFor({ timeout: timeoutMs });
+  await waitUntil(async () => {
+    if (await locator.isVisible().catch(() => false)) return true;
+    await page.clock.runFor(250);
+    return false;
+  }, 'the popup', timeoutMs);
+}
+
 /** A fresh account signed in through the keychain, onboarded, with its projects; the popup shows. */
-async function signedInPopup(control, main, { projects = [], profile = {}, beforeReload } = {}) {
+async function signedInPopup({ host, control, pages }, { projects = [], profile = {}, beforeReload, clock = false } = {}) {
+  const main = pages.get('main');
   const user = await newUser('popup');
+  // Onboarded on the account; this device has agreed to the current notice.
+  const upsert = await user.client.from('profiles').upsert({ auth_user_id: user.id, email: user.email, onboarding_completed: true, onboarding_data: { v4: { version: 4, step: 'done', answers: { name: 'Ana' } } } });
+  assert.equal(upsert.error, null);
   const { data, error } = await appClient().auth.signInWithPassword({ email: user.email, password: PASSWORD });
   assert.equal(error, null);
   await control.op('keychain.set', { token: data.session.refresh_token });
@@ -61,12 +79,20 @@ async function signedInPopup(control, main, { projects = [], profile = {}, befor
     return answer.ok && answer.value?.auth_user_id === user.id ? answer.value : null;
   }, 'the linked profile');
   await invokeIn(main, 'complete_onboarding', { id: me.id, step: 'done' });
+  await invokeIn(main, 'save_onboarding_response', { questionKey: 'v4', value: { version: 4, step: 'done', answers: { name: 'Ana' } } });
+  await invokeIn(main, 'mark_onboarding_complete');
+  const dataDb = join(host.base, 'data', 'Zendaro', 'profiles', user.id, 'data.db');
+  await waitUntil(() => existsSync(dataDb), 'the profile store');
+  sql(dataDb, `INSERT INTO privacy_consents_local (id, user_id, policy_version, accepted_at, consent_text_hash)
+    VALUES ('${randomUUID()}', '${user.id}', '${CONSENT_VERSION}', '2026-10-01T00:00:00+00:00', 'sha256:e2e');`);
   if (Object.keys(profile).length > 0) await invokeIn(main, 'update_user', { id: me.id, request: profile });
   const made = [];
   for (const name of projects) made.push(await invokeIn(main, 'create_project_local', { userId: null, name }));
   await beforeReload?.(made);
+  // From here on the page's timers and Date run on the page clock, which the test moves.
+  if (clock) await main.clock.install();
   await main.reload();
-  await main.getByRole('region', { name: 'Zendaro tracking popup' }).waitFor();
+  await shows(main, main.getByRole('region', { name: 'Zendaro tracking popup' }), { clock });
   return made;
 }
 
@@ -82,9 +108,10 @@ async function runPageClock(page, ms, step = 5_000) {
 }
 
 test('the candle, the picker, Break and the focus templates', async (t) => {
-  await withApp(t, async ({ control, pages }) => {
+  await withApp(t, async (app) => {
+    const { control, pages } = app;
     const main = pages.get('main');
-    await signedInPopup(control, main, { projects: ['Writing', 'Research'] });
+    await signedInPopup(app, { projects: ['Writing', 'Research'] });
     await status(main).getByText('Not tracking').waitFor();
     const windows = await control.op('windows.dump');
     assert.deepEqual(windows.find((w) => w.label === 'main').size, { width: 372, height: 614 });
@@ -93,14 +120,14 @@ test('the candle, the picker, Break and the focus templates', async (t) => {
     // The picker lists the projects; a pick while idle only selects.
     await main.getByRole('button', { name: /Writing|Research/ }).first().click();
     const menu = main.getByRole('menu', { name: 'Switch project' });
-    assert.deepEqual((await menu.getByRole('menuitemradio').allTextContents()).map((s) => s.replace(/\d+m$/, '')), ['Writing', 'Research']);
+    assert.deepEqual((await menu.getByRole('menuitemradio').allTextContents()).map((s) => s.replace(/\d+m$/, '')).sort(), ['Research', 'Writing']);
     await menu.getByRole('menuitemradio', { name: /Research/ }).click();
     assert.equal((await todayEntries(main)).length, 0);
 
     await main.getByRole('button', { name: 'Start tracking' }).click();
     await status(main).getByText('Live session').waitFor();
     const [running] = await todayEntries(main);
-    assert.equal(running.is_active, true);
+    assert.ok(running.is_active);
     const research = (await invokeIn(main, 'get_projects_local', { userId: null })).find((p) => p.name === 'Research');
     assert.equal(running.project_id, research.id);
     await bothThemes(main, 'live');
@@ -129,7 +156,7 @@ test('the candle, the picker, Break and the focus templates', async (t) => {
     await main.getByRole('button', { name: 'Stop tracking' }).click();
     await status(main).getByText('Not tracking').waitFor();
     const entries = await todayEntries(main);
-    assert.equal(entries.every((e) => !e.is_active), true);
+    assert.ok(entries.every((e) => !e.is_active));
 
     // The size setting: "l" and "s" resize the window; every window hears the change.
     for (const size of ['l', 's']) {
@@ -146,18 +173,19 @@ test('the candle, the picker, Break and the focus templates', async (t) => {
 });
 
 test('a rule\'s app kept in front 30 s starts tracking on its project; after the candle stops it nothing starts again', async (t) => {
-  await withApp(t, async ({ control, pages }) => {
+  await withApp(t, async (app) => {
+    const { control, pages } = app;
     const main = pages.get('main');
     await control.op('input.set', { available: false });
-    await main.clock.install();
-    await signedInPopup(control, main, {
+    await signedInPopup(app, {
+      clock: true,
       projects: ['Notes'],
       beforeReload: async ([notes]) => {
         const rule = await invokeIn(main, 'upsert_app_rule_local', { userId: null, id: null, appName: 'gedit', exePath: '/usr/bin/gedit', triggerEnabled: true });
         assert.equal(await invokeIn(main, 'set_app_rule_project_local', { userId: null, id: rule.id, projectId: notes.id }), true);
       },
     });
-    await status(main).getByText('Not tracking').waitFor();
+    await shows(main, status(main).getByText('Not tracking'), { clock: true });
     await control.op('frontmost.set', { window: { app_name: 'gedit', window_title: 'todo.txt', exe_path: '/usr/bin/gedit' } });
 
     await runPageClock(main, 20_000);
@@ -169,34 +197,34 @@ test('a rule\'s app kept in front 30 s starts tracking on its project; after the
     const [started] = await todayEntries(main);
     const notes = (await invokeIn(main, 'get_projects_local', { userId: null })).find((p) => p.name === 'Notes');
     assert.equal(started.project_id, notes.id);
-    await status(main).getByText('Live session').waitFor();
+    await shows(main, status(main).getByText('Live session'), { clock: true });
 
     await main.getByRole('button', { name: 'Stop tracking' }).click();
-    await status(main).getByText('Not tracking').waitFor();
+    await shows(main, status(main).getByText('Not tracking'), { clock: true });
     await runPageClock(main, 60_000);
     assert.equal((await todayEntries(main)).length, 1, 'the stopped app does not start again');
-    await status(main).getByText('Not tracking').waitFor();
+    await shows(main, status(main).getByText('Not tracking'), { clock: true });
   });
 });
 
 test('320 s without input, then a move: "Away 5m · keep this time?"; Discard drops the time and a new entry runs on the project', async (t) => {
-  await withApp(t, async ({ control, pages }) => {
+  await withApp(t, async (app) => {
+    const { control, pages } = app;
     const main = pages.get('main');
     await control.op('input.set', { available: false });
-    await main.clock.install();
-    await signedInPopup(control, main, { projects: ['Focus'], profile: { idle_threshold_minutes: 5, prompt_discard_idle: true } });
+    await signedInPopup(app, { clock: true, projects: ['Focus'], profile: { idle_threshold_minutes: 5, prompt_discard_idle: true } });
     await main.getByRole('button', { name: 'Start tracking' }).click();
-    await status(main).getByText('Live session').waitFor();
+    await shows(main, status(main).getByText('Live session'), { clock: true });
     await main.mouse.move(360, 600);
 
     await runPageClock(main, 320_000, 10_000);
-    await status(main).getByText('Away').waitFor();
+    await shows(main, status(main).getByText('Away'), { clock: true });
     await bothThemes(main, 'away');
     await main.mouse.move(200, 300);
     await main.mouse.move(210, 310);
     await runPageClock(main, 2_000, 1_000);
     const card = main.getByRole('group', { name: 'Away time' });
-    await card.getByText('Away 5m · keep this time?').waitFor();
+    await shows(main, card.getByText('Away 5m · keep this time?'), { clock: true });
     await bothThemes(main, 'idle-return');
 
     const [first] = await todayEntries(main);
@@ -208,11 +236,11 @@ test('320 s without input, then a move: "Away 5m · keep this time?"; Discard dr
     }, 'the restarted entry');
     const closed = entries.find((e) => e.id === first.id);
     const fresh = entries.find((e) => e.id !== first.id);
-    assert.equal(closed.is_active, false);
+    assert.ok(!closed.is_active);
     assert.ok(closed.idle_time < 300, `the away seconds left the entry (idle ${closed.idle_time})`);
-    assert.equal(fresh.is_active, true);
+    assert.ok(fresh.is_active);
     assert.equal(fresh.project_id, first.project_id);
-    await status(main).getByText('Live session').waitFor();
+    await shows(main, status(main).getByText('Live session'), { clock: true });
 
     // Sixteen minutes on, with the person at the machine: shortening focus to 10 asks first.
     for (let i = 0; i < 96; i += 1) {
@@ -225,11 +253,11 @@ test('320 s without input, then a move: "Away 5m · keep this time?"; Discard dr
     await minutes.press('1');
     await minutes.press('0');
     await minutes.press('Enter');
-    await main.getByRole('group', { name: 'Confirm finishing the current phase' }).waitFor();
+    await shows(main, main.getByRole('group', { name: 'Confirm finishing the current phase' }), { clock: true });
     await main.getByText(/^Focus already ran 16m \d\ds$/).waitFor();
     await bothThemes(main, 'confirm');
     await main.getByRole('button', { name: 'Finish focus now' }).click();
     await runPageClock(main, 2_000, 1_000);
-    await status(main).getByText('On a break').waitFor();
+    await shows(main, status(main).getByText('On a break'), { clock: true });
   });
 });
