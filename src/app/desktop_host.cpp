@@ -13,6 +13,7 @@
 #include "platform/linux/input_sampler.hpp"
 #include "platform/linux/keychain.hpp"
 #include "platform/linux/oauth_listener.hpp"
+#include "platform/linux/screen.hpp"
 #include "platform/linux/tray.hpp"
 #include "platform/linux/update_transport.hpp"
 #include "platform/linux/window_manager.hpp"
@@ -57,6 +58,7 @@ DesktopHost::~DesktopHost() {
 
 void DesktopHost::add_plugins(AppContext& app) {
   app.manage<platform::UrlOpener>(urls_);
+  app.manage<platform::Screen>(std::make_shared<platform::GdkScreenInfo>());
   app.manage<platform::LaunchAtLogin>(std::make_shared<platform::XdgLaunchAtLogin>());
   app.manage<platform::Dialogs>(dialogs_);
   app.manage(std::make_shared<updater::Updater>(build_update_config(),

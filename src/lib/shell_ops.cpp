@@ -13,6 +13,7 @@
 #include "platform/launch_at_login.hpp"
 #include "platform/dialogs.hpp"
 #include "lib/static_config.hpp"
+#include "platform/screen.hpp"
 #include "platform/url_opener.hpp"
 #include "platform/window_manager.hpp"
 #include "services/updater/updater.hpp"
@@ -389,6 +390,11 @@ void run_shell_op(AppContext& app, const std::string& caller_label, const std::s
 Answer run_shell_op(AppContext& app, const std::string& caller_label, const std::string& op,
                     const json& message) {
   if (op == "app.version") return ordered_json(kProductVersion);
+  if (op == "screen.isComposited") {
+    auto screen = app.state<platform::Screen>();
+    if (!screen) return std::unexpected(fmt::format("Shell operation {} is not available", op));
+    return ordered_json(screen->is_composited());
+  }
   {
     OpArgs a(op, message);
     if (auto answered = run_oauth_op(app, caller_label, op, a)) return std::move(*answered);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "app/testhost/screen_control.hpp"
 #include "lib/app_context.hpp"
 #include "lib/shell_ops.hpp"
 #include "platform/embedded_files.hpp"
 #include "platform/fake/dialogs.hpp"
+#include "platform/fake/screen.hpp"
 #include "platform/fake/url_opener.hpp"
 #include "platform/fake/window_manager.hpp"
 #include "platform/mime_types.hpp"
@@ -168,6 +170,26 @@ TEST_F(ShellOpsTest, MonitorsCursorAndUrlOpener) {
   EXPECT_EQ(op("url.open", {{"url", "file:///etc/passwd"}}).error(),
             "Validation error: Only http, https and mailto addresses can be opened");
   EXPECT_EQ(urls->opened, (std::vector<std::string>{"https://zendaro.app/help"}));
+}
+
+TEST_F(ShellOpsTest, ScreenCompositingFollowsTheScreenPortAndTheTestHostsControl) {
+  // No screen port: the op says so rather than guessing an answer.
+  EXPECT_EQ(op("screen.isComposited").error(), "Shell operation screen.isComposited is not available");
+  auto screen = std::make_shared<platform::FakeScreen>();
+  app.manage<platform::Screen>(screen);
+  EXPECT_EQ(*op("screen.isComposited"), json(true));
+
+  ASSERT_EQ(*testhost::handle_screen_control("screen.setComposited", {{"composited", false}}, *screen), json(nullptr));
+  EXPECT_EQ(*op("screen.isComposited"), json(false));
+  // Any window may ask, with or without a label.
+  EXPECT_EQ(*op("screen.isComposited", json::object(), "dashboard"), json(false));
+  for (const json& bad : {json(nullptr), json::object(), json{{"composited", "no"}}, json{{"composited", 0}}}) {
+    auto refused = testhost::handle_screen_control("screen.setComposited", bad, *screen);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->error(), testhost::kScreenSetCompositedArgsText) << bad.dump();
+  }
+  EXPECT_FALSE(screen->is_composited());
+  EXPECT_FALSE(testhost::handle_screen_control("screen.other", json::object(), *screen).has_value());
 }
 
 TEST(UrlPolicyTest, OnlyWebAndMailAddressesLeaveTheApp) {

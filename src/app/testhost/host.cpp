@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/testhost/activity_control.hpp"
+#include "app/testhost/screen_control.hpp"
 #include "app/testhost/clock_control.hpp"
 #include "app/testhost/quick_actions_control.hpp"
 #include "app/testhost/signin_control.hpp"
@@ -145,6 +146,7 @@ TestHost::~TestHost() {
 
 void TestHost::add_plugins(AppContext& app) {
   app.manage<platform::UrlOpener>(urls_);
+  app.manage<platform::Screen>(screen_);
   app.manage<platform::LaunchAtLogin>(login_items_);
   app.manage<platform::Dialogs>(dialogs_);
   // The real updater against the test's stand-in; progress is throttled on real time.
@@ -534,6 +536,7 @@ std::expected<json, std::string> TestHost::control_op(const std::string& op, con
     return json(nullptr);
   }
   if (op == "notifications.list") return json::array();
+  if (auto answered = handle_screen_control(op, args, *screen_)) return *answered;
   if (auto answered = handle_quick_actions_control(op, args, *tray_, *shortcut_)) return *answered;
   if (auto answered = handle_signin_control(op, args, {*urls_, *keychain_, *windows_})) return *answered;
   // How often restart_app restarted the program (here it only counts).

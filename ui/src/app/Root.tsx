@@ -1,20 +1,28 @@
 // The tree every window builds. The sign-in, profile, onboarding, debug and tracking providers
 // wrap AppContent in that order as they arrive.
-import { StrictMode, useCallback, type ReactNode } from 'react';
-import { currentView, type PlatformKind } from '../platform';
+import { StrictMode, useCallback, useMemo, useState, type ReactNode } from 'react';
+import { currentView, isDesktopHost, type PlatformKind } from '../platform';
 import { buildConfig, type BuildConfig } from '../services/buildConfig';
 import { WindowErrorBoundary } from './WindowErrorBoundary';
 import { AppContent } from './AppContent';
-import { AuthProvider } from '../services/auth/AuthProvider';
+import { AuthProvider, useAuth } from '../services/auth/AuthProvider';
 import { AuthAccessInputs } from './views/AuthAccessInputs';
 import { UserProvider, useUser } from '../services/user';
 import { DebugProvider, type CandleOffsetsProfile } from '../services/debug/DebugProvider';
 import { TimeTrackingProvider, type TrackingProfile } from '../services/tracking/TimeTrackingProvider';
+import { createTrackingAutomations } from '../services/tracking/automations/trackingAutomations';
+import { TrackingAutomationsDriver, type AutomationsProfile } from '../services/tracking/automations/TrackingAutomationsDriver';
+import { TrackingSurfaceReport } from '../trackingPopup/trackingSurfaceReport';
 
 /** Debug outside tracking: the tracking context reads the timer speed and the focus summary from it. */
 function TrackingProviders({ view, children }: { view: string; children: ReactNode }) {
   const { currentUser, updateUserData } = useUser();
+  const auth = useAuth();
   const profileId = currentUser?.id ?? null;
+  // One kit per main window for its life; the driver pauses it while unmounted.
+  const mainWindow = view === 'main';
+  const kit = useMemo(() => (mainWindow ? createTrackingAutomations() : null), [mainWindow]);
+  const [surfaceShown, setSurfaceShown] = useState(false);
   const saveCandleOffsets = useCallback(
     async (changes: Required<CandleOffsetsProfile>) => {
       if (profileId) await updateUserData(profileId, changes);
@@ -33,9 +41,20 @@ function TrackingProviders({ view, children }: { view: string; children: ReactNo
         view={view}
         profile={profile}
         updateProfile={saveTrackingFields}
-        automations={undefined /* the automations engine plugs in here */}
+        automations={kit?.slots}
       >
-        {children}
+        <TrackingSurfaceReport value={setSurfaceShown}>
+          {kit && (
+            <TrackingAutomationsDriver
+              kit={kit}
+              signedIn={!!auth.user}
+              profile={currentUser as AutomationsProfile | null}
+              surfaceActive={surfaceShown}
+              inDesktopShell={isDesktopHost()}
+            />
+          )}
+          {children}
+        </TrackingSurfaceReport>
       </TimeTrackingProvider>
     </DebugProvider>
   );

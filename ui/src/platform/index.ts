@@ -53,6 +53,7 @@
 // | oauth.listen                 | ports (first free one is bound), body   | {port}              |
 // |                              | (the HTML answered to the redirect)     |                     |
 // | oauth.cancel                 | port                                    | null                |
+// | screen.isComposited          | —                                       | boolean             |
 // | autostart.isEnabled          | —                                       | boolean             |
 // | autostart.enable / disable   | —                                       | null                |
 // | dialog.open                  | title?, filters?, defaultPath? (folder) | path or null        |
@@ -106,6 +107,7 @@ export {
   cursorPosition,
   getCurrentWindow,
   getWindow,
+  isScreenComposited,
   monitorFromPoint,
   primaryMonitor,
 } from './window';

@@ -143,6 +143,8 @@ export interface ShellOps {
   'dialog.save': { args: { title?: string; defaultPath?: string; filters?: FileFilter[] }; result: string | null };
   /** The program's version text, in any window. */
   'app.version': { args: Record<string, never>; result: string };
+  /** Whether the display has a compositing manager (transparent window parts show the desktop). */
+  'screen.isComposited': { args: Record<string, never>; result: boolean };
   /** Main window only: the newer release the manifest offers, or null when there is none. */
   'updater.check': { args: Record<string, never>; result: UpdateOffer | null };
   /** Main window only: downloads and verifies what the last check offered; UPDATER_PROGRESS_EVENT meanwhile. */
@@ -223,6 +225,7 @@ export const SHELL_OPS: Readonly<Record<ShellOp, readonly string[]>> = {
   'dialog.open': ['title?', 'filters?', 'defaultPath?'],
   'dialog.save': ['title?', 'defaultPath?', 'filters?'],
   'app.version': [],
+  'screen.isComposited': [],
   'updater.check': [],
   'updater.download': [],
   'updater.install': [],

@@ -116,3 +116,8 @@ export async function monitorFromPoint(x: number, y: number): Promise<Monitor | 
   const all = await availableMonitors();
   return all.find((m) => x >= m.x && x < m.x + m.width && y >= m.y && y < m.y + m.height) ?? null;
 }
+
+/** Whether transparent window parts show the desktop; without a compositor they paint black. */
+export function isScreenComposited(): Promise<boolean> {
+  return bridge().shell('screen.isComposited', {});
+}

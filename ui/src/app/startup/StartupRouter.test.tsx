@@ -12,6 +12,12 @@ import type { StartupCollaborators } from './useStartupRouter';
 
 const auth = vi.hoisted(() => ({ value: null as unknown }));
 vi.mock('../../services/auth/AuthProvider', () => ({ useAuth: () => auth.value }));
+// The tracking popup has tests of its own and needs the tracking context; here it only stands for the screen.
+vi.mock('../../trackingPopup/TrackingPopup', () => ({
+  TrackingPopup: ({ onOpenDashboard }: { onOpenDashboard?: (page: string) => void }) => (
+    <button type="button" onClick={() => onOpenDashboard?.('dashboard')}>Open dashboard</button>
+  ),
+}));
 // The sign-in screens have tests of their own; here they only report a finished sign-in.
 vi.mock('../../pages/account/AccountScreenHost', () => ({
   AccountScreenHost: ({ onAuthenticated, initialEmail }: { onAuthenticated: (method: string) => void; initialEmail: string }) => (

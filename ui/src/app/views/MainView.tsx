@@ -1,22 +1,23 @@
-// The main window's tracking screen. The tracking popup itself mounts here.
-import { Icon } from '../../components/Icon';
-import { UpdateBrand } from '../../services/updater';
+// The main window's tracking screen: the tracking popup, sized by the shell.
+import { useMemo } from 'react';
+import { detectPlatform, type PlatformKind } from '../../platform';
+import { useUser } from '../../services/user';
+import { TrackingPopup } from '../../trackingPopup/TrackingPopup';
+import { useReportTrackingSurface } from '../../trackingPopup/trackingSurfaceReport';
 
 export interface MainViewProps {
   screen: string;
   onOpenDashboard: (page: string) => void;
+  platform?: PlatformKind;
 }
 
-export function MainView({ screen, onOpenDashboard }: MainViewProps) {
+export function MainView({ screen, onOpenDashboard, platform }: MainViewProps) {
+  const { currentUser } = useUser();
+  useReportTrackingSurface();
+  const kind = useMemo(() => platform ?? detectPlatform(), [platform]);
   return (
-    <main className="app-shell" aria-label="Zendaro" data-screen={screen}>
-      <UpdateBrand />
-      <Icon name="timer" />
-      <h1>Zendaro</h1>
-      <p>Time &amp; Focus Management</p>
-      <button type="button" className="app-shell__link" onClick={() => onOpenDashboard('dashboard')}>
-        Open dashboard
-      </button>
+    <main className="app-shell is-tracking-popup" aria-label="Zendaro" data-screen={screen}>
+      <TrackingPopup platform={kind} profile={currentUser} onOpenDashboard={onOpenDashboard} />
     </main>
   );
 }

@@ -39,6 +39,7 @@ import {
 import type { SettingsTabId } from './rules/tabAddress';
 import { readToggles, toggleField, type ToggleKey, type Toggles } from './toggleFields';
 import { useLocalToggles } from './useLocalToggles';
+import { createVoiceBridge } from '../../services/voice';
 
 export const SAVE_DEBOUNCE_MS = 450;
 export const SAVED_SHOWN_MS = 2000;
@@ -423,7 +424,7 @@ export function useSettingsController(tab: SettingsTabId, tracking: SettingsTrac
   const voice = {
     supported: false,
     on: local.toggles['count-voice-as-activity'],
-    toggle: () => local.toggleLocalSetting('count-voice-as-activity'),
+    toggle: () => local.toggleLocalSetting('count-voice-as-activity', (on) => void createVoiceBridge().setAndConfirm(on)),
   };
 
   const shortcutStatus = useGlobalShortcutStatus();

@@ -1,0 +1,226 @@
+// Under the dial: the template caption and the two capsules with their inline editor, the row of
+// presets, or the row that confirms ending the current phase.
+
+import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { focusPresets } from '../services/tracking/focus/focusPresets';
+import type { FocusDurations } from '../services/tracking/focus/focusSelection';
+import { isOnBreak } from '../services/tracking/focus/focusSessionMachine';
+import type { FocusSessionValue } from '../services/tracking/focus/useFocusSession';
+import type { FocusChoice, FocusPart } from './useFocusChoice';
+import { formatCountdown, formatDuration, minutesText } from './popupFormat';
+
+type EditPart = 'focus' | 'break';
+
+const LIMITS: Record<EditPart, { min: number; max: number; step: number }> = {
+  focus: { min: 5, max: 120, step: 5 },
+  break: { min: 1, max: 30, step: 1 },
+};
+
+export function clampMinutes(part: EditPart, value: number): number {
+  const { min, max } = LIMITS[part];
+  return Math.min(max, Math.max(min, Math.round(value)));
+}
+
+export interface FocusControlsProps {
+  focus: FocusSessionValue;
+  choice: FocusChoice;
+  active: boolean;
+}
+
+interface Pending {
+  part: FocusPart;
+  durations: FocusDurations;
+  phase: 'Focus' | 'Break';
+  elapsed: number;
+}
+
+function MinutesEditor({ part, start, onApply, onClose }: { part: EditPart; start: number; onApply(minutes: number): void; onClose(): void }) {
+  // Refs beside the state: keys arrive faster than renders.
+  const [value, setValueState] = useState(() => clampMinutes(part, start));
+  const [typed, setTypedState] = useState<string | null>(null);
+  const valueRef = useRef(value);
+  const typedRef = useRef<string | null>(null);
+  const setValue = (next: number) => {
+    valueRef.current = next;
+    setValueState(next);
+  };
+  const setTyped = (next: string | null) => {
+    typedRef.current = next;
+    setTypedState(next);
+  };
+  const { min, max, step } = LIMITS[part];
+  const shown = typed ?? String(value);
+  const current = () => {
+    const t = typedRef.current;
+    return t !== null && t !== '' ? clampMinutes(part, Number(t)) : valueRef.current;
+  };
+  const set = (next: number) => {
+    setTyped(null);
+    setValue(clampMinutes(part, next));
+  };
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (/^\d$/.test(event.key)) setTyped(((typedRef.current ?? '') + event.key).slice(0, 3));
+    else if (event.key === 'Backspace') setTyped((typedRef.current ?? String(valueRef.current)).slice(0, -1));
+    else if (event.key === 'ArrowUp' || event.key === 'ArrowRight') set(current() + step);
+    else if (event.key === 'ArrowDown' || event.key === 'ArrowLeft') set(current() - step);
+    else if (event.key === 'Home') set(min);
+    else if (event.key === 'End') set(max);
+    else if (event.key === 'Enter') {
+      const minutes = current();
+      if (Number.isFinite(minutes)) onApply(minutes);
+    } else if (event.key === 'Escape') onClose();
+    else return;
+    event.preventDefault();
+  };
+  const number = useRef<HTMLSpanElement>(null);
+  useEffect(() => number.current?.focus(), []);
+  return (
+    <div className="tpv2-editor" data-part={part}>
+      <button type="button" className="tpv2-editor__step" aria-label={`Decrease ${part}`} onClick={() => set(current() - step)}>
+        −
+      </button>
+      <span
+        ref={number}
+        className={`tpv2-editor__value${typed !== null ? ' is-typing' : ''}`}
+        role="slider"
+        tabIndex={0}
+        aria-label={`${part === 'focus' ? 'Focus' : 'Break'} minutes`}
+        aria-valuemin={min}
+        aria-valuemax={max}
+        aria-valuenow={current()}
+        onKeyDown={onKeyDown}
+        onClick={() => setTyped('')}
+      >
+        {shown}
+      </span>
+      <button type="button" className="tpv2-editor__step" aria-label={`Increase ${part}`} onClick={() => set(current() + step)}>
+        +
+      </button>
+      <button type="button" className="tpv2-editor__apply" aria-label={`Apply ${part} duration`} onClick={() => onApply(current())}>
+        ✓
+      </button>
+    </div>
+  );
+}
+
+export function FocusControls({ focus, choice, active }: FocusControlsProps) {
+  const [open, setOpen] = useState<EditPart | 'presets' | null>(null);
+  const [pending, setPending] = useState<Pending | null>(null);
+  const root = useRef<HTMLDivElement>(null);
+  const state = focus.machine.sessionState;
+  const onBreak = active && isOnBreak(state);
+
+  useEffect(() => {
+    if (!open) return;
+    const onPress = (event: PointerEvent) => {
+      if (root.current && event.target instanceof Node && !root.current.contains(event.target)) setOpen(null);
+    };
+    const onKey = (event: globalThis.KeyboardEvent) => {
+      if (event.key === 'Escape') setOpen(null);
+    };
+    document.addEventListener('pointerdown', onPress);
+    document.addEventListener('keydown', onKey);
+    return () => {
+      document.removeEventListener('pointerdown', onPress);
+      document.removeEventListener('keydown', onKey);
+    };
+  }, [open]);
+
+  const run = (part: FocusPart, durations: FocusDurations, confirmed: boolean) => {
+    if (choice.apply(part, durations, confirmed)) {
+      setPending(null);
+      setOpen(null);
+      return;
+    }
+    const phaseBreak = isOnBreak(focus.machine.sessionState);
+    setPending({ part, durations, phase: phaseBreak ? 'Break' : 'Focus', elapsed: phaseBreak ? focus.machine.breakElapsed : focus.machine.workElapsed });
+    setOpen(null);
+  };
+
+  if (pending) {
+    return (
+      <div className="tpv2-focus" ref={root}>
+        <div className="tpv2-focus__caption">
+          {pending.phase} already ran {formatDuration(pending.elapsed, true)}
+        </div>
+        <div className="tpv2-focus__row tpv2-confirm" role="group" aria-label="Confirm finishing the current phase">
+          <button type="button" className="tpv2-pill is-accent" onClick={() => run(pending.part, pending.durations, true)}>
+            Finish {pending.phase === 'Break' ? 'break' : 'focus'} now
+          </button>
+          <button type="button" className="tpv2-pill" onClick={() => setPending(null)}>
+            Keep current
+          </button>
+        </div>
+      </div>
+    );
+  }
+
+  const { workMinutes, breakMinutes } = choice.durations;
+  const presetName = choice.presetInEffect !== null ? focusPresets[choice.presetInEffect].name : 'Presets';
+  const countdown = formatCountdown(focus.blockCountdownSeconds);
+  const focusValue = !active ? `${minutesText(workMinutes)}m` : onBreak ? (focus.machine.plannedWorkDuration !== null && focus.machine.workElapsed >= focus.machine.plannedWorkDuration ? 'Done' : 'Paused') : countdown;
+  const breakValue = active && onBreak ? countdown : `${minutesText(focus.breakEditMinutes ?? breakMinutes)}m`;
+  const current: EditPart | null = active ? (onBreak ? 'break' : 'focus') : null;
+
+  const capsule = (part: EditPart, label: string, value: string) =>
+    open === part ? (
+      <MinutesEditor
+        key={part}
+        part={part}
+        start={part === 'focus' ? workMinutes : (focus.breakEditMinutes ?? breakMinutes)}
+        onApply={(minutes) => run(part, part === 'focus' ? { workMinutes: minutes, breakMinutes } : { workMinutes, breakMinutes: minutes }, false)}
+        onClose={() => setOpen(null)}
+      />
+    ) : (
+      <button
+        type="button"
+        className={`tpv2-capsule is-${part}${current === part ? ' is-current' : ''}`}
+        style={{ flexGrow: current === null ? 1 : current === part ? 1.2 : 0.8 }}
+        aria-label={`Adjust ${part} duration`}
+        onClick={() => setOpen(part)}
+      >
+        <span className="tpv2-capsule__value">{value}</span>
+        <span className="tpv2-capsule__label">{label}</span>
+      </button>
+    );
+
+  return (
+    <div className="tpv2-focus" ref={root}>
+      <div className="tpv2-focus__caption">
+        <button
+          type="button"
+          className="tpv2-caption-button"
+          aria-label="Choose focus template"
+          aria-expanded={open === 'presets'}
+          onClick={() => setOpen(open === 'presets' ? null : 'presets')}
+        >
+          {presetName}
+        </button>
+      </div>
+      {open === 'presets' ? (
+        <div className="tpv2-focus__row tpv2-presets" role="group" aria-label="Focus templates">
+          {focusPresets.map((p, index) => (
+            <button
+              key={p.id}
+              type="button"
+              className={`tpv2-preset${choice.presetInEffect === index ? ' is-selected' : ''}`}
+              aria-pressed={choice.presetInEffect === index}
+              aria-label={`${p.name}, ${p.workDuration} minutes focus, ${p.breakDuration} minutes break`}
+              onClick={() => run('presets', { workMinutes: p.workDuration ?? 25, breakMinutes: p.breakDuration ?? 5 }, false)}
+            >
+              <span className="tpv2-preset__name">{p.name}</span>
+              <span className="tpv2-preset__minutes">
+                {p.workDuration} / {p.breakDuration}
+              </span>
+            </button>
+          ))}
+        </div>
+      ) : (
+        <div className="tpv2-focus__row">
+          {capsule('focus', 'Focus', focusValue)}
+          {capsule('break', 'Break', breakValue)}
+        </div>
+      )}
+    </div>
+  );
+}
