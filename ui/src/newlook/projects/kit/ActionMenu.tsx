@@ -1,6 +1,7 @@
 // A button with a popup menu: arrow keys move among enabled items (wrapping), Escape closes and
 // refocuses the button, a press outside closes, choosing closes first and then runs the item.
 import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
+import { flushSync } from 'react-dom';
 import { Icon } from '../../../components/Icon';
 
 export interface ActionMenuItem {
@@ -56,7 +57,8 @@ export function ActionMenu({ label, items, buttonContent, buttonClassName = 'pp-
 
   const choose = (item: ActionMenuItem) => {
     if (item.disabled) return;
-    setOpen(false);
+    // The menu is gone before the item runs, so a dialog it opens takes the focus.
+    flushSync(() => setOpen(false));
     item.onSelect();
   };
 
