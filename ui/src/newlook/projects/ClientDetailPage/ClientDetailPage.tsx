@@ -14,7 +14,8 @@ import { PageDialog } from '../kit/PageDialog';
 import { PageTabs } from '../kit/PageTabs';
 import { billableFootnote, rangeText } from '../kit/pageText';
 import { ProjectListRow } from '../kit/ProjectListRow';
-import { RangePicker, SessionRecordsLog, useProjectsRange, useRangeRecords } from '../kit/rangeFeed';
+import { RangePicker, useProjectsRange, useRangeRecords } from '../kit/rangeFeed';
+import { SessionLog } from '../../reports/panels/SessionLog';
 import { EMPTY_TOTALS, groupRecordsByProject, projectRowFigures } from '../ProjectsWorkspace/projectRows';
 import { ClientEditor } from './ClientEditor';
 import { ClientNoteCard } from './ClientNoteCard';
@@ -180,7 +181,7 @@ export function ClientDetailPage({ clientId, navigate, say }: ClientDetailPagePr
             </div>
           ) : (
             <div role="tabpanel" aria-label="Time entries">
-              <SessionRecordsLog records={ownRecords} />
+              <SessionLog records={ownRecords} />
             </div>
           )}
         </div>

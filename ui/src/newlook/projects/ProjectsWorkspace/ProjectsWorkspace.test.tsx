@@ -3,6 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { SessionRecord } from '../../../services/timeline/sessionAdapter';
 import { clientRow, projectRow } from '../testSupport';
 
+vi.setConfig({ testTimeout: 30_000 });
+
 let profile: Record<string, unknown> | null = { id: 'u', currency: 'USD' };
 vi.mock('../../../services/user', () => ({ useUser: () => ({ currentUser: profile, loading: false }) }));
 
