@@ -46,7 +46,7 @@ export function ClientDetailPage({ clientId, navigate, say }: ClientDetailPagePr
   const clients = useClients();
   const projects = useProjects();
   const { range } = useProjectsRange();
-  const { records } = useRangeRecords(range);
+  const { records, stale } = useRangeRecords(range);
   const { currency } = useProfileSummary();
   const billIdle = useUser().currentUser?.bill_idle_time !== false;
   const iconsDir = useIconsDir();
@@ -112,7 +112,7 @@ export function ClientDetailPage({ clientId, navigate, say }: ClientDetailPagePr
   });
 
   return (
-    <div className="pp-page pp-detail pp-client-page">
+    <div className={stale ? 'pp-page pp-detail pp-client-page is-busy' : 'pp-page pp-detail pp-client-page'} aria-busy={stale || undefined}>
       <header className="pp-heading">
         <div className="pp-heading-main">
           <button type="button" className="pp-back" onClick={() => navigate('projects/clients')}>

@@ -194,7 +194,7 @@ export function ProjectDetailPage({ projectId, navigate, openSettings, say }: Pr
 
   const billable = isBillable(project);
   return (
-    <div className={steady.stale ? 'pp-page pp-detail is-busy' : 'pp-page pp-detail'} data-project={project.id}>
+    <div className={steady.stale ? 'pp-page pp-detail is-busy' : 'pp-page pp-detail'} data-project={project.id} aria-busy={steady.stale || undefined}>
       <header className="pp-heading" ref={heading}>
         <div className="pp-heading-main">
           <button type="button" className="pp-back" onClick={() => navigate('projects')}>

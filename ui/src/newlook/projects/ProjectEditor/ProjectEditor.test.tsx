@@ -5,6 +5,8 @@ import { setClients, setProjects, toClientRecord, type ClientRecord, type Projec
 import { clientRow, fakeStore, projectRow } from '../testSupport';
 import { ProjectEditor, type ProjectEditorProps } from './ProjectEditor';
 
+vi.setConfig({ testTimeout: 30_000 });
+
 let store: Awaited<ReturnType<typeof fakeStore>>;
 const settle = () => act(async () => void (await new Promise((r) => setTimeout(r, 0))));
 

@@ -49,7 +49,7 @@ function WorkspacePage({ navigate, say, tab, create }: ProjectsPageProps & { tab
   const { range } = useProjectsRange();
   const projects = useProjects();
   const clients = useClients();
-  const { records } = useRangeRecords(range);
+  const { records, stale } = useRangeRecords(range);
   const { currency } = useProfileSummary();
   const { currentUser } = useUser();
   const iconsDir = useIconsDir();
@@ -69,7 +69,7 @@ function WorkspacePage({ navigate, say, tab, create }: ProjectsPageProps & { tab
   const real = projects.projects;
 
   return (
-    <div className="pp-page pp-workspace">
+    <div className={stale ? 'pp-page pp-workspace is-busy' : 'pp-page pp-workspace'} aria-busy={stale || undefined}>
       <header className="pp-heading">
         <div>
           <p className="pp-eyebrow">Your work</p>
