@@ -6,7 +6,8 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE_MS, outputDir, startHost, tempHome, withApp } from '../harness.js';
+import { DEADLINE_MS, outputDir, tempHome, withApp } from '../harness.js';
+import { appClient, newUser } from '../../../hosted/tests/helpers.mjs';
 
 // Day keys of the seed and of the page are read in one zone.
 process.env.TZ = 'UTC';
@@ -30,34 +31,6 @@ async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
   }
 }
 
-// The app's own transport, one invoke at a time, for the seed's first run.
-async function ipcCalls(host) {
-  const socket = new WebSocket(`ws://127.0.0.1:${host.port}/ipc?label=main&token=${host.token}`);
-  await new Promise((done, failed) => {
-    socket.addEventListener('open', done, { once: true });
-    socket.addEventListener('error', () => failed(new Error('ipc socket refused')), { once: true });
-  });
-  let nextId = 1;
-  const pending = new Map();
-  socket.addEventListener('message', (event) => {
-    const message = JSON.parse(event.data);
-    if (message.kind !== 'reply') return;
-    pending.get(message.id)?.(message);
-    pending.delete(message.id);
-  });
-  return {
-    async call(cmd, args = {}) {
-      const id = nextId++;
-      const reply = new Promise((done) => pending.set(id, done));
-      socket.send(JSON.stringify({ kind: 'invoke', id, cmd, args }));
-      const { ok, value, error } = await reply;
-      if (!ok) throw new Error(`${cmd}: ${error}`);
-      return value;
-    },
-    close() { socket.close(); },
-  };
-}
-
 // [project, day offset, start hour, seconds, productive, idle, note, apps [[name, productive]]]
 const SESSIONS = [
   ['brand', 6, 9, 5400, 4800, 600, null, [['Figma', 3600], ['Slack', 1200]]],
@@ -71,30 +44,53 @@ const SESSIONS = [
   [null, 2, 16, 1200, 900, 300, null, [['Slack', 900]]],
 ];
 
-// A profile with two clients, three projects with time, an archived one, and a week of sessions
-// whose roll-ups agree with them.
-async function seededHome() {
+const PASSWORD = 'correct horse 1';
+const invokeIn = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__e2e.invoke(c, { userId: null, ...a }), [cmd, args]);
+
+// The dashboard opens for a signed-in account that finished setup: main restores a fresh session of
+// the account from the keychain and links the profile to it.
+async function signIn(control, main, user) {
+  const { data, error } = await appClient().auth.signInWithPassword({ email: user.email, password: PASSWORD });
+  assert.equal(error, null);
+  await control.op('keychain.set', { token: data.session.refresh_token });
+  await main.reload();
+  return waitUntil(async () => {
+    const answer = await invokeIn(main, 'get_current_user');
+    return answer.ok && answer.value?.auth_user_id === user.id ? answer.value : null;
+  }, 'the linked profile');
+}
+
+// A linked profile with two clients, three projects with time, an archived one, and a week of
+// sessions written while the host is down, whose roll-ups agree with them.
+async function seededHome(t) {
   const home = tempHome();
-  const host = await startHost({ home });
-  assert.ok(!host.exitedEarly, host.stderr);
-  const ipc = await ipcCalls(host);
-  const owner = await ipc.call('get_canonical_user_id');
-  const client = (name, defaultRate) => ipc.call('create_client_local', { userId: null, name, defaultRate });
-  const northwind = await client('Northwind Studio', 90);
-  const juniper = await client('Juniper Labs', null);
-  const project = (args) => ipc.call('create_project_local', { userId: null, ...args });
-  const ids = {
-    brand: (await project({ name: 'Brand Refresh 2025', color: '#e9a45a', billingMethod: 'hourly', rate: 80, clientId: northwind.id })).id,
-    audit: (await project({ name: 'Site Audit', color: '#809de0', billingMethod: 'fixed', rate: 1200, clientId: northwind.id })).id,
-    research: (await project({ name: 'Research', color: '#60bb98', billingMethod: 'none', clientId: juniper.id })).id,
-  };
-  const old = await project({ name: 'Old Pitch', color: '#b58ad6', billingMethod: 'none' });
-  await ipc.call('archive_project_local', { userId: null, id: old.id });
-  ipc.close();
-  await host.stop();
+  const user = await newUser('projects');
+  let owner;
+  let ids;
+  await withApp({ name: `${t.name} seed` }, async ({ control, pages }) => {
+    const main = pages.get('main');
+    const profile = await signIn(control, main, user);
+    const call = async (cmd, args = {}) => {
+      const reply = await invokeIn(main, cmd, args);
+      if (!reply.ok) throw new Error(`${cmd}: ${reply.error}`);
+      return reply.value;
+    };
+    await call('complete_onboarding', { id: profile.id, step: 'done' });
+    owner = await call('get_canonical_user_id');
+    const northwind = await call('create_client_local', { name: 'Northwind Studio', defaultRate: 90 });
+    const juniper = await call('create_client_local', { name: 'Juniper Labs', defaultRate: null });
+    const project = (args) => call('create_project_local', args);
+    ids = {
+      brand: (await project({ name: 'Brand Refresh 2025', color: '#e9a45a', billingMethod: 'hourly', rate: 80, clientId: northwind.id })).id,
+      audit: (await project({ name: 'Site Audit', color: '#809de0', billingMethod: 'fixed', rate: 1200, clientId: northwind.id })).id,
+      research: (await project({ name: 'Research', color: '#60bb98', billingMethod: 'none', clientId: juniper.id })).id,
+    };
+    const old = await project({ name: 'Old Pitch', color: '#b58ad6', billingMethod: 'none' });
+    await call('archive_project_local', { id: old.id });
+  }, { home });
 
   const db = join(home.env.XDG_DATA_HOME, 'Zendaro', 'profiles', owner, 'data.db');
-  const statements = ['BEGIN'];
+  const statements = ['BEGIN;'];
   SESSIONS.forEach(([key, offset, hour, seconds, productive, idle, note, apps], n) => {
     const startMs = Date.parse(`${day(offset)}T${String(hour).padStart(2, '0')}:00:00Z`);
     const start = new Date(startMs).toISOString();
@@ -131,7 +127,7 @@ async function seededHome() {
   }
   statements.push('COMMIT;');
   sql(db, statements.join('\n'));
-  return { home, ids, db };
+  return { home, ids, user };
 }
 
 async function openProjects(app, page) {
@@ -145,8 +141,6 @@ async function openProjects(app, page) {
 const routeOf = (page) => page.locator('.nl-shell').getAttribute('data-route');
 const waitRoute = (page, route) => page.waitForFunction((r) => document.querySelector('.nl-shell')?.getAttribute('data-route') === r, route);
 const toast = (page, text) => page.locator('.toast', { hasText: text }).waitFor();
-const invokeIn = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__e2e.invoke(c, { userId: null, ...a }), [cmd, args]);
-
 async function shot(page, name) {
   const views = join(outputDir, 'views');
   mkdirSync(views, { recursive: true });
@@ -163,10 +157,11 @@ async function setTheme(page, theme) {
 }
 
 test('the workspace lists, finds and creates; the editors, project and client pages show the seeded week, light and dark', async (t) => {
-  const { home, ids } = await seededHome();
+  const { home, ids, user } = await seededHome(t);
   try {
     await withApp(t, async (app) => {
       const main = app.pages.get('main');
+      await signIn(app.control, main, user);
       const dashboard = await openProjects(app, 'projects/invoices');
       await waitRoute(dashboard, 'projects');
       const rows = dashboard.getByRole('list', { name: 'Projects' });
@@ -213,7 +208,7 @@ test('the workspace lists, finds and creates; the editors, project and client pa
         await dashboard.getByRole('button', { name: /Show details/ }).click();
         await dashboard.getByRole('region', { name: 'Rules' }).waitFor();
         await shot(dashboard, `project-overview-sheet-${theme}`);
-        await dashboard.getByRole('button', { name: 'Hide details' }).first().click();
+        await dashboard.getByRole('complementary', { name: 'Project details' }).getByRole('button', { name: 'Hide details' }).click();
         await dashboard.getByRole('tab', { name: /^Time entries/ }).click();
         await dashboard.getByText('Session log').first().waitFor();
         await shot(dashboard, `project-sessions-${theme}`);
@@ -260,11 +255,12 @@ test('the workspace lists, finds and creates; the editors, project and client pa
 });
 
 test('deleting a client and a project, the guarded export, the project note and a project made in main', async (t) => {
-  const { home, ids } = await seededHome();
+  const { home, ids, user } = await seededHome(t);
   try {
     await withApp(t, async (app) => {
       const { control } = app;
       const main = app.pages.get('main');
+      await signIn(control, main, user);
       const dashboard = await openProjects(app, 'projects/clients');
       const clients = dashboard.getByRole('list', { name: 'Clients' });
 
