@@ -104,7 +104,10 @@ test('an account onboarded elsewhere signs in to the popup, keeps its answers, a
     assert.equal(status.acceleratorLabel, 'Ctrl+Alt+Shift+L');
     await shot(main, 'startup-tracking');
 
-    // A "profile" broadcast from another window re-reads main's profile once.
+    // A "profile" broadcast from another window re-reads main's profile once. Main's own first
+    // profile writes (the defaults it stores at start) broadcast too, so count from here.
+    await new Promise((r) => setTimeout(r, 600));
+    refreshed.length = 0;
     await main.evaluate(() => window.__e2e.emit('zendaro:data-changed', null, { kind: 'profile' }));
     await waitUntil(() => refreshed.length > 0, 'the profile re-read');
     await new Promise((r) => setTimeout(r, 600));

@@ -53,6 +53,8 @@ export interface Harness {
   act<T>(work: () => Promise<T>): Promise<T>;
   rerender(profile: TrackingProfile | null): void;
   unmount(): void;
+  projectLoads(): number;
+  fireDataChanged(kind: string): Promise<void>;
 }
 
 export async function mountTracking(options: {
@@ -74,15 +76,24 @@ export async function mountTracking(options: {
   const bus = new EventBus();
   const projects = options.projects ?? [project('p1'), project('p2')];
   const monitorCalls: string[] = [];
+  const changeListeners: { run: () => void; kinds: readonly string[] }[] = [];
+  let projectLoads = 0;
   const deps: Partial<TrackingDeps> = {
     getTodayTimeEntries: async () => store.entries.map((e) => ({ ...e })),
     getActiveTimeEntry: () => store.getActiveTimeEntry(),
-    getProjects: async () => [...projects],
+    getProjects: async () => {
+      projectLoads += 1;
+      return [...projects];
+    },
     startActivityMonitoring: async () => void monitorCalls.push('start'),
     stopActivityMonitoring: async () => void monitorCalls.push('stop'),
     listen: bus.listen,
     broadcastDataChanged: (kind) => void bus.broadcasts.push(kind),
-    listenDataChanged: () => () => undefined,
+    listenDataChanged: ((run: () => void, kinds: readonly string[] = []) => {
+      const entry = { run, kinds };
+      changeListeners.push(entry);
+      return () => void changeListeners.splice(changeListeners.indexOf(entry), 1);
+    }) as TrackingDeps['listenDataChanged'],
   };
   let current: TimeTrackingValue | null = null;
   function Probe() {
@@ -107,6 +118,12 @@ export async function mountTracking(options: {
     projects,
     monitorCalls,
     value: () => current!,
+    projectLoads: () => projectLoads,
+    fireDataChanged: (kind) =>
+      act(async () => {
+        for (const l of [...changeListeners]) if (l.kinds.length === 0 || l.kinds.includes(kind)) l.run();
+        await settle();
+      }),
     advance: (ms) => act(() => clock.advance(ms)),
     act: (work) => act(work),
     rerender: (next) => rendered.rerender(tree(next)),

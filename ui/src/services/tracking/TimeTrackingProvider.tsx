@@ -269,9 +269,12 @@ export function TimeTrackingProvider({
     }
   }, [deps, selectFrom]);
 
-  useEffect(
-    () =>
-      deps.listenDataChanged(() => {
+  useEffect(() => {
+    // A mirror's tracked project comes with main's snapshots and the follower reloads on an id it
+    // does not know; the dashboard's pages hold their own cached list. Reloading here too would
+    // double every burst of project changes in those windows.
+    if (mirror) return undefined;
+    return deps.listenDataChanged(() => {
         if (!latest.current.isTracking) {
           void refreshProjects();
           return;
@@ -284,9 +287,8 @@ export function TimeTrackingProvider({
             setActiveProjectState((selected) => (selected ? list.find((p) => p.id === selected.id) ?? selected : selected));
           })
           .catch((error: unknown) => console.warn(LOG, 'Failed to refresh projects:', errorText(error)));
-      }, ['projects']),
-    [deps, refreshProjects],
-  );
+      }, ['projects']);
+  }, [deps, mirror, refreshProjects]);
 
   // ---- day totals and the store snapshot --------------------------------------------------
 

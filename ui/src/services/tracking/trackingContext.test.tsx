@@ -212,3 +212,17 @@ describe('the hook', () => {
     expect(cached).toMatchObject({ productive: 3, idle: 0, breakTime: 0 });
   });
 });
+
+describe('project changes from other windows', () => {
+  it.each([
+    ['main', 3],
+    ['dashboard', 0],
+    ['mini', 0],
+  ])('in %s three "projects" changes load the list %i more times', async (view, extra) => {
+    const h = await mountTracking({ view });
+    const before = h.projectLoads();
+    for (let i = 0; i < 3; i += 1) await h.fireDataChanged('projects');
+    expect(h.projectLoads() - before).toBe(extra);
+    h.unmount();
+  });
+});
