@@ -187,7 +187,7 @@ test('a tray switch closes the running entry and runs the target project', async
   });
 });
 
-test('from the dashboard: a start beside the shortcut makes one entry, two break requests give a break and then work, a tray toggle on the break is refused', async (t) => {
+test('from the dashboard: a start beside the shortcut makes one entry, two break requests give the focus break and then work, a tray toggle on the break is refused', async (t) => {
   await withApp(t, async (app) => {
     const { control } = app;
     const { main, logs, projects: [writing] } = await trackingMain(app);
@@ -208,35 +208,23 @@ test('from the dashboard: a start beside the shortcut makes one entry, two break
     const before = await clock.textContent();
     await waitUntil(async () => (await clock.textContent()) !== before, 'the rail clock to tick');
 
+    // A focus session runs beside the session, so a break request is its break: the work entry runs on.
     await paletteCommand(dashboard, 'Take a break');
-    const onBreak = await waitUntil(async () => {
-      const open = await activeEntry(main);
-      return open && open.entry_type === 'break' ? open : null;
-    }, 'the break entry');
-    assert.equal(onBreak.project_id, writing.id, 'the break is on the work entry\'s project');
     await dashboard.locator('section.nl-session[aria-label="On a break"]').waitFor();
-    const afterBreak = await todayEntries(main);
-    assert.deepEqual(afterBreak.map((e) => [e.entry_type, e.is_active]), [['work', false], ['break', true]]);
+    await main.getByText('On a break').first().waitFor();
+    assert.deepEqual((await todayEntries(main)).map((e) => [e.id, e.entry_type, e.is_active]), [[work.id, 'work', true]]);
 
     // The tray's item is disabled on a break; its request, if it came, is refused.
     assert.equal((await trayItem(control, 'Stop tracking')).enabled, false);
     await control.op('events.emit', { event: 'tracking:request-toggle', target: 'main', payload: { source: 'tray' } });
     await logged(logs, '[APP] Tracking toggle request refused: on-break');
-    assert.equal((await activeEntry(main)).id, onBreak.id, 'the break runs on');
+    assert.equal((await activeEntry(main)).id, work.id, 'the session runs on');
 
     await sleep(1200);
     await paletteCommand(dashboard, 'End the break');
-    const back = await waitUntil(async () => {
-      const open = await activeEntry(main);
-      return open && open.entry_type === 'work' ? open : null;
-    }, 'work again');
-    assert.equal(back.project_id, writing.id);
     await dashboard.locator('section.nl-session[aria-label="Active session"]').waitFor();
     const all = await todayEntries(main);
-    assert.deepEqual(all.map((e) => [e.entry_type, e.is_active]), [['work', false], ['break', false], ['work', true]]);
-    const brk = all[1];
-    assert.equal(brk.break_time, brk.duration, 'a break entry books only break');
-    assert.ok(brk.duration >= 1);
+    assert.deepEqual(all.map((e) => [e.id, e.entry_type, e.is_active]), [[work.id, 'work', true]]);
   });
 });
 
