@@ -262,9 +262,10 @@ const browserArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-fi
 
 // One app run: the host, a browser, the main window's page, and a page for every window the app
 // opens (closed again when the window goes). Every run leaves a screenshot of each window it
-// still has at the end, at the window's own size; a failing one leaves a trace too.
-export async function withApp(t, body, { hostEnv, hostArgs } = {}) {
-  const host = await startHost({ env: hostEnv, args: hostArgs });
+// still has at the end, at the window's own size; a failing one leaves a trace too. With `home`
+// (from tempHome) the host runs on that data folder and leaves it for the next run.
+export async function withApp(t, body, { hostEnv, hostArgs, home } = {}) {
+  const host = await startHost({ env: hostEnv, args: hostArgs, home });
   if (host.exitedEarly) throw new Error(`test host ended at start (${host.code}): ${host.stderr}`);
   let ended = false;
   host.exited.then(() => { ended = true; });
