@@ -1,6 +1,6 @@
 // The Settings dialog in the real dashboard: opened from the rail, tabs by clicks, switches that
 // outlive a reopen, an Autopilot rule picked through the host's file dialog, the feedback form
-// against the stand-in, and sign-out behind its question.
+// against the stand-in, sign-out behind its question, settings across a restart, the workspace rename rules and the feedback limit.
 import assert from 'node:assert/strict';
 import { chmodSync, mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -208,14 +208,21 @@ test('Settings from the dashboard: every tab by click, switches that outlive a r
   }, { hostEnv: { PATH: `${fixture.bin}:${process.env.PATH}` } });
 });
 
-test('Sign out in the Account tab asks first; confirmed, the dashboard and the widget close and main shows sign-in', async (t) => {
+test('Sign out in the Account tab asks first; confirmed, the dashboard closes, the widget is put away and main shows sign-in', async (t) => {
   await withApp(t, async (app) => {
     const { control, pages } = app;
     const main = pages.get('main');
     const user = await signedInMain(control, main);
-    // On the tracking screen, with this build's notice agreed, the tray shows the widget.
-    const consent = await invokeIn(main, 'save_privacy_consent', { version: CONSENT_VERSION, textHash: 'sha256:e2e' });
-    assert.equal(consent.ok, true, consent.error);
+    // With this device's onboarding and this build's notice done, main starts on the tracking
+    // screen, where the tray shows the widget.
+    for (const [cmd, args] of [
+      ['save_onboarding_response', { questionKey: 'name', value: 'Ana' }],
+      ['mark_onboarding_complete', {}],
+      ['save_privacy_consent', { version: CONSENT_VERSION, textHash: 'sha256:e2e' }],
+    ]) {
+      const reply = await invokeIn(main, cmd, args);
+      assert.equal(reply.ok, true, `${cmd}: ${reply.error}`);
+    }
     await main.reload();
     await routedTo(main, 'tracking');
     await main.waitForFunction(() => window.__e2e.wire.sent.some((m) => m.kind === 'listen' && m.event === 'tray:show-widget'));
@@ -236,10 +243,13 @@ test('Sign out in the Account tab asks first; confirmed, the dashboard and the w
     assert.equal(await dashboard.evaluate(() => document.querySelector('dialog.nl-settings')?.open), true, 'Cancel kept Settings open');
     assert.equal((await invokeIn(main, 'get_current_user')).value.auth_user_id, user.id);
 
+    // The widget's window is kept for next time; signing out puts it away.
+    const widgetShown = async () => (await control.op('windows.dump')).some((w) => w.label === 'mini' && w.visible);
+    await waitUntil(widgetShown, 'the widget shown before signing out');
     await dashboard.getByRole('button', { name: 'Sign out', exact: true }).click();
     await dashboard.locator('dialog.prefs-confirm[open]').getByRole('button', { name: 'Sign out' }).click();
     await control.waitFor((n) => n.kind === 'window-closed' && n.label === 'dashboard');
-    await control.waitFor((n) => n.kind === 'window-closed' && n.label === 'mini');
+    await waitUntil(async () => !(await widgetShown()), 'the widget put away');
     await main.waitForFunction(
       (screens) => screens.includes(document.querySelector('.startup-root[data-gate="resolved"]')?.getAttribute('data-screen')),
       SIGN_IN_SCREENS,
@@ -342,7 +352,11 @@ test('Feedback: five reports in an hour reach the stand-in; the sixth from the d
     await send(6);
     await form.getByRole('status').filter({ hasText: 'Too many reports for now. Try again in an hour.' }).waitFor();
     assert.equal(await form.getByLabel('Title').inputValue(), 'Report 6', 'a refused report keeps its draft');
-    await scrollToSection(dashboard, 'feedback');
+    // The panel alone scrolls, so the limit text sits mid-panel under the draft it kept.
+    await form.getByRole('status').evaluate((node) => {
+      const panel = node.closest('.prefs-panel');
+      panel.scrollTop += node.getBoundingClientRect().top - panel.getBoundingClientRect().top - 240;
+    });
     await shot(dashboard, 'settings-help-feedback-limit-light');
     const mine = (await dev('feedback', {}, { method: 'GET' })).filter((r) => r.email === user.email);
     assert.deepEqual(mine.map((r) => r.title).sort(), ['Report 1', 'Report 2', 'Report 3', 'Report 4', 'Report 5']);
