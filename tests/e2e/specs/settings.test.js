@@ -1,6 +1,6 @@
 // The Settings dialog in the real dashboard: opened from the rail, tabs by clicks, switches that
-// outlive a reopen, an Autopilot rule picked through the host's file dialog, the feedback form
-// against the stand-in, sign-out behind its question, settings across a restart, the workspace rename rules and the feedback limit.
+// outlive a reopen and a restart, an Autopilot rule picked through the host's file dialog, the
+// workspace rename rules and the feedback form against the stand-in, sign-out behind its question.
 import assert from 'node:assert/strict';
 import { chmodSync, mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
