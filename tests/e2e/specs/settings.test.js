@@ -1,18 +1,23 @@
 // The Settings dialog in the real dashboard: opened from the rail, tabs by clicks, switches that
-// outlive a reopen, an Autopilot rule picked through the host's file dialog, the feedback form
-// against the stand-in, and sign-out behind its question.
+// outlive a reopen and a restart, an Autopilot rule picked through the host's file dialog, the
+// workspace rename rules and the feedback form against the stand-in, sign-out behind its question.
 import assert from 'node:assert/strict';
 import { chmodSync, mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE_MS, outputDir, withApp } from '../harness.js';
+import { DEADLINE_MS, outputDir, tempHome, withApp } from '../harness.js';
 import { appClient, dev, newUser } from '../../../hosted/tests/helpers.mjs';
 
 const PASSWORD = 'correct horse 1';
 const SIGN_IN_SCREENS = ['hook-0-0', 'authentication-0-0', 'cloud-account-0-1'];
+const CONSENT_VERSION = '2026-10-01-v4';
 const TABS = ['General', 'Tracking', 'Notifications', 'Widget', 'Appearance', 'Workspace', 'Account', 'Help'];
 const invokeIn = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__e2e.invoke(c, a), [cmd, args]);
+
+const routedTo = (page, screen) => page.waitForFunction(
+  (want) => document.querySelector('.startup-root[data-gate="resolved"]')?.getAttribute('data-screen') === want, screen,
+  { timeout: DEADLINE_MS });
 
 async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
   const end = Date.now() + timeoutMs;
@@ -30,17 +35,22 @@ async function shot(page, name) {
   await page.screenshot({ path: join(views, `${name}.png`) });
 }
 
-// Main restores a keychain token of a fresh account, links it, and the profile is onboarded.
-async function signedInMain(control, main) {
-  const user = await newUser('settings');
+// Main restores a keychain token of the account (a fresh one unless given) and links its profile.
+async function restoredMain(control, main, user) {
   const { data, error } = await appClient().auth.signInWithPassword({ email: user.email, password: PASSWORD });
   assert.equal(error, null);
   await control.op('keychain.set', { token: data.session.refresh_token });
   await main.reload();
-  const profile = await waitUntil(async () => {
+  return waitUntil(async () => {
     const answer = await invokeIn(main, 'get_current_user');
     return answer.ok && answer.value?.auth_user_id === user.id ? answer.value : null;
   }, 'the linked profile');
+}
+
+// A fresh account signed in on main, its profile onboarded.
+async function signedInMain(control, main) {
+  const user = await newUser('settings');
+  const profile = await restoredMain(control, main, user);
   const done = await invokeIn(main, 'complete_onboarding', { id: profile.id, step: 'done' });
   assert.equal(done.ok, true, done.error);
   return user;
@@ -198,11 +208,26 @@ test('Settings from the dashboard: every tab by click, switches that outlive a r
   }, { hostEnv: { PATH: `${fixture.bin}:${process.env.PATH}` } });
 });
 
-test('Sign out in the Account tab asks first; confirmed, the dashboard closes and main shows sign-in', async (t) => {
+test('Sign out in the Account tab asks first; confirmed, the dashboard closes, the widget is put away and main shows sign-in', async (t) => {
   await withApp(t, async (app) => {
     const { control, pages } = app;
     const main = pages.get('main');
     const user = await signedInMain(control, main);
+    // With this device's onboarding and this build's notice done, main starts on the tracking
+    // screen, where the tray shows the widget.
+    for (const [cmd, args] of [
+      ['save_onboarding_response', { questionKey: 'name', value: 'Ana' }],
+      ['mark_onboarding_complete', {}],
+      ['save_privacy_consent', { version: CONSENT_VERSION, textHash: 'sha256:e2e' }],
+    ]) {
+      const reply = await invokeIn(main, cmd, args);
+      assert.equal(reply.ok, true, `${cmd}: ${reply.error}`);
+    }
+    await main.reload();
+    await routedTo(main, 'tracking');
+    await main.waitForFunction(() => window.__e2e.wire.sent.some((m) => m.kind === 'listen' && m.event === 'tray:show-widget'));
+    await control.op('tray.click', { item: 'tray_show_widget' });
+    await app.windowPage('mini');
     const dashboard = await openDashboard(app);
     await openSettings(dashboard);
     await selectTab(dashboard, 'Account');
@@ -218,13 +243,123 @@ test('Sign out in the Account tab asks first; confirmed, the dashboard closes an
     assert.equal(await dashboard.evaluate(() => document.querySelector('dialog.nl-settings')?.open), true, 'Cancel kept Settings open');
     assert.equal((await invokeIn(main, 'get_current_user')).value.auth_user_id, user.id);
 
+    // The widget's window is kept for next time; signing out puts it away.
+    const widgetShown = async () => (await control.op('windows.dump')).some((w) => w.label === 'mini' && w.visible);
+    await waitUntil(widgetShown, 'the widget shown before signing out');
     await dashboard.getByRole('button', { name: 'Sign out', exact: true }).click();
     await dashboard.locator('dialog.prefs-confirm[open]').getByRole('button', { name: 'Sign out' }).click();
     await control.waitFor((n) => n.kind === 'window-closed' && n.label === 'dashboard');
+    await waitUntil(async () => !(await widgetShown()), 'the widget put away');
     await main.waitForFunction(
       (screens) => screens.includes(document.querySelector('.startup-root[data-gate="resolved"]')?.getAttribute('data-screen')),
       SIGN_IN_SCREENS,
       { timeout: DEADLINE_MS },
     );
+  });
+});
+
+test('a switch and the default rate "1.234,56" outlive a restart of the app on the same data folder', async (t) => {
+  const home = tempHome();
+  t.after(() => rmSync(home.base, { recursive: true, force: true }));
+  let user;
+  let crash;
+  await withApp(t, async (app) => {
+    const main = app.pages.get('main');
+    user = await signedInMain(app.control, main);
+    const dashboard = await openDashboard(app);
+    await openSettings(dashboard);
+    await selectTab(dashboard, 'General');
+    crash = await flipAndSave(dashboard, 'Crash reports');
+    await selectTab(dashboard, 'Workspace');
+    const rate = dashboard.getByLabel('Default hourly rate');
+    await rate.fill('1.234,56');
+    await rate.press('Enter');
+    await waitUntil(async () => (await invokeIn(main, 'get_current_user')).value.default_hourly_rate === 1234.56, 'the stored rate');
+    assert.equal(await rate.inputValue(), '1234.56');
+  }, { home });
+
+  await withApp(t, async (app) => {
+    const main = app.pages.get('main');
+    await restoredMain(app.control, main, user);
+    const dashboard = await openDashboard(app);
+    await openSettings(dashboard);
+    await selectTab(dashboard, 'General');
+    assert.equal(await switchState(dashboard, 'Crash reports'), crash);
+    await selectTab(dashboard, 'Workspace');
+    assert.equal(await dashboard.getByLabel('Default hourly rate').inputValue(), '1234.56');
+    const stored = (await invokeIn(main, 'get_current_user')).value;
+    assert.equal(String(stored.crash_reporting), crash);
+    assert.equal(stored.default_hourly_rate, 1234.56);
+  }, { home });
+});
+
+test('Workspace: the owner renames it; demoted, a rename opened before is refused and Rename is disabled after a reopen', async (t) => {
+  await withApp(t, async (app) => {
+    const user = await signedInMain(app.control, app.pages.get('main'));
+    const membership = await user.client.from('org_members').select('org_id').eq('user_id', user.id).limit(1);
+    const orgId = membership.data[0].org_id;
+    const storedName = async () => (await user.client.from('orgs').select('name').eq('id', orgId)).data[0].name;
+    const dashboard = await openDashboard(app);
+    await openSettings(dashboard);
+    await selectTab(dashboard, 'Workspace');
+    const section = dashboard.locator('[data-section="workspace"]');
+    const rename = section.getByRole('button', { name: 'Rename' });
+    await waitUntil(() => rename.isEnabled(), 'Rename enabled for the owner');
+
+    await rename.click();
+    await section.getByLabel('Workspace name').fill('  Studio North ');
+    await section.getByRole('button', { name: 'Save' }).click();
+    await section.getByText('Studio North', { exact: true }).waitFor();
+    assert.equal(await storedName(), 'Studio North');
+
+    // Opened while still the owner, saved once demoted: the stand-in refuses it.
+    await rename.click();
+    await section.getByLabel('Workspace name').fill('Mine now');
+    await dev('org-members', { org_id: orgId, user_id: user.id, role: 'member' });
+    await section.getByRole('button', { name: 'Save' }).click();
+    await section.getByRole('alert').filter({ hasText: 'Only an owner or admin can rename it.' }).waitFor();
+    assert.equal(await section.getByLabel('Workspace name').inputValue(), 'Mine now');
+    assert.equal(await storedName(), 'Studio North');
+    await section.getByRole('button', { name: 'Cancel' }).click();
+    await section.getByText('Studio North', { exact: true }).waitFor();
+
+    await closeSettings(dashboard);
+    await openSettings(dashboard);
+    await selectTab(dashboard, 'Workspace');
+    await section.getByText('Only an owner or admin can rename it', { exact: true }).waitFor();
+    assert.equal(await rename.isDisabled(), true);
+    assert.equal(await dashboard.locator('.prefs-row', { hasText: 'Your role' }).locator('.prefs-value').textContent(), 'Member');
+    await shot(dashboard, 'settings-workspace-member-light');
+  });
+});
+
+test('Feedback: five reports in an hour reach the stand-in; the sixth from the device shows the limit text', async (t) => {
+  await withApp(t, async (app) => {
+    const user = await signedInMain(app.control, app.pages.get('main'));
+    const dashboard = await openDashboard(app);
+    await openSettings(dashboard);
+    await selectTab(dashboard, 'Help');
+    const form = dashboard.locator('.prefs-feedback');
+    const send = async (n) => {
+      await form.getByLabel('Title').fill(`Report ${n}`);
+      await form.getByLabel('Description').fill(`Report number ${n}, long enough to send.`);
+      await form.getByRole('button', { name: 'Report bug' }).click();
+    };
+    for (let n = 1; n <= 5; n += 1) {
+      await send(n);
+      await waitUntil(async () => (await form.getByLabel('Title').inputValue()) === '', `report ${n} sent`);
+    }
+    await send(6);
+    await form.getByRole('status').filter({ hasText: 'Too many reports for now. Try again in an hour.' }).waitFor();
+    assert.equal(await form.getByLabel('Title').inputValue(), 'Report 6', 'a refused report keeps its draft');
+    // The panel alone scrolls, so the limit text sits mid-panel under the draft it kept.
+    await form.getByRole('status').evaluate((node) => {
+      const panel = node.closest('.prefs-panel');
+      panel.scrollTop += node.getBoundingClientRect().top - panel.getBoundingClientRect().top - 240;
+    });
+    await shot(dashboard, 'settings-help-feedback-limit-light');
+    const mine = (await dev('feedback', {}, { method: 'GET' })).filter((r) => r.email === user.email);
+    assert.deepEqual(mine.map((r) => r.title).sort(), ['Report 1', 'Report 2', 'Report 3', 'Report 4', 'Report 5']);
+    assert.equal(new Set(mine.map((r) => r.device_id)).size, 1, 'one device id for all five');
   });
 });
