@@ -88,25 +88,31 @@ export interface RecordTotals {
 
 const percent = (part: number, whole: number) => (whole > 0 ? Math.round((part / whole) * 100) : 0);
 
+/**
+ * Adds one record's time and billable value to `totals`. A fixed fee is not added: it goes into
+ * `fees` under `feeKey` (the project's id unless given), for the caller to earn once per project.
+ */
+export function addRecordToTotals(totals: RecordTotals, record: SessionRecord, fees: Map<string, number>, feeKey?: string): void {
+  totals.total += record.duration;
+  totals.active += record.active;
+  totals.idle += record.idle;
+  totals.break += record.break;
+  const project = projectById(record.projectId);
+  if (project.billing === 'hourly' && project.rate > 0) {
+    const minutes = billableMinutes(record);
+    totals.billable += minutes;
+    totals.earnings += (minutes / 60) * project.rate;
+  } else if (project.billing === 'fixed' && project.fee > 0) {
+    totals.billable += billableMinutes(record);
+    if (record.duration > 0) fees.set(feeKey ?? project.id, project.fee);
+  }
+}
+
 export function sumRecords(records: readonly SessionRecord[]): RecordTotals {
   const totals: RecordTotals = { total: 0, active: 0, idle: 0, break: 0, billable: 0, earnings: 0, sessions: records.length, activePercent: 0 };
   // A fixed fee is earned once per project, however many records it has.
   const fees = new Map<string, number>();
-  for (const record of records) {
-    totals.total += record.duration;
-    totals.active += record.active;
-    totals.idle += record.idle;
-    totals.break += record.break;
-    const project = projectById(record.projectId);
-    if (project.billing === 'hourly' && project.rate > 0) {
-      const minutes = billableMinutes(record);
-      totals.billable += minutes;
-      totals.earnings += (minutes / 60) * project.rate;
-    } else if (project.billing === 'fixed' && project.fee > 0) {
-      totals.billable += billableMinutes(record);
-      if (record.duration > 0) fees.set(project.id, project.fee);
-    }
-  }
+  for (const record of records) addRecordToTotals(totals, record, fees);
   for (const fee of fees.values()) totals.earnings += fee;
   totals.activePercent = percent(totals.active, totals.total);
   return totals;

@@ -1,8 +1,7 @@
 // The workspace's per-row figures: the range's records grouped by project once, so a list of
 // hundreds of projects costs one pass over the records, never a filter per row.
-import { mergeAppMinutes, sumRecords, type AppTotal, type RecordTotals } from '../../data/rangeAggregates';
+import { addRecordToTotals, mergeAppMinutes, sumRecords, type AppTotal, type RecordTotals } from '../../data/rangeAggregates';
 import type { SessionRecord } from '../../../services/timeline/sessionAdapter';
-import { billableMinutes, projectById } from '../../data/projectModel';
 
 export const EMPTY_TOTALS: Readonly<RecordTotals> = Object.freeze(sumRecords([]));
 
@@ -36,19 +35,7 @@ export function projectRowTotals(records: readonly SessionRecord[]): Map<string,
       totalsById.set(record.projectId, totals);
     }
     totals.sessions += 1;
-    totals.total += record.duration;
-    totals.active += record.active;
-    totals.idle += record.idle;
-    totals.break += record.break;
-    const project = projectById(record.projectId);
-    if (project.billing === 'hourly' && project.rate > 0) {
-      const minutes = billableMinutes(record);
-      totals.billable += minutes;
-      totals.earnings += (minutes / 60) * project.rate;
-    } else if (project.billing === 'fixed' && project.fee > 0) {
-      totals.billable += billableMinutes(record);
-      if (record.duration > 0) fees.set(record.projectId, project.fee);
-    }
+    addRecordToTotals(totals, record, fees, record.projectId);
   }
   for (const [id, fee] of fees) totalsById.get(id)!.earnings += fee;
   for (const totals of totalsById.values()) {
