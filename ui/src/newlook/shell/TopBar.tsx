@@ -30,11 +30,12 @@ let switching: ReturnType<typeof setTimeout> | null = null;
 
 export function chooseTheme(theme: 'light' | 'dark', saveToAccount?: (theme: 'light' | 'dark') => Promise<unknown>): void {
   if (!prefersReducedMotion()) {
-    document.documentElement.classList.add('theme-switching');
+    const root = document.documentElement;
+    root.classList.add('theme-switching');
     if (switching) clearTimeout(switching);
     switching = setTimeout(() => {
       switching = null;
-      document.documentElement.classList.remove('theme-switching');
+      root.classList.remove('theme-switching');
     }, THEME_SWITCH_MS);
   }
   setThemePreference(theme);
