@@ -230,8 +230,10 @@ def _variant(kind, value):
     return GLib.Variant(kind, value)
 
 
-def hosted_fixture_token():
-    """A confirmed user of the running stand-in, signed in once: its refresh token. None without one."""
+def hosted_fixture_token(onboarded=False):
+    """A confirmed user of the running stand-in, signed in once: its refresh token. None without one.
+    `onboarded`: its hosted profile says onboarding is done, as for an account set up elsewhere,
+    so the sign-in's restore does not send the profile back to onboarding."""
     import urllib.request
     url = os.environ.get("ZENDARO_HOSTED_URL")
     key_file = os.environ.get("ZENDARO_HOSTED_SECRET_KEY_FILE")
@@ -241,14 +243,19 @@ def hosted_fixture_token():
     with open(key_file) as f:
         secret = f.read().strip()
 
-    def post(path, body, key):
+    def post(path, body, key, **headers):
         request = urllib.request.Request(url + path, data=json.dumps(body).encode(), method="POST",
-                                         headers={"apikey": key, "content-type": "application/json"})
+                                         headers={"apikey": key, "content-type": "application/json", **headers})
         with urllib.request.urlopen(request, timeout=20) as answer:
             return json.loads(answer.read() or b"null")
     email = f"desktop-{os.getpid()}-{int(time.time() * 1000)}@example.com"
     post("/__dev/users", {"email": email, "password": "correct horse 1"}, secret)
     session = post("/auth/v1/token?grant_type=password", {"email": email, "password": "correct horse 1"}, publishable)
+    if onboarded:
+        answers = {"v4": {"version": 4, "step": "done", "answers": {"name": "Ana"}}}
+        post("/rest/v1/profiles", {"auth_user_id": session["user"]["id"], "email": email, "onboarding_completed": True,
+                                   "onboarding_data": answers}, publishable,
+             authorization=f"Bearer {session['access_token']}", prefer="resolution=merge-duplicates")
     return session["refresh_token"]
 
 
