@@ -78,6 +78,8 @@ async function signedInPopup({ host, control, pages }, { projects = [], profile 
     const answer = await main.evaluate(() => window.__e2e.invoke('get_current_user', {}));
     return answer.ok && answer.value?.auth_user_id === user.id ? answer.value : null;
   }, 'the linked profile');
+  // The link is answered once the root commits it; the profile's own store opens just after.
+  await waitUntil(async () => (await main.evaluate(() => window.__e2e.invoke('get_today_time_entries_local', { userId: null }))).ok, 'the profile store open');
   await invokeIn(main, 'complete_onboarding', { id: me.id, step: 'done' });
   await invokeIn(main, 'save_onboarding_response', { questionKey: 'v4', value: { version: 4, step: 'done', answers: { name: 'Ana' } } });
   await invokeIn(main, 'mark_onboarding_complete');
