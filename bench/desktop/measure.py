@@ -22,6 +22,7 @@ LARGE_SQL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "large_stor
 RUNS = int(os.environ.get("ZENDARO_BENCH_RUNS", "5"))
 TICK_MS = 1000 / os.sysconf("SC_CLK_TCK")
 STORE_READY = "✓ Database initialized successfully"
+COPY_DONE = "[DB] Refreshed backup at "
 PAGE_SCRIPT = page_script(os.path.join(WORK, "bench_page_script.js"), PROBE)
 
 
@@ -101,6 +102,9 @@ class Stamped:
     def at(self, text):
         return next((t for t, line in self.lines if line.startswith(text)), float("nan"))
 
+    def at_last(self, text):
+        return next((t for t, line in reversed(self.lines) if line.startswith(text)), float("nan"))
+
 
 def script_bytes(resources):
     """Bytes of the app's script files among the page's resources, read from the built files."""
@@ -164,6 +168,8 @@ def run_app(store=None, delivery=None, rtt_only=False):
             views[label] = script_bytes(json.loads(wait_line(lines, f"[bench] bytes {label}").split(" ", 3)[3]))
         time.sleep(4)
         three = pss_mb(proc.pid)
+        # The background refresh of the copies (root, then profile), by its log lines' arrival.
+        phases["copies"] = out.at_last(COPY_DONE) - started
         return {"phases": phases, "one": one, "three": three, "rtt": [float(v) for v in rtt], "views": views,
                 "after_calls": after_calls, "processes": processes, "load": load}
     finally:
@@ -276,7 +282,7 @@ def loads(runs):
 
 PHASES = [("store", "store ready"), ("window", "main window's view created (web process start)"),
           ("document", "page document starts"), ("script", "page script starts"),
-          ("first", "first bridge message")]
+          ("first", "first bridge message"), ("copies", "store copies refreshed (background, not start-up)")]
 print(f"start-up phases, ms after exec, second start of each store (median of {RUNS} runs each; "
       f"empty {loads(empty_runs)}, large {loads(large_runs)}, minimal {loads(minimal_runs)}):")
 print(f"  {'phase':50s} {'zendaro':>9s} {'large store':>12s} {'minimal':>9s}")
