@@ -1,6 +1,6 @@
 // Loaded into the app's pages by the desktop benchmark (a bench build's page-script hook), behind
 // the desktop tests' bridge probe. The main page reports when its document, its script and its
-// first own message started, times 1,000 invokes, then opens the other two windows; every view
+// first own message started, times 2,500 invokes, then opens the other two windows; every view
 // reports the script it loaded.
 (() => {
   const z = window.__ZENDARO__;
@@ -53,12 +53,12 @@
     // after the benchmark has read the idle window's memory (2 s after the line above), so the
     // calls' garbage is not counted against a bare view that made none.
     await sleep(4000);
-    // The page clock is coarse (about 1 ms), so calls are timed ten at a time.
+    // The page clock is coarse (about 1 ms), so calls are timed a hundred at a time: 10 us steps.
     const times = [];
-    for (let batch = 0; batch < 120; batch++) {
+    for (let batch = 0; batch < 30; batch++) {
       const started = performance.now();
-      for (let i = 0; i < 10; i++) await invoke('get_text_scale_factor', {});
-      if (batch >= 20) times.push(((performance.now() - started) * 1000) / 10);
+      for (let i = 0; i < 100; i++) await invoke('get_text_scale_factor', {});
+      if (batch >= 5) times.push(((performance.now() - started) * 1000) / 100);
     }
     times.sort((a, b) => a - b);
     await log(`rtt ${times[Math.floor(times.length * 0.5)]} ${times[Math.floor(times.length * 0.99)]}`);

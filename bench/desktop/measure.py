@@ -22,6 +22,7 @@ LARGE_SQL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "large_stor
 RUNS = int(os.environ.get("ZENDARO_BENCH_RUNS", "5"))
 TICK_MS = 1000 / os.sysconf("SC_CLK_TCK")
 STORE_READY = "✓ Database initialized successfully"
+COPY_DONE = "[DB] Refreshed backup at "
 PAGE_SCRIPT = page_script(os.path.join(WORK, "bench_page_script.js"), PROBE)
 
 
@@ -101,6 +102,9 @@ class Stamped:
     def at(self, text):
         return next((t for t, line in self.lines if line.startswith(text)), float("nan"))
 
+    def at_last(self, text):
+        return next((t for t, line in reversed(self.lines) if line.startswith(text)), float("nan"))
+
 
 def script_bytes(resources):
     """Bytes of the app's script files among the page's resources, read from the built files."""
@@ -112,9 +116,16 @@ def script_bytes(resources):
     return total
 
 
-def run_app(store=None):
+def load_now():
+    return os.getloadavg()[0]
+
+
+def run_app(store=None, delivery=None, rtt_only=False):
     base = tempfile.mkdtemp(prefix="zendaro-bench-desktop-")
     env = environment(base, PAGE_SCRIPT)
+    if delivery:
+        env["ZENDARO_BENCH_DELIVERY"] = delivery
+    load = load_now()
     if store:
         shutil.rmtree(env["XDG_DATA_HOME"])
         shutil.copytree(store, env["XDG_DATA_HOME"], symlinks=True)
@@ -131,6 +142,8 @@ def run_app(store=None):
     proc = subprocess.Popen([APP], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     out = Stamped(proc.stdout)
     try:
+        if rtt_only:
+            return {"rtt": [float(v) for v in wait_line(lines, "[bench] rtt", timeout=120).split()[2:4]], "load": load}
         phases = {
             "document": float(wait_line(lines, "[bench] ready").split()[2]),
             "script": float(wait_line(lines, "[bench] script").split()[2]),
@@ -146,7 +159,7 @@ def run_app(store=None):
         time.sleep(2)
         one = pss_mb(proc.pid)
         processes = pss_by_process(proc.pid)
-        rtt = wait_line(lines, "[bench] rtt").split()[2:4]
+        rtt = wait_line(lines, "[bench] rtt", timeout=120).split()[2:4]
         time.sleep(2)
         after_calls = pss_mb(proc.pid)
         wait_line(lines, "[bench] windows")
@@ -155,8 +168,10 @@ def run_app(store=None):
             views[label] = script_bytes(json.loads(wait_line(lines, f"[bench] bytes {label}").split(" ", 3)[3]))
         time.sleep(4)
         three = pss_mb(proc.pid)
+        # The background refresh of the copies (root, then profile), by its log lines' arrival.
+        phases["copies"] = out.at_last(COPY_DONE) - started
         return {"phases": phases, "one": one, "three": three, "rtt": [float(v) for v in rtt], "views": views,
-                "after_calls": after_calls, "processes": processes}
+                "after_calls": after_calls, "processes": processes, "load": load}
     finally:
         proc.terminate()
         proc.wait()
@@ -167,16 +182,17 @@ def run_minimal(mode):
     base = tempfile.mkdtemp(prefix="zendaro-bench-minimal-")
     env = environment(base, PAGE_SCRIPT)
     started = time.time() * 1000
+    load = load_now()
     proc = subprocess.Popen([MINIMAL, mode], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     try:
         ready = json.loads(proc.stdout.readline())
         if mode == "echo":
-            return json.loads(proc.stdout.readline())
+            return {**json.loads(proc.stdout.readline()), "load": load}
         window = web_process_started_ms(proc.pid)
         time.sleep(2)
         at = ready["at"] - started
         return {"phases": {"window": window, "document": at, "script": at, "first": at}, "one": pss_mb(proc.pid),
-                "processes": pss_by_process(proc.pid)}
+                "processes": pss_by_process(proc.pid), "load": load}
     finally:
         proc.terminate()
         proc.wait()
@@ -250,12 +266,25 @@ for _ in range(RUNS):
     empty_runs.append(run_app(empty_store))
     minimal_runs.append(run_minimal("ready"))
 large_runs = [run_app(store) for _ in range(RUNS)]
-echo = run_minimal("echo")
+# The two ways of handing replies to the page, and the bare echo, back to back in each round.
+RTT_RUNS = int(os.environ.get("ZENDARO_BENCH_RTT_RUNS", "3"))
+rtt_runs = {"script": [], "function": [], "echo": []}
+for _ in range(RTT_RUNS):
+    rtt_runs["script"].append(run_app(empty_store, delivery="script", rtt_only=True))
+    rtt_runs["function"].append(run_app(empty_store, delivery="function", rtt_only=True))
+    rtt_runs["echo"].append(run_minimal("echo"))
+
+
+def loads(runs):
+    """The machine's 1-minute load average when the runs started: the figures beside it are read against it."""
+    values = [r["load"] for r in runs]
+    return f"load {statistics.median(values):.1f} ({min(values):.1f}-{max(values):.1f})"
 
 PHASES = [("store", "store ready"), ("window", "main window's view created (web process start)"),
           ("document", "page document starts"), ("script", "page script starts"),
-          ("first", "first bridge message")]
-print(f"start-up phases, ms after exec, second start of each store (median of {RUNS} runs each):")
+          ("first", "first bridge message"), ("copies", "store copies refreshed (background, not start-up)")]
+print(f"start-up phases, ms after exec, second start of each store (median of {RUNS} runs each; "
+      f"empty {loads(empty_runs)}, large {loads(large_runs)}, minimal {loads(minimal_runs)}):")
 print(f"  {'phase':50s} {'zendaro':>9s} {'large store':>12s} {'minimal':>9s}")
 for key, name in PHASES:
     cells = [median(empty_runs, lambda r: r["phases"][key]), median(large_runs, lambda r: r["phases"][key])]
@@ -275,12 +304,12 @@ for name, runs in (("empty store", empty_runs), ("large store", large_runs)):
 app_one = median(empty_runs, lambda r: r["one"])
 app_three = median(empty_runs, lambda r: r["three"])
 min_one = median(minimal_runs, lambda r: r["one"])
-print("memory, PSS of the process tree (program + WebKit web and network processes):")
+print(f"memory, PSS of the process tree (program + WebKit web and network processes; {loads(empty_runs + minimal_runs)}):")
 print(f"  zendaro, main window      {app_one:7.1f} MB")
 print(f"  minimal, one view         {min_one:7.1f} MB")
 print(f"  ratio                     {app_one / min_one:7.2f}  (goal <= 1.25)")
 print(f"  zendaro, three windows    {app_three:7.1f} MB  = {app_three / min_one:.2f} x one bare view  (goal <= 1.4)")
-print(f"  zendaro, main window after the 1,000 bridge calls below  {median(empty_runs, lambda r: r['after_calls']):7.1f} MB")
+print(f"  zendaro, main window after the 2,500 bridge calls below  {median(empty_runs, lambda r: r['after_calls']):7.1f} MB")
 print("  by process, main window idle (PSS / anonymous):")
 for role in ("program", "web", "network"):
     app_cell = [r["processes"].get(role, (0.0, 0.0)) for r in empty_runs]
@@ -291,9 +320,14 @@ print("  for comparison: Electron desktop trackers use 150-400 MB")
 print("script each view loads at start, before its first paint (uncompressed bytes):")
 for label in ("main", "dashboard", "mini"):
     print(f"  {label:10s} {median(empty_runs, lambda r: r['views'][label]) / 1024:8.1f} KB")
-app_p50 = median(empty_runs, lambda r: r["rtt"][0])
-app_p99 = median(empty_runs, lambda r: r["rtt"][1])
-print("bridge round trip, 1,000 sequential calls from the page (timed in batches of 10):")
-print(f"  zendaro invoke     p50 {app_p50:8.1f} us   p99 {app_p99:8.1f} us")
-print(f"  bare postMessage   p50 {echo['p50']:8.1f} us   p99 {echo['p99']:8.1f} us")
-print(f"  p50 ratio          {app_p50 / echo['p50']:8.2f}  (goal <= 2)")
+print(f"bridge round trip, 2,500 sequential calls from the page (timed in batches of 100; 10 us steps), "
+      f"median of {RTT_RUNS} starts each:")
+echo_p50 = median(rtt_runs["echo"], lambda r: r["p50"])
+for key, name in (("script", "evaluated script"), ("function", "function call")):
+    runs = rtt_runs[key]
+    p50 = median(runs, lambda r: r["rtt"][0])
+    print(f"  zendaro, {name:16s} p50 {p50:8.1f} us   p99 {median(runs, lambda r: r['rtt'][1]):8.1f} us   "
+          f"ratio {p50 / echo_p50:5.2f}  (goal <= 2)  {loads(runs)}")
+print(f"  bare postMessage           p50 {echo_p50:8.1f} us   p99 {median(rtt_runs['echo'], lambda r: r['p99']):8.1f} us"
+      f"                       {loads(rtt_runs['echo'])}")
+print(f"  zendaro as built, during the memory runs: p50 {median(empty_runs, lambda r: r['rtt'][0]):8.1f} us  {loads(empty_runs)}")

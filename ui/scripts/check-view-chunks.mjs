@@ -1,5 +1,6 @@
 // Build check on Vite's manifest: each window loads only its own view, the dashboard's pages load
-// when first opened, and the hosted client is never part of the main window's first load.
+// when first opened, the hosted client is never part of the main window's first load, and neither
+// is what the main window's popup does not show at its first paint.
 // Usage: node scripts/check-view-chunks.mjs [dist folder]. Exits 1 and names each fault.
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
@@ -70,8 +71,37 @@ for (const key of Object.keys(manifest).filter((path) => path.startsWith('node_m
   else if (mainFirstLoad.has(chunk.file)) faults.push(`${key} is part of the main window's first load`);
 }
 
+// What the popup does not need at its first paint: the automations kit and its driver, and the
+// popup's later parts (project menu, minutes editor, idle-return card, dial hint).
+const laterModules = [
+  'src/services/tracking/automations/trackingAutomations.ts',
+  'src/services/tracking/automations/TrackingAutomationsDriver.tsx',
+  'src/trackingPopup/popupLaterPartsChunk.ts',
+];
+for (const key of laterModules) {
+  const chunk = manifest[key];
+  if (!chunk || !chunk.isDynamicEntry) faults.push(`${key} is not loaded by a dynamic import`);
+  else if (mainFirstLoad.has(chunk.file)) faults.push(`${key} is part of the main window's first load`);
+}
+// Code that would come back into the first load through a static import elsewhere is found by a
+// text only it holds. Each text must still be somewhere in the build, so a renamed one is noticed.
+const laterTexts = [
+  ['the shared table of every screen\'s icons', '"party-popper"'],
+  ['the auto-start driver', 'Failed to load auto-start rules'],
+  ['the idle-return card', 'keep this time?'],
+];
+const builtScripts = readdirSync(join(dist, 'assets')).filter((name) => name.endsWith('.js')).map((name) => `assets/${name}`);
+const scriptText = (file) => readFileSync(join(dist, file), 'utf8');
+for (const [what, text] of laterTexts) {
+  if (!builtScripts.some((file) => scriptText(file).includes(text))) faults.push(`no built script holds ${JSON.stringify(text)} (${what}): update this check`);
+  else if ([...mainFirstLoad].some((file) => scriptText(file).includes(text))) faults.push(`${what} is part of the main window's first load`);
+}
+
 if (faults.length) {
   for (const fault of faults) console.error(`[view-chunks] ${fault}`);
   process.exit(1);
 }
-console.log(`[view-chunks] ok: ${Object.keys(views).length} views and ${pages.length} page(s) load on their own`);
+const firstLoadBytes = [...mainFirstLoad].reduce((sum, file) => sum + statSync(join(dist, file)).size, 0);
+console.log(
+  `[view-chunks] ok: ${Object.keys(views).length} views, ${pages.length} page(s) and ${laterModules.length} later part(s) load on their own; main window's first load ${(firstLoadBytes / 1024).toFixed(1)} KB of script`,
+);

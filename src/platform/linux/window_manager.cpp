@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "events/event_bus.hpp"
 #include "platform/linux/bridge_script.hpp"
@@ -69,6 +70,13 @@ std::string smoke_script() {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Benchmark and test builds only: ZENDARO_BENCH_DELIVERY=function hands replies and events over
+// as a function call, so the benchmark can time both ways on one machine.
+bool function_call_delivery() {
+  const char* how = std::getenv("ZENDARO_BENCH_DELIVERY");
+  return how && std::string_view(how) == "function";
 }
 #endif
 }  // namespace
@@ -539,14 +547,24 @@ std::optional<LogicalPoint> GtkWindowManager::cursor_position() const {
 
 PageChannel::Send GtkWindowManager::sender(const std::string& label) {
   std::weak_ptr<bool> alive = alive_;
+#ifdef ZENDARO_SMOKE_HOOKS
+  const bool as_call = function_call_delivery();
+#else
+  constexpr bool as_call = false;
+#endif
   // Replies and events may come from any thread; the web view is touched on the main thread.
-  return [this, alive, label](std::string text) {
-    main_thread_.post([this, alive, label, text = std::move(text)] {
+  return [this, alive, label, as_call](std::string text) {
+    main_thread_.post([this, alive, label, as_call, text = std::move(text)] {
       auto still = alive.lock();
       if (!still || !*still) return;
       Window* target = find(label);
       // Only the app's own page hears the native side.
       if (!target || !is_app_uri(webkit_web_view_get_uri(target->view))) return;
+      if (as_call) {
+        webkit_web_view_call_async_javascript_function(target->view, kDeliveryBody, -1, delivery_arguments(text), nullptr,
+                                                       nullptr, nullptr, nullptr, nullptr);
+        return;
+      }
       const std::string script = delivery_script(text);
       webkit_web_view_evaluate_javascript(target->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                           nullptr, nullptr, nullptr, nullptr);

@@ -10,8 +10,8 @@ import { AuthAccessInputs } from './views/AuthAccessInputs';
 import { UserProvider, useUser } from '../services/user';
 import { DebugProvider, type CandleOffsetsProfile } from '../services/debug/DebugProvider';
 import { TimeTrackingProvider, type TrackingProfile } from '../services/tracking/TimeTrackingProvider';
-import { createTrackingAutomations } from '../services/tracking/automations/trackingAutomations';
-import { TrackingAutomationsDriver, type AutomationsProfile } from '../services/tracking/automations/TrackingAutomationsDriver';
+import type { AutomationsProfile } from '../services/tracking/automations/TrackingAutomationsDriver';
+import { DeferredAutomationsDriver, deferTrackingAutomations } from './tracking/deferredAutomations';
 import { TrackingSurfaceReport } from '../trackingPopup/trackingSurfaceReport';
 
 /** Debug outside tracking: the tracking context reads the timer speed and the focus summary from it. */
@@ -19,9 +19,9 @@ function TrackingProviders({ view, children }: { view: string; children: ReactNo
   const { currentUser, updateUserData } = useUser();
   const auth = useAuth();
   const profileId = currentUser?.id ?? null;
-  // One kit per main window for its life; the driver pauses it while unmounted.
+  // One kit per main window for its life, loaded after the first paint; the driver pauses it while unmounted.
   const mainWindow = view === 'main';
-  const kit = useMemo(() => (mainWindow ? createTrackingAutomations() : null), [mainWindow]);
+  const kit = useMemo(() => (mainWindow ? deferTrackingAutomations() : null), [mainWindow]);
   const [surfaceShown, setSurfaceShown] = useState(false);
   const saveCandleOffsets = useCallback(
     async (changes: Required<CandleOffsetsProfile>) => {
@@ -45,8 +45,8 @@ function TrackingProviders({ view, children }: { view: string; children: ReactNo
       >
         <TrackingSurfaceReport value={setSurfaceShown}>
           {kit && (
-            <TrackingAutomationsDriver
-              kit={kit}
+            <DeferredAutomationsDriver
+              deferred={kit}
               signedIn={!!auth.user}
               profile={currentUser as AutomationsProfile | null}
               surfaceActive={surfaceShown}

@@ -1,25 +1,15 @@
 // Under the dial: the template caption and the two capsules with their inline editor, the row of
 // presets, or the row that confirms ending the current phase.
 
-import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { Suspense, useEffect, useRef, useState } from 'react';
 import { focusPresets } from '../services/tracking/focus/focusPresets';
 import type { FocusDurations } from '../services/tracking/focus/focusSelection';
 import { isOnBreak } from '../services/tracking/focus/focusSessionMachine';
 import type { FocusSessionValue } from '../services/tracking/focus/useFocusSession';
 import type { FocusChoice, FocusPart } from './useFocusChoice';
+import type { EditPart } from './MinutesEditor';
 import { formatCountdown, formatDuration, minutesText } from './popupFormat';
-
-type EditPart = 'focus' | 'break';
-
-const LIMITS: Record<EditPart, { min: number; max: number; step: number }> = {
-  focus: { min: 5, max: 120, step: 5 },
-  break: { min: 1, max: 30, step: 1 },
-};
-
-export function clampMinutes(part: EditPart, value: number): number {
-  const { min, max } = LIMITS[part];
-  return Math.min(max, Math.max(min, Math.round(value)));
-}
+import { LaterMinutesEditor } from './popupLaterParts';
 
 export interface FocusControlsProps {
   focus: FocusSessionValue;
@@ -32,75 +22,6 @@ interface Pending {
   durations: FocusDurations;
   phase: 'Focus' | 'Break';
   elapsed: number;
-}
-
-function MinutesEditor({ part, start, onApply, onClose }: { part: EditPart; start: number; onApply(minutes: number): void; onClose(): void }) {
-  // Refs beside the state: keys arrive faster than renders.
-  const [value, setValueState] = useState(() => clampMinutes(part, start));
-  const [typed, setTypedState] = useState<string | null>(null);
-  const valueRef = useRef(value);
-  const typedRef = useRef<string | null>(null);
-  const setValue = (next: number) => {
-    valueRef.current = next;
-    setValueState(next);
-  };
-  const setTyped = (next: string | null) => {
-    typedRef.current = next;
-    setTypedState(next);
-  };
-  const { min, max, step } = LIMITS[part];
-  const shown = typed ?? String(value);
-  const current = () => {
-    const t = typedRef.current;
-    return t !== null && t !== '' ? clampMinutes(part, Number(t)) : valueRef.current;
-  };
-  const set = (next: number) => {
-    setTyped(null);
-    setValue(clampMinutes(part, next));
-  };
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (/^\d$/.test(event.key)) setTyped(((typedRef.current ?? '') + event.key).slice(0, 3));
-    else if (event.key === 'Backspace') setTyped((typedRef.current ?? String(valueRef.current)).slice(0, -1));
-    else if (event.key === 'ArrowUp' || event.key === 'ArrowRight') set(current() + step);
-    else if (event.key === 'ArrowDown' || event.key === 'ArrowLeft') set(current() - step);
-    else if (event.key === 'Home') set(min);
-    else if (event.key === 'End') set(max);
-    else if (event.key === 'Enter') {
-      const minutes = current();
-      if (Number.isFinite(minutes)) onApply(minutes);
-    } else if (event.key === 'Escape') onClose();
-    else return;
-    event.preventDefault();
-  };
-  const number = useRef<HTMLSpanElement>(null);
-  useEffect(() => number.current?.focus(), []);
-  return (
-    <div className="tpv2-editor" data-part={part}>
-      <button type="button" className="tpv2-editor__step" aria-label={`Decrease ${part}`} onClick={() => set(current() - step)}>
-        −
-      </button>
-      <span
-        ref={number}
-        className={`tpv2-editor__value${typed !== null ? ' is-typing' : ''}`}
-        role="slider"
-        tabIndex={0}
-        aria-label={`${part === 'focus' ? 'Focus' : 'Break'} minutes`}
-        aria-valuemin={min}
-        aria-valuemax={max}
-        aria-valuenow={current()}
-        onKeyDown={onKeyDown}
-        onClick={() => setTyped('')}
-      >
-        {shown}
-      </span>
-      <button type="button" className="tpv2-editor__step" aria-label={`Increase ${part}`} onClick={() => set(current() + step)}>
-        +
-      </button>
-      <button type="button" className="tpv2-editor__apply" aria-label={`Apply ${part} duration`} onClick={() => onApply(current())}>
-        ✓
-      </button>
-    </div>
-  );
 }
 
 export function FocusControls({ focus, choice, active }: FocusControlsProps) {
@@ -164,13 +85,15 @@ export function FocusControls({ focus, choice, active }: FocusControlsProps) {
 
   const capsule = (part: EditPart, label: string, value: string) =>
     open === part ? (
-      <MinutesEditor
-        key={part}
-        part={part}
-        start={part === 'focus' ? workMinutes : (focus.breakEditMinutes ?? breakMinutes)}
-        onApply={(minutes) => run(part, part === 'focus' ? { workMinutes: minutes, breakMinutes } : { workMinutes, breakMinutes: minutes }, false)}
-        onClose={() => setOpen(null)}
-      />
+      // Until its code is there, an empty editor frame holds the capsule's place.
+      <Suspense key={part} fallback={<div className="tpv2-editor" data-part={part} aria-busy="true" />}>
+        <LaterMinutesEditor
+          part={part}
+          start={part === 'focus' ? workMinutes : (focus.breakEditMinutes ?? breakMinutes)}
+          onApply={(minutes) => run(part, part === 'focus' ? { workMinutes: minutes, breakMinutes } : { workMinutes, breakMinutes: minutes }, false)}
+          onClose={() => setOpen(null)}
+        />
+      </Suspense>
     ) : (
       <button
         type="button"

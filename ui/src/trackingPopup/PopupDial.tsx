@@ -1,10 +1,11 @@
 // The dial: the day ring, the focus cycle arcs and the candle that starts and stops tracking,
 // with hints on hover.
 
-import { useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { Suspense, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { CandleArt } from './CandleArt';
 import { formatDuration } from './popupFormat';
-import { placeHint, type HintBox } from './hintPlacement';
+import type { HintBox } from './hintPlacement';
+import { LaterDialHint } from './popupLaterParts';
 import type { CycleArc, RingPart } from './popupRules';
 
 const BOX = 248;
@@ -48,6 +49,7 @@ interface Hint {
   y: number;
 }
 
+const DIAL_AREA = { width: BOX, height: 258 };
 const CANDLE_BOX: HintBox = { x: (BOX - CANDLE_WIDTH) / 2, y: CANDLE_TOP, width: CANDLE_WIDTH, height: CANDLE_HEIGHT };
 
 export function PopupDial({ parts, arcs, dayRows, stage, lit, tracking, disabled, onToggle }: PopupDialProps) {
@@ -61,7 +63,6 @@ export function PopupDial({ parts, arcs, dayRows, stage, lit, tracking, disabled
   const onKey = (event: KeyboardEvent) => {
     if (event.key === 'Escape') setHint(null);
   };
-  const placed = hint ? placeHint({ x: hint.x, y: hint.y }, { width: 120, height: 18 * hint.lines.length + 12 }, { width: BOX, height: 258 }, CANDLE_BOX) : null;
   return (
     <div className="tpv2-dial" ref={box} onKeyDown={onKey} onMouseLeave={() => setHint(null)}>
       <svg className="tpv2-rings" width={BOX} height={BOX} viewBox={`0 0 ${BOX} ${BOX}`} aria-hidden="true">
@@ -99,12 +100,10 @@ export function PopupDial({ parts, arcs, dayRows, stage, lit, tracking, disabled
       >
         <CandleArt stage={stage} lit={lit} width={CANDLE_WIDTH} height={CANDLE_HEIGHT} />
       </button>
-      {hint && placed && (
-        <div className="tpv2-hint" role="tooltip" style={{ left: placed.x, top: placed.y }}>
-          {hint.lines.map((line) => (
-            <div key={line}>{line}</div>
-          ))}
-        </div>
+      {hint && (
+        <Suspense fallback={null}>
+          <LaterDialHint lines={hint.lines} x={hint.x} y={hint.y} dial={DIAL_AREA} candle={CANDLE_BOX} />
+        </Suspense>
       )}
     </div>
   );

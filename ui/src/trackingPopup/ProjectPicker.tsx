@@ -1,7 +1,7 @@
 // The project row's menu: the projects with today's time, then "Add project" and "Manage projects".
 
 import { useEffect, useRef, type KeyboardEvent } from 'react';
-import { Icon } from '../components/Icon';
+import { PopupIcon } from './PopupIcon';
 import { formatDuration } from './popupFormat';
 import type { PopupProjectItem } from './popupRules';
 
@@ -61,16 +61,16 @@ export function ProjectPicker({ items, selectedId, onChoose, onAdd, onManage, on
             <span className="tpv2-dot is-8" style={{ background: item.color }} aria-hidden="true" />
             <span className="tpv2-picker__name">{item.label}</span>
             <span className="tpv2-picker__time">{formatDuration(item.timeToday)}</span>
-            <span className="tpv2-picker__check" aria-hidden="true">{selected && <Icon name="check" size={14} />}</span>
+            <span className="tpv2-picker__check" aria-hidden="true">{selected && <PopupIcon name="check" size={14} />}</span>
           </button>
         );
       })}
       <div className="tpv2-picker__rule" role="separator" />
       <button type="button" role="menuitem" className="tpv2-picker__action" tabIndex={-1} onClick={onAdd}>
-        <Icon name="plus" size={14} /> Add project
+        <PopupIcon name="plus" size={14} /> Add project
       </button>
       <button type="button" role="menuitem" className="tpv2-picker__action" tabIndex={-1} onClick={onManage}>
-        <Icon name="settings" size={14} /> Manage projects
+        <PopupIcon name="settings" size={14} /> Manage projects
       </button>
     </div>
   );

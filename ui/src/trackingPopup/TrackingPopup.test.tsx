@@ -1,9 +1,13 @@
 import { act, cleanup, fireEvent, screen, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DebugProvider } from '../services/debug/DebugProvider';
 import { mountTracking, project, type Harness } from '../test/trackingHarness';
 import type { TrackingProfile } from '../services/tracking/TimeTrackingProvider';
+import { loadLaterParts } from './popupLaterParts';
 import { TrackingPopup, type EmbeddedPopup } from './TrackingPopup';
+
+// The popup fetches its later parts right after its first paint; the cases start from there.
+beforeAll(() => loadLaterParts());
 
 beforeEach(() => {
   vi.spyOn(console, 'log').mockImplementation(() => undefined);

@@ -2,12 +2,11 @@
 // session, the dial with the candle, and the focus controls or the idle-return question. It reads
 // the tracking context, owns the running entry's focus session and acts only through the context.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { Suspense, useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { getCurrentWindow, isDesktopHost, type PlatformKind } from '../platform';
-import { Icon } from '../components/Icon';
+import { PopupIcon } from './PopupIcon';
 import { useDebugControls } from '../services/debug/DebugProvider';
 import type { Project, TimeEntry } from '../services/localDb';
-import { awayLabel } from '../services/tracking/automations/idleReturnTracker';
 import { templateIdInEffect, type FocusProfileDefaults } from '../services/tracking/focus/focusSelection';
 import { isOnBreak } from '../services/tracking/focus/focusSessionMachine';
 import { useFocusSession } from '../services/tracking/focus/useFocusSession';
@@ -31,7 +30,7 @@ import {
   statusText,
   type PopupProjectItem,
 } from './popupRules';
-import { ProjectPicker } from './ProjectPicker';
+import { LaterIdleReturnCard, LaterProjectPicker, prefetchLaterParts } from './popupLaterParts';
 import { useFocusChoice, useFocusChoiceState } from './useFocusChoice';
 import { usePopupWindow } from './usePopupWindow';
 import './trackingPopup.css';
@@ -159,6 +158,7 @@ export function TrackingPopup({ platform, profile = null, onOpenDashboard, onSta
   }, [embedded, t, selectedId, current.id, choice.templateId, onStarted, onStopped]);
 
   const [pickerOpen, setPickerOpen] = useState(false);
+  useEffect(() => prefetchLaterParts(), []);
   const choose = useCallback(
     (item: PopupProjectItem) => {
       setPickerOpen(false);
@@ -228,10 +228,10 @@ export function TrackingPopup({ platform, profile = null, onOpenDashboard, onSta
         {platform !== 'macos' && !embedded && (
           <div className="tpv2-window-buttons">
             <button type="button" className="tpv2-window-button" aria-label="Minimize popup" onClick={() => void getCurrentWindow().minimize().catch(() => undefined)}>
-              <Icon name="minus" size={14} />
+              <PopupIcon name="minus" size={14} />
             </button>
             <button type="button" className="tpv2-window-button" aria-label="Close popup" onClick={() => void getCurrentWindow().close().catch(() => undefined)}>
-              <Icon name="x" size={14} />
+              <PopupIcon name="x" size={14} />
             </button>
           </div>
         )}
@@ -251,20 +251,22 @@ export function TrackingPopup({ platform, profile = null, onOpenDashboard, onSta
               <span className="tpv2-project-button__name">{shown.name}</span>
               <span className="tpv2-project-button__time">{formatDuration(shown.timeToday)}</span>
             </span>
-            <Icon name="chevron-down" size={16} />
+            <PopupIcon name="chevron-down" size={16} />
           </button>
           <button type="button" className="tpv2-dashboard-button" aria-label="Open dashboard" title="Dashboard" onClick={() => open('dashboard')}>
-            <Icon name="layout-dashboard" size={18} />
+            <PopupIcon name="layout-dashboard" size={18} />
           </button>
           {pickerOpen && (
-            <ProjectPicker
-              items={items}
-              selectedId={shown.id}
-              onChoose={choose}
-              onAdd={() => open('projects/new-project')}
-              onManage={() => open('projects')}
-              onClose={() => setPickerOpen(false)}
-            />
+            <Suspense fallback={null}>
+              <LaterProjectPicker
+                items={items}
+                selectedId={shown.id}
+                onChoose={choose}
+                onAdd={() => open('projects/new-project')}
+                onManage={() => open('projects')}
+                onClose={() => setPickerOpen(false)}
+              />
+            </Suspense>
           )}
         </div>
 
@@ -292,7 +294,7 @@ export function TrackingPopup({ platform, profile = null, onOpenDashboard, onSta
               disabled={breakDisabled}
               onClick={() => (looks.onBreak ? focus.skipBreak() : focus.startBreak())}
             >
-              <Icon name={looks.onBreak ? 'play' : 'coffee'} size={14} />
+              <PopupIcon name={looks.onBreak ? 'play' : 'coffee'} size={14} />
               <span className="tpv2-break-button__text">{looks.onBreak ? 'Resume' : 'Break'}</span>
             </button>
           )}
@@ -314,26 +316,14 @@ export function TrackingPopup({ platform, profile = null, onOpenDashboard, onSta
         />
 
         {offer ? (
-          <div className="tpv2-idle-card" role="group" aria-label="Away time">
-            <div className="tpv2-focus__caption">
-              Away {awayLabel(offer.idleSeconds)} · keep this time?
-            </div>
-            <div className="tpv2-focus__row">
-              <button type="button" className="tpv2-pill is-accent" disabled={inFlight} onClick={() => void t.resolveIdleReturn(offer.id, 'keep', 'popup')}>
-                Keep
-              </button>
-              <button
-                type="button"
-                className="tpv2-pill"
-                title={tooltip}
-                aria-label={`Discard \u2014 ${tooltip}`}
-                disabled={inFlight}
-                onClick={() => void t.resolveIdleReturn(offer.id, 'discard', 'popup')}
-              >
-                Discard
-              </button>
-            </div>
-          </div>
+          <Suspense fallback={<div className="tpv2-idle-card" role="group" aria-label="Away time" aria-busy="true" />}>
+            <LaterIdleReturnCard
+              offer={offer}
+              tooltip={tooltip}
+              disabled={inFlight}
+              onResolve={(id, choice) => void t.resolveIdleReturn(id, choice, 'popup')}
+            />
+          </Suspense>
         ) : (
           <FocusControls key={`${t.currentEntry?.id ?? ''}:${focus.machine.sessionState}`} focus={focus} choice={choice} active={focus.isActive} />
         )}
