@@ -90,9 +90,12 @@ export function useMainWindow(platform: PlatformKind, state: MainWindowState, ac
   // The frame follows the screen mode once the start-up gate has resolved.
   const mode: MainWindowMode = state.systemScreen ? 'system-screen' : 'tracking-popup';
   const sizeKey = mode === 'tracking-popup' ? popupSizeChanges : 0;
+  const framed = useRef(false);
   useEffect(() => {
     if (!host || !state.gateResolved) return;
-    void applyMainWindowMode(getCurrentWindow(), mode, chromeContext(platform));
+    const reveal = !framed.current;
+    framed.current = true;
+    void applyMainWindowMode(getCurrentWindow(), mode, chromeContext(platform), { reveal });
   }, [host, state.gateResolved, mode, platform, sizeKey]);
 
   useEffect(() => {

@@ -59,6 +59,26 @@ describe('main window chrome on Linux', () => {
     expect(host.windows.get('main')!.visible).toBe(true);
     warn.mockRestore();
   });
+
+  it.each([
+    ['a shown window is shown again after its frame', true, true],
+    ['a window put away keeps hidden, with its frame applied', false, false],
+  ])('a later frame: %s', async (_name, visibleBefore, shownAfter) => {
+    vi.useFakeTimers();
+    try {
+      const host = new FakeHost('main');
+      host.commands.set('repair_window_transparency', () => null);
+      host.windows.get('main')!.visible = visibleBefore;
+      const applied = applyMainWindowMode(getCurrentWindow(), 'tracking-popup', ctx, { reveal: false });
+      await vi.advanceTimersByTimeAsync(400);
+      await applied;
+      expect(host.windows.get('main')!.state['window.setSize']).toEqual({ width: 372, height: 614 });
+      expect(host.windows.get('main')!.visible).toBe(shownAfter);
+      expect(host.ops.includes('window.show main')).toBe(shownAfter);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });
 
 describe('sizes and colours', () => {

@@ -114,13 +114,26 @@ export function afterLayoutSettles(run: () => void): () => void {
   };
 }
 
+export interface ApplyModeOptions {
+  /** Show the window even if it is hidden: the page's first frame. Later frames keep a window the
+   * person put away hidden (a size or screen change is no request to see it). */
+  reveal: boolean;
+}
+
 /** Applies the frame, then reveals the window once the page has painted. */
-export async function applyMainWindowMode(win: AppWindow, mode: MainWindowMode, ctx: ChromeContext): Promise<void> {
+export async function applyMainWindowMode(
+  win: AppWindow,
+  mode: MainWindowMode,
+  ctx: ChromeContext,
+  { reveal }: ApplyModeOptions = { reveal: true },
+): Promise<void> {
+  const wasVisible = reveal ? true : await win.isVisible().catch(() => false);
   try {
     await applyMainWindowChrome(win, mode, ctx);
   } catch (error) {
     console.warn('[APP] Unable to apply window mode:', error);
   }
+  if (!wasVisible) return;
   await new Promise<void>((resolve) => afterLayoutSettles(resolve));
   try {
     await win.show();
