@@ -827,9 +827,11 @@ def main():
             while time.monotonic() < end:
                 subprocess.run(["xdotool", "mousemove_relative", "--", "4", "3"], capture_output=True)
                 time.sleep(4)
-                # The app logs which page or shell path shows a hidden window.
-                assert not viewable(main[0]), (f"main window came back after {time.monotonic() - hidden_at:.0f} s: "
-                                               f"{[l for l in tracked.stdout().splitlines() if '[WINDOW]' in l]}")
+                # The app logs which page or shell path shows a hidden window, and a web view it reloads.
+                assert not viewable(main[0]), (
+                    f"main window came back after {time.monotonic() - hidden_at:.0f} s: "
+                    f"{[l for l in tracked.stdout().splitlines() if '[WINDOW]' in l]} "
+                    f"{[l for l in tracked.stderr().splitlines() if 'the web view of window' in l]}")
                 now = entry()
                 assert now and now[0] == started[0] and not now[2], f"the session ended while hidden: {now}"
                 if now[1] and (not beats or beats[-1] != now[1]):
