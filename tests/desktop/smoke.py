@@ -783,8 +783,10 @@ def main():
             return "skip"
         hidden_s = int(os.environ.get("ZENDARO_DESKTOP_HIDDEN_S", "300"))
         cadence_ms = 25002
-        # A checkpoint is taken on the first one-second tick past its cadence.
-        tick_slack_ms = 1000
+        # A checkpoint is taken on the first one-second tick past its cadence, so checkpoints land
+        # 26 ticks apart; the timers may run a little late, a throttled hidden page seconds late.
+        checkpoint_gap_ms = -(-cadence_ms // 1000) * 1000
+        timer_jitter_ms = 500
         tracked = Instance(args.program, work, "tracking")
         tracked.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(tracked.root, "tracking_probe.js")
 
@@ -839,9 +841,9 @@ def main():
             # Hidden-page timer throttling would stretch the checkpoints apart.
             gaps = [epoch_ms(b) - epoch_ms(a) for a, b in zip(beats, beats[1:])]
             assert len(gaps) >= hidden_s * 1000 // cadence_ms - 2, f"few checkpoints while hidden: {beats}"
-            assert max(gaps) <= cadence_ms + tick_slack_ms, f"checkpoints {max(gaps):.0f} ms apart: {beats}"
+            assert max(gaps) <= checkpoint_gap_ms + timer_jitter_ms, f"checkpoints {max(gaps):.0f} ms apart: {beats}"
             lag = time.time() * 1000 - epoch_ms(entry()[1])
-            assert lag <= cadence_ms + tick_slack_ms, f"the last checkpoint is {lag:.0f} ms old"
+            assert lag <= checkpoint_gap_ms + timer_jitter_ms, f"the last checkpoint is {lag:.0f} ms old"
             signalled = time.time() * 1000
             tracked.proc.send_signal(signal.SIGTERM)
             assert tracked.proc.wait(timeout=10) == 0, tracked.stderr()[-2000:]
