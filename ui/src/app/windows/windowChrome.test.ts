@@ -65,6 +65,7 @@ describe('main window chrome on Linux', () => {
     ['a window put away keeps hidden, with its frame applied', false, false],
   ])('a later frame: %s', async (_name, visibleBefore, shownAfter) => {
     vi.useFakeTimers();
+    const info = vi.spyOn(console, 'info').mockImplementation(() => undefined);
     try {
       const host = new FakeHost('main');
       host.commands.set('repair_window_transparency', () => null);
@@ -75,7 +76,9 @@ describe('main window chrome on Linux', () => {
       expect(host.windows.get('main')!.state['window.setSize']).toEqual({ width: 372, height: 614 });
       expect(host.windows.get('main')!.visible).toBe(shownAfter);
       expect(host.ops.includes('window.show main')).toBe(shownAfter);
+      expect(info.mock.calls.some(([line]) => line === '[WINDOW] Frame applied; the main window stays hidden')).toBe(!shownAfter);
     } finally {
+      info.mockRestore();
       vi.useRealTimers();
     }
   });

@@ -133,7 +133,10 @@ export async function applyMainWindowMode(
   } catch (error) {
     console.warn('[APP] Unable to apply window mode:', error);
   }
-  if (!wasVisible) return;
+  if (!wasVisible) {
+    console.info('[WINDOW] Frame applied; the main window stays hidden');
+    return;
+  }
   await new Promise<void>((resolve) => afterLayoutSettles(resolve));
   try {
     await win.show();
