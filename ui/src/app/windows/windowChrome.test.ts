@@ -61,24 +61,21 @@ describe('main window chrome on Linux', () => {
   });
 
   it.each([
-    ['a shown window is shown again after its frame', true, true],
-    ['a window put away keeps hidden, with its frame applied', false, false],
-  ])('a later frame: %s', async (_name, visibleBefore, shownAfter) => {
+    ['a shown window stays shown', true],
+    ['a window put away stays hidden', false],
+  ])('a later frame is applied and leaves the window as it is: %s', async (_name, visible) => {
     vi.useFakeTimers();
-    const info = vi.spyOn(console, 'info').mockImplementation(() => undefined);
     try {
       const host = new FakeHost('main');
       host.commands.set('repair_window_transparency', () => null);
-      host.windows.get('main')!.visible = visibleBefore;
+      host.windows.get('main')!.visible = visible;
       const applied = applyMainWindowMode(getCurrentWindow(), 'tracking-popup', ctx, { reveal: false });
       await vi.advanceTimersByTimeAsync(400);
       await applied;
       expect(host.windows.get('main')!.state['window.setSize']).toEqual({ width: 372, height: 614 });
-      expect(host.windows.get('main')!.visible).toBe(shownAfter);
-      expect(host.ops.includes('window.show main')).toBe(shownAfter);
-      expect(info.mock.calls.some(([line]) => line === '[WINDOW] Frame applied; the main window stays hidden')).toBe(!shownAfter);
+      expect(host.windows.get('main')!.visible).toBe(visible);
+      expect(host.ops).not.toContain('window.show main');
     } finally {
-      info.mockRestore();
       vi.useRealTimers();
     }
   });

@@ -115,8 +115,9 @@ export function afterLayoutSettles(run: () => void): () => void {
 }
 
 export interface ApplyModeOptions {
-  /** Show the window even if it is hidden: the page's first frame. Later frames keep a window the
-   * person put away hidden (a size or screen change is no request to see it). */
+  /** Show the window once the frame is on: the page's first frame only. A later frame leaves the
+   * window as it is: a size or screen change is no request to see it, and the person may close the
+   * window while the frame is applied. */
   reveal: boolean;
 }
 
@@ -127,16 +128,12 @@ export async function applyMainWindowMode(
   ctx: ChromeContext,
   { reveal }: ApplyModeOptions = { reveal: true },
 ): Promise<void> {
-  const wasVisible = reveal ? true : await win.isVisible().catch(() => false);
   try {
     await applyMainWindowChrome(win, mode, ctx);
   } catch (error) {
     console.warn('[APP] Unable to apply window mode:', error);
   }
-  if (!wasVisible) {
-    console.info('[WINDOW] Frame applied; the main window stays hidden');
-    return;
-  }
+  if (!reveal) return;
   await new Promise<void>((resolve) => afterLayoutSettles(resolve));
   try {
     await win.show();
