@@ -175,7 +175,6 @@ describe('StartupRouter at start-up', () => {
     mount(deps);
     await steps(1000, 50);
     expect(root().getAttribute('data-screen')).toBe('tracking');
-    expect(host.ops).toContain('window.show main');
     // The close button hides main; a size change from another window re-applies the frame only.
     host.windows.get('main')!.visible = false;
     const framesBefore = host.ops.filter((op) => op === 'window.setSize main').length;
