@@ -8,6 +8,7 @@
 #include "platform/window_manager.hpp"
 #include "services/app_quit.hpp"
 #include "services/quick_actions.hpp"
+#include "util/log.hpp"
 
 namespace zendaro {
 
@@ -48,6 +49,7 @@ void install_close_handler(AppContext& app, platform::WindowManager& windows, Qu
 void restore_main_window(platform::WindowManager& w) {
   const std::string main = kMainWindowLabel;
   if (!w.exists(main)) return;
+  if (auto s = w.state(main); s && !s->visible) log::info("[WINDOW] the shell restores the hidden main window");
   (void)w.set_flag(main, platform::WindowFlag::Visible, true);
   (void)w.set_flag(main, platform::WindowFlag::Minimized, false);
   (void)w.set_flag(main, platform::WindowFlag::Focused, true);

@@ -464,7 +464,14 @@ Answer run_shell_op(AppContext& app, const std::string& caller_label, const std:
   }
 
   if (auto it = fixed_flags().find(op); it != fixed_flags().end()) {
-    return from_status(w.set_flag(label, it->second.first, it->second.second));
+    const auto [flag, on] = it->second;
+    // Names the page that shows a hidden window, so a reveal nobody asked for can be traced.
+    if (on && (flag == platform::WindowFlag::Visible || flag == platform::WindowFlag::Focused)) {
+      if (auto s = w.state(label); s && !s->visible) {
+        log::info("[WINDOW] {} from '{}' shows the hidden window '{}'", op, caller_label, label);
+      }
+    }
+    return from_status(w.set_flag(label, flag, on));
   }
   if (auto it = setter_flags().find(op); it != setter_flags().end()) {
     const bool value = a.required_flag(it->second.second);

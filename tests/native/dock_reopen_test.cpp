@@ -74,7 +74,8 @@ TEST(DockReopenTest, PointerOnTheWidgetWaitsThenRestores) {
   EXPECT_EQ(capture.out(),
             "[DOCK_REOPEN] main visible=false minimized=false pointer_on_widget=true ms_since_widget_press=None -> "
             "WaitForWidgetPress\n"
-            "[DOCK_REOPEN] after the wait: ms_since_widget_press=None -> Restore\n");
+            "[DOCK_REOPEN] after the wait: ms_since_widget_press=None -> Restore\n"
+            "[WINDOW] the shell restores the hidden main window\n");
   EXPECT_TRUE(windows->state("main")->visible);
 }
 

@@ -32,6 +32,8 @@ export interface MainWindowActions {
 const UPKEEP_INTERVAL_MS = 1000;
 const POPUP_SIZE_EVENT = 'popup:size-changed';
 const POPUP_SIZE_KEY = 'zendaro:popup-size';
+// Per page, not per mount: a remount of the router must not bring back a window the person closed.
+let pageFramed = false;
 
 function listenAll(pairs: Array<[string, (payload: unknown) => void]>): () => void {
   const stops: Unlisten[] = [];
@@ -92,7 +94,9 @@ export function useMainWindow(platform: PlatformKind, state: MainWindowState, ac
   const sizeKey = mode === 'tracking-popup' ? popupSizeChanges : 0;
   useEffect(() => {
     if (!host || !state.gateResolved) return;
-    void applyMainWindowMode(getCurrentWindow(), mode, chromeContext(platform));
+    const reveal = !pageFramed;
+    pageFramed = true;
+    void applyMainWindowMode(getCurrentWindow(), mode, chromeContext(platform), { reveal });
   }, [host, state.gateResolved, mode, platform, sizeKey]);
 
   useEffect(() => {

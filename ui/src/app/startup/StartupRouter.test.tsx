@@ -168,6 +168,24 @@ describe('StartupRouter at start-up', () => {
     expect(tray).toEqual({ enabled: true });
   });
 
+  it('keeps a main window the person put away hidden when the popup size changes', async () => {
+    const deps = collaborators({ loadProgress: vi.fn(async () => onboarded) });
+    auth.value = signedIn(userOf('acct-a'));
+    profile = () => ({ id: 'p-a', auth_user_id: 'acct-a' });
+    mount(deps);
+    await steps(1000, 50);
+    expect(root().getAttribute('data-screen')).toBe('tracking');
+    // The close button hides main; a size change from another window re-applies the frame only.
+    host.windows.get('main')!.visible = false;
+    const framesBefore = host.ops.filter((op) => op === 'window.setSize main').length;
+    localStorage.setItem('zendaro:popup-size', 'l');
+    act(() => host.fire('popup:size-changed'));
+    await steps(1000, 50);
+    expect(host.ops.filter((op) => op === 'window.setSize main').length).toBeGreaterThan(framesBefore);
+    expect(host.windows.get('main')!.visible).toBe(false);
+    localStorage.removeItem('zendaro:popup-size');
+  });
+
   it.each([
     ['an unverified session goes to the code screen', () => signedIn(userOf('acct-u', false)), 'cloud-account-0-1'],
     ['a revoked token goes to sign-in', () => authWith({ sessionStatus: 'revoked' }), 'authentication-0-0'],

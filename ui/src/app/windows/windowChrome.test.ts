@@ -59,6 +59,26 @@ describe('main window chrome on Linux', () => {
     expect(host.windows.get('main')!.visible).toBe(true);
     warn.mockRestore();
   });
+
+  it.each([
+    ['a shown window stays shown', true],
+    ['a window put away stays hidden', false],
+  ])('a later frame is applied and leaves the window as it is: %s', async (_name, visible) => {
+    vi.useFakeTimers();
+    try {
+      const host = new FakeHost('main');
+      host.commands.set('repair_window_transparency', () => null);
+      host.windows.get('main')!.visible = visible;
+      const applied = applyMainWindowMode(getCurrentWindow(), 'tracking-popup', ctx, { reveal: false });
+      await vi.advanceTimersByTimeAsync(400);
+      await applied;
+      expect(host.windows.get('main')!.state['window.setSize']).toEqual({ width: 372, height: 614 });
+      expect(host.windows.get('main')!.visible).toBe(visible);
+      expect(host.ops).not.toContain('window.show main');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });
 
 describe('sizes and colours', () => {

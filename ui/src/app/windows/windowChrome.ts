@@ -114,13 +114,26 @@ export function afterLayoutSettles(run: () => void): () => void {
   };
 }
 
+export interface ApplyModeOptions {
+  /** Show the window once the frame is on: the page's first frame only. A later frame leaves the
+   * window as it is: a size or screen change is no request to see it, and the person may close the
+   * window while the frame is applied. */
+  reveal: boolean;
+}
+
 /** Applies the frame, then reveals the window once the page has painted. */
-export async function applyMainWindowMode(win: AppWindow, mode: MainWindowMode, ctx: ChromeContext): Promise<void> {
+export async function applyMainWindowMode(
+  win: AppWindow,
+  mode: MainWindowMode,
+  ctx: ChromeContext,
+  { reveal }: ApplyModeOptions = { reveal: true },
+): Promise<void> {
   try {
     await applyMainWindowChrome(win, mode, ctx);
   } catch (error) {
     console.warn('[APP] Unable to apply window mode:', error);
   }
+  if (!reveal) return;
   await new Promise<void>((resolve) => afterLayoutSettles(resolve));
   try {
     await win.show();
