@@ -181,6 +181,18 @@ test('Sign out in the Account tab asks first; confirmed, the dashboard closes, t
     await openSettings(dashboard);
     await selectTab(dashboard, 'Account');
     await dashboard.locator('.prefs-account', { hasText: user.email }).waitFor();
+    // Each "Planned" chip's text sits on the centre line of its row's button text.
+    const offsets = await dashboard.locator('.prefs-row-control:has(.prefs-chip)').evaluateAll((controls) => controls.map((control) => {
+      const middle = (node) => {
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        const { top, bottom } = range.getBoundingClientRect();
+        return (top + bottom) / 2;
+      };
+      return Math.abs(middle(control.querySelector('.prefs-chip')) - middle(control.querySelector('button')));
+    }));
+    assert.equal(offsets.length, 2, 'two rows with a Planned chip');
+    for (const offset of offsets) assert.ok(offset <= 1, `a Planned chip's text is ${offset}px off its button's centre line`);
 
     await dashboard.getByRole('button', { name: 'Sign out', exact: true }).click();
     const question = dashboard.locator('dialog.prefs-confirm[open]');
