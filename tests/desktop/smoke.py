@@ -3,10 +3,13 @@
 import argparse
 import atexit
 import ctypes
+import datetime
+import glob
 import json
 import os
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -769,8 +772,96 @@ def main():
 
     suite.case("the dashboard has a window-manager frame, and a toast shows above its open modal dialog",
                dashboard_is_framed_and_its_toast_shows_above_a_modal)
+
+    def tracking_runs_on_hidden_and_sigterm_ends_the_entry():
+        token = hosted_fixture_token(onboarded=True)
+        if token is None:
+            print("  no hosted stand-in in this run")
+            return "skip"
+        if not shutil.which("xdotool"):
+            print("  no xdotool")
+            return "skip"
+        hidden_s = int(os.environ.get("ZENDARO_DESKTOP_HIDDEN_S", "300"))
+        cadence_ms = 25002
+        # A checkpoint is taken on the first one-second tick past its cadence, so checkpoints land
+        # 26 ticks apart; the timers may run a little late, a throttled hidden page seconds late.
+        checkpoint_gap_ms = -(-cadence_ms // 1000) * 1000
+        timer_jitter_ms = 500
+        tracked = Instance(args.program, work, "tracking")
+        tracked.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(tracked.root, "tracking_probe.js")
+
+        def entry():
+            """The newest time entry of any profile: (id, last_heartbeat_at, end_time, duration)."""
+            newest = None
+            for path in glob.glob(os.path.join(tracked.data, "profiles", "*", "data.db")):
+                try:
+                    with sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=2) as db:
+                        row = db.execute("SELECT id, last_heartbeat_at, end_time, duration, start_time "
+                                         "FROM time_entries ORDER BY start_time DESC LIMIT 1").fetchone()
+                except sqlite3.Error:
+                    continue
+                if row and (newest is None or row[4] > newest[4]):
+                    newest = row
+            return newest[:4] if newest else None
+
+        def epoch_ms(text):
+            return datetime.datetime.fromisoformat(text.replace("Z", "+00:00")).timestamp() * 1000
+
+        try:
+            keyring.store(token)
+            tracked.start()
+            assert wait_for(lambda: "[probe main] shortcut registered" in tracked.log_lines(), 120), \
+                (tracked.log_lines()[-10:], tracked.stderr()[-2000:])
+            # The widget window is titled "Zendaro" as well: main is the one of main's size.
+            main = wait_for(lambda: next((w for w in top_windows()
+                                          if w[1] == "Zendaro" and w[2:4] == (336, 618) and viewable(w[0])), None), 10)
+            assert main, f"no main window: {top_windows()}"
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+shift+l"], check=True)
+            started = wait_for(lambda: (lambda e: e if e and not e[2] else None)(entry()), 20)
+            assert started, f"the shortcut started no session; log: {tracked.log_lines()[-10:]}"
+            screenshot(os.path.join(args.out, "tracking-main.png"), window_box(main[0]))
+            x.send_close(main[0])
+            assert wait_for(lambda: not viewable(main[0]), 10), "main window still shown"
+            # Someone at work: the pointer moves every few seconds while the main window is hidden.
+            beats = []
+            hidden_at = time.monotonic()
+            end = hidden_at + hidden_s
+            while time.monotonic() < end:
+                subprocess.run(["xdotool", "mousemove_relative", "--", "4", "3"], capture_output=True)
+                time.sleep(4)
+                # The app logs which page or shell path shows a hidden window, and a web view it reloads.
+                assert not viewable(main[0]), (
+                    f"main window came back after {time.monotonic() - hidden_at:.0f} s: "
+                    f"{[l for l in tracked.stdout().splitlines() if '[WINDOW]' in l]} "
+                    f"{[l for l in tracked.stderr().splitlines() if 'the web view of window' in l]}")
+                now = entry()
+                assert now and now[0] == started[0] and not now[2], f"the session ended while hidden: {now}"
+                if now[1] and (not beats or beats[-1] != now[1]):
+                    beats.append(now[1])
+            # Hidden-page timer throttling would stretch the checkpoints apart.
+            gaps = [epoch_ms(b) - epoch_ms(a) for a, b in zip(beats, beats[1:])]
+            assert len(gaps) >= hidden_s * 1000 // cadence_ms - 2, f"few checkpoints while hidden: {beats}"
+            assert max(gaps) <= checkpoint_gap_ms + timer_jitter_ms, f"checkpoints {max(gaps):.0f} ms apart: {beats}"
+            lag = time.time() * 1000 - epoch_ms(entry()[1])
+            assert lag <= checkpoint_gap_ms + timer_jitter_ms, f"the last checkpoint is {lag:.0f} ms old"
+            signalled = time.time() * 1000
+            tracked.proc.send_signal(signal.SIGTERM)
+            assert tracked.proc.wait(timeout=10) == 0, tracked.stderr()[-2000:]
+            closed = entry()
+            assert closed and closed[0] == started[0] and closed[2], f"the entry was left open: {closed}"
+            ended = epoch_ms(closed[2])
+            assert abs(ended - signalled) <= 1000, f"the entry ended {ended - signalled:.0f} ms from the signal"
+            assert closed[3] >= hidden_s - 5, f"the entry kept {closed[3]} s of {hidden_s}"
+            print(f"  {len(beats)} checkpoints hidden, largest gap {max(gaps):.0f} ms; "
+                  f"ended {ended - signalled:.0f} ms from SIGTERM")
+        finally:
+            tracked.stop()
+            keyring.clear()
+
+    suite.case("a session started by the shortcut runs on with the main window hidden, and SIGTERM ends it at once",
+               tracking_runs_on_hidden_and_sigterm_ends_the_entry)
     keyring.stop()
-    return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "dashboard"))
+    return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "dashboard", "tracking"))
 
 
 if __name__ == "__main__":

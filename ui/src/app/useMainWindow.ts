@@ -34,6 +34,8 @@ const POPUP_SIZE_EVENT = 'popup:size-changed';
 const POPUP_SIZE_KEY = 'zendaro:popup-size';
 // Per page, not per mount: a remount of the router must not bring back a window the person closed.
 let pageFramed = false;
+// Counts the person's closes; a reveal begun before one is dropped.
+let closes = 0;
 
 function listenAll(pairs: Array<[string, (payload: unknown) => void]>): () => void {
   const stops: Unlisten[] = [];
@@ -96,7 +98,11 @@ export function useMainWindow(platform: PlatformKind, state: MainWindowState, ac
     if (!host || !state.gateResolved) return;
     const reveal = !pageFramed;
     pageFramed = true;
-    void applyMainWindowMode(getCurrentWindow(), mode, chromeContext(platform), { reveal });
+    const closesBefore = closes;
+    void applyMainWindowMode(getCurrentWindow(), mode, chromeContext(platform), {
+      reveal,
+      stillWanted: () => closes === closesBefore,
+    });
   }, [host, state.gateResolved, mode, platform, sizeKey]);
 
   useEffect(() => {
@@ -105,6 +111,7 @@ export function useMainWindow(platform: PlatformKind, state: MainWindowState, ac
     const widgetAllowed = () => stateRef.current.screen === 'tracking' && !stateRef.current.reconsentShowing;
     const stopEvents = listenAll([
       ['app:hidden', () => {
+        closes += 1;
         if (widgetAllowed()) void controllers.mini.open();
       }],
       ['tray:show-widget', () => {

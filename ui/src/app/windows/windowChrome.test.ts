@@ -79,6 +79,24 @@ describe('main window chrome on Linux', () => {
       vi.useRealTimers();
     }
   });
+
+  it.each([
+    ['shows the window when nobody put it away meanwhile', true, true],
+    ['leaves it hidden when the person closed it while the frame was applied', false, false],
+  ])('a first frame %s', async (_name, wanted, shown) => {
+    vi.useFakeTimers();
+    try {
+      const host = new FakeHost('main');
+      host.commands.set('repair_window_transparency', () => null);
+      host.windows.get('main')!.visible = false;
+      const applied = applyMainWindowMode(getCurrentWindow(), 'tracking-popup', ctx, { reveal: true, stillWanted: () => wanted });
+      await vi.advanceTimersByTimeAsync(400);
+      await applied;
+      expect(host.windows.get('main')!.visible).toBe(shown);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });
 
 describe('sizes and colours', () => {

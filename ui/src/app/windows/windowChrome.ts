@@ -119,6 +119,9 @@ export interface ApplyModeOptions {
    * window as it is: a size or screen change is no request to see it, and the person may close the
    * window while the frame is applied. */
   reveal: boolean;
+  /** Asked just before the reveal: false when the person put the window away while the frame was
+   * being applied, which then stays away. */
+  stillWanted?: () => boolean;
 }
 
 /** Applies the frame, then reveals the window once the page has painted. */
@@ -126,7 +129,7 @@ export async function applyMainWindowMode(
   win: AppWindow,
   mode: MainWindowMode,
   ctx: ChromeContext,
-  { reveal }: ApplyModeOptions = { reveal: true },
+  { reveal, stillWanted }: ApplyModeOptions = { reveal: true },
 ): Promise<void> {
   try {
     await applyMainWindowChrome(win, mode, ctx);
@@ -135,6 +138,7 @@ export async function applyMainWindowMode(
   }
   if (!reveal) return;
   await new Promise<void>((resolve) => afterLayoutSettles(resolve));
+  if (stillWanted && !stillWanted()) return;
   try {
     await win.show();
   } catch (error) {
