@@ -31,6 +31,86 @@ export async function signInAccount(email, { password = FIXTURE_PASSWORD, client
   return { client: own, session: data.session, user: data.user };
 }
 
+// Polls check every 100 ms until it answers something truthy, and answers that; throws after
+// timeoutMs, naming what it waited for.
+export async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// A command invoked on the page's test bridge client; answers the reply ({ok, value} or {ok, error}).
+// `activeUser` adds `userId: null` (the active profile's owner) unless the arguments name one.
+export const invokeIn = (page, cmd, args = {}, { activeUser = false } = {}) =>
+  page.evaluate(([c, a]) => window.__e2e.invoke(c, a), [cmd, activeUser ? { userId: null, ...args } : args]);
+
+// The command's value; throws with the command's name on a refusal.
+export async function answerIn(page, cmd, args = {}, options = {}) {
+  const reply = await invokeIn(page, cmd, args, options);
+  if (!reply.ok) throw new Error(`${cmd}: ${reply.error}`);
+  return reply.value;
+}
+
+// Waits until the main window's start-up routing has settled on that screen.
+export const routedTo = (page, screen) => page.waitForFunction(
+  (want) => document.querySelector('.startup-root[data-gate="resolved"]')?.getAttribute('data-screen') === want, screen,
+  { timeout: DEADLINE_MS });
+
+// Saves the page as views/<name>.png in the output folder. With `heading` it first waits for the
+// dashboard page's heading showing it and a frame painted after it: the pages load lazily, and a
+// shot taken before would show the shell around an empty page area. `settleMs` lets entry
+// animations (which announce no end) run out first.
+export async function shot(page, name, { heading, settleMs = 0 } = {}) {
+  if (heading) {
+    await page.locator('#page-content h1').filter({ hasText: heading }).first().waitFor();
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  }
+  if (settleMs > 0) await page.waitForTimeout(settleMs);
+  const views = join(outputDir, 'views');
+  mkdirSync(views, { recursive: true });
+  await page.screenshot({ path: join(views, `${name}.png`) });
+}
+
+// Main restores a session of a stand-in account from the keychain, as after a past run of the app,
+// and waits for its profile to be linked; with `onboard` the profile finishes onboarding too (the
+// dashboard opens only then). The account is `user`, or a fresh one named by `prefix`. Answers the
+// user and the linked profile.
+export async function signedInMain(control, main, { user, prefix = 'e2e', onboard = true } = {}) {
+  const { newUser } = await import('../../hosted/tests/helpers.mjs');
+  const account = user ?? await newUser(prefix);
+  const { session } = await signInAccount(account.email);
+  await control.op('keychain.set', { token: session.refresh_token });
+  await main.reload();
+  const profile = await waitUntil(async () => {
+    const reply = await invokeIn(main, 'get_current_user');
+    return reply.ok && reply.value?.auth_user_id === account.id ? reply.value : null;
+  }, 'the linked profile');
+  if (onboard) await answerIn(main, 'complete_onboarding', { id: profile.id, step: 'done' });
+  return { user: account, profile };
+}
+
+// The dashboard window at the size the specs shoot it, once its rail shows: opened from the tray as
+// a person would, or with `page` straight on that page of the app.
+export async function openDashboard({ control, windowPage, pages, open }, { page } = {}) {
+  let dashboard;
+  if (page) {
+    dashboard = await open('dashboard', `index.html?view=dashboard&page=${page}`);
+  } else {
+    // The tray's item reaches the page only once main listens for it.
+    await pages.get('main').waitForFunction(() =>
+      window.__e2e.wire.sent.some((m) => m.kind === 'listen' && m.event === 'tray:open-dashboard'));
+    await control.op('tray.click', { item: 'tray_dashboard' });
+    dashboard = await windowPage('dashboard');
+  }
+  await dashboard.setViewportSize({ width: 1280, height: 820 });
+  await dashboard.locator('#navigation').waitFor({ timeout: DEADLINE_MS });
+  return dashboard;
+}
+
 // A private HOME and XDG folders; a test that restarts the host on one data folder makes one
 // itself, hands it to every startHost as `home`, and removes `base` at the end.
 export function tempHome() {

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE_MS, outputDir, signInAccount, withApp } from '../harness.js';
+import { invokeIn, outputDir, signInAccount, waitUntil, withApp } from '../harness.js';
 import { appClient, newUser } from '../../../hosted/tests/helpers.mjs';
 
 const RESTORE_LINE = '[AUTH] Session restore completed';
@@ -37,16 +37,6 @@ function restoreStatuses(page) {
   return tracker;
 }
 
-async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
 // Reloads main with the token in the keychain and answers the first restore status it logs.
 async function restoreWith(control, page, token, tracker) {
   await control.op('keychain.set', { token });
@@ -55,8 +45,6 @@ async function restoreWith(control, page, token, tracker) {
   const found = await waitUntil(() => tracker.seen.find((entry) => entry.load > before), 'the restore status');
   return found.status;
 }
-
-const invokeIn = (page, cmd, args) => page.evaluate(([c, a]) => window.__e2e.invoke(c, a), [cmd, args]);
 
 test('a keychain token restores and links the account, and the keychain gets the rotated token', async (t) => {
   const { token } = await signedInFixture('restore');

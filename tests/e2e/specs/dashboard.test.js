@@ -1,50 +1,12 @@
 // The dashboard window's shell in the real app: opened from the tray, driven by the main window's
 // messages, its rail and palette, and its hosted calls answered by the main window's session.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE_MS, outputDir, signInAccount, withApp } from '../harness.js';
-import { newUser, url as hostedUrl } from '../../../hosted/tests/helpers.mjs';
+import { openDashboard, shot, signedInMain, waitUntil, withApp } from '../harness.js';
+import { url as hostedUrl } from '../../../hosted/tests/helpers.mjs';
 
 const inPage = (page, fn, arg) => page.evaluate(fn, arg);
-const invokeIn = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__e2e.invoke(c, a), [cmd, args]);
 const eventsNamed = (page, name) => inPage(page, (n) => window.__e2e.events.filter((e) => e.event === n).map((e) => e.payload), name);
-
-async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-// A dashboard shot waits for the shown page's heading and a frame painted after it: the pages
-// load lazily, and a shot taken before would show the shell around an empty page area.
-async function shot(page, name, heading) {
-  await page.locator('#page-content h1').filter({ hasText: heading }).first().waitFor();
-  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-  const views = join(outputDir, 'views');
-  mkdirSync(views, { recursive: true });
-  await page.screenshot({ path: join(views, `${name}.png`) });
-}
-
-// Main restores a keychain token of a fresh account, links it, and the profile is onboarded.
-async function signedInMain(control, main) {
-  const user = await newUser('dashboard');
-  const { session } = await signInAccount(user.email);
-  await control.op('keychain.set', { token: session.refresh_token });
-  await main.reload();
-  const profile = await waitUntil(async () => {
-    const answer = await invokeIn(main, 'get_current_user');
-    return answer.ok && answer.value?.auth_user_id === user.id ? answer.value : null;
-  }, 'the linked profile');
-  const done = await invokeIn(main, 'complete_onboarding', { id: profile.id, step: 'done' });
-  assert.equal(done.ok, true, done.error);
-  return user;
-}
 
 // Every request the dashboard page makes to the hosted backend, with its auth header.
 function hostedRequests(page) {
@@ -54,16 +16,6 @@ function hostedRequests(page) {
     seen.push({ url: request.url(), authorization: request.headers().authorization ?? null });
   });
   return seen;
-}
-
-async function openDashboard({ control, windowPage, pages }) {
-  const main = pages.get('main');
-  await main.waitForFunction(() => window.__e2e.wire.sent.some((m) => m.kind === 'listen' && m.event === 'tray:open-dashboard'));
-  await control.op('tray.click', { item: 'tray_dashboard' });
-  const dashboard = await windowPage('dashboard');
-  await dashboard.setViewportSize({ width: 1280, height: 820 });
-  await dashboard.locator('#navigation').waitFor({ timeout: DEADLINE_MS });
-  return dashboard;
 }
 
 // Asks main for one hosted op the way the dashboard's relay client does, on the test's socket.
@@ -85,22 +37,22 @@ test('from the tray the dashboard opens with its rail, follows main\'s routes an
   await withApp(t, async (app) => {
     const { control, pages } = app;
     const main = pages.get('main');
-    await signedInMain(control, main);
+    await signedInMain(control, main, { prefix: 'dashboard' });
     for (const name of ['tracking:request-toggle', 'tracking:request-project-switch', 'dashboard:intent-ack']) await inPage(main, (n) => window.__e2e.listen(n), name);
     const dashboard = await openDashboard(app);
     const hosted = hostedRequests(dashboard);
 
-    await shot(dashboard, 'dashboard-light-rail-expanded', 'Dashboard');
+    await shot(dashboard, 'dashboard-light-rail-expanded', { heading: 'Dashboard' });
     assert.equal(await dashboard.locator('.nl-topbar').getAttribute('class'), 'nl-topbar has-native-controls');
     await dashboard.getByRole('button', { name: 'Collapse navigation' }).click();
     await dashboard.getByRole('button', { name: 'Expand navigation' }).waitFor();
-    await shot(dashboard, 'dashboard-light-rail-collapsed', 'Dashboard');
+    await shot(dashboard, 'dashboard-light-rail-collapsed', { heading: 'Dashboard' });
     await dashboard.getByRole('button', { name: 'Dark theme' }).click();
     await dashboard.waitForFunction(() => document.documentElement.dataset.theme === 'dark');
     await dashboard.waitForTimeout(450);
-    await shot(dashboard, 'dashboard-dark-rail-collapsed', 'Dashboard');
+    await shot(dashboard, 'dashboard-dark-rail-collapsed', { heading: 'Dashboard' });
     await dashboard.getByRole('button', { name: 'Expand navigation' }).click();
-    await shot(dashboard, 'dashboard-dark-rail-expanded', 'Dashboard');
+    await shot(dashboard, 'dashboard-dark-rail-expanded', { heading: 'Dashboard' });
     await dashboard.getByRole('button', { name: 'Light theme' }).click();
 
     // The rail's start goes to main as a request, with a toast here.
@@ -136,7 +88,7 @@ test('from the tray the dashboard opens with its rail, follows main\'s routes an
     await dashboard.keyboard.press('Control+K');
     const field = dashboard.getByRole('combobox', { name: 'Search commands' });
     await field.waitFor();
-    await shot(dashboard, 'dashboard-palette-open', 'Calendar');
+    await shot(dashboard, 'dashboard-palette-open', { heading: 'Calendar' });
     await field.fill('rhythm');
     assert.deepEqual(await dashboard.getByRole('option').allTextContents(), ['Your rhythm']);
     await field.press('Enter');
@@ -145,7 +97,7 @@ test('from the tray the dashboard opens with its rail, follows main\'s routes an
 
     await dashboard.setViewportSize({ width: 740, height: 820 });
     await dashboard.waitForTimeout(300);
-    await shot(dashboard, 'dashboard-740-wide', 'Your rhythm');
+    await shot(dashboard, 'dashboard-740-wide', { heading: 'Your rhythm' });
     assert.equal(await dashboard.locator('#navigation').getAttribute('class'), 'nl-rail', 'a narrow window folds the rail');
 
     assert.deepEqual(hosted.filter((r) => r.url.includes('/auth/v1/')), [], 'the dashboard page called an auth endpoint');
@@ -156,7 +108,7 @@ test('the dashboard\'s hosted calls answer as main\'s account while no token rea
   await withApp(t, async (app) => {
     const { control, pages } = app;
     const main = pages.get('main');
-    const user = await signedInMain(control, main);
+    const { user } = await signedInMain(control, main, { prefix: 'dashboard' });
     const dashboard = await openDashboard(app);
     const hosted = hostedRequests(dashboard);
 

@@ -2,36 +2,7 @@
 // window reloads each listening query entry at most twice, and nothing else.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { DEADLINE_MS, withApp } from '../harness.js';
-import { appClient, newUser } from '../../../hosted/tests/helpers.mjs';
-
-const PASSWORD = 'correct horse 1';
-const invokeIn = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__e2e.invoke(c, a), [cmd, args]);
-
-async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-// The dashboard's access gate opens only for a signed-in, onboarded main window.
-async function signedInMain(control, main) {
-  const user = await newUser('dashdata');
-  const { data, error } = await appClient().auth.signInWithPassword({ email: user.email, password: PASSWORD });
-  assert.equal(error, null);
-  await control.op('keychain.set', { token: data.session.refresh_token });
-  await main.reload();
-  const profile = await waitUntil(async () => {
-    const answer = await invokeIn(main, 'get_current_user');
-    return answer.ok && answer.value?.auth_user_id === user.id ? answer.value : null;
-  }, 'the linked profile');
-  const done = await invokeIn(main, 'complete_onboarding', { id: profile.id, step: 'done' });
-  assert.equal(done.ok, true, done.error);
-}
+import { openDashboard, signedInMain, waitUntil, withApp } from '../harness.js';
 
 // The page's own invokes on its bridge socket, each with whether its reply has come back.
 const invokesOf = (page) => page.evaluate(() => {
@@ -59,13 +30,11 @@ async function settled(page, what) {
 const count = (invokes, cmd) => invokes.filter((i) => i.cmd === cmd).length;
 
 test('five "projects" broadcasts from main reload the dashboard\'s projects at most twice and leave other keys alone', async (t) => {
-  await withApp(t, async ({ control, pages, windowPage }) => {
-    const main = pages.get('main');
-    await signedInMain(control, main);
-    await main.waitForFunction(() => window.__e2e.wire.sent.some((m) => m.kind === 'listen' && m.event === 'tray:open-dashboard'));
-    await control.op('tray.click', { item: 'tray_dashboard' });
-    const dashboard = await windowPage('dashboard');
-    await dashboard.locator('#navigation').waitFor({ timeout: DEADLINE_MS });
+  await withApp(t, async (app) => {
+    const main = app.pages.get('main');
+    // The dashboard's access gate opens only for a signed-in, onboarded main window.
+    await signedInMain(app.control, main, { prefix: 'dashdata' });
+    const dashboard = await openDashboard(app);
     await dashboard.waitForFunction(() => window.__e2e.wire.sent.some((m) => m.kind === 'invoke' && m.cmd === 'get_projects_local'));
     await dashboard.waitForFunction(() => window.__e2e.wire.sent.some((m) => m.kind === 'listen' && m.event === 'zendaro:data-changed'));
     const before = await settled(dashboard, 'the dashboard\'s first loads');

@@ -3,11 +3,13 @@
 // the sessions export and the project note, driven by clicks and typing.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE_MS, outputDir, tempHome, withApp } from '../harness.js';
-import { appClient, newUser } from '../../../hosted/tests/helpers.mjs';
+import {
+  answerIn, invokeIn, openDashboard, shot, signedInMain, tempHome, waitUntil, withApp,
+} from '../harness.js';
+import { newUser } from '../../../hosted/tests/helpers.mjs';
 
 // Day keys of the seed and of the page are read in one zone.
 process.env.TZ = 'UTC';
@@ -20,16 +22,6 @@ const DAY_MS = 86_400_000;
 // The page's clock is pinned to this instant; the seed's days are the six before it.
 const PINNED = new Date(Math.floor(Date.now() / DAY_MS) * DAY_MS + 15 * 3_600_000);
 const day = (n) => dayKey(PINNED.getTime() - n * DAY_MS);
-
-async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 // [project, day offset, start hour, seconds, productive, idle, note, apps [[name, productive]]]
 const SESSIONS = [
@@ -44,22 +36,6 @@ const SESSIONS = [
   [null, 2, 16, 1200, 900, 300, null, [['Slack', 900]]],
 ];
 
-const PASSWORD = 'correct horse 1';
-const invokeIn = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__e2e.invoke(c, { userId: null, ...a }), [cmd, args]);
-
-// The dashboard opens for a signed-in account that finished setup: main restores a fresh session of
-// the account from the keychain and links the profile to it.
-async function signIn(control, main, user) {
-  const { data, error } = await appClient().auth.signInWithPassword({ email: user.email, password: PASSWORD });
-  assert.equal(error, null);
-  await control.op('keychain.set', { token: data.session.refresh_token });
-  await main.reload();
-  return waitUntil(async () => {
-    const answer = await invokeIn(main, 'get_current_user');
-    return answer.ok && answer.value?.auth_user_id === user.id ? answer.value : null;
-  }, 'the linked profile');
-}
-
 // A linked profile with two clients, three projects with time, an archived one, and a week of
 // sessions written while the host is down, whose roll-ups agree with them.
 async function seededHome(t) {
@@ -69,13 +45,9 @@ async function seededHome(t) {
   let ids;
   await withApp({ name: `${t.name} seed` }, async ({ control, pages }) => {
     const main = pages.get('main');
-    const profile = await signIn(control, main, user);
-    const call = async (cmd, args = {}) => {
-      const reply = await invokeIn(main, cmd, args);
-      if (!reply.ok) throw new Error(`${cmd}: ${reply.error}`);
-      return reply.value;
-    };
-    await call('complete_onboarding', { id: profile.id, step: 'done' });
+    // The dashboard opens for a signed-in account that finished setup.
+    await signedInMain(control, main, { user });
+    const call = (cmd, args) => answerIn(main, cmd, args, { activeUser: true });
     owner = await call('get_canonical_user_id');
     const northwind = await call('create_client_local', { name: 'Northwind Studio', defaultRate: 90 });
     const juniper = await call('create_client_local', { name: 'Juniper Labs', defaultRate: null });
@@ -132,22 +104,14 @@ async function seededHome(t) {
 
 async function openProjects(app, page) {
   await app.context.clock.setFixedTime(PINNED);
-  const dashboard = await app.open('dashboard', `index.html?view=dashboard&page=${page}`);
-  await dashboard.setViewportSize({ width: 1280, height: 820 });
-  await dashboard.locator('#navigation').waitFor({ timeout: DEADLINE_MS });
-  return dashboard;
+  return openDashboard(app, { page });
 }
 
 const routeOf = (page) => page.locator('.nl-shell').getAttribute('data-route');
 const waitRoute = (page, route) => page.waitForFunction((r) => document.querySelector('.nl-shell')?.getAttribute('data-route') === r, route);
 const toast = (page, text) => page.locator('.toast', { hasText: text }).waitFor();
-async function shot(page, name) {
-  const views = join(outputDir, 'views');
-  mkdirSync(views, { recursive: true });
-  // Past the dialogs' and rows' entry animations.
-  await page.waitForTimeout(400);
-  await page.screenshot({ path: join(views, `projects-${name}.png`) });
-}
+// Past the dialogs' and rows' entry animations.
+const projectsShot = (page, name) => shot(page, `projects-${name}`, { settleMs: 400 });
 
 async function setTheme(page, theme) {
   const current = await page.evaluate(() => document.documentElement.dataset.theme ?? 'light');
@@ -161,7 +125,7 @@ test('the workspace lists, finds and creates; the editors, project and client pa
   try {
     await withApp(t, async (app) => {
       const main = app.pages.get('main');
-      await signIn(app.control, main, user);
+      await signedInMain(app.control, main, { user, onboard: false });
       const dashboard = await openProjects(app, 'projects/invoices');
       await waitRoute(dashboard, 'projects');
       const rows = dashboard.getByRole('list', { name: 'Projects' });
@@ -184,38 +148,38 @@ test('the workspace lists, finds and creates; the editors, project and client pa
       for (const theme of ['light', 'dark']) {
         await setTheme(dashboard, theme);
         await dashboard.getByRole('tab', { name: /^Projects/ }).click();
-        await shot(dashboard, `workspace-projects-${theme}`);
+        await projectsShot(dashboard, `workspace-projects-${theme}`);
         await dashboard.getByRole('button', { name: 'New project' }).click();
         await dashboard.getByRole('dialog', { name: 'New project' }).waitFor();
-        await shot(dashboard, `project-editor-${theme}`);
+        await projectsShot(dashboard, `project-editor-${theme}`);
         await dashboard.getByRole('button', { name: 'Cancel' }).click();
         await dashboard.getByRole('dialog').waitFor({ state: 'detached' });
         await dashboard.getByRole('tab', { name: /^Clients/ }).click();
         await waitRoute(dashboard, 'projects/clients');
-        await shot(dashboard, `workspace-clients-${theme}`);
+        await projectsShot(dashboard, `workspace-clients-${theme}`);
         await dashboard.getByRole('button', { name: 'New client' }).first().click();
         await dashboard.getByRole('dialog', { name: 'New client' }).waitFor();
-        await shot(dashboard, `client-editor-${theme}`);
+        await projectsShot(dashboard, `client-editor-${theme}`);
         await dashboard.getByRole('button', { name: 'Cancel' }).click();
         await dashboard.getByRole('dialog').waitFor({ state: 'detached' });
 
         await dashboard.getByRole('button', { name: 'Open Northwind Studio' }).click();
-        await waitRoute(dashboard, `projects/client-${(await invokeIn(main, 'get_clients_local')).value.find((c) => c.name === 'Northwind Studio').id}`);
+        await waitRoute(dashboard, `projects/client-${(await invokeIn(main, 'get_clients_local', {}, { activeUser: true })).value.find((c) => c.name === 'Northwind Studio').id}`);
         await dashboard.getByText('2 projects · USD ·', { exact: false }).waitFor();
-        await shot(dashboard, `client-page-${theme}`);
+        await projectsShot(dashboard, `client-page-${theme}`);
         await dashboard.getByRole('button', { name: 'Open Brand Refresh 2025' }).click();
         await waitRoute(dashboard, `projects/${ids.brand}`);
         await dashboard.getByRole('button', { name: /Show details/ }).click();
         await dashboard.getByRole('region', { name: 'Rules' }).waitFor();
-        await shot(dashboard, `project-overview-sheet-${theme}`);
+        await projectsShot(dashboard, `project-overview-sheet-${theme}`);
         await dashboard.getByRole('complementary', { name: 'Project details' }).getByRole('button', { name: 'Hide details' }).click();
         await dashboard.getByRole('tab', { name: /^Time entries/ }).click();
         await dashboard.getByText('Session log').first().waitFor();
-        await shot(dashboard, `project-sessions-${theme}`);
+        await projectsShot(dashboard, `project-sessions-${theme}`);
         await dashboard.evaluate(() => window.dispatchEvent(new CustomEvent('newlook:navigate', { detail: 'projects/unassigned' })));
         await waitRoute(dashboard, 'projects/unassigned');
         await dashboard.getByText(/^Time without a project ·/).waitFor();
-        await shot(dashboard, `unassigned-${theme}`);
+        await projectsShot(dashboard, `unassigned-${theme}`);
         await dashboard.getByRole('button', { name: 'All projects' }).click();
         await waitRoute(dashboard, 'projects');
       }
@@ -237,7 +201,7 @@ test('the workspace lists, finds and creates; the editors, project and client pa
       assert.match(await fresh.textContent(), /^Launch PlanNo client—0m—Non-billable$/);
 
       // A rate edit re-prices the native totals of every hour.
-      const revenueOf = async (id) => (await invokeIn(main, 'get_project_entries_local')).value.find((row) => row.project_id === id);
+      const revenueOf = async (id) => (await invokeIn(main, 'get_project_entries_local', {}, { activeUser: true })).value.find((row) => row.project_id === id);
       assert.deepEqual([(await revenueOf(ids.brand)).duration, (await revenueOf(ids.brand)).revenue], [14400, 320]);
       await brandRow.click();
       await dashboard.getByRole('button', { name: /Edit/ }).click();
@@ -260,7 +224,7 @@ test('deleting a client and a project, the guarded export, the project note and 
     await withApp(t, async (app) => {
       const { control } = app;
       const main = app.pages.get('main');
-      await signIn(control, main, user);
+      await signedInMain(control, main, { user, onboard: false });
       const dashboard = await openProjects(app, 'projects/clients');
       const clients = dashboard.getByRole('list', { name: 'Clients' });
 
@@ -315,13 +279,13 @@ test('deleting a client and a project, the guarded export, the project note and 
       await card.getByRole('button', { name: 'Save note' }).click();
       await card.getByText('Saved to your notes').waitFor();
       const today = dayKey(Date.now());
-      const notes = await invokeIn(main, 'get_workbook_notes_range_local', { startDate: dayKey(Date.now() - DAY_MS), endDate: today });
+      const notes = await invokeIn(main, 'get_workbook_notes_range_local', { startDate: dayKey(Date.now() - DAY_MS), endDate: today }, { activeUser: true });
       assert.deepEqual(notes.value.map((n) => [n.body, n.project_id, n.source]), [['Send the moodboard on Friday', ids.brand, 'manual']]);
 
       // A project made from the main window reaches the dashboard's list unasked.
       await dashboard.getByRole('button', { name: 'All projects' }).click();
       await waitRoute(dashboard, 'projects');
-      const made = await invokeIn(main, 'create_project_local', { name: 'From Main' });
+      const made = await invokeIn(main, 'create_project_local', { name: 'From Main' }, { activeUser: true });
       assert.equal(made.ok, true, made.error);
       await main.evaluate(() => window.__e2e.emit('zendaro:data-changed', null, { kind: 'projects' }));
       await dashboard.getByRole('button', { name: 'Open From Main' }).waitFor();

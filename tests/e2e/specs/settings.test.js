@@ -6,65 +6,14 @@ import { chmodSync, mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync 
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE_MS, outputDir, tempHome, withApp } from '../harness.js';
-import { appClient, dev, newUser } from '../../../hosted/tests/helpers.mjs';
+import {
+  DEADLINE_MS, invokeIn, openDashboard, routedTo, shot, signedInMain, tempHome, waitUntil, withApp,
+} from '../harness.js';
+import { dev } from '../../../hosted/tests/helpers.mjs';
 
-const PASSWORD = 'correct horse 1';
 const SIGN_IN_SCREENS = ['hook-0-0', 'authentication-0-0', 'cloud-account-0-1'];
 const CONSENT_VERSION = '2026-10-01-v4';
 const TABS = ['General', 'Tracking', 'Notifications', 'Widget', 'Appearance', 'Workspace', 'Account', 'Help'];
-const invokeIn = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__e2e.invoke(c, a), [cmd, args]);
-
-const routedTo = (page, screen) => page.waitForFunction(
-  (want) => document.querySelector('.startup-root[data-gate="resolved"]')?.getAttribute('data-screen') === want, screen,
-  { timeout: DEADLINE_MS });
-
-async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-async function shot(page, name) {
-  const views = join(outputDir, 'views');
-  mkdirSync(views, { recursive: true });
-  await page.screenshot({ path: join(views, `${name}.png`) });
-}
-
-// Main restores a keychain token of the account (a fresh one unless given) and links its profile.
-async function restoredMain(control, main, user) {
-  const { data, error } = await appClient().auth.signInWithPassword({ email: user.email, password: PASSWORD });
-  assert.equal(error, null);
-  await control.op('keychain.set', { token: data.session.refresh_token });
-  await main.reload();
-  return waitUntil(async () => {
-    const answer = await invokeIn(main, 'get_current_user');
-    return answer.ok && answer.value?.auth_user_id === user.id ? answer.value : null;
-  }, 'the linked profile');
-}
-
-// A fresh account signed in on main, its profile onboarded.
-async function signedInMain(control, main) {
-  const user = await newUser('settings');
-  const profile = await restoredMain(control, main, user);
-  const done = await invokeIn(main, 'complete_onboarding', { id: profile.id, step: 'done' });
-  assert.equal(done.ok, true, done.error);
-  return user;
-}
-
-async function openDashboard({ control, windowPage, pages }) {
-  const main = pages.get('main');
-  await main.waitForFunction(() => window.__e2e.wire.sent.some((m) => m.kind === 'listen' && m.event === 'tray:open-dashboard'));
-  await control.op('tray.click', { item: 'tray_dashboard' });
-  const dashboard = await windowPage('dashboard');
-  await dashboard.setViewportSize({ width: 1280, height: 820 });
-  await dashboard.locator('#navigation').waitFor({ timeout: DEADLINE_MS });
-  return dashboard;
-}
 
 async function openSettings(dashboard) {
   await dashboard.locator('#navigation').getByRole('button', { name: 'Settings' }).click();
@@ -116,7 +65,7 @@ test('Settings from the dashboard: every tab by click, switches that outlive a r
   await withApp(t, async (app) => {
     const { control, pages } = app;
     const main = pages.get('main');
-    const user = await signedInMain(control, main);
+    const { user } = await signedInMain(control, main, { prefix: 'settings' });
     const dashboard = await openDashboard(app);
     await openSettings(dashboard);
 
@@ -212,7 +161,7 @@ test('Sign out in the Account tab asks first; confirmed, the dashboard closes, t
   await withApp(t, async (app) => {
     const { control, pages } = app;
     const main = pages.get('main');
-    const user = await signedInMain(control, main);
+    const { user } = await signedInMain(control, main, { prefix: 'settings' });
     // With this device's onboarding and this build's notice done, main starts on the tracking
     // screen, where the tray shows the widget.
     for (const [cmd, args] of [
@@ -232,6 +181,18 @@ test('Sign out in the Account tab asks first; confirmed, the dashboard closes, t
     await openSettings(dashboard);
     await selectTab(dashboard, 'Account');
     await dashboard.locator('.prefs-account', { hasText: user.email }).waitFor();
+    // Each "Planned" chip's text sits on the centre line of its row's button text.
+    const offsets = await dashboard.locator('.prefs-row-control:has(.prefs-chip)').evaluateAll((controls) => controls.map((control) => {
+      const middle = (node) => {
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        const { top, bottom } = range.getBoundingClientRect();
+        return (top + bottom) / 2;
+      };
+      return Math.abs(middle(control.querySelector('.prefs-chip')) - middle(control.querySelector('button')));
+    }));
+    assert.equal(offsets.length, 2, 'two rows with a Planned chip');
+    for (const offset of offsets) assert.ok(offset <= 1, `a Planned chip's text is ${offset}px off its button's centre line`);
 
     await dashboard.getByRole('button', { name: 'Sign out', exact: true }).click();
     const question = dashboard.locator('dialog.prefs-confirm[open]');
@@ -265,7 +226,7 @@ test('a switch and the default rate "1.234,56" outlive a restart of the app on t
   let crash;
   await withApp(t, async (app) => {
     const main = app.pages.get('main');
-    user = await signedInMain(app.control, main);
+    ({ user } = await signedInMain(app.control, main, { prefix: 'settings' }));
     const dashboard = await openDashboard(app);
     await openSettings(dashboard);
     await selectTab(dashboard, 'General');
@@ -280,7 +241,7 @@ test('a switch and the default rate "1.234,56" outlive a restart of the app on t
 
   await withApp(t, async (app) => {
     const main = app.pages.get('main');
-    await restoredMain(app.control, main, user);
+    await signedInMain(app.control, main, { user, onboard: false });
     const dashboard = await openDashboard(app);
     await openSettings(dashboard);
     await selectTab(dashboard, 'General');
@@ -295,7 +256,7 @@ test('a switch and the default rate "1.234,56" outlive a restart of the app on t
 
 test('Workspace: the owner renames it; demoted, a rename opened before is refused and Rename is disabled after a reopen', async (t) => {
   await withApp(t, async (app) => {
-    const user = await signedInMain(app.control, app.pages.get('main'));
+    const { user } = await signedInMain(app.control, app.pages.get('main'), { prefix: 'settings' });
     const membership = await user.client.from('org_members').select('org_id').eq('user_id', user.id).limit(1);
     const orgId = membership.data[0].org_id;
     const storedName = async () => (await user.client.from('orgs').select('name').eq('id', orgId)).data[0].name;
@@ -335,7 +296,7 @@ test('Workspace: the owner renames it; demoted, a rename opened before is refuse
 
 test('Feedback: five reports in an hour reach the stand-in; the sixth from the device shows the limit text', async (t) => {
   await withApp(t, async (app) => {
-    const user = await signedInMain(app.control, app.pages.get('main'));
+    const { user } = await signedInMain(app.control, app.pages.get('main'), { prefix: 'settings' });
     const dashboard = await openDashboard(app);
     await openSettings(dashboard);
     await selectTab(dashboard, 'Help');

@@ -2,41 +2,26 @@
 // sign-in errors, the forgotten password, and Google through the stand-in's chooser.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE_MS, FIXTURE_PASSWORD as PASSWORD, outputDir, signInAccount, withApp } from '../harness.js';
+import {
+  FIXTURE_PASSWORD as PASSWORD, invokeIn, shot, signInAccount, waitUntil, withApp,
+} from '../harness.js';
 import { dev, newUser } from '../../../hosted/tests/helpers.mjs';
 
 const LAST_SIGN_IN_KEY = 'zendaro:last-sign-in';
 const GOOGLE_PORT = 17865;
 
 const step = (page, name) => page.locator(`[data-auth-step="${name}"]`).waitFor();
-const invokeIn = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__e2e.invoke(c, a), [cmd, args]);
 const lastSignIn = (page) => page.evaluate((key) => localStorage.getItem(key), LAST_SIGN_IN_KEY);
 const freshEmail = (prefix) => `${prefix}-${randomUUID()}@example.com`;
-
-async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 const mailbox = (email) => dev(`mail?email=${encodeURIComponent(email)}`, {}, { method: 'GET' });
 
 async function mailedCode(email, after = 0) {
   const mail = await waitUntil(async () => (await mailbox(email)).find((m) => m.kind === 'signup' && m.id > after), 'the code mail');
   return mail;
-}
-
-async function shot(page, name) {
-  const views = join(outputDir, 'views');
-  mkdirSync(views, { recursive: true });
-  await page.screenshot({ path: join(views, `${name}.png`) });
 }
 
 const keychainToken = async (control) => {

@@ -4,39 +4,20 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE_MS, FIXTURE_PASSWORD as PASSWORD, outputDir, signInAccount, withApp } from '../harness.js';
+import {
+  DEADLINE_MS, FIXTURE_PASSWORD as PASSWORD, invokeIn, routedTo, shot, signInAccount, waitUntil, withApp,
+} from '../harness.js';
 import { newUser } from '../../../hosted/tests/helpers.mjs';
 
 const CONSENT_VERSION = '2026-10-01-v4';
 const AUTH_ROUTE = '**/auth/v1/**';
 const fixed = ['Open Zendaro', 'Open dashboard', 'Show widget', '-', 'Quit Zendaro'];
 
-const invokeIn = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__e2e.invoke(c, a), [cmd, args]);
 const shown = (dump) => dump.items.map((item) => (item.separator ? '-' : item.text));
 const screenOf = (page) => page.locator('.startup-root').getAttribute('data-screen');
 const sql = (file, query) => execFileSync('sqlite3', ['-batch', file, query], { encoding: 'utf8' }).trim();
-
-async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-const routedTo = (page, screen) =>
-  page.waitForFunction((s) => document.querySelector('.startup-root[data-gate="resolved"]')?.getAttribute('data-screen') === s, screen, { timeout: DEADLINE_MS });
-
-async function shot(page, name) {
-  const views = join(outputDir, 'views');
-  mkdirSync(views, { recursive: true });
-  await page.screenshot({ path: join(views, `${name}.png`) });
-}
 
 // A refresh token as a past run of the app would have left it in the keychain.
 const refreshTokenOf = async (email) => (await signInAccount(email)).session.refresh_token;

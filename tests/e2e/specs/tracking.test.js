@@ -6,33 +6,13 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { test } from 'node:test';
-import { DEADLINE_MS, withApp } from '../harness.js';
+import {
+  answerIn, FIXTURE_PASSWORD, openDashboard, routedTo, waitUntil, withApp,
+} from '../harness.js';
 import { newUser } from '../../../hosted/tests/helpers.mjs';
 
-const PASSWORD = 'correct horse 1';
 const THRESHOLD_S = 3;
 const CONSENT_VERSION = '2026-10-01-v4';
-const invokeIn = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__e2e.invoke(c, a), [cmd, args]);
-
-async function answer(page, cmd, args) {
-  const reply = await invokeIn(page, cmd, args);
-  assert.equal(reply.ok, true, `${cmd}: ${reply.error}`);
-  return reply.value;
-}
-
-const routedTo = (page, screen) => page.waitForFunction(
-  (s) => document.querySelector('.startup-root[data-gate="resolved"]')?.getAttribute('data-screen') === s, screen,
-  { timeout: DEADLINE_MS });
-
-async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 const near = (actual, expected, slack, what) =>
   assert.ok(Math.abs(actual - expected) <= slack, `${what}: ${actual}, expected ${expected} ± ${slack}`);
@@ -53,19 +33,19 @@ async function trackingMain({ control, pages }, { projects = ['Writing'], profil
   await main.getByRole('button', { name: 'Continue with email' }).click();
   await main.locator('[data-auth-step="signin"]').waitFor();
   await main.getByLabel('Email address').fill(user.email);
-  await main.getByLabel('Password', { exact: true }).fill(PASSWORD);
+  await main.getByLabel('Password', { exact: true }).fill(FIXTURE_PASSWORD);
   await main.getByRole('button', { name: 'Sign in', exact: true }).click();
   await routedTo(main, 'tracking');
-  const linked = await answer(main, 'get_current_user');
+  const linked = await answerIn(main, 'get_current_user');
   // This device's agreement to this build's notice: no re-consent covers the popup.
-  await answer(main, 'save_privacy_consent', { version: CONSENT_VERSION, textHash: 'sha256:e2e' });
-  await answer(main, 'update_user', {
+  await answerIn(main, 'save_privacy_consent', { version: CONSENT_VERSION, textHash: 'sha256:e2e' });
+  await answerIn(main, 'update_user', {
     id: linked.id,
     request: { idle_threshold_minutes: THRESHOLD_S, app_tracking_allowed: true, ...profile },
   });
   const made = [];
   for (const name of projects) {
-    made.push(await answer(main, 'create_project_local', { userId: null, name, color: '#4f7cff', billingMethod: 'none' }));
+    made.push(await answerIn(main, 'create_project_local', { userId: null, name, color: '#4f7cff', billingMethod: 'none' }));
   }
   await main.reload();
   await routedTo(main, 'tracking');
@@ -77,9 +57,9 @@ async function trackingMain({ control, pages }, { projects = ['Writing'], profil
   return { main, logs, projects: made, folder: user.id };
 }
 
-const activeEntry = (main) => answer(main, 'get_active_time_entry_local', { userId: null });
+const activeEntry = (main) => answerIn(main, 'get_active_time_entry_local', { userId: null });
 const todayEntries = async (main) =>
-  (await answer(main, 'get_today_time_entries_local', { userId: null })).sort((a, b) => a.start_time.localeCompare(b.start_time));
+  (await answerIn(main, 'get_today_time_entries_local', { userId: null })).sort((a, b) => a.start_time.localeCompare(b.start_time));
 const running = (main) => waitUntil(() => activeEntry(main), 'a running entry');
 const stopped = (main) => waitUntil(async () => (await activeEntry(main)) === null, 'no running entry');
 const logged = (logs, text) => waitUntil(() => logs.some((line) => line.includes(text)), `the log line "${text}"`);
@@ -99,17 +79,9 @@ async function trayItem(control, text) {
 // The parts of a closed entry add up to its duration, and its project's totals hold exactly it.
 async function assertBooked(main, entry, projectId) {
   assert.equal(entry.duration, entry.productive_time + entry.idle_time + entry.break_time, 'the parts add up');
-  const totals = (await answer(main, 'get_project_entries_local', { userId: null })).find((row) => row.project_id === projectId);
+  const totals = (await answerIn(main, 'get_project_entries_local', { userId: null })).find((row) => row.project_id === projectId);
   assert.ok(totals, 'the project has its totals row');
   return totals;
-}
-
-async function openDashboard({ control, windowPage }) {
-  await control.op('tray.click', { item: 'tray_dashboard' });
-  const dashboard = await windowPage('dashboard');
-  await dashboard.setViewportSize({ width: 1280, height: 820 });
-  await dashboard.locator('#navigation').waitFor();
-  return dashboard;
 }
 
 const snapshotFrames = (page) =>
@@ -296,7 +268,7 @@ test('the frontmost app in 12 s, another for 3 s, the first again: the segment r
 
     const [closed] = await todayEntries(main);
     const day = closed.date_local;
-    const rows = (await answer(main, 'get_app_entries_range_local', { userId: null, startDate: day, endDate: day }))
+    const rows = (await answerIn(main, 'get_app_entries_range_local', { userId: null, startDate: day, endDate: day }))
       .sort((a, b) => a.start_time.localeCompare(b.start_time));
     assert.deepEqual(rows.map((r) => r.app_name), ['Firefox Esr', 'Firefox Esr'],
       'the 3 s stretch folds into the one before it; the return is a row of its own');
@@ -325,7 +297,7 @@ test('with app tracking off no segment is kept', async (t) => {
     const [closed] = await todayEntries(main);
     assert.ok(closed.duration >= 6);
     const day = closed.date_local;
-    assert.deepEqual(await answer(main, 'get_app_entries_range_local', { userId: null, startDate: day, endDate: day }), []);
+    assert.deepEqual(await answerIn(main, 'get_app_entries_range_local', { userId: null, startDate: day, endDate: day }), []);
   });
 });
 

@@ -4,51 +4,34 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE_MS, outputDir, withApp } from '../harness.js';
-import { appClient, newUser } from '../../../hosted/tests/helpers.mjs';
+import {
+  answerIn, DEADLINE_MS, shot, signedInMain, waitUntil, withApp,
+} from '../harness.js';
+import { newUser } from '../../../hosted/tests/helpers.mjs';
 
-const PASSWORD = 'correct horse 1';
 const CONSENT_VERSION = '2026-10-01-v4';
 const sql = (file, query) => execFileSync('sqlite3', ['-batch', file, query], { encoding: 'utf8' }).trim();
 const inPage = (page, fn, arg) => page.evaluate(fn, arg);
-const invokeIn = async (page, cmd, args = {}) => {
-  const reply = await page.evaluate(([c, a]) => window.__e2e.invoke(c, a), [cmd, args]);
-  assert.equal(reply.ok, true, `${cmd}: ${reply.error}`);
-  return reply.value;
-};
-
-async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
 
 const SCALES = { s: 0.9, m: 1, l: 1.12 };
 const sizeOf = (size) => ({ width: Math.round(372 * SCALES[size]), height: Math.round(614 * SCALES[size]) });
 
 /** The window at that size, zoomed as the web view is; Chromium here only shows it. */
-async function shot(page, name, size = 'm') {
+async function popupShot(page, name, size = 'm') {
   await page.setViewportSize(sizeOf(size));
   await page.evaluate((zoom) => { document.documentElement.style.zoom = String(zoom); }, SCALES[size]);
-  await page.waitForTimeout(120);
-  const views = join(outputDir, 'views');
-  mkdirSync(views, { recursive: true });
-  await page.screenshot({ path: join(views, `tracking-popup-${name}.png`) });
+  await shot(page, `tracking-popup-${name}`, { settleMs: 120 });
   await page.evaluate(() => { document.documentElement.style.zoom = ''; });
   await page.setViewportSize(sizeOf('m'));
 }
 
 async function bothThemes(page, name, size = 'm') {
-  await shot(page, `${name}-light`, size);
+  await popupShot(page, `${name}-light`, size);
   await page.evaluate(() => { document.documentElement.dataset.theme = 'dark'; });
-  await shot(page, `${name}-dark`, size);
+  await popupShot(page, `${name}-dark`, size);
   await page.evaluate(() => { document.documentElement.dataset.theme = 'light'; });
 }
 
@@ -69,25 +52,17 @@ async function signedInPopup({ host, control, pages }, { projects = [], profile 
   // Onboarded on the account; this device has agreed to the current notice.
   const upsert = await user.client.from('profiles').upsert({ auth_user_id: user.id, email: user.email, onboarding_completed: true, onboarding_data: { v4: { version: 4, step: 'done', answers: { name: 'Ana' } } } });
   assert.equal(upsert.error, null);
-  const { data, error } = await appClient().auth.signInWithPassword({ email: user.email, password: PASSWORD });
-  assert.equal(error, null);
-  await control.op('keychain.set', { token: data.session.refresh_token });
   await main.setViewportSize(sizeOf('m'));
-  await main.reload();
-  const me = await waitUntil(async () => {
-    const answer = await main.evaluate(() => window.__e2e.invoke('get_current_user', {}));
-    return answer.ok && answer.value?.auth_user_id === user.id ? answer.value : null;
-  }, 'the linked profile');
-  await invokeIn(main, 'complete_onboarding', { id: me.id, step: 'done' });
-  await invokeIn(main, 'save_onboarding_response', { questionKey: 'v4', value: { version: 4, step: 'done', answers: { name: 'Ana' } } });
-  await invokeIn(main, 'mark_onboarding_complete');
+  const { profile: me } = await signedInMain(control, main, { user });
+  await answerIn(main, 'save_onboarding_response', { questionKey: 'v4', value: { version: 4, step: 'done', answers: { name: 'Ana' } } });
+  await answerIn(main, 'mark_onboarding_complete');
   const dataDb = join(host.base, 'data', 'Zendaro', 'profiles', user.id, 'data.db');
   await waitUntil(() => existsSync(dataDb), 'the profile store');
   sql(dataDb, `INSERT INTO privacy_consents_local (id, user_id, policy_version, accepted_at, consent_text_hash)
     VALUES ('${randomUUID()}', '${user.id}', '${CONSENT_VERSION}', '2026-10-01T00:00:00+00:00', 'sha256:e2e');`);
-  if (Object.keys(profile).length > 0) await invokeIn(main, 'update_user', { id: me.id, request: profile });
+  if (Object.keys(profile).length > 0) await answerIn(main, 'update_user', { id: me.id, request: profile });
   const made = [];
-  for (const name of projects) made.push(await invokeIn(main, 'create_project_local', { userId: null, name }));
+  for (const name of projects) made.push(await answerIn(main, 'create_project_local', { userId: null, name }));
   await beforeReload?.(made);
   // From here on the page's timers and Date run on the page clock, which the test moves.
   if (clock) await main.clock.install();
@@ -97,7 +72,7 @@ async function signedInPopup({ host, control, pages }, { projects = [], profile 
 }
 
 const status = (main) => main.getByRole('group', { name: 'Current session' });
-const todayEntries = (main) => invokeIn(main, 'get_today_time_entries_local', { userId: null });
+const todayEntries = (main) => answerIn(main, 'get_today_time_entries_local', { userId: null });
 
 /** Runs the page clock in steps, letting the host's replies land between them. */
 async function runPageClock(page, ms, step = 5_000) {
@@ -128,7 +103,7 @@ test('the candle, the picker, Break and the focus templates', async (t) => {
     await status(main).getByText('Live session').waitFor();
     const [running] = await todayEntries(main);
     assert.ok(running.is_active);
-    const research = (await invokeIn(main, 'get_projects_local', { userId: null })).find((p) => p.name === 'Research');
+    const research = (await answerIn(main, 'get_projects_local', { userId: null })).find((p) => p.name === 'Research');
     assert.equal(running.project_id, research.id);
     await bothThemes(main, 'live');
 
@@ -181,8 +156,8 @@ test('a rule\'s app kept in front 30 s starts tracking on its project; after the
       clock: true,
       projects: ['Notes'],
       beforeReload: async ([notes]) => {
-        const rule = await invokeIn(main, 'upsert_app_rule_local', { userId: null, id: null, appName: 'gedit', exePath: '/usr/bin/gedit', triggerEnabled: true });
-        assert.equal(await invokeIn(main, 'set_app_rule_project_local', { userId: null, id: rule.id, projectId: notes.id }), true);
+        const rule = await answerIn(main, 'upsert_app_rule_local', { userId: null, id: null, appName: 'gedit', exePath: '/usr/bin/gedit', triggerEnabled: true });
+        assert.equal(await answerIn(main, 'set_app_rule_project_local', { userId: null, id: rule.id, projectId: notes.id }), true);
       },
     });
     await shows(main, status(main).getByText('Not tracking'), { clock: true });
@@ -195,7 +170,7 @@ test('a rule\'s app kept in front 30 s starts tracking on its project; after the
       return (await todayEntries(main)).length === 1;
     }, 'the auto-start');
     const [started] = await todayEntries(main);
-    const notes = (await invokeIn(main, 'get_projects_local', { userId: null })).find((p) => p.name === 'Notes');
+    const notes = (await answerIn(main, 'get_projects_local', { userId: null })).find((p) => p.name === 'Notes');
     assert.equal(started.project_id, notes.id);
     await shows(main, status(main).getByText('Live session'), { clock: true });
 

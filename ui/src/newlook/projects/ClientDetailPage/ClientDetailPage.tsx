@@ -8,7 +8,8 @@ import { useProfileSummary } from '../../data/profileSummary';
 import { refreshCachedQueries } from '../../data/queryCache';
 import { formatMinutesShort, sumRecords } from '../../data/rangeAggregates';
 import { ActionMenu, type ActionMenuItem } from '../kit/ActionMenu';
-import { ClientMonogram, StateChip } from '../kit/bits';
+import { ClientMonogram } from '../kit/bits';
+import { DetailHeading } from '../kit/DetailHeading';
 import { formatMoney } from '../kit/money';
 import { PageDialog } from '../kit/PageDialog';
 import { PageTabs } from '../kit/PageTabs';
@@ -113,30 +114,20 @@ export function ClientDetailPage({ clientId, navigate, say }: ClientDetailPagePr
 
   return (
     <div className={stale ? 'pp-page pp-detail pp-client-page is-busy' : 'pp-page pp-detail pp-client-page'} aria-busy={stale || undefined}>
-      <header className="pp-heading">
-        <div className="pp-heading-main">
-          <button type="button" className="pp-back" onClick={() => navigate('projects/clients')}>
-            <Icon name="arrow-left" size={16} /> All clients
-          </button>
-          <div className="pp-title-row">
-            <ClientMonogram initials={client.initials} large />
-            <div>
-              <h1>
-                {name}
-                {client.status === 'Archived' && <StateChip status="Archived" />}
-              </h1>
-              <p className="pp-subtitle">{projectCountText(own.length)} · {currency} · {rangeText(range)}</p>
-            </div>
-          </div>
-        </div>
-        <div className="pp-heading-actions">
-          <RangePicker label="Client date range" />
-          <button type="button" className="nl-ghost" onClick={() => setDialog('edit')}>
-            <Icon name="pencil" size={15} /> Edit
-          </button>
-          <ActionMenu label="More client actions" items={items} />
-        </div>
-      </header>
+      <DetailHeading
+        backLabel="All clients"
+        onBack={() => navigate('projects/clients')}
+        mark={<ClientMonogram initials={client.initials} large />}
+        name={name}
+        archived={client.status === 'Archived'}
+        subtitle={<>{projectCountText(own.length)} · {currency} · {rangeText(range)}</>}
+      >
+        <RangePicker label="Client date range" />
+        <button type="button" className="nl-ghost" onClick={() => setDialog('edit')}>
+          <Icon name="pencil" size={15} /> Edit
+        </button>
+        <ActionMenu label="More client actions" items={items} />
+      </DetailHeading>
 
       <ul className="pp-metrics">
         <li><span className="pp-label">Tracked</span><span className="pp-metric-value">{formatMinutesShort(totals.total)}</span></li>

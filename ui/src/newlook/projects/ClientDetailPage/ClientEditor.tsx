@@ -2,7 +2,7 @@
 import { useState } from 'react';
 import * as db from '../../../services/localDb';
 import type { ClientRecord } from '../../data/projectModel';
-import { PageDialog } from '../kit/PageDialog';
+import { EditorDialog } from '../kit/EditorDialog';
 import { failureText } from '../kit/failureText';
 import { RATE_INPUT_LENGTH, currencySymbol, parseAmount, prefillText, sanitizeAmountInput } from '../ProjectEditor/editorRules';
 
@@ -66,59 +66,49 @@ export function ClientEditor({ client, currency, onClose, onSaved }: ClientEdito
 
   const missing = submitted && !name.trim();
   return (
-    <PageDialog
-      size="medium"
+    <EditorDialog
       eyebrow={client?.name || 'Your clients'}
       title={client ? 'Edit client' : 'New client'}
-      footerNote={error ?? CLIENT_TEXTS.privacy}
+      note={error ?? CLIENT_TEXTS.privacy}
+      saveLabel={client ? 'Save changes' : 'Create client'}
+      saving={saving}
+      onSave={save}
       onClose={onClose}
-      onSubmit={(close) => void save(close)}
-      className="pp-editor"
-      actions={(close) => (
-        <>
-          <button type="button" className="nl-ghost" onClick={close}>Cancel</button>
-          <button type="button" className="nl-primary" disabled={saving} onClick={() => void save(close)}>
-            {client ? 'Save changes' : 'Create client'}
-          </button>
-        </>
-      )}
     >
-      <div className="pp-form">
+      <label className="pp-field">
+        <span className="pp-label">Name</span>
+        <input autoFocus type="text" value={name} maxLength={48} placeholder="Northwind Studio" aria-invalid={missing || undefined} onChange={(event) => setName(event.target.value)} />
+        <span className={missing ? 'pp-hint is-error' : 'pp-hint'}>{missing ? CLIENT_TEXTS.nameMissing : CLIENT_TEXTS.nameHint}</span>
+      </label>
+      <div className="pp-field-pair">
         <label className="pp-field">
-          <span className="pp-label">Name</span>
-          <input autoFocus type="text" value={name} maxLength={48} placeholder="Northwind Studio" aria-invalid={missing || undefined} onChange={(event) => setName(event.target.value)} />
-          <span className={missing ? 'pp-hint is-error' : 'pp-hint'}>{missing ? CLIENT_TEXTS.nameMissing : CLIENT_TEXTS.nameHint}</span>
+          <span className="pp-label">Contact</span>
+          <input type="text" value={contact} maxLength={48} placeholder="Full name" onChange={(event) => setContact(event.target.value)} />
         </label>
-        <div className="pp-field-pair">
-          <label className="pp-field">
-            <span className="pp-label">Contact</span>
-            <input type="text" value={contact} maxLength={48} placeholder="Full name" onChange={(event) => setContact(event.target.value)} />
-          </label>
-          <label className="pp-field">
-            <span className="pp-label">Email</span>
-            <input type="email" value={email} maxLength={64} placeholder="billing@example.com" onChange={(event) => setEmail(event.target.value)} />
-          </label>
-        </div>
-        <div className="pp-field-pair">
-          <label className="pp-field">
-            <span className="pp-label">Default rate</span>
-            <span className="pp-amount">
-              <span className="pp-amount-sign">{currencySymbol(currency)}</span>
-              <input type="text" inputMode="decimal" value={rateText} placeholder="85.00" onChange={(event) => setRateText(sanitizeAmountInput(event.target.value, RATE_INPUT_LENGTH))} />
-              <span className="pp-amount-unit">/ hr</span>
-            </span>
-            <span className="pp-hint">New projects for this client start at this rate.</span>
-          </label>
-          <div className="pp-field">
-            <span className="pp-label">Currency</span>
-            <span className="pp-readonly">{currency}<span className="pp-muted"> · One for your workspace</span></span>
-          </div>
-        </div>
         <label className="pp-field">
-          <span className="pp-label">Notes</span>
-          <textarea rows={2} value={notes} maxLength={600} placeholder="Who receives invoices, how they like to work…" onChange={(event) => setNotes(event.target.value)} />
+          <span className="pp-label">Email</span>
+          <input type="email" value={email} maxLength={64} placeholder="billing@example.com" onChange={(event) => setEmail(event.target.value)} />
         </label>
       </div>
-    </PageDialog>
+      <div className="pp-field-pair">
+        <label className="pp-field">
+          <span className="pp-label">Default rate</span>
+          <span className="pp-amount">
+            <span className="pp-amount-sign">{currencySymbol(currency)}</span>
+            <input type="text" inputMode="decimal" value={rateText} placeholder="85.00" onChange={(event) => setRateText(sanitizeAmountInput(event.target.value, RATE_INPUT_LENGTH))} />
+            <span className="pp-amount-unit">/ hr</span>
+          </span>
+          <span className="pp-hint">New projects for this client start at this rate.</span>
+        </label>
+        <div className="pp-field">
+          <span className="pp-label">Currency</span>
+          <span className="pp-readonly">{currency}<span className="pp-muted"> · One for your workspace</span></span>
+        </div>
+      </div>
+      <label className="pp-field">
+        <span className="pp-label">Notes</span>
+        <textarea rows={2} value={notes} maxLength={600} placeholder="Who receives invoices, how they like to work…" onChange={(event) => setNotes(event.target.value)} />
+      </label>
+    </EditorDialog>
   );
 }

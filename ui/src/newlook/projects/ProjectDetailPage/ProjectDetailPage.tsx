@@ -16,7 +16,7 @@ import { currentDayKey, formatMinutesShort, mergeAppMinutes, sumRecords } from '
 import { uiStore } from '../../live/uiStore';
 import { ActiveShareChart, ActivityHeatmap, DailyAllocation, SessionLog, TopAppsPanel } from '../../reports/panels';
 import { ActionMenu, type ActionMenuItem } from '../kit/ActionMenu';
-import { StateChip } from '../kit/bits';
+import { DetailHeading } from '../kit/DetailHeading';
 import { formatMoney } from '../kit/money';
 import { PageDialog } from '../kit/PageDialog';
 import { PageTabs } from '../kit/PageTabs';
@@ -195,37 +195,28 @@ export function ProjectDetailPage({ projectId, navigate, openSettings, say }: Pr
   const billable = isBillable(project);
   return (
     <div className={steady.stale ? 'pp-page pp-detail is-busy' : 'pp-page pp-detail'} data-project={project.id} aria-busy={steady.stale || undefined}>
-      <header className="pp-heading" ref={heading}>
-        <div className="pp-heading-main">
-          <button type="button" className="pp-back" onClick={() => navigate('projects')}>
-            <Icon name="arrow-left" size={16} /> All projects
+      <DetailHeading
+        ref={heading}
+        backLabel="All projects"
+        onBack={() => navigate('projects')}
+        mark={<ProjectSymbol project={project} size={22} />}
+        name={name}
+        archived={archived}
+        subtitle={<>{projectSubtitle(project)[0]} · {rangeText(range)}</>}
+      >
+        <RangePicker label="Project date range" />
+        <button type="button" className="pp-icon-button" aria-label="Export project report" title="Export project report" disabled={own.length === 0} onClick={() => void exportRecords()}>
+          <Icon name="download" size={16} />
+        </button>
+        {project.real && (archived ? (
+          <button type="button" className="nl-ghost" onClick={() => void restore()}>Restore</button>
+        ) : (
+          <button type="button" className="nl-ghost" onClick={() => setDialog('edit')}>
+            <Icon name="pencil" size={15} /> Edit
           </button>
-          <div className="pp-title-row">
-            <ProjectSymbol project={project} size={22} />
-            <div>
-              <h1>
-                {name}
-                {archived && <StateChip status="Archived" />}
-              </h1>
-              <p className="pp-subtitle">{projectSubtitle(project)[0]} · {rangeText(range)}</p>
-            </div>
-          </div>
-        </div>
-        <div className="pp-heading-actions">
-          <RangePicker label="Project date range" />
-          <button type="button" className="pp-icon-button" aria-label="Export project report" title="Export project report" disabled={own.length === 0} onClick={() => void exportRecords()}>
-            <Icon name="download" size={16} />
-          </button>
-          {project.real && (archived ? (
-            <button type="button" className="nl-ghost" onClick={() => void restore()}>Restore</button>
-          ) : (
-            <button type="button" className="nl-ghost" onClick={() => setDialog('edit')}>
-              <Icon name="pencil" size={15} /> Edit
-            </button>
-          ))}
-          {items.length > 0 && <ActionMenu label="More project actions" items={items} />}
-        </div>
-      </header>
+        ))}
+        {items.length > 0 && <ActionMenu label="More project actions" items={items} />}
+      </DetailHeading>
 
       <ul className="pp-metrics">
         <li><span className="pp-label">Tracked</span><span className="pp-metric-value">{formatMinutesShort(totals.total)}</span></li>

@@ -3,7 +3,7 @@
 import { useId, useState } from 'react';
 import * as db from '../../../services/localDb';
 import type { ClientRecord, ProjectRecord } from '../../data/projectModel';
-import { PageDialog } from '../kit/PageDialog';
+import { EditorDialog } from '../kit/EditorDialog';
 import { failureText } from '../kit/failureText';
 import {
   FEE_INPUT_LENGTH,
@@ -130,119 +130,109 @@ export function ProjectEditor({ project, projects, clients, currency, defaultRat
   const nameHint = submitted && !trimmed ? EDITOR_TEXTS.nameMissing : duplicate ? EDITOR_TEXTS.duplicate : EDITOR_TEXTS.nameHint;
   const symbol = currencySymbol(currency);
   return (
-    <PageDialog
-      size="medium"
+    <EditorDialog
       eyebrow={project?.name || 'Your projects'}
       title={editing ? 'Edit project' : 'New project'}
-      footerNote={error ?? EDITOR_TEXTS.privacy}
+      note={error ?? EDITOR_TEXTS.privacy}
+      saveLabel={editing ? 'Save changes' : 'Create project'}
+      saving={saving}
+      onSave={save}
       onClose={onClose}
-      onSubmit={(close) => void save(close)}
-      className="pp-editor"
-      actions={(close) => (
-        <>
-          <button type="button" className="nl-ghost" onClick={close}>Cancel</button>
-          <button type="button" className="nl-primary" disabled={saving} onClick={() => void save(close)}>
-            {editing ? 'Save changes' : 'Create project'}
-          </button>
-        </>
-      )}
     >
-      <div className="pp-form">
-        <label className="pp-field">
-          <span className="pp-label">Name</span>
-          <input
-            autoFocus
-            type="text"
-            value={name}
-            maxLength={NAME_LENGTH}
-            placeholder="e.g. Brand refresh"
-            aria-invalid={(submitted && !trimmed) || duplicate || undefined}
-            aria-describedby={`${ids}-name`}
-            onChange={(event) => setName(event.target.value)}
-          />
-          <span className={(submitted && !trimmed) || duplicate ? 'pp-hint is-error' : 'pp-hint'} id={`${ids}-name`}>{nameHint}</span>
-        </label>
+      <label className="pp-field">
+        <span className="pp-label">Name</span>
+        <input
+          autoFocus
+          type="text"
+          value={name}
+          maxLength={NAME_LENGTH}
+          placeholder="e.g. Brand refresh"
+          aria-invalid={(submitted && !trimmed) || duplicate || undefined}
+          aria-describedby={`${ids}-name`}
+          onChange={(event) => setName(event.target.value)}
+        />
+        <span className={(submitted && !trimmed) || duplicate ? 'pp-hint is-error' : 'pp-hint'} id={`${ids}-name`}>{nameHint}</span>
+      </label>
 
-        <div className="pp-field">
-          <span className="pp-label" id={`${ids}-colour`}>Colour</span>
-          <div className="pp-swatches" role="radiogroup" aria-label="Project colour">
-            {swatches.map((swatch) => {
-              const selected = color.toLowerCase() === swatch.toLowerCase();
-              return (
-                <button
-                  key={swatch}
-                  type="button"
-                  role="radio"
-                  aria-checked={selected}
-                  aria-label={`Colour ${swatch}`}
-                  className={selected ? 'pp-swatch is-selected' : 'pp-swatch'}
-                  style={{ background: swatch }}
-                  onClick={() => setColor(swatch)}
-                />
-              );
-            })}
-          </div>
-        </div>
-
-        <label className="pp-field">
-          <span className="pp-label">Client</span>
-          <select className="pp-select" value={clientId} onChange={(event) => pickClient(event.target.value)}>
-            <option value="">No client</option>
-            {sortedClients.map((client) => (
-              <option key={client.id} value={client.id}>{client.name}</option>
-            ))}
-            {archivedOption && <option value={archivedOption.id}>{archivedOption.name}</option>}
-          </select>
-          {clients.length === 0 && !archivedOption && <span className="pp-hint">{EDITOR_TEXTS.noClients}</span>}
-        </label>
-
-        <div className="pp-field">
-          <span className="pp-label">Billing</span>
-          <div className="pp-segment" role="group" aria-label="Billing">
-            {BILLING_OPTIONS.map((option) => (
-              <button key={option.value} type="button" aria-pressed={billing === option.value} onClick={() => setBilling(option.value)}>
-                {option.label}
-              </button>
-            ))}
-          </div>
-        </div>
-
-        <label className="pp-field">
-          <span className="pp-label">{billing === 'fixed' ? 'Fee' : 'Rate'}</span>
-          <span className="pp-amount">
-            <span className="pp-amount-sign">{symbol}</span>
-            {billing === 'fixed' ? (
-              <input type="text" inputMode="decimal" value={feeText} placeholder="4,800.00" onChange={(event) => setFeeText(sanitizeAmountInput(event.target.value, FEE_INPUT_LENGTH))} />
-            ) : (
-              <input
-                type="text"
-                inputMode="decimal"
-                value={billing === 'hourly' ? rateText : ''}
-                disabled={billing === 'none'}
-                placeholder={billing === 'none' ? 'No rate' : '85.00'}
-                onChange={(event) => {
-                  setRateTyped(true);
-                  setRateText(sanitizeAmountInput(event.target.value, RATE_INPUT_LENGTH));
-                }}
+      <div className="pp-field">
+        <span className="pp-label" id={`${ids}-colour`}>Colour</span>
+        <div className="pp-swatches" role="radiogroup" aria-label="Project colour">
+          {swatches.map((swatch) => {
+            const selected = color.toLowerCase() === swatch.toLowerCase();
+            return (
+              <button
+                key={swatch}
+                type="button"
+                role="radio"
+                aria-checked={selected}
+                aria-label={`Colour ${swatch}`}
+                className={selected ? 'pp-swatch is-selected' : 'pp-swatch'}
+                style={{ background: swatch }}
+                onClick={() => setColor(swatch)}
               />
-            )}
-            <span className="pp-amount-unit">{billing === 'fixed' ? 'total' : '/ hr'}</span>
-          </span>
-          <span className={submitted && billingProblem ? 'pp-hint is-error' : 'pp-hint'}>{submitted && billingProblem ? billingProblem : amountHint(editing, billing)}</span>
-        </label>
-
-        <div className="pp-field-pair">
-          <div className="pp-field">
-            <span className="pp-label">Currency</span>
-            <span className="pp-readonly">{currency}<span className="pp-muted"> · Your currency</span></span>
-          </div>
-          <label className="pp-field">
-            <span className="pp-label">Budget</span>
-            <input type="text" disabled value="" placeholder="Add a budget" />
-            <span className="pp-hint">Arrives with tasks</span>
-          </label>
+            );
+          })}
         </div>
       </div>
-    </PageDialog>
+
+      <label className="pp-field">
+        <span className="pp-label">Client</span>
+        <select className="pp-select" value={clientId} onChange={(event) => pickClient(event.target.value)}>
+          <option value="">No client</option>
+          {sortedClients.map((client) => (
+            <option key={client.id} value={client.id}>{client.name}</option>
+          ))}
+          {archivedOption && <option value={archivedOption.id}>{archivedOption.name}</option>}
+        </select>
+        {clients.length === 0 && !archivedOption && <span className="pp-hint">{EDITOR_TEXTS.noClients}</span>}
+      </label>
+
+      <div className="pp-field">
+        <span className="pp-label">Billing</span>
+        <div className="pp-segment" role="group" aria-label="Billing">
+          {BILLING_OPTIONS.map((option) => (
+            <button key={option.value} type="button" aria-pressed={billing === option.value} onClick={() => setBilling(option.value)}>
+              {option.label}
+            </button>
+          ))}
+        </div>
+      </div>
+
+      <label className="pp-field">
+        <span className="pp-label">{billing === 'fixed' ? 'Fee' : 'Rate'}</span>
+        <span className="pp-amount">
+          <span className="pp-amount-sign">{symbol}</span>
+          {billing === 'fixed' ? (
+            <input type="text" inputMode="decimal" value={feeText} placeholder="4,800.00" onChange={(event) => setFeeText(sanitizeAmountInput(event.target.value, FEE_INPUT_LENGTH))} />
+          ) : (
+            <input
+              type="text"
+              inputMode="decimal"
+              value={billing === 'hourly' ? rateText : ''}
+              disabled={billing === 'none'}
+              placeholder={billing === 'none' ? 'No rate' : '85.00'}
+              onChange={(event) => {
+                setRateTyped(true);
+                setRateText(sanitizeAmountInput(event.target.value, RATE_INPUT_LENGTH));
+              }}
+            />
+          )}
+          <span className="pp-amount-unit">{billing === 'fixed' ? 'total' : '/ hr'}</span>
+        </span>
+        <span className={submitted && billingProblem ? 'pp-hint is-error' : 'pp-hint'}>{submitted && billingProblem ? billingProblem : amountHint(editing, billing)}</span>
+      </label>
+
+      <div className="pp-field-pair">
+        <div className="pp-field">
+          <span className="pp-label">Currency</span>
+          <span className="pp-readonly">{currency}<span className="pp-muted"> · Your currency</span></span>
+        </div>
+        <label className="pp-field">
+          <span className="pp-label">Budget</span>
+          <input type="text" disabled value="" placeholder="Add a budget" />
+          <span className="pp-hint">Arrives with tasks</span>
+        </label>
+      </div>
+    </EditorDialog>
   );
 }
