@@ -80,9 +80,7 @@ test('with a session running in main, the idle threshold and the work window cha
   });
 });
 
-// Its first run ended with main's page closed under the page clock's steps after the restart,
-// right after the widget was recreated: reported as todo until that is understood.
-test('an Autopilot rule picked in Settings outlives a restart and still starts a session on its project after 30 s in front', { todo: 'main\'s page closed mid-run after the restart' }, async (t) => {
+test('an Autopilot rule picked in Settings outlives a restart and still starts a session on its project after 30 s in front', async (t) => {
   const home = tempHome();
   t.after(() => rmSync(home.base, { recursive: true, force: true }));
   let user;
@@ -125,6 +123,14 @@ test('an Autopilot rule picked in Settings outlives a restart and still starts a
     assert.equal(await row.getByLabel('Project for gedit').inputValue(), notes.id);
     assert.equal(await row.getByRole('switch').getAttribute('aria-checked'), 'true');
     await shot(dashboard, 'settings-tracking-autopilot-after-restart');
+
+    // The widget turned off, as its Settings switch does: its page was loaded before the page clock
+    // and beats on real time, so main, 30 s ahead on the page clock, would take it for silent.
+    await main.evaluate((key) => {
+      window.localStorage.setItem(key, JSON.stringify({ enabled: false }));
+      window.dispatchEvent(new StorageEvent('storage', { key }));
+    }, 'zendaro:widget-prefs');
+    await waitUntil(async () => !(await control.op('windows.dump')).some((w) => w.label === 'mini' && w.visible), 'the widget put away');
 
     // From here main's timers run on the page clock; page events are its only input.
     await control.op('input.set', { available: false });
