@@ -122,6 +122,7 @@ test('an Autopilot rule picked in Settings outlives a restart and still starts a
     await row.waitFor();
     assert.equal(await row.getByLabel('Project for gedit').inputValue(), notes.id);
     assert.equal(await row.getByRole('switch').getAttribute('aria-checked'), 'true');
+    await row.scrollIntoViewIfNeeded();
     await shot(dashboard, 'settings-tracking-autopilot-after-restart');
 
     // The widget turned off, as its Settings switch does: its page was loaded before the page clock
