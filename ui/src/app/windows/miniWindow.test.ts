@@ -10,7 +10,13 @@ const laptop: Monitor = { name: 'eDP-1', x: 0, y: 0, width: 2880, height: 1800, 
 const external: Monitor = { name: 'HDMI-1', x: 2880, y: 0, width: 1920, height: 1080, workArea: null, scaleFactor: 1, primary: false };
 
 let now = 5_000_000;
+let elapsed = 1_000;
 let prefs: WidgetPrefs;
+/** Time passing: both clocks move. */
+const wait = (ms: number) => {
+  now += ms;
+  elapsed += ms;
+};
 
 function setup() {
   const host = new FakeHost('main');
@@ -21,12 +27,13 @@ function setup() {
   host.commands.set('widget_zorder_report', () => ({ demoted: false, above: [], foreground: '' }));
   let cursor = { x: 100, y: 100 };
   host.shellHandlers.set('cursorPosition', () => cursor);
-  const mini = new MiniWindowController({ now: () => now, pageUrl: () => 'zendaro://app/index.html?view=main&page=x', readPrefs: () => prefs });
-  return { host, mini, moveCursor: (x: number, y: number) => (cursor = { x, y }) };
+  const controller = () => new MiniWindowController({ now: () => now, elapsed: () => elapsed, pageUrl: () => 'zendaro://app/index.html?view=main&page=x', readPrefs: () => prefs });
+  return { host, mini: controller(), controller, moveCursor: (x: number, y: number) => (cursor = { x, y }) };
 }
 
 beforeEach(() => {
   now = 5_000_000;
+  elapsed = 1_000;
   prefs = normalizeWidgetPrefs(null);
   vi.spyOn(console, 'warn').mockImplementation(() => undefined);
 });
@@ -35,6 +42,8 @@ afterEach(() => {
   vi.restoreAllMocks();
   resetBridge();
 });
+
+type Setup = ReturnType<typeof setup>;
 
 describe('the mini window', () => {
   it('is created click-through, on top, undecorated and transparent at the corner of the monitor under the pointer', async () => {
@@ -94,18 +103,53 @@ describe('the mini window', () => {
 
   it('rebuilds a silent widget after 20 s, and not again within 60 s', async () => {
     const { host, mini } = setup();
+    const made = () => host.ops.filter((op) => op === 'window.create mini').length;
     await mini.open();
-    now += 20_001;
+    wait(20_001);
     await mini.upkeep();
-    expect(host.ops.filter((op) => op === 'window.create mini')).toHaveLength(2);
+    expect(made()).toBe(2);
     expect(console.warn).toHaveBeenCalledWith('[APP] Widget webview went silent — recreating it');
-    now += 30_000;
+    wait(30_000);
     await mini.upkeep();
-    expect(host.ops.filter((op) => op === 'window.create mini')).toHaveLength(2);
+    expect(made()).toBe(2);
     mini.onAlive();
-    now += 40_000;
+    wait(40_000);
     await mini.upkeep();
-    expect(host.ops.filter((op) => op === 'window.create mini')).toHaveLength(3);
+    expect(made()).toBe(3);
+  });
+
+  // Silence is measured on the monotonic clock from the last beat or the last time it was shown.
+  it.each([
+    ['the wall clock jumps an hour (a resume, a clock change) while it beats', async ({ mini }: Setup) => {
+      await mini.open();
+      mini.onAlive();
+      wait(1_000);
+      now += 3_600_000;
+    }],
+    ['a freshly loaded main page finds it already open', async ({ controller }: Setup) => {
+      await controller().open();
+      wait(120_000);
+      const fresh = controller();
+      await fresh.open();
+      return fresh;
+    }],
+    ['it is shown again after beating slowly while hidden', async ({ mini }: Setup) => {
+      await mini.open();
+      mini.onAlive();
+      await mini.close();
+      wait(120_000);
+      await mini.open();
+    }],
+  ])('is not rebuilt when %s, only after 20 s without a beat from then', async (_, arrange) => {
+    const setupNow = setup();
+    const mini = (await arrange(setupNow)) ?? setupNow.mini;
+    const made = () => setupNow.host.ops.filter((op) => op === 'window.create mini').length;
+    await mini.upkeep();
+    expect(made()).toBe(1);
+    expect(console.warn).not.toHaveBeenCalledWith('[APP] Widget webview went silent — recreating it');
+    wait(20_001);
+    await mini.upkeep();
+    expect(made()).toBe(2);
   });
 
   it('raises a demoted widget at most every 5 s', async () => {
@@ -145,9 +189,11 @@ describe('widget rules', () => {
     expect(widgetShouldRaise(true, 0, 1)).toBe(true);
     expect(widgetShouldRaise(true, 1000, 5999)).toBe(false);
     expect(widgetShouldRaise(false, 0, 1)).toBe(false);
-    expect(widgetIsSilent(true, 0, 0, 20_001)).toBe(true);
+    expect(widgetIsSilent(true, null, 0, 20_001)).toBe(true);
     expect(widgetIsSilent(true, 10_000, 0, 30_000)).toBe(false);
-    expect(widgetIsSilent(false, 0, 0, 99_999)).toBe(false);
+    expect(widgetIsSilent(true, 10_000, 25_000, 40_000)).toBe(false);
+    expect(widgetIsSilent(true, 25_000, 10_000, 45_001)).toBe(true);
+    expect(widgetIsSilent(false, null, 0, 99_999)).toBe(false);
     const start = { monitorKey: 'A', candidateKey: null, candidateSince: 0 };
     expect(followMonitor(start, 'B', 10, false)).toEqual({ state: { monitorKey: 'B', candidateKey: null, candidateSince: 0 }, move: true });
     const seen = followMonitor(start, 'B', 10, true);

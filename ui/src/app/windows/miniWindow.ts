@@ -32,6 +32,8 @@ const FALLBACK_MONITOR: Monitor = { name: null, x: 0, y: 0, width: 1280, height:
 
 export interface MiniWindowDeps {
   now: () => number;
+  /** The watchdog's clock: monotonic, so a resume from suspend or a wall-clock change is no silence. */
+  elapsed?: () => number;
   pageUrl: () => string;
   readPrefs?: () => WidgetPrefs;
 }
@@ -62,18 +64,22 @@ export class MiniWindowController {
   isOpening = false;
   isVisible = false;
   appliedSize: string | null = null;
-  lastRecreateAt = 0;
+  lastRecreateAt: number | null = null;
   lastRaiseAt = 0;
   follow: FollowState = { monitorKey: null, candidateKey: null, candidateSince: 0 };
   movingUntil = 0;
   forcedByTray = false;
   pointerInside = false;
   lastPointerMovedAt = 0;
-  lastAliveAt = 0;
-  createdAt = 0;
+  lastAliveAt: number | null = null;
+  watchSince = 0;
   private sideTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(private readonly deps: MiniWindowDeps) {}
+
+  private elapsed(): number {
+    return (this.deps.elapsed ?? (() => performance.now()))();
+  }
 
   private prefs(): WidgetPrefs {
     return (this.deps.readPrefs ?? readWidgetPrefs)();
@@ -129,6 +135,8 @@ export class MiniWindowController {
           await existing.show();
           const wasVisible = this.isVisible;
           this.isVisible = true;
+          // Shown again, or found open by a freshly loaded main page: its silence counts from now.
+          if (!wasVisible) this.watchSince = this.elapsed();
           if (!wasVisible) await emitTo(MINI_LABEL, 'widget:shown').catch(() => undefined);
           return;
         } catch (error) {
@@ -167,8 +175,8 @@ export class MiniWindowController {
       this.appliedSize = WIDGET_SIZE_KEY;
       this.follow = { monitorKey: key, candidateKey: null, candidateSince: 0 };
       this.isVisible = true;
-      this.createdAt = this.deps.now();
-      this.lastAliveAt = 0;
+      this.watchSince = this.elapsed();
+      this.lastAliveAt = null;
       widgetLog(`created on ${key}`);
     } catch (error) {
       console.error('[APP] Failed to create mini window', error);
@@ -226,8 +234,10 @@ export class MiniWindowController {
         const above = (report.above ?? []).filter((w) => !w.topmost).map((w) => w.process ?? '?');
         widgetLog(`demoted under ${above.length ? above.join(', ') : '?'}; foreground ${report.foreground || '?'}; raised`);
       }
-      if (widgetIsSilent(this.isVisible, this.lastAliveAt, this.createdAt, now) && now - this.lastRecreateAt > RECREATE_SPACING_MS) {
-        this.lastRecreateAt = now;
+      const elapsed = this.elapsed();
+      const spaced = this.lastRecreateAt === null || elapsed - this.lastRecreateAt > RECREATE_SPACING_MS;
+      if (widgetIsSilent(this.isVisible, this.lastAliveAt, this.watchSince, elapsed) && spaced) {
+        this.lastRecreateAt = elapsed;
         console.warn('[APP] Widget webview went silent — recreating it');
         widgetLog('heartbeat silent for 20s; destroying and recreating');
         await this.destroyWindow();
@@ -239,7 +249,7 @@ export class MiniWindowController {
   }
 
   onAlive(): void {
-    this.lastAliveAt = this.deps.now();
+    this.lastAliveAt = this.elapsed();
   }
 
   onCursor(payload: unknown): void {

@@ -11,7 +11,8 @@ import { NotificationsTab } from './tabs/NotificationsTab';
 import { TrackingTab } from './tabs/TrackingTab';
 import { WidgetTab } from './tabs/WidgetTab';
 import { WorkspaceTab } from './tabs/WorkspaceTab';
-import { useSettingsController, type SettingsController } from './useSettingsController';
+import { TrackingLender } from './TrackingLender';
+import { useSettingsController, type SettingsController, type SettingsTracking } from './useSettingsController';
 import './settings.css';
 
 export const SAVED_TEXT = 'Saved';
@@ -30,9 +31,9 @@ function TabPanel({ tab, c, say }: { tab: SettingsTabId; c: SettingsController; 
     case 'general':
       return <GeneralTab c={c} />;
     case 'tracking':
-      return <TrackingTab c={c} />;
+      return <TrackingTab c={c} techniqueName={c.techniqueName} />;
     case 'notifications':
-      return <NotificationsTab c={c} />;
+      return <NotificationsTab c={c} techniqueLabel={c.techniqueLabel} />;
     case 'widget':
       return <WidgetTab c={c} say={say} />;
     case 'appearance':
@@ -54,7 +55,8 @@ function SettingsBody({ initialTab, onClose }: { initialTab: string; onClose: ()
   const [switched, setSwitched] = useState(false);
   const [scrolled, setScrolled] = useState(false);
   const tab = address.tab;
-  const c = useSettingsController(tab);
+  const [tracking, setTracking] = useState<SettingsTracking | null>(null);
+  const c = useSettingsController(tab, tracking);
   const closeButton = useRef<HTMLButtonElement>(null);
   const panel = useRef<HTMLDivElement>(null);
   const tabButtons = useRef(new Map<SettingsTabId, HTMLButtonElement>());
@@ -123,6 +125,7 @@ function SettingsBody({ initialTab, onClose }: { initialTab: string; onClose: ()
   const label = SETTINGS_TABS.find((entry) => entry.id === tab)?.label ?? 'General';
   return (
     <div className="prefs-frame" data-tab={tab}>
+      <TrackingLender onLend={setTracking} />
       <nav className="prefs-nav">
         <div className="prefs-tabs" role="tablist" aria-orientation="vertical" aria-label="Settings sections" onKeyDown={onTabKey}>
           {SETTINGS_TABS.map((entry) => (

@@ -40,6 +40,7 @@ import type { SettingsTabId } from './rules/tabAddress';
 import { readToggles, toggleField, type ToggleKey, type Toggles } from './toggleFields';
 import { useLocalToggles } from './useLocalToggles';
 import { createVoiceBridge } from '../../services/voice';
+import { findFocusTemplate } from '../../services/tracking/focus/focusPresets';
 
 export const SAVE_DEBOUNCE_MS = 450;
 export const SAVED_SHOWN_MS = 2000;
@@ -67,6 +68,8 @@ export interface SettingsTracking {
   activeTemplateId?: string | null;
   isTracking?: boolean;
   projectIds?: readonly string[];
+  /** The technique the window shows for the session (name, and its "50 / 10" label). */
+  liveTechnique?: { name: string; label: string };
 }
 
 export const PLATFORM_NAMES: Record<PlatformKind, string> = {
@@ -224,22 +227,32 @@ export function useSettingsController(tab: SettingsTabId, tracking: SettingsTrac
     setQuietEnd(stringOr(current.dnd_end, '07:00'));
     setIdleReturnModeState(idleReturnModeOf(current as Record<string, unknown>));
     setCheckInIntervalState(clampCheckInInterval(current.project_check_in_interval_minutes));
-    const lent = trackingRef.current;
-    lent?.setDailyGoalHours?.(daily);
-    lent?.setIdleThreshold?.(threshold);
-    if (typeof current.default_template_id === 'string' && current.default_template_id) {
-      lent?.setActiveTemplateId?.(current.default_template_id);
-    }
   }, [profileId, loadedId]);
 
+  // Once per loaded profile the context hears its goal, threshold and template; the context may
+  // be lent a moment after the profile loaded, so this waits for both.
+  const lent = tracking !== null;
+  const toldFor = useRef<string | null>(null);
   useEffect(() => {
-    if (tab !== 'tracking') return;
+    const current = profileRef.current;
+    const context = trackingRef.current;
+    if (!lent || !context || !loadedId || current?.id !== loadedId || toldFor.current === loadedId) return;
+    toldFor.current = loadedId;
+    context.setDailyGoalHours?.(numberOr(current.daily_goal_hours, 8));
+    context.setIdleThreshold?.(numberOr(current.idle_threshold_minutes, 120));
+    if (typeof current.default_template_id === 'string' && current.default_template_id) {
+      context.setActiveTemplateId?.(current.default_template_id);
+    }
+  }, [lent, loadedId]);
+
+  useEffect(() => {
+    if (tab !== 'tracking' || !lent) return;
     try {
       Promise.resolve(trackingRef.current?.refreshProjects?.()).catch(() => undefined);
     } catch {
       // A failed refresh keeps the projects shown.
     }
-  }, [tab]);
+  }, [tab, lent]);
 
   // --- switches ------------------------------------------------------------------------------
   const setToggle = useCallback(
@@ -481,10 +494,19 @@ export function useSettingsController(tab: SettingsTabId, tracking: SettingsTrac
     await trackingRef.current?.stopTracking?.();
   }, []);
 
+  // --- focus technique (read-only here: it is picked on the popup) ---------------------------
+  const storedTemplate = typeof profile?.default_template_id === 'string' ? profile.default_template_id : null;
+  const techniqueName =
+    findFocusTemplate(tracking?.activeTemplateId)?.name ?? findFocusTemplate(storedTemplate)?.name ?? tracking?.liveTechnique?.name;
+  const techniqueLabel = tracking?.liveTechnique?.label ?? 'Freeform';
+
   return {
     platform,
     platformName,
     stopTracking,
+    isTracking: tracking?.isTracking === true,
+    techniqueName,
+    techniqueLabel,
     profile,
     profileLoaded: loadedId !== null,
     saveState,

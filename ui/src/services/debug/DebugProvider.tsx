@@ -80,9 +80,18 @@ export function DebugProvider({
   const [requestedScreen, setRequestedScreen] = useState<string | null>(null);
   const [panelOpen, setPanelOpen] = useState(false);
   const [trackingDebuggerOpen, setTrackingDebuggerOpen] = useState(false);
-  const [candleGlobalTuning, setTuning] = useState<CandleGlobalTuning>(() => loadTuning(windowStorage()));
+  const [candleGlobalTuning, setTuningState] = useState<CandleGlobalTuning>(() => loadTuning(windowStorage()));
   const [stageOffsets, setStageOffsets] = useState<StageOffsets>({});
   const profileApplied = useRef(false);
+  // The offsets this window starts with are only read: writing them into a fresh profile would
+  // broadcast a profile change to every window at each start. Any later change is cached on this
+  // device; only a change made here (the lab's setters) goes to the profile.
+  const changed = useRef(false);
+  const changedHere = useRef(false);
+  const setTuning = useCallback((next: CandleGlobalTuning | ((current: CandleGlobalTuning) => CandleGlobalTuning)) => {
+    changed.current = true;
+    setTuningState(next);
+  }, []);
 
   const setTimerSpeed = useCallback((speed: number) => setSpeed(finite(speed) && speed > 0 ? speed : 1), []);
 
@@ -93,17 +102,22 @@ export function DebugProvider({
     if (!finite(c) || !finite(w) || !finite(f)) return;
     profileApplied.current = true;
     setTuning({ combinedOffset: c, wickOffset: w, flameOffset: f });
-  }, [profile]);
+  }, [profile, setTuning]);
 
   useEffect(() => {
-    storeTuning(windowStorage(), candleGlobalTuning);
-    if (!updateProfile || !profile) return;
+    if (changed.current) storeTuning(windowStorage(), candleGlobalTuning);
+    if (!changedHere.current || !updateProfile || !profile) return;
     const same =
       profile.candle_global_combined_offset === candleGlobalTuning.combinedOffset &&
       profile.candle_global_wick_offset === candleGlobalTuning.wickOffset &&
       profile.candle_global_flame_offset === candleGlobalTuning.flameOffset;
-    if (same) return;
+    if (same) {
+      // Nothing left to write: a later change from another window must not be written over.
+      changedHere.current = false;
+      return;
+    }
     const timer = setTimeout(() => {
+      changedHere.current = false;
       updateProfile({
         candle_global_combined_offset: Math.round(candleGlobalTuning.combinedOffset),
         candle_global_wick_offset: Math.round(candleGlobalTuning.wickOffset),
@@ -121,7 +135,7 @@ export function DebugProvider({
     };
     window.addEventListener('storage', onStorage);
     return () => window.removeEventListener('storage', onStorage);
-  }, []);
+  }, [setTuning]);
 
   const value = useMemo<DebugControls>(
     () => ({
@@ -138,13 +152,19 @@ export function DebugProvider({
       trackingDebuggerOpen,
       setTrackingDebuggerOpen,
       candleGlobalTuning,
-      setCandleGlobalTuning: (tuning) => setTuning((current) => ({ ...current, ...tuning })),
-      resetCandleGlobalTuning: () => setTuning({ ...DEFAULT_CANDLE_TUNING }),
+      setCandleGlobalTuning: (tuning) => {
+        changedHere.current = true;
+        setTuning((current) => ({ ...current, ...tuning }));
+      },
+      resetCandleGlobalTuning: () => {
+        changedHere.current = true;
+        setTuning({ ...DEFAULT_CANDLE_TUNING });
+      },
       stageOffsets,
       setStageOffsets,
       resetStageOffsets: () => setStageOffsets({}),
     }),
-    [timerSpeed, setTimerSpeed, sessionInfo, candleStageOverride, requestedScreen, panelOpen, trackingDebuggerOpen, candleGlobalTuning, stageOffsets],
+    [timerSpeed, setTimerSpeed, sessionInfo, candleStageOverride, requestedScreen, panelOpen, trackingDebuggerOpen, candleGlobalTuning, setTuning, stageOffsets],
   );
 
   return <DebugContext.Provider value={value}>{children}</DebugContext.Provider>;

@@ -7,8 +7,11 @@ export function widgetShouldRaise(demoted: boolean, lastRaiseAt: number, now: nu
   return demoted && (lastRaiseAt === 0 || now - lastRaiseAt >= RAISE_SPACING_MS);
 }
 
-/** lastAliveAt 0 means no beat since the window was made. */
-export function widgetIsSilent(shown: boolean, lastAliveAt: number, createdAt: number, now: number): boolean {
+/**
+ * All times on a monotonic clock. Silence counts from the last beat or from when the widget was last
+ * shown (made, found open, or shown again), whichever is later: a hidden page may beat slowly.
+ */
+export function widgetIsSilent(shown: boolean, lastAliveAt: number | null, watchSince: number, now: number): boolean {
   if (!shown) return false;
-  return lastAliveAt === 0 ? now - createdAt > SILENCE_MS : now - lastAliveAt > SILENCE_MS;
+  return now - Math.max(lastAliveAt ?? watchSince, watchSince) > SILENCE_MS;
 }
