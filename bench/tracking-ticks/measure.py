@@ -107,9 +107,11 @@ def main():
         if not wait_for(lambda: "[probe main] shortcut registered" in lines(), 120):
             print("the main window never reached the tracking screen:", *lines()[-10:], sep="\n  ")
             return 1
-        # The widget window is titled "Zendaro" as well: main is the one of main's size.
+        # The widget window is titled "Zendaro" as well: main is the one of main's size, at start-up
+        # or once it has taken the popup's.
+        main_sizes = {(336, 618), (372, 614), (372, 618)}
         main_window = wait_for(lambda: next((w for w in top_windows()
-                                             if w[1] == "Zendaro" and w[2:4] == (336, 618) and viewable(w[0])), None), 10)
+                                             if w[1] == "Zendaro" and tuple(w[2:4]) in main_sizes and viewable(w[0])), None), 10)
         if not main_window:
             print("no main window")
             return 1
