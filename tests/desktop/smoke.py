@@ -92,6 +92,12 @@ def viewable(wid):
     return "Map State: IsViewable" in out
 
 
+def skips_taskbar(wid):
+    """Whether the window asked to stay off the task bar (GTK sets its _NET_WM_STATE before mapping)."""
+    out = subprocess.run(["xprop", "-id", hex(wid), "_NET_WM_STATE"], capture_output=True, text=True).stdout
+    return "_NET_WM_STATE_SKIP_TASKBAR" in out
+
+
 def screenshot(path, box=None):
     import gi
     gi.require_version("Gdk", "3.0")
@@ -787,8 +793,9 @@ def main():
             subprocess.run(["xdotool", *[str(a) for a in argv]], check=True)
 
         def main_window():
-            # The widget window is titled "Zendaro" as well; it is not shown in this case.
-            return next((w[0] for w in top_windows() if w[1] == "Zendaro" and w[2] > 100 and viewable(w[0])), None)
+            # The widget window, titled "Zendaro" as well, shows beside the popup: it stays off the task bar.
+            return next((w[0] for w in top_windows() if w[1] == "Zendaro" and w[2] > 100 and viewable(w[0])
+                         and not skips_taskbar(w[0])), None)
 
         def settled(wid):
             """The window's box once a size change has stopped moving it."""
