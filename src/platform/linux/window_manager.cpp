@@ -25,7 +25,6 @@ struct GtkWindowManager::Window {
   WindowState state;
   CloseHandler close_handler;
   bool destroying = false;
-  int size_repairs = 0;
 };
 
 namespace {
@@ -185,25 +184,6 @@ Status GtkWindowManager::create(const WindowOptions& o) {
   g_signal_connect(w.window, "realize", G_CALLBACK(on_realize), &w);
   g_signal_connect(w.window, "focus-in-event", G_CALLBACK(on_focus), &w);
   g_signal_connect(w.window, "focus-out-event", G_CALLBACK(on_focus), &w);
-  // GTK can settle a fixed-size window at a size from an earlier step of a change (min before size)
-  // and, its own last request being right, never ask again: the X window is asked directly, a few
-  // times at most, so a window manager that refuses is not fought.
-  g_signal_connect(w.window, "configure-event",
-                   G_CALLBACK(+[](GtkWidget*, GdkEventConfigure* event, gpointer data) -> gboolean {
-                     auto* self = static_cast<Window*>(data);
-                     const auto& s = self->state;
-                     if (s.resizable || !s.min_size || !s.max_size || !(*s.min_size == *s.max_size)) return FALSE;
-                     const PixelSize want = window_pixels(*s.max_size, self->owner->screen());
-                     if ((event->width == want.width && event->height == want.height) || self->size_repairs >= 3) {
-                       return FALSE;
-                     }
-                     ++self->size_repairs;
-                     if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(self->window))) {
-                       gdk_window_resize(gdk, want.width, want.height);
-                     }
-                     return FALSE;
-                   }),
-                   &w);
 
   if (!first_view_) first_view_ = w.view;
   windows_.emplace(o.label, std::move(record));
@@ -259,7 +239,6 @@ std::optional<WindowState> GtkWindowManager::state(const std::string& label) con
 
 void GtkWindowManager::apply_geometry(Window& w) {
   auto& s = w.state;
-  w.size_repairs = 0;
   const auto on_screen = screen();
   GdkGeometry hints{};
   int mask = 0;
