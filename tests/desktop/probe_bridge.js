@@ -1,6 +1,8 @@
 // Put in front of each probe script by the desktop tests. It speaks the bridge protocol beside
 // the page's own adapter, with ids of its own: both hear every message from the native side.
+// Probes loaded into one page share its bridge: a second wrapper would take the page's handler away from the first.
 function zendaroProbeBridge(z, { firstId = 1000000000, post = (text) => z.postMessage(text) } = {}) {
+  if (z.zendaroProbe) return z.zendaroProbe;
   let appHandler = z.onMessage;
   const pending = new Map();
   const listeners = new Map();
@@ -30,5 +32,6 @@ function zendaroProbeBridge(z, { firstId = 1000000000, post = (text) => z.postMe
     listeners.set(event, [...(listeners.get(event) || []), fn]);
     post(JSON.stringify({ kind: 'listen', event }));
   };
-  return { send, invoke, listen };
+  z.zendaroProbe = { send, invoke, listen };
+  return z.zendaroProbe;
 }

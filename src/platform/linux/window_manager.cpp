@@ -271,6 +271,9 @@ void GtkWindowManager::apply_geometry(Window& w) {
   } else {
     gtk_widget_set_size_request(GTK_WIDGET(w.view), size.width, size.height);
   }
+  // GTK floors a fixed-size window at its default size on every later relayout, so the default
+  // follows the size: a popup smaller than the window's first size keeps its own height.
+  gtk_window_set_default_size(w.window, size.width, size.height);
   gtk_window_resize(w.window, size.width, size.height);
 }
 

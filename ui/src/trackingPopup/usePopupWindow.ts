@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react';
 import { getCurrentWindow, invoke, isDesktopHost, isScreenComposited, listen, type PlatformKind, type Unlisten } from '../platform';
 import { popupSize } from '../app/windows/popupSize';
+import { keepOnScreen } from '../app/windows/windowChrome';
 import { TRANSPARENT } from '../app/windows/windowColors';
 import { readLocalSwitch } from '../services/localSwitches';
 import { popupScale, sizeChangeSteps } from './popupRules';
@@ -35,6 +36,7 @@ async function resizeTo(platform: PlatformKind, preference: string): Promise<voi
   await win.setResizable(false);
   await win.setMaximizable(false);
   if (platform !== 'macos') {
+    await keepOnScreen(win, size);
     await win.setBackgroundColor(TRANSPARENT);
     await invoke('repair_window_transparency');
   }

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost } from '../../test/fakeHost';
 import { getCurrentWindow, resetBridge } from '../../platform';
-import { applyMainWindowChrome, applyMainWindowMode } from './windowChrome';
+import { applyMainWindowChrome, applyMainWindowMode, onScreenPosition } from './windowChrome';
 import { popupSize } from './popupSize';
 import { windowBackgroundColor } from './windowColors';
 
@@ -10,7 +10,7 @@ afterEach(() => resetBridge());
 const ctx = { platform: 'linux' as const, background: windowBackgroundColor('dark', 'linux'), popup: popupSize('linux', 'm') };
 
 describe('main window chrome on Linux', () => {
-  it('makes the tracking popup a fixed, frameless, transparent, centred window', async () => {
+  it('makes the tracking popup a fixed, frameless, transparent window', async () => {
     const host = new FakeHost('main');
     host.commands.set('repair_window_transparency', () => null);
     await applyMainWindowChrome(getCurrentWindow(), 'tracking-popup', ctx);
@@ -29,8 +29,36 @@ describe('main window chrome on Linux', () => {
       'window.setBackgroundColor': [0, 0, 0, 0],
     });
     expect(host.ops.slice(0, 2)).toEqual(['window.setFullscreen main', 'window.unmaximize main']);
-    expect(host.ops.at(-1)).toBe('window.center main');
+    expect(host.ops).not.toContain('window.center main');
     expect(host.invoked('repair_window_transparency')).toHaveLength(1);
+  });
+
+  // A 1280x800 monitor at 2x whose work area starts below a 30 px panel.
+  const monitor = {
+    name: 'A', x: 0, y: 0, width: 2560, height: 1600, scaleFactor: 2, primary: true,
+    workArea: { x: 0, y: 60, width: 2560, height: 1540 },
+  };
+  it.each([
+    ['stays where the user put it', { x: 400, y: 100 }, undefined],
+    ['comes back inside when it grew past the bottom right', { x: 1000, y: 300 }, { x: 1280 - 372, y: 800 - 614 }],
+    ['comes out from under the panel', { x: 10, y: 5 }, { x: 10, y: 30 }],
+  ])('a popup resized on Linux %s, and is never centred', async (_name, at, moved) => {
+    const host = new FakeHost('main');
+    host.commands.set('repair_window_transparency', () => null);
+    host.shellHandlers.set('window.geometry', () => ({ x: at.x * 2, y: at.y * 2, width: 744, height: 1228, scaleFactor: 2 }));
+    host.shellHandlers.set('window.monitor', () => monitor);
+    await applyMainWindowChrome(getCurrentWindow(), 'tracking-popup', ctx);
+    expect(host.windows.get('main')!.state['window.setPosition']).toEqual(moved);
+    expect(host.ops).not.toContain('window.center main');
+  });
+
+  it('keeps the popup as it is when the shell cannot tell its monitor', async () => {
+    const host = new FakeHost('main');
+    host.commands.set('repair_window_transparency', () => null);
+    host.shellHandlers.set('window.geometry', () => ({ x: 5000, y: 5000, width: 372, height: 614, scaleFactor: 1 }));
+    await applyMainWindowChrome(getCurrentWindow(), 'tracking-popup', ctx);
+    expect(host.ops).not.toContain('window.setPosition main');
+    expect(host.ops).not.toContain('window.center main');
   });
 
   it('keeps native decorations and lifts the size limits on system screens', async () => {
@@ -96,6 +124,27 @@ describe('main window chrome on Linux', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe('main window chrome on macOS', () => {
+  it('centres the tracking popup', async () => {
+    const host = new FakeHost('main');
+    await applyMainWindowChrome(getCurrentWindow(), 'tracking-popup', { ...ctx, platform: 'macos', popup: popupSize('macos', 'm') });
+    expect(host.windows.get('main')!.state['window.setSize']).toEqual({ width: 336, height: 618 });
+    expect(host.ops.at(-1)).toBe('window.center main');
+  });
+});
+
+describe('a window kept on screen', () => {
+  const area = { x: 0, y: 0, width: 1280, height: 800 };
+  it.each([
+    ['inside', { x: 100, y: 100 }, null],
+    ['past the right and bottom', { x: 1000, y: 500 }, { x: 863, y: 112 }],
+    ['past the left and top', { x: -20, y: -5 }, { x: 0, y: 0 }],
+    ['touching the far edges', { x: 863, y: 112 }, null],
+  ])('%s', (_name, at, expected) => {
+    expect(onScreenPosition(at, { width: 417, height: 688 }, area)).toEqual(expected);
   });
 });
 

@@ -2,7 +2,7 @@
 // dashboard and the main window's system screens keep the native decorations: the web side draws
 // its own window controls only on another platform, and a frameless window there could be
 // neither moved nor closed with the mouse.
-import { invoke, type AppWindow, type PlatformKind, type Rgba, type Size } from '../../platform';
+import { invoke, type AppWindow, type PlatformKind, type Point, type Rect, type Rgba, type Size } from '../../platform';
 import { TRACKING_SCREEN_COLOR, TRANSPARENT } from './windowColors';
 
 export type MainWindowMode = 'system-screen' | 'tracking-popup';
@@ -88,7 +88,36 @@ export async function applyMainWindowChrome(win: AppWindow, mode: MainWindowMode
   } catch (error) {
     console.warn('[WINDOW] Unable to set tracking popup background:', error);
   }
-  await win.center();
+  // Linux keeps the popup where the user put it: the resize grows it from its top-left corner.
+  await keepOnScreen(win, ctx.popup);
+}
+
+/** Where a window of this size at this spot goes to lie inside the area; null when it already does. */
+export function onScreenPosition(at: Point, size: Size, area: Rect): Point | null {
+  const x = Math.max(area.x, Math.min(at.x, area.x + area.width - size.width));
+  const y = Math.max(area.y, Math.min(at.y, area.y + area.height - size.height));
+  return x === at.x && y === at.y ? null : { x, y };
+}
+
+/** Moves a window that a resize pushed past its monitor's work area back inside it. */
+export async function keepOnScreen(win: AppWindow, size: Size): Promise<void> {
+  try {
+    const [geometry, monitor] = await Promise.all([win.geometry(), win.currentMonitor()]);
+    if (!monitor) return;
+    // Both come in device pixels; positions are set in logical ones.
+    const k = geometry.scaleFactor || 1;
+    const m = monitor.scaleFactor || 1;
+    const area = monitor.workArea ?? monitor;
+    const next = onScreenPosition({ x: geometry.x / k, y: geometry.y / k }, size, {
+      x: area.x / m,
+      y: area.y / m,
+      width: area.width / m,
+      height: area.height / m,
+    });
+    if (next) await win.setPosition(next);
+  } catch (error) {
+    console.warn('[WINDOW] Unable to keep the popup on screen:', error);
+  }
 }
 
 /** On the second animation frame, or after 350 ms at the latest. */

@@ -1,5 +1,7 @@
 import { act, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { resetBridge } from '../../platform';
+import { FakeHost } from '../../test/fakeHost';
 import { checkInChoiceKey } from '../../services/checkIns/checkInSettings';
 import { PROFILE_TOGGLE_FIELDS, readToggles, toggleKeyOfField } from './toggleFields';
 import { DEV_TOOLS_KEY, NO_PROFILE_WARNING, useSettingsController } from './useSettingsController';
@@ -255,5 +257,32 @@ describe('useLocalToggles', () => {
     expect(seen).toHaveBeenCalledWith(false);
     expect(window.localStorage.getItem('zendaro:global-shortcut-enabled')).toBe('0');
     expect(result.current.toggles['global-shortcut-enabled']).toBe(false);
+  });
+});
+
+describe('tracking panel size', () => {
+  afterEach(() => resetBridge());
+
+  it('stores the size on this device and tells every window', async () => {
+    const host = new FakeHost('dashboard');
+    const { result } = mount();
+    await advance(0);
+    expect(result.current.popupSize).toBe('m');
+    act(() => result.current.setPopupSize('l'));
+    await advance(0);
+    expect(result.current.popupSize).toBe('l');
+    expect(window.localStorage.getItem('zendaro:popup-size')).toBe('l');
+    const sent = host.emitted('popup:size-changed');
+    expect(sent).toHaveLength(1);
+    expect(sent[0]).toMatchObject({ target: null, payload: { size: 'l' } });
+  });
+
+  it('still stores the size where no window can be told', async () => {
+    const { result } = mount();
+    await advance(0);
+    act(() => result.current.setPopupSize('s'));
+    await advance(0);
+    expect(window.localStorage.getItem('zendaro:popup-size')).toBe('s');
+    expect(result.current.popupSize).toBe('s');
   });
 });

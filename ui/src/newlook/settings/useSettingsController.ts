@@ -2,7 +2,7 @@
 // work window save after a pause, and a pause still pending is written when the dialog goes away
 // or the page is being hidden (a closing dashboard never unmounts its dialog).
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { detectPlatform, type PlatformKind } from '../../platform';
+import { detectPlatform, emit, type PlatformKind } from '../../platform';
 import {
   anyCheckInSuppressed,
   hasCheckInChoice,
@@ -15,6 +15,7 @@ import { readLocalSwitch, writeLocalSwitch } from '../../services/localSwitches'
 import { relayShortcutPreference, useGlobalShortcutStatus } from '../../services/quickActions';
 import { getThemePreference, onThemeChange, type ThemePreference } from '../../services/theme';
 import { getAppVersion } from '../../services/updater';
+import { POPUP_SIZE_EVENT } from '../../trackingPopup/usePopupWindow';
 import { useUser, type UserProfile } from '../../services/user';
 import {
   readWidgetPrefs,
@@ -417,6 +418,8 @@ export function useSettingsController(tab: SettingsTabId, tracking: SettingsTrac
   const setPopupSize = useCallback((size: PopupSize) => {
     setPopupSizeState(size);
     writeLocalSwitch('popup-size', size);
+    // Main resizes its popup and the popup zooms on this; there is no window to tell in a browser.
+    void emit(POPUP_SIZE_EVENT, { size }).catch(() => undefined);
   }, []);
 
   const [themePreference, setThemePreferenceState] = useState<ThemePreference>(getThemePreference);
