@@ -85,6 +85,13 @@ export async function signedInMain(control, main, { user, prefix = 'e2e', onboar
   const { session } = await signInAccount(account.email);
   await control.op('keychain.set', { token: session.refresh_token });
   await main.reload();
+  // Every restore links again, and a link empties the profile slot until its reopen: a store
+  // left open by an earlier start answers before that, so wait for this page's link to finish.
+  await waitUntil(() => main.evaluate(() => {
+    const { sent, received } = window.__e2e.wire;
+    const link = sent.find((m) => m.kind === 'invoke' && m.cmd === 'link_auth_user');
+    return Boolean(link) && received.some((m) => m.kind === 'reply' && m.id === link.id);
+  }), 'the restored session linked');
   const profile = await waitUntil(async () => {
     const reply = await invokeIn(main, 'get_current_user');
     return reply.ok && reply.value?.auth_user_id === account.id ? reply.value : null;
