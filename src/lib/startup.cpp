@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "commands/register_all.hpp"
@@ -27,6 +31,51 @@ namespace zendaro {
 namespace {
 // Exit status of a fatal start-up error after the store opened.
 constexpr int kFatalStatus = 101;
+
+// The store's `.bak` refreshes start when main's page shows its window (its first frame is
+// painted), so even a large store's copy never competes with the first paint. A main that stays
+// hidden (started to the tray) still gets its copies after the fallback delay.
+class DeferredBackupStart {
+ public:
+  DeferredBackupStart(AppContext& app, std::chrono::milliseconds fallback) : app_(app), fallback_(fallback) {}
+  ~DeferredBackupStart() { stop_timer(); }
+
+  // The loop ended: a start that made its windows still refreshes its copies, as the pool
+  // drains on the way out.
+  void finish() {
+    stop_timer();
+    if (armed_) start();
+  }
+
+  void arm() {
+    armed_ = true;
+    timer_ = std::jthread([this](std::stop_token stop) {
+      std::mutex mutex;
+      std::condition_variable_any wake;
+      std::unique_lock lock(mutex);
+      if (!wake.wait_for(lock, stop, fallback_, [] { return false; }) && !stop.stop_requested()) start();
+    });
+  }
+
+  void start() {
+    if (started_.exchange(true)) return;
+    start_deferred_backups(app_.profiles(), app_.pools().blocking);
+  }
+
+ private:
+  // Joined before the app goes: the timer thread touches its store and pools.
+  void stop_timer() {
+    if (!timer_.joinable()) return;
+    timer_.request_stop();
+    timer_.join();
+  }
+
+  AppContext& app_;
+  std::chrono::milliseconds fallback_;
+  bool armed_ = false;
+  std::atomic<bool> started_{false};
+  std::jthread timer_;
+};
 }  // namespace
 
 std::string store_failure_text(const Error& error) {
@@ -89,9 +138,17 @@ int run(StartupHost& host, StartupOptions options) {
     return config.error().failure == ConfigFailure::BuildFailed ? kFatalStatus : 1;
   }
 
+  DeferredBackupStart backups(app, options.backup_fallback);
   Bridge bridge(app);
-  bridge.set_shell_handler([&app](const std::string& label, const std::string& op, const nlohmann::json& message,
-                                  ShellReply reply) { run_shell_op(app, label, op, message, reply); });
+  bridge.set_shell_handler([&app, &backups](const std::string& label, const std::string& op,
+                                            const nlohmann::json& message, ShellReply reply) {
+    run_shell_op(app, label, op, message, reply);
+    if (op != "window.show") return;
+    const auto target = message.find("label");
+    const bool main = target != message.end() && target->is_string() ? *target == kMainWindowLabel
+                                                                     : label == kMainWindowLabel;
+    if (main) backups.start();
+  });
   if (auto built = host.build(app, bridge, *config); !built) {
     log::error("error while building the application: {}", built.error().display());
     return kFatalStatus;
@@ -107,7 +164,7 @@ int run(StartupHost& host, StartupOptions options) {
     });
   }
 
-  const int status = host.run_loop([&app, &config] {
+  const int status = host.run_loop([&app, &config, &backups] {
     auto fatal = [&app](const std::string& text) {
       log::error("Failed to setup app: {}", text);
       if (auto lifecycle = app.state<platform::AppLifecycle>()) lifecycle->quit(kFatalStatus);
@@ -118,9 +175,9 @@ int run(StartupHost& host, StartupOptions options) {
       if (auto created = windows->create(declared); !created) return fatal(created.error().display());
     }
     if (auto setup = run_setup_hook(app); !setup) return fatal(setup.error().display());
-    // The store's copies wait until here so a large store never delays the first paint.
-    start_deferred_backups(app.profiles(), app.pools().blocking);
+    backups.arm();
   });
+  backups.finish();
   // However the loop ended; after a quit this already happened and changes nothing.
   shut_down_shared_state(app);
   return status;

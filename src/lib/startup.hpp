@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -60,6 +61,8 @@ class StartupHost {
 struct StartupOptions {
   // Stands in for opening the store into the app's ProfileStore; tests put a failing one there.
   std::function<Status()> open_store;
+  // How long the store's `.bak` refreshes wait for main's page to show its window.
+  std::chrono::milliseconds backup_fallback{10'000};
 };
 
 // The whole life of the process: single instance, store, plug-ins, shared state, commands,

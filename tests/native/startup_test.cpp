@@ -71,8 +71,9 @@ class FakeHost final : public StartupHost {
   void prepare_display() override {
     if (on_prepare_display) on_prepare_display();
   }
-  Status build(AppContext& app, Bridge&, const StaticConfig& config) override {
+  Status build(AppContext& app, Bridge& page_bridge, const StaticConfig& config) override {
     built = true;
+    bridge = &page_bridge;
     web_files = config.web_files.size();
     app.manage<platform::WindowManager>(windows);
     if (fail_main_window) windows->create(labelled("main"));
@@ -95,6 +96,7 @@ class FakeHost final : public StartupHost {
   std::shared_ptr<platform::FakeWindowManager> windows = std::make_shared<platform::FakeWindowManager>();
   std::shared_ptr<RecordingOAuthListener> oauth = std::make_shared<RecordingOAuthListener>();
   AppContext* context = nullptr;
+  Bridge* bridge = nullptr;
   std::function<void(FakeHost&)> while_running;
   std::function<void()> on_prepare_display;
   bool plugins_added = false;
@@ -296,7 +298,17 @@ TEST(StartupTest, DisplayComesUpWhileTheStoreOpens) {
   EXPECT_TRUE(host.built);
 }
 
-TEST(StartupTest, SecondStartRefreshesTheCopiesOnlyOnceTheWindowsExist) {
+// Polls the captured log for a line for up to ten seconds: the copies run on a pool thread.
+bool logged(log::Capture& capture, const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (capture.out().find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+TEST(StartupTest, SecondStartRefreshesTheCopiesOnlyOnceMainsPageShowsItsWindow) {
   test::TempHome home;
   {
     FakeHost first;
@@ -307,16 +319,42 @@ TEST(StartupTest, SecondStartRefreshesTheCopiesOnlyOnceTheWindowsExist) {
     EXPECT_LT(out.find("[DB] Refreshed backup at "), out.find(kStoreReadyLine));
   }
 
-  // The copies are handed to the pool by the loop's ready step, after the windows are made.
+  const std::string root_copy = "[DB] Refreshed backup at " + home.root_db().string() + ".bak";
   FakeHost second;
   log::Capture capture;
-  EXPECT_EQ(run(second), 0);
+  bool waited_for_show = false, other_window_left_them = false, shown_started = false;
+  second.while_running = [&](FakeHost& h) {
+    auto show = [&](const std::string& from, const char* text) { h.bridge->handle(from, text, [](std::string) {}); };
+    waited_for_show = h.context->profiles().backups_deferred();
+    // Main showing another window is not main being shown.
+    show("main", R"({"kind":"shell","id":1,"op":"window.show","label":"mini"})");
+    other_window_left_them = h.context->profiles().backups_deferred();
+    show("main", R"({"kind":"shell","id":2,"op":"window.show","label":"main"})");
+    shown_started = logged(capture, root_copy);
+  };
+  // The fallback is far away: only the show can start the copies here.
+  EXPECT_EQ(run(second, StartupOptions{.open_store = {}, .backup_fallback = std::chrono::hours(1)}), 0);
+  EXPECT_TRUE(waited_for_show) << "the windows exist, but main's page has not shown main yet";
+  EXPECT_TRUE(other_window_left_them);
+  EXPECT_TRUE(shown_started) << capture.out();
   const std::string out = capture.out();
-  const auto ready = out.find(kStoreReadyLine);
-  ASSERT_NE(ready, std::string::npos);
-  EXPECT_GT(out.find("[DB] Refreshed backup at " + home.root_db().string() + ".bak"), ready) << out;
-  EXPECT_NE(out.find("/data.db.bak", ready), std::string::npos) << "the profile's copy too";
+  EXPECT_GT(out.find(root_copy), out.find(kStoreReadyLine));
+  EXPECT_NE(out.find("/data.db.bak"), std::string::npos) << "the profile's copy too";
   EXPECT_EQ(capture.err(), "");
+}
+
+TEST(StartupTest, AMainThatStaysHiddenStillGetsItsCopiesAfterTheFallbackDelay) {
+  test::TempHome home;
+  {
+    FakeHost first;
+    EXPECT_EQ(run(first), 0);
+  }
+  FakeHost second;
+  log::Capture capture;
+  bool copied = false;
+  second.while_running = [&](FakeHost&) { copied = logged(capture, "[DB] Refreshed backup at " + home.root_db().string() + ".bak"); };
+  EXPECT_EQ(run(second, StartupOptions{.open_store = {}, .backup_fallback = std::chrono::milliseconds(50)}), 0);
+  EXPECT_TRUE(copied) << capture.out();
 }
 
 TEST(StartupTest, ALaterLaunchRestoresTheHiddenMainWindow) {
