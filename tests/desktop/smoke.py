@@ -1010,8 +1010,8 @@ def main():
             pop.stop()
             keyring.clear()
 
-    # Out of the list until main keeps 614 at size m every time (about half the full-suite runs see 618).
-    del popup_takes_its_size_moves_by_its_bar_and_fills_the_window
+    suite.case("the tracking popup takes its size, moves by its top bar and fills the window without a compositor",
+               popup_takes_its_size_moves_by_its_bar_and_fills_the_window)
     keyring.stop()
     return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "dashboard", "tracking", "popup"))
 

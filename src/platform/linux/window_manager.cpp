@@ -26,6 +26,8 @@ struct GtkWindowManager::Window {
   WindowState state;
   CloseHandler close_handler;
   bool destroying = false;
+  // A fixed-size window's size in GTK's pixels, and how many stray sizes it may still put right.
+  int fixed_width = 0, fixed_height = 0, fixed_corrections = 0;
 };
 
 namespace {
@@ -189,6 +191,7 @@ Status GtkWindowManager::create(const WindowOptions& o) {
   g_signal_connect(w.window, "delete-event", G_CALLBACK(on_delete), &w);
   g_signal_connect(w.window, "destroy", G_CALLBACK(on_destroy), &w);
   g_signal_connect(w.window, "window-state-event", G_CALLBACK(on_window_state), &w);
+  g_signal_connect(w.window, "configure-event", G_CALLBACK(on_configure), &w);
   g_signal_connect(w.window, "realize", G_CALLBACK(on_realize), &w);
   g_signal_connect(w.window, "focus-in-event", G_CALLBACK(on_focus), &w);
   g_signal_connect(w.window, "focus-out-event", G_CALLBACK(on_focus), &w);
@@ -248,15 +251,23 @@ std::optional<WindowState> GtkWindowManager::state(const std::string& label) con
 void GtkWindowManager::apply_geometry(Window& w) {
   auto& s = w.state;
   const auto on_screen = screen();
+  const PixelSize size = window_pixels(s.size, on_screen);
   GdkGeometry hints{};
   int mask = 0;
-  if (s.min_size) {
+  if (!s.resizable) {
+    // A fixed window is exactly its size. Its bounds and size change one call at a time, and
+    // applying the bounds alone sent GTK through sizes nobody asked for (the new minimum with
+    // the old height).
+    hints.min_width = hints.max_width = size.width;
+    hints.min_height = hints.max_height = size.height;
+    mask = GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
+  } else if (s.min_size) {
     const PixelSize min = window_pixels(*s.min_size, on_screen);
     hints.min_width = min.width;
     hints.min_height = min.height;
     mask |= GDK_HINT_MIN_SIZE;
   }
-  if (s.max_size) {
+  if (s.resizable && s.max_size) {
     const PixelSize max = window_pixels(*s.max_size, on_screen);
     hints.max_width = max.width;
     hints.max_height = max.height;
@@ -264,7 +275,6 @@ void GtkWindowManager::apply_geometry(Window& w) {
   }
   gtk_window_set_geometry_hints(w.window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
   gtk_window_set_resizable(w.window, s.resizable);
-  const PixelSize size = window_pixels(s.size, on_screen);
   // A window that cannot be resized takes its content's requested size, so the view asks for it.
   if (s.resizable) {
     gtk_widget_set_size_request(GTK_WIDGET(w.view), -1, -1);
@@ -275,6 +285,9 @@ void GtkWindowManager::apply_geometry(Window& w) {
   // follows the size: a popup smaller than the window's first size keeps its own height.
   gtk_window_set_default_size(w.window, size.width, size.height);
   gtk_window_resize(w.window, size.width, size.height);
+  w.fixed_width = size.width;
+  w.fixed_height = size.height;
+  w.fixed_corrections = s.resizable ? 0 : 3;
 }
 
 std::optional<ScreenBox> GtkWindowManager::screen() const { return screen_box(monitors()); }
@@ -641,6 +654,20 @@ void GtkWindowManager::on_destroy(GtkWidget*, gpointer data) {
   if (w->destroying) return;
   w->destroying = true;
   w->owner->forget(*w);
+}
+
+gboolean GtkWindowManager::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  if (w->state.resizable || w->fixed_corrections <= 0) return FALSE;
+  if (event->width == w->fixed_width && event->height == w->fixed_height) return FALSE;
+  // A late configure of an earlier request (the old height after a size change) becomes GTK's
+  // size, and since its last request already matches the fixed size it never asks again: the
+  // X window is put back to that size itself, a few times at most in case something insists.
+  --w->fixed_corrections;
+  log::info("[WINDOW] '{}' was configured to {}x{}; putting it back to its fixed {}x{}", w->label, event->width,
+            event->height, w->fixed_width, w->fixed_height);
+  gdk_window_resize(event->window, w->fixed_width, w->fixed_height);
+  return FALSE;
 }
 
 gboolean GtkWindowManager::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {

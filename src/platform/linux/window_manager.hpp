@@ -81,6 +81,7 @@ class GtkWindowManager final : public WindowManager {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
   static void on_destroy(GtkWidget*, gpointer data);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data);
   static void on_realize(GtkWidget*, gpointer data);
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data);
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data);
