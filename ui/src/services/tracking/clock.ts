@@ -1,5 +1,7 @@
 // The one source of "now" and of timers for tracking, so tests can drive a whole session by hand.
 
+import { steadyTimers, type SteadyTimers } from './steadyTimers';
+
 export type TimerHandle = unknown;
 
 export interface TrackingClock {
@@ -8,6 +10,8 @@ export interface TrackingClock {
   clearTimeout(handle: TimerHandle): void;
   setInterval(run: () => void, ms: number): TimerHandle;
   clearInterval(handle: TimerHandle): void;
+  /** Intervals that keep their period in a hidden page (the session's tick); absent: the ones above. */
+  readonly steady?: SteadyTimers;
 }
 
 export const systemClock: TrackingClock = {
@@ -16,6 +20,9 @@ export const systemClock: TrackingClock = {
   clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
   setInterval: (run, ms) => globalThis.setInterval(run, ms),
   clearInterval: (handle) => globalThis.clearInterval(handle as ReturnType<typeof setInterval>),
+  get steady() {
+    return steadyTimers();
+  },
 };
 
 /** Waits ms on the given clock. */

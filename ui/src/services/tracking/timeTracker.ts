@@ -259,11 +259,16 @@ export class TimeTracker {
 
   private startTick(): void {
     this.stopTick();
-    this.tickTimer = this.clock.setInterval(() => this.checkActivity(), this.config.activityCheckIntervalMs);
+    // The tick keeps its second with main hidden, where a page's own timers are stretched.
+    this.tickTimer = this.tickTimers().setInterval(() => this.checkActivity(), this.config.activityCheckIntervalMs);
+  }
+
+  private tickTimers() {
+    return this.clock.steady ?? this.clock;
   }
 
   private stopTick(): void {
-    if (this.tickTimer !== null) this.clock.clearInterval(this.tickTimer);
+    if (this.tickTimer !== null) this.tickTimers().clearInterval(this.tickTimer);
     this.tickTimer = null;
   }
 
