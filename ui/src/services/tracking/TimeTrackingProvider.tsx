@@ -965,11 +965,10 @@ export function TimeTrackingProvider({
   // second that nothing else rendered, shortly after it, instead of rendering four times a second.
   const baselineAtMs = baseline.atMs;
   useEffect(() => {
-    if (!isTracking) {
-      setLiveTickMs(clock.now());
-      return;
-    }
-    if (pageHidden) return;
+    if (!isTracking) setLiveTickMs(clock.now());
+  }, [clock, isTracking]);
+  useEffect(() => {
+    if (!isTracking || pageHidden) return;
     const timer = clock.setTimeout(() => setLiveTickMs(clock.now()), nextLiveTickDelay(baselineAtMs, clock.now()));
     return () => clock.clearTimeout(timer);
   }, [baselineAtMs, clock, isTracking, liveTickMs, pageHidden]);

@@ -275,6 +275,22 @@ describe('the live tick', () => {
     expect(h.value()).toMatchObject({ productiveTime: 6, liveSessionSeconds: 6 });
   });
 
+  it('renders nothing while not tracking, on a clock that moves at every reading', async () => {
+    class Creeping extends ManualClock {
+      now(): number {
+        const at = super.now();
+        this.jump(1);
+        return at;
+      }
+    }
+    const { seen, children } = counting();
+    const h = await mountTracking({ clock: new Creeping(), children });
+    const before = seen.renders;
+    await h.advance(100);
+    await h.act(settle);
+    expect(seen.renders - before).toBe(0);
+  });
+
   it('renders nothing for a snapshot that says what the last one said', async () => {
     const { seen, children } = counting();
     const h = await mountTracking({ view: 'mini', children });
