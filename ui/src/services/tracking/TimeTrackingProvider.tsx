@@ -24,7 +24,8 @@ export const OUTSIDE_PROVIDER_TEXT = 'useTimeTracking must be used within a Time
 export const SUSPEND_NOTICE_TITLE = 'Tracking stopped';
 
 export const DEFAULT_DAILY_GOAL_HOURS = 8;
-export const LIVE_TICK_MS = 250;
+/** How late after a whole second of the live figures the live tick renders it, when nothing else did. */
+export const LIVE_TICK_LATE_MS = 250;
 export const MIRROR_STORE_POLL_MS = 2_000;
 export const MAIN_STORE_POLL_MS = 3_000;
 export const SNAPSHOT_FRESH_MS = 3_000;
@@ -158,6 +159,30 @@ const ZERO_MANUAL: ManualAdjustments = { productive: 0, idle: 0, break: 0 };
 const whole = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? Math.max(0, Math.floor(v)) : 0);
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
+function pageIsHidden(): boolean {
+  return typeof document !== 'undefined' && document.visibilityState === 'hidden';
+}
+
+/** Milliseconds from `nowMs` to the live tick after the next whole second from the anchor. */
+export function nextLiveTickDelay(anchorMs: number, nowMs: number): number {
+  const elapsed = nowMs - anchorMs;
+  const seconds = Math.max(1, Math.floor((elapsed - LIVE_TICK_LATE_MS) / 1000) + 1);
+  // A clock set back waits one second, not until the anchor comes round again.
+  return Math.min(1000 + LIVE_TICK_LATE_MS, Math.max(0, anchorMs + seconds * 1000 + LIVE_TICK_LATE_MS - nowMs));
+}
+
+interface ContextSwitches {
+  raw: number;
+  effective: number;
+  at?: string;
+  app?: string;
+}
+
+const sameTotals = (a: DayTotals, b: DayTotals) => a.productive === b.productive && a.idle === b.idle && a.breakTime === b.breakTime;
+/** Keeps the state it has when the next value says the same, so an unchanged update renders nothing. */
+const keepSameTotals = (next: DayTotals) => (shown: DayTotals) => (sameTotals(shown, next) ? shown : next);
+const keepSameJson = <T,>(next: T) => (shown: T) => (JSON.stringify(shown) === JSON.stringify(next) ? shown : next);
+
 export function isMirrorView(view: string): boolean {
   return view === 'dashboard' || view === 'mini';
 }
@@ -220,7 +245,7 @@ export function TimeTrackingProvider({
   const [mirroredMic, setMirroredMic] = useState(false);
   const [mirroredAnchor, setMirroredAnchor] = useState(0);
   const [recentActivityEvents, setRecentEvents] = useState<RecentActivityEvent[]>([]);
-  const [switches, setSwitches] = useState<{ raw: number; effective: number; at?: string; app?: string }>({ raw: 0, effective: 0 });
+  const [switches, setSwitches] = useState<ContextSwitches>({ raw: 0, effective: 0 });
   const [mirroredFocus, setMirroredFocus] = useState<FocusSessionInfo | null>(null);
   const [liveTickMs, setLiveTickMs] = useState(() => clock.now());
 
@@ -239,7 +264,7 @@ export function TimeTrackingProvider({
 
   const readSwitches = useCallback(() => {
     const stats = tracker.getContextSwitchStats();
-    setSwitches({ raw: stats.raw, effective: stats.effective, at: stats.lastSwitchAt, app: stats.lastSwitchApp ?? undefined });
+    setSwitches(keepSameJson<ContextSwitches>({ raw: stats.raw, effective: stats.effective, at: stats.lastSwitchAt, app: stats.lastSwitchApp ?? undefined }));
   }, [tracker]);
 
   // ---- projects ---------------------------------------------------------------------------
@@ -353,7 +378,7 @@ export function TimeTrackingProvider({
       setActivityStatus('away');
       setMirroredFocus((info) => (info?.isActive ? info : null));
       if (!mirror) await applyBaseline(shown);
-      setDayTotals(shown);
+      setDayTotals(keepSameTotals(shown));
     } catch (error) {
       console.warn(LOG, 'Failed to refresh tracking snapshot:', errorText(error));
     } finally {
@@ -368,7 +393,7 @@ export function TimeTrackingProvider({
       console.log(LOG, 'Activity status changed:', status);
       setActivityStatus(status);
     });
-    tracker.onTime((productive, idle, breakTime) => setDayTotals({ productive, idle, breakTime }));
+    tracker.onTime((productive, idle, breakTime) => setDayTotals(keepSameTotals({ productive, idle, breakTime })));
     tracker.onEntry((entry) => {
       setCurrentEntry(entry);
       setIsTracking(entry.is_active);
@@ -873,20 +898,23 @@ export function TimeTrackingProvider({
           }
         }
       }
-      setDayTotals({ productive: whole(snapshot.productiveTime), idle: whole(snapshot.idleTime), breakTime: whole(snapshot.breakTime) });
+      // A snapshot that says what the last one said changes nothing on the screen.
+      setDayTotals(keepSameTotals({ productive: whole(snapshot.productiveTime), idle: whole(snapshot.idleTime), breakTime: whole(snapshot.breakTime) }));
       setIsTracking(tracking);
       setActivityStatus(snapshot.activityStatus ?? 'away');
       setMirroredMic(snapshot.micHoldActive === true);
       setMirroredAnchor(typeof snapshot.idleAnchorAt === 'number' && Number.isFinite(snapshot.idleAnchorAt) ? snapshot.idleAnchorAt : 0);
       setTemplateBreak(snapshot.templateBreakActive === true);
-      setSwitches({
-        raw: whole(snapshot.contextSwitchesRaw),
-        effective: whole(snapshot.contextSwitchesEffective),
-        at: typeof snapshot.lastContextSwitchAt === 'string' ? snapshot.lastContextSwitchAt : undefined,
-        app: typeof snapshot.lastContextSwitchApp === 'string' ? snapshot.lastContextSwitchApp : undefined,
-      });
-      setMirroredFocus(snapshot.focusSessionInfo ?? null);
-      if (Array.isArray(snapshot.recentActivityEvents)) setRecentEvents(snapshot.recentActivityEvents.slice(0, RECENT_EVENTS_LIMIT));
+      setSwitches(
+        keepSameJson<ContextSwitches>({
+          raw: whole(snapshot.contextSwitchesRaw),
+          effective: whole(snapshot.contextSwitchesEffective),
+          at: typeof snapshot.lastContextSwitchAt === 'string' ? snapshot.lastContextSwitchAt : undefined,
+          app: typeof snapshot.lastContextSwitchApp === 'string' ? snapshot.lastContextSwitchApp : undefined,
+        }),
+      );
+      setMirroredFocus(keepSameJson(snapshot.focusSessionInfo ?? null));
+      if (Array.isArray(snapshot.recentActivityEvents)) setRecentEvents(keepSameJson(snapshot.recentActivityEvents.slice(0, RECENT_EVENTS_LIMIT)));
       if (typeof snapshot.dailyGoalHours === 'number' && Number.isFinite(snapshot.dailyGoalHours)) setDailyGoal(snapshot.dailyGoalHours);
       const lastAt = typeof snapshot.lastActivityAt === 'string' ? Date.parse(snapshot.lastActivityAt) : NaN;
       if (Number.isFinite(lastAt)) setLastActivityTime((known) => Math.max(known, lastAt));
@@ -897,14 +925,17 @@ export function TimeTrackingProvider({
 
   // ---- live values ------------------------------------------------------------------------
 
+  // A hidden page shows nothing: its live tick waits, and showing it again stamps now at once.
+  const [pageHidden, setPageHidden] = useState(pageIsHidden);
   useEffect(() => {
-    if (!isTracking) {
-      setLiveTickMs(clock.now());
-      return;
-    }
-    const timer = clock.setInterval(() => setLiveTickMs(clock.now()), LIVE_TICK_MS);
-    return () => clock.clearInterval(timer);
-  }, [clock, isTracking]);
+    const onVisibility = () => {
+      const hidden = pageIsHidden();
+      setPageHidden(hidden);
+      if (!hidden) setLiveTickMs(clock.now());
+    };
+    document.addEventListener('visibilitychange', onVisibility);
+    return () => document.removeEventListener('visibilitychange', onVisibility);
+  }, [clock]);
 
   const displayed = useMemo(
     () => ({ productive: dayTotals.productive + manual.productive, idle: dayTotals.idle + manual.idle, break: dayTotals.breakTime + manual.break }),
@@ -928,6 +959,19 @@ export function TimeTrackingProvider({
   useEffect(() => {
     baselineRef.current = baseline;
   }, [baseline]);
+
+  // The live figures move only on whole seconds from the baseline's anchor, and the clock's own
+  // updates (or a mirror's snapshots) re-anchor it about every second: the tick renders only a
+  // second that nothing else rendered, shortly after it, instead of rendering four times a second.
+  const baselineAtMs = baseline.atMs;
+  useEffect(() => {
+    if (!isTracking) setLiveTickMs(clock.now());
+  }, [clock, isTracking]);
+  useEffect(() => {
+    if (!isTracking || pageHidden) return;
+    const timer = clock.setTimeout(() => setLiveTickMs(clock.now()), nextLiveTickDelay(baselineAtMs, clock.now()));
+    return () => clock.clearTimeout(timer);
+  }, [baselineAtMs, clock, isTracking, liveTickMs, pageHidden]);
 
   const tickAt = Math.max(liveTickMs, baseline.atMs);
   const live = currentEntry?.is_active && isTracking ? liveTotalsAt(baseline, tickAt) : { productive: baseline.productive, idle: baseline.idle, break: baseline.break };

@@ -3,6 +3,7 @@ import { FakeTrackerStore } from '../../test/fakeTrackerStore';
 import { ManualClock, settle } from '../../test/manualClock';
 import { mountTracking } from '../../test/trackingHarness';
 import { liveEntryFromSnapshot } from './liveSnapshot';
+import { nextLiveTickDelay, useTimeTracking } from './TimeTrackingProvider';
 import { TOTALS_CACHE_KEY } from './totalsCache';
 
 beforeEach(() => {
@@ -224,5 +225,97 @@ describe('project changes from other windows', () => {
     for (let i = 0; i < 3; i += 1) await h.fireDataChanged('projects');
     expect(h.projectLoads() - before).toBe(extra);
     h.unmount();
+  });
+});
+
+describe('the live tick', () => {
+  it.each([
+    [0, 1250],
+    [999, 251],
+    [1249, 1],
+    [1250, 1000],
+    [5300, 950],
+    [-60_000, 1250],
+  ])('%i ms after its anchor waits %i ms, to just after the next whole second', (elapsed, delay) => {
+    expect(nextLiveTickDelay(1_000_000, 1_000_000 + elapsed)).toBe(delay);
+  });
+
+  const counting = () => {
+    const seen = { renders: 0 };
+    function Counter() {
+      useTimeTracking();
+      seen.renders += 1;
+      return null;
+    }
+    return { seen, children: <Counter /> };
+  };
+  const tracked = { isTracking: true, activityStatus: 'active', productiveTime: 100, idleTime: 0, breakTime: 0, sessionDuration: 30, sessionStart: '2026-03-10T08:59:30.000Z' };
+
+  it('renders a mirror once per whole second between snapshots, not on every quarter', async () => {
+    const { seen, children } = counting();
+    const h = await mountTracking({ view: 'mini', children });
+    await h.act(async () => h.value().applyLiveSnapshot(tracked));
+    const before = seen.renders;
+    await h.advance(1000);
+    expect(seen.renders - before).toBe(0);
+    expect(h.value().productiveTime).toBe(100);
+    for (let ms = 1000; ms < 2900; ms += 100) await h.advance(100);
+    expect(seen.renders - before).toBe(2);
+    expect(h.value().productiveTime).toBe(102);
+  });
+
+  it('renders the main window once per second of a running session', async () => {
+    const { seen, children } = counting();
+    const h = await mountTracking({ children });
+    await h.act(() => h.value().startTracking('p1'));
+    await h.advance(1000);
+    const before = seen.renders;
+    for (let ms = 0; ms < 5000; ms += 100) await h.advance(100);
+    expect(seen.renders - before).toBeLessThanOrEqual(5);
+    expect(h.value()).toMatchObject({ productiveTime: 6, liveSessionSeconds: 6 });
+  });
+
+  it('renders nothing while not tracking, on a clock that moves at every reading', async () => {
+    class Creeping extends ManualClock {
+      now(): number {
+        const at = super.now();
+        this.jump(1);
+        return at;
+      }
+    }
+    const { seen, children } = counting();
+    const h = await mountTracking({ clock: new Creeping(), children });
+    const before = seen.renders;
+    await h.advance(100);
+    await h.act(settle);
+    expect(seen.renders - before).toBe(0);
+  });
+
+  it('renders nothing for a snapshot that says what the last one said', async () => {
+    const { seen, children } = counting();
+    const h = await mountTracking({ view: 'mini', children });
+    const idle = { isTracking: false, activityStatus: 'away', productiveTime: 40, idleTime: 2, breakTime: 0, sessionDuration: 0, recentActivityEvents: [], focusSessionInfo: null };
+    await h.act(async () => h.value().applyLiveSnapshot({ ...idle }));
+    const before = seen.renders;
+    await h.act(async () => h.value().applyLiveSnapshot({ ...idle }));
+    expect(seen.renders - before).toBe(0);
+    await h.act(async () => h.value().applyLiveSnapshot({ ...idle, productiveTime: 41 }));
+    expect(h.value().productiveTime).toBe(41);
+  });
+
+  it('waits while the page is hidden and shows the right seconds at once when it shows again', async () => {
+    let state: DocumentVisibilityState = 'visible';
+    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => state);
+    const { seen, children } = counting();
+    const h = await mountTracking({ view: 'mini', children });
+    await h.act(async () => h.value().applyLiveSnapshot(tracked));
+    state = 'hidden';
+    await h.act(async () => void document.dispatchEvent(new Event('visibilitychange')));
+    const before = seen.renders;
+    for (let ms = 0; ms < 2900; ms += 100) await h.advance(100);
+    expect(seen.renders - before).toBe(0);
+    state = 'visible';
+    await h.act(async () => void document.dispatchEvent(new Event('visibilitychange')));
+    expect(h.value().productiveTime).toBe(102);
   });
 });

@@ -57,9 +57,13 @@ export function useFocusSession({ templateId, custom = null, timerSpeed = 1, clo
   const templateRef = useRef(template);
   templateRef.current = template;
 
-  useEffect(() => {
+  // Advanced while rendering rather than in an effect after it: an effect would cost the popup a
+  // second render and commit on every tick of the clock.
+  const [tickedClock, setTickedClock] = useState(focusClock);
+  if (tickedClock !== focusClock) {
+    setTickedClock(focusClock);
     setMachine((m) => F.tick(m, focusClock));
-  }, [focusClock]);
+  }
 
   const firstTemplate = useRef(true);
   useEffect(() => {
