@@ -164,8 +164,11 @@ def main():
         if not wait_for(lambda: "[probe main] shortcut registered" in lines(), 120):
             print("the main window never reached the tracking screen:", *lines()[-10:], sep="\n  ")
             return 1
-        # The widget window is titled "Zendaro" as well, but it is not shown before main hides.
-        main_window = wait_for(lambda: next((w for w in top_windows() if w[1] == "Zendaro" and viewable(w[0])), None), 10)
+        # The widget window is titled "Zendaro" as well and may already show: main is the one of
+        # main's size, at start-up or once it has taken the popup's.
+        main_sizes = {(336, 618), (372, 614), (372, 618)}
+        main_window = wait_for(lambda: next((w for w in top_windows() if w[1] == "Zendaro" and tuple(w[2:4]) in main_sizes
+                                             and viewable(w[0])), None), 10)
         if not main_window:
             print("no main window")
             return 1
@@ -175,7 +178,9 @@ def main():
             print("the shortcut started no session")
             return 1
         X().send_close(main_window[0])
-        wait_for(lambda: not viewable(main_window[0]), 10)
+        if not wait_for(lambda: not viewable(main_window[0]), 10):
+            print("the main window did not close to the tray")
+            return 1
         at_work(SETTLE)
         hidden = Phase("tracking, main window hidden", proc.pid, SPAN, lines)
         # A second launch brings the main window back.
