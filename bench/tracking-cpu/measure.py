@@ -9,10 +9,8 @@ whose pages it runs, the network process; the busiest threads of each), with the
 before and after the phase, and per window the bridge messages and React commits per second
 (count_probe.js). The pointer moves every few seconds in every phase, as a person at work. Runs
 inside an X server and a session bus; prints, never asserts."""
-import glob
 import json
 import os
-import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -23,7 +21,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop"))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from desktop_run import environment, page_script  # noqa: E402
 from process_tree import cpu_sample, cpu_spent  # noqa: E402
-from smoke import X, Keyring, hosted_fixture_token, top_windows, viewable  # noqa: E402
+from smoke import X, Keyring, hosted_fixture_token, newest_time_entry, top_windows, viewable  # noqa: E402
 
 APP, WORK = sys.argv[1:3]
 SETTLE = int(os.environ.get("ZENDARO_BENCH_SETTLE", "30"))
@@ -143,17 +141,7 @@ def main():
 
     def newest_entry():
         """(id, end_time) of the newest time entry of any profile."""
-        newest = None
-        for path in glob.glob(os.path.join(env["XDG_DATA_HOME"], "Zendaro", "profiles", "*", "data.db")):
-            try:
-                with sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=2) as db:
-                    row = db.execute("SELECT id, end_time, start_time FROM time_entries "
-                                     "ORDER BY start_time DESC LIMIT 1").fetchone()
-            except sqlite3.Error:
-                continue
-            if row and (newest is None or row[2] > newest[2]):
-                newest = row
-        return newest
+        return newest_time_entry(os.path.join(env["XDG_DATA_HOME"], "Zendaro"), ("id", "end_time"))
 
     def shortcut():
         subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+shift+l"], check=True)

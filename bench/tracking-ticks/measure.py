@@ -6,10 +6,8 @@ window closed to the tray for ZENDARO_BENCH_HIDDEN s (600), then shown for ZENDA
 gap between two checkpoints minus the 25,002 ms cadence (goal <= 1,000 ms). Runs inside an X
 server and a session bus; prints, never asserts."""
 import datetime
-import glob
 import os
 import signal
-import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -19,7 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop"))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from desktop_run import environment, page_script  # noqa: E402
-from smoke import X, Keyring, hosted_fixture_token, top_windows, viewable  # noqa: E402
+from smoke import X, Keyring, hosted_fixture_token, newest_time_entry, top_windows, viewable  # noqa: E402
 
 APP, WORK = sys.argv[1:3]
 HIDDEN = int(os.environ.get("ZENDARO_BENCH_HIDDEN", "600"))
@@ -66,17 +64,8 @@ def main():
             return []
 
     def running():
-        newest = None
-        for path in glob.glob(os.path.join(env["XDG_DATA_HOME"], "Zendaro", "profiles", "*", "data.db")):
-            try:
-                with sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=2) as db:
-                    row = db.execute("SELECT id, last_heartbeat_at, end_time, start_time FROM time_entries "
-                                     "ORDER BY start_time DESC LIMIT 1").fetchone()
-            except sqlite3.Error:
-                continue
-            if row and (newest is None or row[3] > newest[3]):
-                newest = row
-        return newest
+        """(id, last_heartbeat_at, end_time) of the newest time entry of any profile."""
+        return newest_time_entry(os.path.join(env["XDG_DATA_HOME"], "Zendaro"), ("id", "last_heartbeat_at", "end_time"))
 
     def follow(seconds, beats):
         """Reads the entry once a second; answers False when it ended meanwhile."""

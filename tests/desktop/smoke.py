@@ -268,6 +268,21 @@ def hosted_fixture_token(onboarded=False):
     return session["refresh_token"]
 
 
+def newest_time_entry(data_dir, columns):
+    """The newest time entry of any profile under the app's data folder, as the named columns."""
+    newest = None
+    for path in glob.glob(os.path.join(data_dir, "profiles", "*", "data.db")):
+        try:
+            with sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=2) as db:
+                row = db.execute(f"SELECT start_time, {', '.join(columns)} FROM time_entries "
+                                 "ORDER BY start_time DESC LIMIT 1").fetchone()
+        except sqlite3.Error:
+            continue
+        if row and (newest is None or row[0] > newest[0]):
+            newest = row
+    return newest[1:] if newest else None
+
+
 def wait_for(check, timeout, step=0.1):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -799,17 +814,7 @@ def main():
 
         def entry():
             """The newest time entry of any profile: (id, last_heartbeat_at, end_time, duration)."""
-            newest = None
-            for path in glob.glob(os.path.join(tracked.data, "profiles", "*", "data.db")):
-                try:
-                    with sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=2) as db:
-                        row = db.execute("SELECT id, last_heartbeat_at, end_time, duration, start_time "
-                                         "FROM time_entries ORDER BY start_time DESC LIMIT 1").fetchone()
-                except sqlite3.Error:
-                    continue
-                if row and (newest is None or row[4] > newest[4]):
-                    newest = row
-            return newest[:4] if newest else None
+            return newest_time_entry(tracked.data, ("id", "last_heartbeat_at", "end_time", "duration"))
 
         def epoch_ms(text):
             return datetime.datetime.fromisoformat(text.replace("Z", "+00:00")).timestamp() * 1000
