@@ -192,6 +192,43 @@ describe('start-up restore', () => {
     }
   });
 
+  it('loads no hosted client at start without a stored token, nor in the widget; the first operation loads it once', async () => {
+    for (const view of ['main', 'mini']) {
+      const { host, keychain } = appHost(null, view);
+      const backend = new FakeAuthBackend();
+      backend.route((r) => (r.path === '/token' && r.query.get('grant_type') === 'password' ? backend.session() : undefined));
+      const made = await backend.client();
+      const client = vi.fn(async () => made);
+      const controller = new AuthController({ view, configured: true, client });
+      await started(controller);
+      expect(controller.snapshot.sessionStatus).toBe('none');
+      expect(client).not.toHaveBeenCalled();
+      await controller.signIn('ada@example.com', 'correct horse 1');
+      await controller.signIn('ada@example.com', 'correct horse 1');
+      expect(client).toHaveBeenCalledTimes(1);
+      // Its auth events are followed from its first load: main keeps the refreshed token.
+      await made.auth.refreshSession();
+      expect(keychain.token).toBe(view === 'main' ? backend.lastIssuedToken : null);
+      controller.dispose();
+      resetBridge();
+      expect(host.invoked('session_load')).toHaveLength(view === 'main' ? 1 : 0);
+    }
+  });
+
+  it('a hosted client that fails to load is loaded again by the next operation', async () => {
+    appHost(null);
+    const backend = new FakeAuthBackend();
+    backend.route((r) => (r.path === '/token' && r.query.get('grant_type') === 'password' ? backend.session() : undefined));
+    const made = await backend.client();
+    const client = vi.fn().mockRejectedValueOnce(new Error('chunk failed')).mockResolvedValue(made);
+    const controller = new AuthController({ view: 'main', configured: true, client });
+    await started(controller);
+    await expect(controller.signIn('ada@example.com', 'correct horse 1')).rejects.toThrow('chunk failed');
+    expect(await controller.signIn('ada@example.com', 'correct horse 1')).toMatchObject({ error: null });
+    expect(client).toHaveBeenCalledTimes(2);
+    controller.dispose();
+  });
+
   it('the dashboard reports main\'s mirrored user with no session and loads no client of its own', async () => {
     const { host } = appHost(null, 'dashboard');
     let apply: ((mirror: AuthMirror) => void) | null = null;

@@ -95,6 +95,7 @@ export class AuthController {
   private retrying: Promise<SessionStatus> | null = null;
   private retryTimer: ReturnType<typeof setInterval> | null = null;
   private flow: GoogleFlow | null = null;
+  private clientLoad: Promise<AppSupabaseClient> | null = null;
 
   constructor(private readonly deps: AuthControllerDeps) {}
 
@@ -118,6 +119,27 @@ export class AuthController {
     this.state = next;
     if ('sessionStatus' in patch) this.followStatus();
     for (const listener of [...this.listeners]) listener();
+  }
+
+  /** The hosted client, loaded on first use; its auth events are followed from then on. */
+  private client(): Promise<AppSupabaseClient> {
+    if (!this.clientLoad) {
+      this.clientLoad = this.deps.client().then(
+        (client) => {
+          if (!this.disposed) {
+            const { data } = client.auth.onAuthStateChange((event, session) => this.onAuthEvent(event, session));
+            this.stops.push(() => data.subscription.unsubscribe());
+          }
+          return client;
+        },
+        (error: unknown) => {
+          // A failed load is tried again by the next operation.
+          this.clientLoad = null;
+          throw error;
+        },
+      );
+    }
+    return this.clientLoad;
   }
 
   private get isMain(): boolean {
@@ -182,18 +204,8 @@ export class AuthController {
       this.followMirror(this.deps.mirror!);
       return;
     }
-    let client: AppSupabaseClient;
-    try {
-      client = await this.deps.client();
-    } catch (error) {
-      console.error('[AUTH] Session restore failed:', errorText(error));
-      this.set(this.isMain ? { sessionStatus: 'offline', loading: false } : { loading: false });
-      return;
-    }
-    if (this.disposed) return;
-    const { data } = client.auth.onAuthStateChange((event, session) => this.onAuthEvent(event, session));
-    this.stops.push(() => data.subscription.unsubscribe());
     if (!this.isMain) {
+      // Its client loads with its first operation; at start nothing here needs the library.
       this.set({ sessionStatus: 'none', loading: false });
       return;
     }
@@ -202,12 +214,13 @@ export class AuthController {
     try {
       await withTimeout(
         (async () => {
-          const status = await restoreSession({ configured: this.deps.configured, client: async () => client });
+          // The client loads only for a stored token: a start with none never needs the library.
+          const status = await restoreSession({ configured: this.deps.configured, client: () => this.client() });
           if (timedOut) return;
           console.info('[AUTH] Session restore completed', status);
           this.set({ sessionStatus: status });
           if (status !== 'restored') return;
-          await this.adoptRestored(client, () => timedOut);
+          await this.adoptRestored(await this.client(), () => timedOut);
         })(),
         AUTH_LIMITS.restoreMs,
         'auth initialization',
@@ -291,7 +304,7 @@ export class AuthController {
     this.busy += 1;
     let timedOut = false;
     try {
-      const client = await this.deps.client();
+      const client = await this.client();
       return await withTimeout(
         (async (): Promise<SessionStatus> => {
           const status = await restoreSession({ configured: this.deps.configured, client: async () => client });
@@ -360,7 +373,7 @@ export class AuthController {
       await emitTo('main', 'auth:request-signout');
       return;
     }
-    const client = await this.deps.client();
+    const client = await this.client();
     this.storeSuppressed = true;
     try {
       const { error } = await withTimeout(client.auth.signOut({ scope: 'global' }), AUTH_LIMITS.globalSignOutMs, 'global sign-out');
@@ -374,7 +387,7 @@ export class AuthController {
   // ---- e-mail and password --------------------------------------------------------------------
 
   async signUp(email: string, password: string, displayName?: string) {
-    const client = await this.deps.client();
+    const client = await this.client();
     const name = displayName?.trim() || email.split('@')[0];
     const { data, error } = await client.auth.signUp({ email, password, options: { data: { display_name: name } } });
     if (error) console.error('[AUTH] Sign up error:', errorText(error));
@@ -383,7 +396,7 @@ export class AuthController {
   }
 
   async verifyOtp(email: string, token: string, type: EmailOtpType = 'signup'): Promise<{ error: AuthFailure | null }> {
-    const client = await this.deps.client();
+    const client = await this.client();
     this.busy += 1;
     try {
       const { data, error } = await client.auth.verifyOtp({ email, token, type });
@@ -402,7 +415,7 @@ export class AuthController {
   }
 
   async resendOtp(email: string): Promise<{ error: AuthFailure | null }> {
-    const client = await this.deps.client();
+    const client = await this.client();
     const { error } = await client.auth.resend({ type: 'signup', email });
     if (error) {
       console.error('[AUTH] OTP resend error:', errorText(error));
@@ -412,7 +425,7 @@ export class AuthController {
   }
 
   async signIn(email: string, password: string) {
-    const client = await this.deps.client();
+    const client = await this.client();
     this.busy += 1;
     try {
       const { data, error } = await client.auth.signInWithPassword({ email, password });
@@ -430,7 +443,7 @@ export class AuthController {
   }
 
   async resetPassword(email: string): Promise<{ error: AuthFailure | null }> {
-    const client = await this.deps.client();
+    const client = await this.client();
     const { error } = await client.auth.resetPasswordForEmail(email);
     if (error) console.error('[AUTH] Password reset error:', errorText(error));
     return { error: error ?? null };
@@ -474,7 +487,7 @@ export class AuthController {
       if (flow.abort.signal.aborted) throw cancelled();
     };
     try {
-      const client = await this.deps.client();
+      const client = await this.client();
       const body = await (this.deps.landingHtml ?? loadLandingHtml)();
       checkAbort();
       console.info('[AUTH] Google OAuth: starting loopback listener');
