@@ -458,6 +458,43 @@ class Suite:
             traceback.print_exc()
 
 
+def web_processes(program_pid):
+    """Pids of the WebKit web processes the program started: other runs on the machine have
+    web processes of their own, which come and go as they please."""
+    parents, web = {}, set()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                if b"WebKitWebProcess" in f.read():
+                    web.add(int(entry))
+        except (OSError, ValueError, IndexError):
+            pass
+
+    def started_by_program(pid):
+        while pid > 1:
+            if pid == program_pid:
+                return True
+            pid = parents.get(pid, 0)
+        return False
+    return {pid for pid in web if started_by_program(pid)}
+
+
+def web_process_environment(program_pid):
+    """The environment of a WebKit web process the program started, as a dict, or None while there is none."""
+    for pid in web_processes(program_pid):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                entries = f.read().decode(errors="replace").split("\0")
+            return dict(e.split("=", 1) for e in entries if "=" in e)
+        except OSError:
+            continue
+    return None
+
+
 def start_run(prefix):
     """The arguments every desktop test program takes, with an empty output folder and a fresh work folder."""
     parser = argparse.ArgumentParser()
@@ -508,6 +545,12 @@ def main():
         lines = first.stdout().splitlines()
         assert lines.count(STORE_READY) == 1, f"stdout: {lines}"
         assert first.proc.poll() is None
+
+    def pages_run_on_the_interpreter():
+        assert "JSC_useJIT" not in first.env
+        env = wait_for(lambda: web_process_environment(first.proc.pid), 10)
+        assert env is not None, "no web process"
+        assert env.get("JSC_useJIT") == "0", {k: v for k, v in env.items() if k.startswith("JSC_")}
 
     def page_invoke_reaches_a_command():
         assert wait_for(lambda: "[probe main] reply 1" in first.log_lines(), 20), first.log_lines()
@@ -602,29 +645,6 @@ def main():
         finally:
             broken.stop()
 
-    def web_processes(program_pid):
-        """Pids of the WebKit web processes the program started: other runs on the machine have
-        web processes of their own, which come and go as they please."""
-        parents, web = {}, set()
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
-                with open(f"/proc/{entry}/cmdline", "rb") as f:
-                    if b"WebKitWebProcess" in f.read():
-                        web.add(int(entry))
-            except (OSError, ValueError, IndexError):
-                pass
-
-        def started_by_program(pid):
-            while pid > 1:
-                if pid == program_pid:
-                    return True
-                pid = parents.get(pid, 0)
-            return False
-        return {pid for pid in web if started_by_program(pid)}
 
     def restart_execs_the_install_path_in_place():
         restart = Instance(args.program, work, "restart")
@@ -658,11 +678,14 @@ def main():
             assert restart.stdout().count(STORE_READY) == 2, restart.stdout()
             assert wait_for(lambda: find_window("Zendaro"), 30), "no main window after the restart"
             assert wait_for(lambda: not (before & web_processes(restart.proc.pid)), 20), "an old web process is left"
+            # The replacement set the pages' engine settings again itself.
+            assert (web_process_environment(restart.proc.pid) or {}).get("JSC_useJIT") == "0"
         finally:
             restart.stop()
 
     try:
         suite.case("start prints the store line once and shows the 336x618 main window", starts_with_the_main_window)
+        suite.case("the web process runs the pages without the engine's JIT", pages_run_on_the_interpreter)
         if "main" in state:
             suite.case("a page invoke reaches a command and its reply comes back", page_invoke_reaches_a_command)
             suite.case("a deep emit through the WebKit bridge is refused and the app keeps answering",

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/page_engine.hpp"
+
 namespace zendaro::platform {
 
 void GtkLifecycle::quit(int status) {
@@ -27,9 +29,14 @@ Status GtkLifecycle::restart() {
   std::vector<char*> args;
   for (auto& arg : argv_) args.push_back(arg.data());
   args.push_back(nullptr);
+  // The replacement sets its page engine settings itself; it keeps a developer's own.
+  std::vector<std::string> environment = page_engine_environment().environment_without();
+  std::vector<char*> env;
+  for (auto& entry : environment) env.push_back(entry.data());
+  env.push_back(nullptr);
   // Every descriptor of ours is close-on-exec, so the single-instance lock is free for the
   // program that replaces this one.
-  ::execv(target_.c_str(), args.data());
+  ::execve(target_.c_str(), args.data(), env.data());
   return fail(Error::io("restart failed: " + target_.string() + ": " + std::strerror(errno)));
 }
 
