@@ -13,6 +13,7 @@ import { liveTotalsAt, rebaseLiveBaseline, type LiveBaseline, type LiveState } f
 import { liveEntryFromSnapshot, readLiveSnapshot, type RecentActivityEvent } from './liveSnapshot';
 import { createMutationRunner, type MutationName } from './mutationRunner';
 import { getTimeTracker, type TimeTracker } from './timeTracker';
+import { pageIsHidden } from './steadyTimers';
 import { readTotalsCache, totalsCacheText, writeTotalsCache } from './totalsCache';
 import { defaultTrackingDeps, type TrackingDeps } from './trackingDeps';
 import { idleModeOf, type IdleReturnOffer } from './automations/idleReturnTracker';
@@ -158,10 +159,6 @@ const ZERO_TOTALS: DayTotals = { productive: 0, idle: 0, breakTime: 0 };
 const ZERO_MANUAL: ManualAdjustments = { productive: 0, idle: 0, break: 0 };
 const whole = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? Math.max(0, Math.floor(v)) : 0);
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
-
-function pageIsHidden(): boolean {
-  return typeof document !== 'undefined' && document.visibilityState === 'hidden';
-}
 
 /** Milliseconds from `nowMs` to the live tick after the next whole second from the anchor. */
 export function nextLiveTickDelay(anchorMs: number, nowMs: number): number {

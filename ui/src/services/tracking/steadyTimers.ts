@@ -114,9 +114,14 @@ export function createSteadyTimers(host: SteadyHost): SteadyTimers {
   };
 }
 
+/** Whether the page is hidden (a window closed to the tray); false outside a document. */
+export function pageIsHidden(): boolean {
+  return typeof document !== 'undefined' && document.visibilityState === 'hidden';
+}
+
 function browserHost(): SteadyHost {
   return {
-    isHidden: () => typeof document !== 'undefined' && document.visibilityState === 'hidden',
+    isHidden: pageIsHidden,
     onVisibilityChange: (listener) => {
       if (typeof document !== 'undefined') document.addEventListener('visibilitychange', listener);
     },
