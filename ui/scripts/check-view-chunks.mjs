@@ -71,11 +71,13 @@ for (const key of Object.keys(manifest).filter((path) => path.startsWith('node_m
   else if (mainFirstLoad.has(chunk.file)) faults.push(`${key} is part of the main window's first load`);
 }
 
-// What the popup does not need at its first paint: the automations kit and its driver, and the
-// popup's later parts (project menu, minutes editor, idle-return card, dial hint).
+// What the popup does not need at its first paint: the automations kit, its driver and the
+// notification manager, and the popup's later parts (project menu, minutes editor, idle-return
+// card, dial hint).
 const laterModules = [
   'src/services/tracking/automations/trackingAutomations.ts',
   'src/services/tracking/automations/TrackingAutomationsDriver.tsx',
+  'src/services/notifications/notificationManager.ts',
   'src/trackingPopup/popupLaterPartsChunk.ts',
 ];
 for (const key of laterModules) {

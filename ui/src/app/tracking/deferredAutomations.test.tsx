@@ -5,6 +5,9 @@ import { createTrackingAutomations } from '../../services/tracking/automations/t
 import type { VoiceBridge } from '../../services/voice';
 import { DEFERRED_SLOTS, deferTrackingAutomations } from './deferredAutomations';
 
+const showSimple = vi.fn(async () => ({ success: true, notificationId: 'notification-1', error: null }));
+vi.mock('../../services/notifications/notificationManager', () => ({ getNotificationManager: () => ({ showSimple }) }));
+
 const quietVoice: VoiceBridge = {
   pushSwitch: async () => null,
   pushStoredSwitch: async () => ({ enabled: false, supported: false }),
@@ -38,6 +41,16 @@ describe('the deferred automations kit', () => {
       const filled = Object.keys(kit.slots).filter((slot) => typeof kit.slots[slot as keyof TrackingAutomations] === 'function');
       expect([...filled].sort()).toEqual([...DEFERRED_SLOTS].sort());
       expect(Object.keys(deferTrackingAutomations(async () => kit).slots).sort()).toEqual([...filled].sort());
+    } finally {
+      kit.dispose();
+    }
+  });
+
+  it('hands the sleep notice to the window\'s notification manager', () => {
+    const kit = createTrackingAutomations({ voice: quietVoice });
+    try {
+      kit.slots.showNotice?.({ title: 'Tracking stopped', body: 'Tracking stopped at 22:10 while the computer slept.', type: 'info' });
+      expect(showSimple).toHaveBeenCalledWith('Tracking stopped', 'Tracking stopped at 22:10 while the computer slept.', 'info');
     } finally {
       kit.dispose();
     }

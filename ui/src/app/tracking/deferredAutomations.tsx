@@ -17,15 +17,20 @@ export interface DeferredAutomations {
 
 // The slots the kit fills. A slot it leaves empty stays absent here too: the provider falls back
 // on its own when one is missing (a notice with no showNotice is logged).
-export const DEFERRED_SLOTS = ['beforeMonitorStart', 'onIdleBoundary', 'onManualStart', 'onManualStop', 'onSuspendClose', 'onLocalDataRefresh'] as const;
+export const DEFERRED_SLOTS = ['beforeMonitorStart', 'onIdleBoundary', 'onManualStart', 'onManualStop', 'onSuspendClose', 'onLocalDataRefresh', 'showNotice'] as const;
 type DeferredSlot = (typeof DEFERRED_SLOTS)[number];
 
 export const LOAD_FAILED_LOG = '[TIME_TRACKING_CONTEXT] Failed to load the automations:';
 
 const importDriver = () => import('../../services/tracking/automations/TrackingAutomationsDriver');
-// The driver's chunk comes with the kit's, so the driver mounts without a second wait.
+// The driver's chunk comes with the kit's, so the driver mounts without a second wait; so does the
+// notification manager the kit's notices go through.
 const loadKit = () =>
-  Promise.all([import('../../services/tracking/automations/trackingAutomations'), importDriver()]).then(([m]) => m.createTrackingAutomations());
+  Promise.all([
+    import('../../services/tracking/automations/trackingAutomations'),
+    importDriver(),
+    import('../../services/notifications/notificationManager'),
+  ]).then(([m]) => m.createTrackingAutomations());
 
 export function deferTrackingAutomations(create: () => Promise<TrackingAutomationsKit> = loadKit): DeferredAutomations {
   let kit: TrackingAutomationsKit | null = null;

@@ -57,7 +57,7 @@ export type TrackingSource = 'tray' | 'shortcut' | 'widget' | 'dashboard' | 'aut
 
 /**
  * Where later pieces plug in: the voice push before each monitor start, the auto-start engine's
- * notices, the notice after a suspend (logged until notifications exist), the reminder sender.
+ * notices, the desktop notice after a suspend (logged when no slot takes it), the reminder sender.
  */
 export interface TrackingAutomations {
   beforeMonitorStart?: () => Promise<void>;

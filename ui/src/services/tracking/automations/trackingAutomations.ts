@@ -2,6 +2,7 @@
 // drivers the provider's children feed (TrackingAutomationsDriver).
 
 import * as db from '../../localDb';
+import { getNotificationManager } from '../../notifications/notificationManager';
 import { readLocalSwitch } from '../../localSwitches';
 import { createVoiceBridge, voiceAutomations, type VoiceBridge } from '../../voice';
 import { systemClock, type TrackingClock } from '../clock';
@@ -66,6 +67,7 @@ export function createTrackingAutomations(options: TrackingAutomationsOptions = 
       onManualStop: () => autoStart.onManualStop(),
       onSuspendClose: () => autoStart.onSuspendClose(),
       onLocalDataRefresh: () => void autoStart.reloadRules(),
+      showNotice: (notice) => void getNotificationManager().showSimple(notice.title, notice.body, notice.type),
     },
     autoStart,
     suggestions,
