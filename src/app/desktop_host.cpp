@@ -12,6 +12,7 @@
 #include "platform/linux/global_shortcut.hpp"
 #include "platform/linux/input_sampler.hpp"
 #include "platform/linux/keychain.hpp"
+#include "platform/linux/notifier.hpp"
 #include "platform/linux/oauth_listener.hpp"
 #include "platform/linux/screen.hpp"
 #include "platform/linux/tray.hpp"
@@ -61,6 +62,7 @@ void DesktopHost::add_plugins(AppContext& app) {
   app.manage<platform::Screen>(std::make_shared<platform::GdkScreenInfo>());
   app.manage<platform::LaunchAtLogin>(std::make_shared<platform::XdgLaunchAtLogin>());
   app.manage<platform::Dialogs>(dialogs_);
+  app.manage<platform::Notifier>(std::make_shared<platform::LibnotifyNotifier>("Zendaro"));
   app.manage(std::make_shared<updater::Updater>(build_update_config(),
                                                 std::make_shared<platform::SoupUpdateTransport>(), app.clock()));
   app.manage<platform::AppLifecycle>(lifecycle_);

@@ -6,6 +6,7 @@
 #include "commands/client_commands.hpp"
 #include "commands/data_management_commands.hpp"
 #include "commands/identity_commands.hpp"
+#include "commands/notification_commands.hpp"
 #include "commands/onboarding_commands.hpp"
 #include "commands/project_commands.hpp"
 #include "commands/quick_actions_commands.hpp"
@@ -37,6 +38,7 @@ Status register_all_commands(Registry& registry) {
   if (auto added = register_onboarding_commands(registry); !added) return added;
   if (auto added = register_app_entries_commands(registry); !added) return added;
   if (auto added = register_app_rules_commands(registry); !added) return added;
+  if (auto added = register_notification_commands(registry); !added) return added;
   return {};
 }
 

@@ -1,5 +1,9 @@
 #include "lib/bridge.hpp"
 
+#include <fmt/format.h>
+
+#include <set>
+
 #include "lib/app_context.hpp"
 #include "util/json_fields.hpp"
 #include "util/log.hpp"
@@ -58,7 +62,21 @@ class IdScanner final : public nlohmann::json_sax<json> {
   bool is_id_ = false;
 };
 
+// One open object or array of the message being parsed.
+struct OpenContainer {
+  bool object = false;
+  std::set<std::string, std::less<>> keys;
+  std::string last_key;
+};
+
 }  // namespace
+
+std::string RepeatedKey::argument() const {
+  if (!path.empty() && path.front() == "args") return path.size() > 1 ? path[1] : key;
+  return key;
+}
+
+std::string repeated_key_text(std::string_view key) { return fmt::format("duplicate field `{}`", key); }
 
 BridgeMessage parse_bridge_message(std::string_view text) {
   BridgeMessage parsed;
@@ -72,11 +90,36 @@ BridgeMessage parse_bridge_message(std::string_view text) {
   }
   // The callback's depth counts the containers around the one starting: 0 for the message.
   bool too_deep = false;
-  const json::parser_callback_t limit = [&too_deep](int depth, json::parse_event_t event, json&) {
-    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-        depth >= kMaxBridgeDepth) {
-      too_deep = true;
-      return false;
+  std::vector<OpenContainer> open;
+  const json::parser_callback_t limit = [&too_deep, &open, &parsed](int depth, json::parse_event_t event, json& value) {
+    switch (event) {
+      case json::parse_event_t::object_start:
+      case json::parse_event_t::array_start:
+        if (depth >= kMaxBridgeDepth) {
+          too_deep = true;
+          return false;
+        }
+        open.push_back({event == json::parse_event_t::object_start, {}, {}});
+        break;
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        if (!open.empty()) open.pop_back();
+        break;
+      case json::parse_event_t::key:
+        if (!open.empty() && open.back().object) {
+          std::string key = value.get<std::string>();
+          if (!parsed.repeated && open.back().keys.contains(key)) {
+            RepeatedKey repeated{key, {}};
+            for (std::size_t i = 0; i + 1 < open.size(); ++i) {
+              if (open[i].object) repeated.path.push_back(open[i].last_key);
+            }
+            parsed.repeated = std::move(repeated);
+          }
+          open.back().keys.insert(key);
+          open.back().last_key = std::move(key);
+        }
+        break;
+      default: break;
     }
     return true;
   };
@@ -138,8 +181,13 @@ void Bridge::handle(const std::string& label, std::string_view text, const Send&
     static const json kNoArgs = json::object();
     auto args_it = message.find("args");
     const json& args = args_it != message.end() ? *args_it : kNoArgs;
-    app_.registry().dispatch(cmd, args, CommandContext{label, &app_},
-                             [send, id](Outcome outcome) { send(reply_text(id, outcome)); });
+    Resolver resolve = [send, id](Outcome outcome) { send(reply_text(id, outcome)); };
+    if (parsed.repeated) {
+      app_.registry().refuse(cmd, parsed.repeated->argument(), repeated_key_text(parsed.repeated->key),
+                             std::move(resolve));
+      return;
+    }
+    app_.registry().dispatch(cmd, args, CommandContext{label, &app_}, std::move(resolve));
   } else if (kind == "emit") {
     const std::optional<std::string> target = json_fields::text_field(message, "target");
     auto payload_it = message.find("payload");

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/page_channel.hpp"
 
@@ -23,12 +24,24 @@ inline constexpr std::size_t kMaxBridgeMessageBytes = std::size_t{32} << 20;
 inline constexpr std::string_view kBridgeMessageTooDeep = "Bridge messages must not nest deeper than 64 levels";
 inline constexpr std::string_view kBridgeMessageTooLarge = "Bridge messages must not be larger than 32 MiB";
 
+// A key that appears twice in one object of a message: the parsed value keeps only the last,
+// so a command would run on a value the page never meant alone.
+struct RepeatedKey {
+  std::string key;
+  // The keys of the objects around it, outermost first ("args", then the argument's name, ...).
+  std::vector<std::string> path;
+  // The command argument it belongs to: the first key under "args", else the key itself.
+  std::string argument() const;
+};
+std::string repeated_key_text(std::string_view key);
+
 // A message text parsed within the bridge's limits. A refused message is never built, so
 // nothing later copies, converts or frees a deep tree recursively.
 struct BridgeMessage {
   nlohmann::json value;                // discarded when malformed or refused
   std::optional<std::string> refused;  // the limit's text
   nlohmann::json id;                   // a refused message's top-level "id" when it could be read
+  std::optional<RepeatedKey> repeated; // the first repeated key, in any object
 };
 BridgeMessage parse_bridge_message(std::string_view text);
 

@@ -101,6 +101,15 @@ Status add_commands(Registry& registry, std::span<const CommandEntry> commands) 
   return {};
 }
 
+void Registry::refuse(std::string_view name, std::string_view key, std::string_view message,
+                      Resolver resolve) const {
+  if (!contains(name)) {
+    resolve(std::unexpected(command_not_found_text(name)));
+    return;
+  }
+  resolve(std::unexpected(invalid_args_text(key, name, message)));
+}
+
 bool Registry::contains(std::string_view name) const { return entries_.contains(std::string(name)); }
 
 std::vector<CommandSpec> Registry::registered() const {

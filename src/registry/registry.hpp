@@ -56,6 +56,10 @@ class Registry {
   void dispatch(std::string_view name, const nlohmann::json& args, CommandContext context,
                 Resolver resolve) const;
 
+  // Fails the call with the argument error for key, as a parser would, before anything runs
+  // ("Command {} not found" for an unknown name).
+  void refuse(std::string_view name, std::string_view key, std::string_view message, Resolver resolve) const;
+
   bool contains(std::string_view name) const;
   std::vector<CommandSpec> registered() const;
 

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "app/testhost/activity_control.hpp"
+#include "app/testhost/notification_control.hpp"
 #include "app/testhost/screen_control.hpp"
 #include "app/testhost/clock_control.hpp"
 #include "app/testhost/quick_actions_control.hpp"
@@ -149,6 +150,7 @@ void TestHost::add_plugins(AppContext& app) {
   app.manage<platform::Screen>(screen_);
   app.manage<platform::LaunchAtLogin>(login_items_);
   app.manage<platform::Dialogs>(dialogs_);
+  app.manage<platform::Notifier>(notifier_);
   // The real updater against the test's stand-in; progress is throttled on real time.
   app.manage(std::make_shared<updater::Updater>(
       update_config_, std::make_shared<platform::SoupUpdateTransport>(update_config_.rule), activity_clock_));
@@ -535,7 +537,7 @@ std::expected<json, std::string> TestHost::control_op(const std::string& op, con
     dialogs_->queue_answer(*answer);
     return json(nullptr);
   }
-  if (op == "notifications.list") return json::array();
+  if (auto answered = handle_notification_control(op, args, *notifier_)) return *answered;
   if (auto answered = handle_screen_control(op, args, *screen_)) return *answered;
   if (auto answered = handle_quick_actions_control(op, args, *tray_, *shortcut_)) return *answered;
   if (auto answered = handle_signin_control(op, args, {*urls_, *keychain_, *windows_})) return *answered;

@@ -17,6 +17,7 @@
 #include "platform/fake/single_instance.hpp"
 #include "platform/fake/tray.hpp"
 #include "platform/fake/launch_at_login.hpp"
+#include "platform/fake/notifier.hpp"
 #include "platform/fake/screen.hpp"
 #include "platform/fake/url_opener.hpp"
 #include "platform/fake/window_manager.hpp"
@@ -88,6 +89,7 @@ class TestHost final : public StartupHost {
   std::shared_ptr<platform::FakeGlobalShortcut> shortcut_ = std::make_shared<platform::FakeGlobalShortcut>();
   std::shared_ptr<platform::FakeInputSampler> sampler_ = std::make_shared<platform::FakeInputSampler>(activity_clock_);
   std::shared_ptr<platform::FakeUrlOpener> urls_ = std::make_shared<platform::FakeUrlOpener>();
+  std::shared_ptr<platform::FakeNotifier> notifier_ = std::make_shared<platform::FakeNotifier>();
   std::shared_ptr<platform::FakeScreen> screen_ = std::make_shared<platform::FakeScreen>();
   std::shared_ptr<platform::FakeLaunchAtLogin> login_items_ = std::make_shared<platform::FakeLaunchAtLogin>();
   std::shared_ptr<platform::MemoryKeychain> keychain_ = std::make_shared<platform::MemoryKeychain>();

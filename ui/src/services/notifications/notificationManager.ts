@@ -151,6 +151,8 @@ export class NotificationManager {
   }
 
   private logResult(result: NotificationResult, id: string, title?: string, message?: string): void {
+    // The system refused it: the app goes on, the log and the console say why.
+    if (!result.success) console.warn(LOG_TAG, 'Not shown:', id, result.error);
     this.add({
       type: 'result',
       source: 'frontend',
