@@ -762,6 +762,46 @@ def main():
 
     suite.case("turning launch_on_startup on in the signed-in profile writes the autostart file", autostart_file_follows_the_profile)
 
+    def a_notification_shows_as_a_bubble():
+        """dunst on the test display owns the bus's notification name; the bubble's screenshot is
+        for the developer to look at."""
+        if shutil.which("dunst") is None:
+            print("  no dunst")
+            return "skip"
+        owned = lambda: "boolean true" in subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.Notifications"],
+            capture_output=True, text=True).stdout
+        notify = Instance(args.program, work, "notify")
+        notify.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(notify.root, "notify_probe.js")
+        log = open(os.path.join(notify.root, "dunst.txt"), "w")
+        dunst = subprocess.Popen(["dunst", "-config", "/etc/xdg/dunst/dunstrc"], env=notify.env, stdout=log, stderr=log)
+        try:
+            assert wait_for(owned, 10), "dunst did not take the notification name"
+            notify.start()
+            line = wait_for(lambda: next((l for l in notify.log_lines() if l.startswith("[probe main] notification ")), None), 60)
+            assert line, (notify.log_lines()[-10:], notify.stderr()[-2000:])
+            answer = json.loads(line.split(" ", 3)[3])
+            assert answer["success"] is True and answer["error"] is None, line
+            assert answer["notificationId"].startswith("notification-"), line
+            bubble = wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Dunst"],
+                                                     capture_output=True, text=True).stdout.split(), 10)
+            assert bubble, "no bubble on the display"
+            time.sleep(0.5)
+            screenshot(os.path.join(args.out, "notification-bubble.png"))
+            assert "[NOTIFICATION_SERVICE] ✅ Notification sent successfully: " in notify.stdout(), notify.stdout()[-2000:]
+            assert notify.proc.poll() is None
+        finally:
+            notify.stop()
+            dunst.terminate()
+            try:
+                dunst.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                dunst.kill()
+                dunst.wait()
+
+    suite.case("a simple notification shows as a bubble of the display's notification service", a_notification_shows_as_a_bubble)
+
     def dashboard_is_framed_and_its_toast_shows_above_a_modal():
         token = hosted_fixture_token()
         if token is None:
@@ -1041,7 +1081,7 @@ def main():
     suite.case("the tracking popup takes its size, moves by its top bar and fills the window without a compositor",
                popup_takes_its_size_moves_by_its_bar_and_fills_the_window)
     keyring.stop()
-    return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "dashboard", "tracking", "popup"))
+    return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "notify", "dashboard", "tracking", "popup"))
 
 
 if __name__ == "__main__":
