@@ -304,7 +304,7 @@ test('with app tracking off no segment is kept', async (t) => {
 test('the page clock jumping 16 s closes the session at the tick before, without the gap', async (t) => {
   await withApp(t, async (app) => {
     const { control } = app;
-    const { main, logs } = await trackingMain(app);
+    const { main } = await trackingMain(app);
     await control.op('input.set', { hold: true });
     await press(control);
     const entry = await running(main);
@@ -315,7 +315,8 @@ test('the page clock jumping 16 s closes the session at the tick before, without
       return real();
     });
     await stopped(main);
-    await logged(logs, 'Tracking stopped');
+    // The sleep notice goes out as a desktop notification.
+    await waitUntil(async () => (await control.op('notifications.list')).some((n) => n.title === 'Tracking stopped'), 'the sleep notice');
     const [closed] = await todayEntries(main);
     assert.equal(closed.id, entry.id);
     const end = Date.parse(closed.end_time);
