@@ -21,6 +21,7 @@ constexpr std::array kTypeWords{"info", "success", "warning", "error", "progress
 std::uint64_t read_timeout(const json& value) {
   if (value.is_number_unsigned()) return value.get<std::uint64_t>();
   if (value.is_number_integer()) {
+    if (value.get<std::int64_t>() >= 0) return value.get<std::uint64_t>();
     throw RecordReadError(fmt::format("invalid value: integer `{}`, expected u64", value.dump()));
   }
   record_fields::invalid_type(value, "u64");
