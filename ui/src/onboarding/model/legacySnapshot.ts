@@ -86,6 +86,12 @@ function loose(map: Readonly<Record<string, string>>, value: unknown): string | 
   return typeof value === 'string' ? exact(map, value.trim().toLowerCase()) : undefined;
 }
 
+/** The earlier journey's and questionnaire's words for a role, style, tool or friction, read loosely. */
+export const mapV3Role = (value: unknown) => loose(ROLE_MAP, value);
+export const mapV3Style = (value: unknown) => loose(STYLE_MAP, value);
+export const mapV3Tool = (value: unknown) => loose(TOOL_MAP, value);
+export const mapV3Friction = (value: unknown) => loose(FRICTION_MAP, value);
+
 export function mapV3Step(step: unknown): StepId | null {
   return typeof step === 'string' && Object.prototype.hasOwnProperty.call(V3_STEP_MAP, step) ? V3_STEP_MAP[step] : null;
 }
