@@ -9,7 +9,7 @@ afterEach(() => vi.restoreAllMocks());
 
 describe('the legacy answers store', () => {
   it('saves under the field\'s key, then sets the field', async () => {
-    const saveResponse = vi.fn(async () => undefined);
+    const saveResponse = vi.fn(async (_key: string, _value: unknown) => undefined);
     const store = createLegacyOnboardingStore({ saveResponse });
     await store.updatePersonalProfile(profile);
     await store.updateWorkMotivators(['time']);
@@ -24,7 +24,7 @@ describe('the legacy answers store', () => {
   });
 
   it('"solo" clears the team in the record; the saved team answer is not touched', async () => {
-    const saveResponse = vi.fn(async () => undefined);
+    const saveResponse = vi.fn(async (_key: string, _value: unknown) => undefined);
     const store = createLegacyOnboardingStore({ saveResponse });
     await store.updateTeamSetup({ teamName: 'Studio' });
     await store.updateAccountType('solo');
