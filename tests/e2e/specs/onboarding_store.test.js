@@ -51,9 +51,15 @@ test('an agreement on the re-consent screen stores this build\'s version with th
     await withApp(t, async ({ control, pages }) => {
       const main = pages.get('main');
       await signedInMain(control, main, { user });
+      // Written once the routing has settled, so no screen it saves as progress comes after them.
+      await main.waitForFunction(() => document.querySelector('.startup-root')?.getAttribute('data-gate') === 'resolved');
       await answerIn(main, 'save_onboarding_response', { questionKey: SNAPSHOT_KEY, value: JSON.parse(savedJourney) });
       await answerIn(main, 'mark_onboarding_complete');
       await answerIn(main, 'save_privacy_consent', { version: CONSENT_VERSION, textHash: 'sha256:earlier-build' });
+      await main.reload();
+      await routedTo(main, 'tracking');
+      await popup(main).waitFor();
+      assert.equal(await reconsentFlag(main), 'false');
     }, { home });
 
     // While the app is closed, its agreement becomes one to an older notice.
