@@ -5,7 +5,7 @@
 # ratio of the medians (goal: at most 1.5).
 set -uo pipefail
 root="${ZENDARO_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
-bin="$root/build-bench/bench"
+bin="${ZENDARO_BENCH_BIN_DIR:-$root/build-bench/bench}"
 for program in notify_registry notify_bare; do
   [[ -x "$bin/$program" ]] || { echo "missing $bin/$program (make bench)" >&2; exit 2; }
 done
