@@ -13,7 +13,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop"))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from desktop_run import environment, page_script  # noqa: E402
-from smoke import Keyring, TrayMenu, hosted_fixture_token, top_windows, viewable  # noqa: E402
+from kit import Keyring, TrayMenu, hosted_fixture_token, top_windows, viewable  # noqa: E402
 
 APP, WORK = sys.argv[1:3]
 RUNS = int(os.environ.get("ZENDARO_BENCH_RUNS", "5"))

@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop"))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from desktop_run import environment, page_script  # noqa: E402
 from process_tree import cpu_sample, cpu_spent  # noqa: E402
-from smoke import X, Keyring, hosted_fixture_token, newest_time_entry, top_windows, viewable  # noqa: E402
+from kit import X, Keyring, hosted_fixture_token, newest_time_entry, top_windows, viewable  # noqa: E402
 
 APP, WORK = sys.argv[1:3]
 SETTLE = int(os.environ.get("ZENDARO_BENCH_SETTLE", "30"))
