@@ -165,6 +165,28 @@ describe('the mini window', () => {
     expect(host.invoked('append_widget_log').at(-1)!.args).toMatchObject({ line: expect.stringMatching(/demoted under firefox; foreground firefox; raised$/) });
   });
 
+  it('asks for nothing but the z-order on a pass when nothing changed, and sets click-through again after a pointer report', async () => {
+    const { host, mini } = setup();
+    host.shellHandlers.set('monitors', () => [laptop]);
+    await mini.open();
+    mini.onAlive();
+    const sent = host.sent.length;
+    const ops = host.ops.length;
+    await mini.upkeep();
+    await mini.upkeep();
+    expect(host.ops.slice(ops)).toEqual([]);
+    expect(host.sent.slice(sent).map((m) => m.cmd)).toEqual(['widget_zorder_report', 'widget_zorder_report']);
+    mini.onCursor({ inside: false, movedAt: now });
+    await mini.upkeep();
+    expect(host.ops.slice(ops)).toEqual(['window.setIgnoreCursorEvents mini']);
+    // The monitor list is read again after a while: a second monitor is followed from then on.
+    host.shellHandlers.set('monitors', () => [laptop, external]);
+    wait(10_000);
+    await mini.upkeep();
+    expect(host.ops.slice(ops + 1)).toEqual(['monitors', 'cursorPosition']);
+    expect(host.invoked('get_foreground_window_anchor').length).toBeGreaterThan(0);
+  });
+
   it('caps a side move at 5 s and keeps refreshes from moving it meanwhile', () => {
     const { mini } = setup();
     mini.onMoving({ moving: true, until: now + 60_000 });
