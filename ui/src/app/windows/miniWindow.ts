@@ -22,7 +22,7 @@ import {
   widgetCornerPosition,
   type FollowState,
 } from '../../services/widget/widgetGeometry';
-import { RECREATE_SPACING_MS, widgetIsSilent, widgetShouldRaise } from '../../services/widget/widgetUpkeepRules';
+import { RAISE_SPACING_MS, RECREATE_SPACING_MS, widgetIsSilent, widgetShouldRaise } from '../../services/widget/widgetUpkeepRules';
 import { widgetLog } from '../../services/widget/widgetDiagnostics';
 
 export const MINI_LABEL = 'mini';
@@ -31,6 +31,8 @@ const SIDE_MOVE_DELAY_MS = 1500;
 // The monitor list is read again this often (a monitor plugged in or a panel added): a pass of
 // the upkeep every second needs no round trip for a list that almost never changes.
 export const MONITORS_REFRESH_MS = 10_000;
+// The z-order is asked for at the raise spacing: a raise cannot come sooner anyway.
+export const ZORDER_CHECK_MS = RAISE_SPACING_MS;
 
 const FALLBACK_MONITOR: Monitor = { name: null, x: 0, y: 0, width: 1280, height: 800, workArea: null, scaleFactor: 1, primary: true };
 
@@ -80,6 +82,7 @@ export class MiniWindowController {
   /** The click-through this page last set on the window; forgotten at each pointer report. */
   clickThrough: boolean | null = null;
   private monitorsSeen: { list: Monitor[]; at: number } | null = null;
+  private zorderAskedAt: number | null = null;
   private sideTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(private readonly deps: MiniWindowDeps) {}
@@ -255,14 +258,17 @@ export class MiniWindowController {
       await this.open();
       if (!this.isVisible) return;
       const now = this.deps.now();
-      const report = (await invoke<ZorderReport>('widget_zorder_report').catch(() => null)) ?? {};
-      if (widgetShouldRaise(Boolean(report.demoted), this.lastRaiseAt, now)) {
-        await invoke('raise_widget_window');
-        this.lastRaiseAt = now;
-        const above = (report.above ?? []).filter((w) => !w.topmost).map((w) => w.process ?? '?');
-        widgetLog(`demoted under ${above.length ? above.join(', ') : '?'}; foreground ${report.foreground || '?'}; raised`);
-      }
       const elapsed = this.elapsed();
+      if (this.zorderAskedAt === null || elapsed - this.zorderAskedAt >= ZORDER_CHECK_MS) {
+        this.zorderAskedAt = elapsed;
+        const report = (await invoke<ZorderReport>('widget_zorder_report').catch(() => null)) ?? {};
+        if (widgetShouldRaise(Boolean(report.demoted), this.lastRaiseAt, now)) {
+          await invoke('raise_widget_window');
+          this.lastRaiseAt = now;
+          const above = (report.above ?? []).filter((w) => !w.topmost).map((w) => w.process ?? '?');
+          widgetLog(`demoted under ${above.length ? above.join(', ') : '?'}; foreground ${report.foreground || '?'}; raised`);
+        }
+      }
       const spaced = this.lastRecreateAt === null || elapsed - this.lastRecreateAt > RECREATE_SPACING_MS;
       if (widgetIsSilent(this.isVisible, this.lastAliveAt, this.watchSince, elapsed) && spaced) {
         this.lastRecreateAt = elapsed;
