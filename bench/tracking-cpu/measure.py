@@ -146,9 +146,9 @@ def wait_for(check, timeout, step=0.2):
 class Run:
     """One start of the program, signed in and onboarded, on the tracking screen with main shown."""
 
-    def __init__(self, name, *probes):
+    def __init__(self, name, keyring, *probes):
         self.script = page_script(os.path.join(WORK, f"bench_tracking_cpu_{name}.js"), *probes, PROBE, COUNTER)
-        self.keyring = Keyring(environment(tempfile.mkdtemp(prefix="keyring-", dir=WORK), self.script))
+        self.keyring = keyring
         base = tempfile.mkdtemp(prefix=f"zendaro-bench-{name}-", dir=WORK)
         self.env = environment(base, self.script)
         self.env.pop("WAYLAND_DISPLAY", None)
@@ -169,7 +169,6 @@ class Run:
         return newest_time_entry(os.path.join(self.env["XDG_DATA_HOME"], "Zendaro"), ("id", "end_time"))
 
     def start(self):
-        self.keyring.start()
         self.keyring.store(hosted_fixture_token(onboarded=True))
         self.proc = subprocess.Popen([APP], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not wait_for(lambda: "[probe main] shortcut registered" in self.lines(), 120):
@@ -223,12 +222,11 @@ class Run:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
-        self.keyring.stop()
 
 
-def with_widget():
+def with_widget(keyring):
     """The widget shown: tracking hidden, the popup shown, then not tracking hidden."""
-    run = Run("widget")
+    run = Run("widget", keyring)
     try:
         run.start()
         run.start_session()
@@ -244,11 +242,11 @@ def with_widget():
         run.stop()
 
 
-def without_widget():
+def without_widget(keyring):
     off = os.path.join(WORK, "widget_off.js")
     with open(off, "w") as f:
         f.write(WIDGET_OFF)
-    run = Run("no-widget", off)
+    run = Run("no-widget", keyring, off)
     try:
         run.start()
         run.start_session()
@@ -261,7 +259,9 @@ def without_widget():
 def floor():
     if not FLOOR:
         return None
-    proc = subprocess.Popen([FLOOR, "tick"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The web view settings the program gets, so both draw the same way.
+    env = environment(tempfile.mkdtemp(prefix="floor-", dir=WORK), COUNTER)
+    proc = subprocess.Popen([FLOOR, "tick"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         at_work(min(SETTLE, 10))
         return Phase("floor: bare WebKitGTK page, 1 s interval", proc.pid, SPAN)
@@ -278,14 +278,24 @@ def main():
     if not os.environ.get("ZENDARO_HOSTED_URL"):
         print("no hosted stand-in: a signed-out session is stopped at once, nothing to measure")
         return 1
+    # One keyring for every start: the secret service's session does not outlive its daemon.
+    keyring = Keyring(environment(tempfile.mkdtemp(prefix="keyring-", dir=WORK), COUNTER))
+    keyring.start()
+    try:
+        return measure(keyring)
+    finally:
+        keyring.stop()
+
+
+def measure(keyring):
     rounds = []
     failed = False
     for n in range(ROUNDS):
-        print(f"round {n + 1} of {ROUNDS}")
+        print(f"round {n + 1} of {ROUNDS}", flush=True)
         phases = {}
         for part in (with_widget, without_widget):
             try:
-                phases.update(part())
+                phases.update(part(keyring))
             except RuntimeError as error:
                 print(f"  {part.__name__}: {error}")
                 failed = True
