@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Run with bash by bench/<name>.sh (not executable itself: run-bench runs every executable script).
 # Runs bench/<name>/measure.py against the desktop program, signed in against the hosted stand-in
 # on a free port (the page script points the app at it), in Xvfb on a private session bus.
 # ZENDARO_BENCH_APP picks another build of the program.

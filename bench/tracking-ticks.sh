@@ -3,4 +3,4 @@
 # hosted stand-in on a free port, main window hidden (ZENDARO_BENCH_HIDDEN s, 600), then shown
 # (ZENDARO_BENCH_SHOWN s, 120), in Xvfb. ZENDARO_BENCH_APP picks another build of the program.
 set -euo pipefail
-exec "$(dirname "${BASH_SOURCE[0]}")/signed_in_desktop.sh" tracking-ticks
+exec bash "$(dirname "${BASH_SOURCE[0]}")/signed_in_desktop.sh" tracking-ticks
