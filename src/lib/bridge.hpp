@@ -43,7 +43,8 @@ struct BridgeMessage {
   nlohmann::json id;                   // a refused message's top-level "id" when it could be read
   std::optional<RepeatedKey> repeated; // the first repeated key, in any object
 };
-BridgeMessage parse_bridge_message(std::string_view text);
+// max_bytes is the size cap; tests pass a smaller one so their inputs around it stay small.
+BridgeMessage parse_bridge_message(std::string_view text, std::size_t max_bytes = kMaxBridgeMessageBytes);
 
 // The page side of a window's transport. Both transports (the WebKit message handler and the
 // test host's WebSocket) hand every message text to handle() with the label they know the
@@ -56,7 +57,8 @@ class Bridge final : public platform::PageChannel {
       std::function<void(const std::string& label, const std::string& op, const nlohmann::json& message,
                          std::function<void(std::expected<nlohmann::ordered_json, std::string>)> reply)>;
 
-  explicit Bridge(AppContext& app);
+  // max_message_bytes: as parse_bridge_message's max_bytes.
+  explicit Bridge(AppContext& app, std::size_t max_message_bytes = kMaxBridgeMessageBytes);
 
   void set_shell_handler(ShellHandler handler) { shell_ = std::move(handler); }
 
@@ -70,6 +72,7 @@ class Bridge final : public platform::PageChannel {
 
  private:
   AppContext& app_;
+  std::size_t max_message_bytes_;
   ShellHandler shell_;
 };
 
