@@ -1,6 +1,7 @@
 /// <reference types="vitest/config" />
 import { readFileSync } from 'node:fs';
 import { defineConfig, type Plugin } from 'vite';
+import { consentTextHash } from './scripts/consentDigest.mjs';
 
 // The default build talks to the local hosted stand-in with its development publishable key (it
 // ships in the client and is no secret). ZENDARO_SUPABASE_URL / ZENDARO_SUPABASE_KEY point a build
@@ -23,6 +24,8 @@ const buildConfig = {
   feedbackBoardUrl: setting('ZENDARO_FEEDBACK_BOARD_URL', DEFAULT_FEEDBACK_BOARD_URL),
   supportEmail: setting('ZENDARO_SUPPORT_EMAIL', DEFAULT_SUPPORT_EMAIL),
   version: pkg.version,
+  // Names the notice and legal wording a stored agreement was given to.
+  consentTextHash: consentTextHash(new URL('./', import.meta.url)),
 };
 
 // Date tests are written against one zone with daylight saving; the test workers inherit it.

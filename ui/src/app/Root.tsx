@@ -8,6 +8,7 @@ import { AppContent } from './AppContent';
 import { AuthProvider, useAuth } from '../services/auth/AuthProvider';
 import { AuthAccessInputs } from './views/AuthAccessInputs';
 import { UserProvider, useUser } from '../services/user';
+import { OnboardingDataProvider } from '../onboarding/legacy/OnboardingDataProvider';
 import { DebugProvider, type CandleOffsetsProfile } from '../services/debug/DebugProvider';
 import { TimeTrackingProvider, type TrackingProfile } from '../services/tracking/TimeTrackingProvider';
 import type { AutomationsProfile } from '../services/tracking/automations/TrackingAutomationsDriver';
@@ -67,9 +68,11 @@ export function Root({ platform, config = buildConfig, view = currentView() }: {
         <AuthProvider config={config} view={view}>
           <UserProvider>
             <AuthAccessInputs>
-              <TrackingProviders view={view}>
-                <AppContent platform={platform} config={config} view={view} />
-              </TrackingProviders>
+              <OnboardingDataProvider>
+                <TrackingProviders view={view}>
+                  <AppContent platform={platform} config={config} view={view} />
+                </TrackingProviders>
+              </OnboardingDataProvider>
             </AuthAccessInputs>
           </UserProvider>
         </AuthProvider>

@@ -13,6 +13,8 @@ export interface BuildConfig {
   /** Where account requests go by mail; empty hides what needs it. */
   supportEmail?: string;
   version: string;
+  /** "sha256:" and the digest of the notice texts and both legal documents (scripts/consentDigest.mjs). */
+  consentTextHash?: string;
 }
 
 declare const __ZENDARO_BUILD_CONFIG__: BuildConfig;

@@ -5,7 +5,7 @@ import type { AuthContextValue } from '../../services/auth/AuthProvider';
 import type { OnboardingProgressState } from '../../services/onboarding/onboardingPersistence';
 import { UserProvider } from '../../services/user';
 import { FakeHost } from '../../test/fakeHost';
-import { createOnboardingData } from './interim/onboardingData';
+import { createLegacyOnboardingStore } from '../../onboarding/legacy/legacyStore';
 import type { StartupTracking } from './startupTracking';
 import { StartupRouter } from './StartupRouter';
 import type { StartupCollaborators } from './useStartupRouter';
@@ -63,7 +63,7 @@ function collaborators(patch: Partial<StartupCollaborators> = {}): Partial<Start
     startSyncLoop: vi.fn(),
     stopSyncLoop: vi.fn(),
     initializeAppServices: vi.fn(async () => undefined),
-    onboardingData: createOnboardingData(),
+    onboardingData: createLegacyOnboardingStore(),
     launchAtLogin: { isEnabled: vi.fn(async () => false), enable: vi.fn(async () => undefined), disable: vi.fn(async () => undefined) },
     readSessionUser: vi.fn(async () => (auth.value as AuthContextValue).user),
     ...patch,

@@ -13,6 +13,7 @@ import type { StartupTracking } from './startupTracking';
 import { CHECKING_ACCOUNT_CARD, LaunchCard, OPENING_CARD } from './LaunchCard';
 import { OnboardingFlow, PostSignInSetup, ReconsentScreen } from './slots';
 import { SyncChip } from './SyncChip';
+import { useOnboardingDataStore } from '../../onboarding/legacy/OnboardingDataProvider';
 import { defaultCollaborators, SIGN_IN_SCREENS, useStartupRouter, type StartupCollaborators } from './useStartupRouter';
 import './startup.css';
 
@@ -29,7 +30,11 @@ export interface StartupRouterProps {
 }
 
 export function StartupRouter({ platform, tracking, collaborators, isMainWindow = true }: StartupRouterProps) {
-  const deps = useMemo(() => ({ ...defaultCollaborators(), ...collaborators }), [collaborators]);
+  const onboardingData = useOnboardingDataStore();
+  const deps = useMemo(
+    () => ({ ...defaultCollaborators(onboardingData ?? undefined), ...collaborators }),
+    [collaborators, onboardingData],
+  );
   const { state, actions } = useStartupRouter(deps, tracking, isMainWindow);
   const { user } = useAuth();
   const host = isDesktopHost();

@@ -25,7 +25,7 @@ import { useUser } from '../../services/user';
 import { accountGreeting, type AccountGreeting } from '../../pages/account/accountGreeting';
 import type { AccountMethod } from '../../pages/account/accountFlow';
 import * as cloudSync from './interim/cloudSync';
-import { createOnboardingData, type OnboardingData } from './interim/onboardingData';
+import { createLegacyOnboardingStore, type LegacyOnboardingStore } from '../../onboarding/legacy/legacyStore';
 import { onboardingResumeScreen } from './interim/onboardingResume';
 import type { StartupTracking } from './startupTracking';
 import { launchAtLogin, type LaunchAtLogin } from './launchAtLogin';
@@ -46,6 +46,8 @@ export const STARTUP_TIMES = {
 } as const;
 
 type Responses = OnboardingProgressState['responses'];
+/** The legacy answers record the routing rebuilds, clears and hands on at completion. */
+export type OnboardingData = Pick<LegacyOnboardingStore, 'hydrateFromResponses' | 'clearData' | 'getFullData'>;
 
 /** What start-up routing needs from the rest of the app; tests hand in their own. */
 export interface StartupCollaborators {
@@ -77,7 +79,7 @@ async function hostedSessionUser(): Promise<User | null> {
   return data.session?.user ?? null;
 }
 
-export function defaultCollaborators(): StartupCollaborators {
+export function defaultCollaborators(onboardingData: OnboardingData = createLegacyOnboardingStore()): StartupCollaborators {
   return {
     timers: windowTimers,
     gatesEnabled: isDesktopHost(),
@@ -95,7 +97,7 @@ export function defaultCollaborators(): StartupCollaborators {
     startSyncLoop: cloudSync.startSyncLoop,
     stopSyncLoop: cloudSync.stopSyncLoop,
     initializeAppServices: cloudSync.initializeAppServices,
-    onboardingData: createOnboardingData(),
+    onboardingData,
     launchAtLogin,
     readSessionUser: hostedSessionUser,
     resumeScreen: onboardingResumeScreen,

@@ -3,11 +3,7 @@
 import { useState } from 'react';
 import type { PlatformKind } from '../../../platform';
 import { SystemScreenFrame } from '../../../components/SystemScreen/SystemScreenFrame';
-import { CONSENT_POLICY_VERSION } from '../../../services/onboarding/consent';
-import { savePrivacyConsent } from '../../../services/onboarding/onboardingPersistence';
-
-/** Names the wording agreed to; the store keeps it and never compares it. */
-export const INTERIM_CONSENT_TEXT_HASH = 'sha256:0000000000000000000000000000000000000000000000000000000000000000';
+import { recordCurrentConsent } from '../../../onboarding/consent/recordConsent';
 
 export interface ReconsentProps {
   platform: PlatformKind;
@@ -23,7 +19,7 @@ export default function ReconsentPanel({ platform, email, onAgreed, onSignOut }:
     if (busy) return;
     setBusy(true);
     try {
-      await savePrivacyConsent(CONSENT_POLICY_VERSION, INTERIM_CONSENT_TEXT_HASH);
+      await recordCurrentConsent();
       setFailed(false);
       onAgreed();
     } catch (error) {

@@ -1,8 +1,9 @@
-// Stands in for the journey's resume rule until the journey exists: a saved journey screen is kept,
-// anything else resumes at the personal profile (signed out: at account creation).
+// Stands in for the journey's resume rule until the journey exists: a saved journey screen (read
+// through the screen catalogue) is kept, anything else resumes at the personal profile (signed
+// out: at account creation).
 import type { OnboardingResponse } from '../../../services/onboarding/onboardingPersistence';
+import { ACCOUNT_SCREENS, normalizeOnboardingScreen } from '../../../onboarding/screens';
 
-const ACCOUNT_SCREENS = new Set(['hook-0-0', 'authentication-0-0', 'cloud-account-0-1']);
 export const DEFAULT_RESUME_SCREEN = 'profile-2-1';
 
 export function onboardingResumeScreen(
@@ -11,7 +12,7 @@ export function onboardingResumeScreen(
   _accountType: unknown,
   options: { local?: boolean } = {},
 ): string {
-  const saved = typeof savedScreen === 'string' ? savedScreen.trim() : '';
-  if (saved && saved !== 'tracking' && !ACCOUNT_SCREENS.has(saved)) return saved;
+  const saved = normalizeOnboardingScreen(typeof savedScreen === 'string' ? savedScreen.trim() : null);
+  if (saved && saved !== 'tracking' && !ACCOUNT_SCREENS.includes(saved)) return saved;
   return options.local ? 'cloud-account-0-1' : DEFAULT_RESUME_SCREEN;
 }

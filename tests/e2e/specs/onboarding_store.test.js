@@ -1,0 +1,101 @@
+// The onboarding store as the journey and the re-consent screen use it: a saved journey comes back
+// as the text the journey model's fixture holds, byte for byte; an agreement given on the re-consent
+// screen is stored with the build's digest of the notice wording.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+import { answerIn, root, routedTo, shot, signedInMain, tempHome, withApp } from '../harness.js';
+import { newUser } from '../../../hosted/tests/helpers.mjs';
+import { consentTextHash } from '../../../ui/scripts/consentDigest.mjs';
+
+const CONSENT_VERSION = '2026-10-01-v4';
+const OLDER_VERSION = '2026-06-01-v3';
+
+const SNAPSHOT_KEY = 'onboarding-v3';
+const savedJourney = readFileSync(join(root, 'ui', 'src', 'onboarding', 'model', 'fixtures', 'savedJourney.json'), 'utf8');
+
+// The stored answer of a key, as the text of what load_onboarding_progress answered in the page.
+const storedText = (page, key) => page.evaluate(async (wanted) => {
+  const reply = await window.__e2e.invoke('load_onboarding_progress');
+  if (!reply.ok) throw new Error(reply.error);
+  const found = reply.value.responses.find((response) => response.question_key === wanted);
+  return found ? JSON.stringify(found.response_value) : null;
+}, key);
+
+test('a saved journey snapshot comes back as the model fixture, keys sorted by the store', async (t) => {
+  await withApp(t, async ({ pages }) => {
+    const main = pages.get('main');
+    await routedTo(main, 'hook-0-0');
+    // Sent in another key order than the store keeps, as the journey writes it.
+    const snapshot = JSON.parse(savedJourney);
+    const { answers, ...rest } = snapshot;
+    const reordered = { step: rest.step, version: rest.version, answers: Object.fromEntries(Object.entries(answers).reverse()) };
+    await answerIn(main, 'save_onboarding_response', { questionKey: SNAPSHOT_KEY, value: reordered });
+    assert.equal(await storedText(main, SNAPSHOT_KEY), savedJourney);
+  });
+});
+
+const sql = (file, query) => execFileSync('sqlite3', ['-batch', file, query], { encoding: 'utf8' }).trim();
+const popup = (main) => main.getByRole('region', { name: 'Zendaro tracking popup' });
+const reconsentFlag = (main) => main.locator('.startup-root').getAttribute('data-reconsent');
+
+test('an agreement on the re-consent screen stores this build\'s version with the digest of its wording', async (t) => {
+  const home = tempHome();
+  const user = await newUser('reconsent');
+  const dataDb = join(home.env.XDG_DATA_HOME, 'Zendaro', 'profiles', user.id, 'data.db');
+  try {
+    // An account onboarded on this device, agreed to this build's notice.
+    await withApp(t, async ({ control, pages }) => {
+      const main = pages.get('main');
+      await signedInMain(control, main, { user });
+      // Written once the routing has settled, so no screen it saves as progress comes after them.
+      await main.waitForFunction(() => document.querySelector('.startup-root')?.getAttribute('data-gate') === 'resolved');
+      await answerIn(main, 'save_onboarding_response', { questionKey: SNAPSHOT_KEY, value: JSON.parse(savedJourney) });
+      await answerIn(main, 'mark_onboarding_complete');
+      await answerIn(main, 'save_privacy_consent', { version: CONSENT_VERSION, textHash: 'sha256:earlier-build' });
+      await main.reload();
+      await routedTo(main, 'tracking');
+      await popup(main).waitFor();
+      assert.equal(await reconsentFlag(main), 'false');
+    }, { home });
+
+    // While the app is closed, its agreement becomes one to an older notice.
+    sql(dataDb, `UPDATE privacy_consents_local SET policy_version = '${OLDER_VERSION}';
+      UPDATE user_profile SET privacy_consent_data = json_object('accepted_at', '2026-06-01T00:00:00+00:00',
+        'consent_text_hash', 'sha256:older', 'policy_version', '${OLDER_VERSION}');`);
+
+    await withApp(t, async ({ control, pages }) => {
+      const main = pages.get('main');
+      await signedInMain(control, main, { user, onboard: false });
+      await routedTo(main, 'tracking');
+      await main.waitForFunction(() => document.querySelector('.startup-root')?.getAttribute('data-reconsent') === 'true');
+      const agree = main.getByRole('button', { name: 'Agree and continue' });
+      await agree.waitFor();
+      await shot(main, 'onboarding-reconsent');
+      await agree.click();
+      await popup(main).waitFor();
+      assert.equal(await reconsentFlag(main), 'false');
+    }, { home });
+
+    const digest = consentTextHash(pathToFileURL(join(root, 'ui') + '/'));
+    assert.match(digest, /^sha256:[0-9a-f]{64}$/);
+    assert.equal(sql(dataDb, `SELECT consent_text_hash FROM privacy_consents_local WHERE policy_version = '${CONSENT_VERSION}'`), digest);
+    assert.equal(sql(dataDb, `SELECT count(*) FROM privacy_consents_local WHERE policy_version = '${OLDER_VERSION}'`), '1');
+    const record = sql(dataDb, 'SELECT privacy_consent_data FROM user_profile');
+    assert.match(record, new RegExp(`^\\{"accepted_at":"[^"]+","consent_text_hash":"${digest}","policy_version":"${CONSENT_VERSION}"\\}$`));
+
+    // A relaunch opens the tracking popup: the agreement counts.
+    await withApp(t, async ({ control, pages }) => {
+      const main = pages.get('main');
+      await signedInMain(control, main, { user, onboard: false });
+      await routedTo(main, 'tracking');
+      await popup(main).waitFor();
+      assert.equal(await reconsentFlag(main), 'false');
+    }, { home });
+  } finally {
+    rmSync(home.base, { recursive: true, force: true });
+  }
+});

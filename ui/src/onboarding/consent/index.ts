@@ -1,0 +1,2 @@
+export * from './consentTexts';
+export { recordCurrentConsent, submitReconsent, type ReconsentResult } from './recordConsent';

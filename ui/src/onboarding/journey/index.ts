@@ -1,0 +1,10 @@
+export * from './errors';
+export * from './practiceRecord';
+export * from './stepEffects';
+export * from './owner';
+export * from './accountFacts';
+export * from './finishedEntrySeconds';
+export * from './ensureProject';
+export * from './adapter';
+export * from './controller';
+export { useOnboardingJourney } from './useOnboardingJourney';
