@@ -17,8 +17,10 @@ xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" dbus-run-session -- bash -c
   "$2" > "$3/bare.txt" & b=$!
   wait $m; wait $b' _ "$monitor" "$bare" "$work"
 cat "$work/monitor.txt" "$work/bare.txt"
-python3 - "$work/monitor.txt" "$work/bare.txt" <<'PY'
+PYTHONPATH="$root/bench" python3 - "$work/monitor.txt" "$work/bare.txt" <<'PY'
 import re, sys
+from figures import figure
 ms = [float(re.search(r"([\d.]+) ms CPU", open(p).read()).group(1)) for p in sys.argv[1:3]]
 print(f"ratio monitor / bare loop: {ms[0] / ms[1]:.2f} (goal <= 1.5)" if ms[1] > 0 else "bare loop used no measurable CPU")
+figure("activity monitor CPU / bare loop", ms[0] / ms[1] if ms[1] > 0 else None, 1.5)
 PY

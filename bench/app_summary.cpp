@@ -157,6 +157,7 @@ int main(int argc, char** argv) {
       if (mine <= 0 || peer <= 0) return;
       std::printf("app summary %s: %.2f ms vs bare GROUP BY %.2f ms, ratio %.2f (goal <= 1.3)\n", label, mine, peer,
                   mine / peer);
+      bench::figure(std::string("app summary ") + label + " / bare GROUP BY", mine / peer, 1.3);
     };
     line("one day", "BM_SummaryOneDay", "BM_BareOneDay");
     line("90 days", "BM_SummaryNinetyDays", "BM_BareNinetyDays");

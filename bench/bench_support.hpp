@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,25 @@
 #include "util/log.hpp"
 
 namespace zendaro::bench {
+
+// One figure with a goal for the table `make bench` prints at its end: a JSON line appended to
+// the file named by ZENDARO_BENCH_FIGURES (bench/figures.py reads it); nothing without it.
+inline void figure(const std::string& name, double value, double goal, const char* op = "<=") {
+  const char* path = std::getenv("ZENDARO_BENCH_FIGURES");
+  if (!path || !*path) return;
+  std::FILE* out = std::fopen(path, "a");
+  if (!out) return;
+  std::string escaped;
+  for (char c : name) {
+    if (c == '"' || c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  // A figure that could not be measured (no time for the floor) is written as none: a miss.
+  const std::string shown = std::isfinite(value) ? std::to_string(value) : "null";
+  std::fprintf(out, "{\"name\": \"%s\", \"value\": %s, \"unit\": \"\", \"goal\": %g, \"op\": \"%s\"}\n", escaped.c_str(),
+               shown.c_str(), goal, op);
+  std::fclose(out);
+}
 
 // tmpfs keeps the disk's fsync latency out of the figures.
 inline std::filesystem::path scratch_folder() {

@@ -10,6 +10,7 @@
 #include <future>
 #include <string>
 
+#include "bench_support.hpp"
 #include "commands/tracking_checkpoint_local.hpp"
 #include "database/connection.hpp"
 #include "database/migration_runner.hpp"
@@ -126,6 +127,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const double per_hour_us = command_ * 144.0 / 1000.0;
     std::printf("checkpoint: %.1f us per call, bare update %.1f us, ratio %.2f (goal <= 4); %.0f us per tracked hour\n",
                 command_ / 1000.0, bare_ / 1000.0, command_ / bare_, per_hour_us);
+    bench::figure("checkpoint / bare update", command_ / bare_, 4);
   }
 
  private:

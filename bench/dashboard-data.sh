@@ -6,8 +6,9 @@
 # own floor; goal: at most 2) and the 28-day figure beside one 16 ms frame.
 . "$(dirname "${BASH_SOURCE[0]}")/vitest_bench.sh"
 run_vitest_bench dashboardData
-python3 - "$work/bench.json" <<'PY'
+PYTHONPATH="$root/bench" python3 - "$work/bench.json" <<'PY'
 import json, sys
+from figures import figure
 report = json.load(open(sys.argv[1]))
 FRAME_MS = 16.0
 for group in (g for f in report["files"] for g in f["groups"]):
@@ -22,6 +23,7 @@ for group in (g for f in report["files"] for g in f["groups"]):
     # The fastest runs are the ones least disturbed by other work on the machine.
     steady = fastest["all five"] / fastest["JSON.parse of the replies"]
     print(f"  ratio all five / JSON.parse: {total / floor:.2f} by median, {steady:.2f} by fastest run (goal <= 2)")
+    figure(f"dashboard data layer, {title.split(':')[0]} / JSON.parse", total / floor, 2)
     if title.startswith("28 days"):
         print(f"  28 days, all five: {total:.2f} ms beside a {FRAME_MS:.0f} ms frame ({total / FRAME_MS:.2f} frames)")
 PY

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Tray "Open dashboard" to "dashboard:ready", cold and warm, against the main window's first
-# paint, of zendaro in Xvfb. Signed in when a hosted stand-in is built: it runs on the web
-# build's address (127.0.0.1:54321, so no other run may hold that port meanwhile) and each start
-# restores a fresh account. ZENDARO_BENCH_APP picks another build of the program;
+# paint, of zendaro in Xvfb. Signed in when a hosted stand-in is built: it runs on a free
+# port (the page script points the app at it) and each start restores a fresh account. ZENDARO_BENCH_APP picks another build of the program;
 # ZENDARO_BENCH_SIGNED_OUT=1 measures without an account.
 set -euo pipefail
 root="${ZENDARO_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
@@ -19,13 +18,13 @@ for candidate in "$root"/build-bench/hosted/standin/zendaro-hosted-standin \
 done
 if [[ "${ZENDARO_BENCH_SIGNED_OUT:-0}" != 1 ]]; then
   if [[ -n "$standin" ]] && ZENDARO_STANDIN_BIN="$standin" ASAN_OPTIONS="detect_leaks=0" \
-    "$root/scripts/hosted-up" --dir "$work/standin" --port 54321 --config "$root/hosted/tests/standin.test.json" >/dev/null; then
+    "$root/scripts/hosted-up" --dir "$work/standin" --port free --config "$root/hosted/tests/standin.test.json" >/dev/null; then
     set -a
     # shellcheck disable=SC1091
     . "$work/standin/hosted.env"
     set +a
   else
-    echo "[bench] no hosted stand-in on 127.0.0.1:54321: measuring signed out"
+    echo "[bench] no hosted stand-in: measuring signed out"
   fi
 fi
 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" dbus-run-session -- \

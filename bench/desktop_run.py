@@ -1,13 +1,18 @@
 """What each benchmark start of the desktop program gets: private HOME and XDG folders, and one
 page script made of the desktop tests' bridge probe in front of the benchmark's own probe."""
 import os
+import sys
 
-BRIDGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "desktop", "probe_bridge.js")
+DESKTOP_TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "desktop")
+BRIDGE = os.path.join(DESKTOP_TESTS, "probe_bridge.js")
+sys.path.insert(0, DESKTOP_TESTS)
+from kit import test_backend_script  # noqa: E402
 
 
 def page_script(path, *probes):
     """Writes the bridge probe and then each of `probes` to `path`, the one script the program loads."""
     with open(path, "w") as out:
+        out.write(test_backend_script())
         for part in (BRIDGE, *probes):
             with open(part) as f:
                 out.write(f.read())

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench_support.hpp"
 #include "database/connection.hpp"
 #include "database/migration_runner.hpp"
 #include "database/sqlite.hpp"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
   if (g_ours_seconds > 0 && g_sqlite_seconds > 0)
     std::printf("export of %d time entries: %.0f rows/s, %.2fx the sqlite3 shell's time (goal <= 1.5)\n", kEntries,
                 kEntries / g_ours_seconds, g_ours_seconds / g_sqlite_seconds);
+    bench::figure("export / sqlite3 shell", g_ours_seconds / g_sqlite_seconds, 1.5);
   std::error_code ignored;
   fs::remove_all(fixture().folder, ignored);
   benchmark::Shutdown();

@@ -1,5 +1,6 @@
 // Driven by bench/hosted-auth.sh.
 import { readFileSync } from 'node:fs';
+import { figure } from './figures.mjs';
 
 const url = process.env.ZENDARO_HOSTED_URL;
 const key = process.env.ZENDARO_HOSTED_PUBLISHABLE_KEY;
@@ -53,3 +54,4 @@ console.log(`password sign-in (bcrypt cost 10): ${signIns.perSecond.toFixed(1)}/
 console.log(`refresh grant: ${refreshes.perSecond.toFixed(1)}/s with ${CONCURRENCY} callers, ${refreshes.latency.toFixed(2)} ms alone`);
 console.log(`SELECT 1 through the gateway: ${pings.perSecond.toFixed(1)}/s, ${pings.latency.toFixed(2)} ms alone`);
 console.log(`refresh / SELECT 1 latency ratio: ${(refreshes.latency / pings.latency).toFixed(2)} (goal <= 3)`);
+figure('hosted refresh grant / SELECT 1 latency', refreshes.latency / pings.latency, 3);

@@ -3,6 +3,7 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { join } from 'node:path';
+import { figure } from './figures.mjs';
 
 const url = process.env.ZENDARO_HOSTED_URL;
 const key = process.env.ZENDARO_HOSTED_PUBLISHABLE_KEY;
@@ -136,6 +137,7 @@ for (const [name, gateway, direct] of [
 }
 for (const [name, r] of Object.entries(results)) {
   console.log(`${name}: gateway ${r.gateway.toFixed(1)} ms, psql ${r.psql.toFixed(1)} ms, ratio ${(r.gateway / r.psql).toFixed(2)} (goal <= 1.5)`);
+  figure(`hosted ${name}: gateway / psql`, r.gateway / r.psql, 1.5);
 }
 
 await gatewayFunctionPull();  // warm the function's plan once
@@ -147,3 +149,4 @@ for (let i = 0; i < RUNS; i += 1) {
 }
 const [t, f] = [median(viaTable), median(viaFunction)];
 console.log(`pull function against table read, ${ROWS} rows in pages of ${PAGE}: function ${f.toFixed(1)} ms, table ${t.toFixed(1)} ms, ratio ${(f / t).toFixed(2)} (goal <= 1.2)`);
+figure('hosted pull function / table read', f / t, 1.2);

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     if (second > 0 && bare > 0)
       std::printf("second open: %.2f ms, bare open + quick_check %.2f ms, ratio %.2f (goal <= 3)\n", second, bare,
                   second / bare);
+      bench::figure("second open / bare open + quick_check", second / bare, 3);
   });
   bench::run_benchmarks(argc, argv, reporter);
   return 0;

@@ -6,8 +6,9 @@
 # one 16 ms frame.
 . "$(dirname "${BASH_SOURCE[0]}")/vitest_bench.sh"
 run_vitest_bench projectsPage
-python3 - "$work/bench.json" <<'PY'
+PYTHONPATH="$root/bench" python3 - "$work/bench.json" <<'PY'
 import json, sys
+from figures import figure
 report = json.load(open(sys.argv[1]))
 FRAME_MS = 16.0
 for group in (g for f in report["files"] for g in f["groups"]):
@@ -23,6 +24,8 @@ for group in (g for f in report["files"] for g in f["groups"]):
         steady = fastest[name] / fastest["sumRecords, one pass"]
         goal = " (goal <= 2)" if name == "per-row totals" else ""
         print(f"  ratio {name} / sumRecords: {times[name] / floor:.2f} by median, {steady:.2f} by fastest run{goal}")
+        if goal:
+            figure(f"projects page {name}, {title.split(':')[0]} / sumRecords", times[name] / floor, 2)
     if title.startswith("28 days"):
         rows = times["per-row totals and apps"]
         print(f"  28 days, per-row totals and apps: {rows:.3f} ms beside a {FRAME_MS:.0f} ms frame ({rows / FRAME_MS:.3f} frames)")

@@ -346,6 +346,7 @@ int main(int argc, char** argv) {
     }
     std::printf("  %-40s ours %8.3f ms  sqlite3 %8.3f ms  %.2fx (goal <= %.1f)\n", row.what, ours, row.bare,
                 ours / row.bare, row.goal);
+    bench::figure(std::string("projects: ") + row.what + " / sqlite3", ours / row.bare, row.goal);
   }
   std::error_code ignored;
   fs::remove_all(f.folder, ignored);

@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     if (dispatch > 0 && floor > 0)
       std::printf("registry dispatch: %.0f ns per call, floor %.0f ns, ratio %.2f (goal <= 2)\n", dispatch, floor,
                   dispatch / floor);
+      bench::figure("registry dispatch / floor", dispatch / floor, 2);
   });
   bench::run_benchmarks(argc, argv, reporter);
   return 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
+# Run with bash by bench/<name>.sh (not executable itself: run-bench runs every executable script).
 # Runs bench/<name>/measure.py against the desktop program, signed in against the hosted stand-in
-# on the web build's address (127.0.0.1:54321: run it under the machine's stand-in lock), in Xvfb
-# on a private session bus. ZENDARO_BENCH_APP picks another build of the program.
+# on a free port (the page script points the app at it), in Xvfb on a private session bus.
+# ZENDARO_BENCH_APP picks another build of the program.
 set -euo pipefail
 name="$1"
 root="${ZENDARO_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
@@ -21,7 +22,7 @@ for candidate in "$root"/build-bench/hosted/standin/zendaro-hosted-standin \
 done
 [[ -n "$standin" ]] || { echo "no hosted stand-in build: a signed-out session would stop at once"; exit 1; }
 ZENDARO_STANDIN_BIN="$standin" ASAN_OPTIONS="detect_leaks=0" \
-  "$root/scripts/hosted-up" --dir "$work/standin" --port 54321 --config "$root/hosted/tests/standin.test.json" >/dev/null
+  "$root/scripts/hosted-up" --dir "$work/standin" --port free --config "$root/hosted/tests/standin.test.json" >/dev/null
 set -a
 # shellcheck disable=SC1091
 . "$work/standin/hosted.env"

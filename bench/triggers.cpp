@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
     if (with > 0 && without > 0)
       std::printf("%d checkpoint updates: %.1f ms with triggers, %.1f ms without, ratio %.2f (goal <= 1.5)\n",
                   kUpdates, with, without, with / without);
+      bench::figure("checkpoint updates with triggers / without", with / without, 1.5);
   });
   bench::run_benchmarks(argc, argv, reporter);
   std::filesystem::remove_all(bench::scratch_folder());

@@ -37,11 +37,14 @@ peer="$(python3 -c "print(f'{$(now) - $start:.3f}')")"
 # The updater logs its own lines first; the figures are the last one.
 read -r ours rss_kib < <("$program" "$url" "$key" "$work/Zendaro.AppImage" | tail -n1)
 exec 3>&-
-python3 - "$mib" "$ours" "$peer" "$rss_kib" <<'PY'
+PYTHONPATH="$root/bench" python3 - "$mib" "$ours" "$peer" "$rss_kib" <<'PY'
 import sys
+from figures import figure
 mib, ours, peer, rss = int(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3]), int(sys.argv[4])
 print(f"updater download+verify of {mib} MiB: {ours:.3f} s")
 print(f"curl -o + minisign -V:            {peer:.3f} s")
 print(f"ratio: {ours / peer:.2f} (goal <= 1.5)")
 print(f"peak RSS growth: {rss / 1024:.1f} MiB (goal <= 16)")
+figure("updater download+verify / curl + minisign", ours / peer, 1.5)
+figure("updater peak RSS growth", rss / 1024, 16, unit="MiB")
 PY

@@ -13,7 +13,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop"))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from desktop_run import environment, page_script  # noqa: E402
-from smoke import Keyring, TrayMenu, hosted_fixture_token, top_windows, viewable  # noqa: E402
+from figures import figure  # noqa: E402
+from kit import Keyring, TrayMenu, hosted_fixture_token, top_windows, viewable  # noqa: E402
 
 APP, WORK = sys.argv[1:3]
 RUNS = int(os.environ.get("ZENDARO_BENCH_RUNS", "5"))
@@ -114,3 +115,4 @@ print(f"  cold, window created, click to \"dashboard:ready\"   {cold:8.1f} ms")
 print(f"  warm, hidden window shown, click to mapped          {warm:8.1f} ms")
 print(f"  main window's first paint after exec ({'/'.join(kinds)})  {paint:8.1f} ms")
 print(f"  cold / main first paint                            {cold / paint:8.2f}  (goal <= 1.5)")
+figure("dashboard open, cold / main first paint", cold / paint, 1.5)

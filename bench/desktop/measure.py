@@ -15,6 +15,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from desktop_run import environment, page_script  # noqa: E402
+from figures import figure  # noqa: E402
 from process_tree import tree  # noqa: E402
 
 APP, MINIMAL, PROBE, DIST, WORK = sys.argv[1:6]
@@ -300,6 +301,7 @@ print("start-up to the page's first bridge message against the minimal program:"
 for name, runs in (("empty store", empty_runs), ("large store", large_runs)):
     first = median(runs, lambda r: r["phases"]["first"])
     print(f"  {name:12s} {first:8.1f} ms  ratio {first / min_first:5.2f}  (goal <= 1.3)")
+    figure(f"start-up to first bridge message, {name} / minimal", first / min_first, 1.3)
 
 app_one = median(empty_runs, lambda r: r["one"])
 app_three = median(empty_runs, lambda r: r["three"])
@@ -309,6 +311,8 @@ print(f"  zendaro, main window      {app_one:7.1f} MB")
 print(f"  minimal, one view         {min_one:7.1f} MB")
 print(f"  ratio                     {app_one / min_one:7.2f}  (goal <= 1.25)")
 print(f"  zendaro, three windows    {app_three:7.1f} MB  = {app_three / min_one:.2f} x one bare view  (goal <= 1.4)")
+figure("memory, main window / one bare view", app_one / min_one, 1.25)
+figure("memory, three windows / one bare view", app_three / min_one, 1.4)
 print(f"  zendaro, main window after the 2,500 bridge calls below  {median(empty_runs, lambda r: r['after_calls']):7.1f} MB")
 print("  by process, main window idle (PSS / anonymous):")
 for role in ("program", "web", "network"):
@@ -328,6 +332,9 @@ for key, name in (("script", "evaluated script"), ("function", "function call"))
     p50 = median(runs, lambda r: r["rtt"][0])
     print(f"  zendaro, {name:16s} p50 {p50:8.1f} us   p99 {median(runs, lambda r: r['rtt'][1]):8.1f} us   "
           f"ratio {p50 / echo_p50:5.2f}  (goal <= 2)  {loads(runs)}")
+    if key == "script":
+        # The release build delivers by evaluated script; function calls are the benchmark's alternative.
+        figure("bridge round trip p50, release delivery / bare postMessage", p50 / echo_p50, 2)
 print(f"  bare postMessage           p50 {echo_p50:8.1f} us   p99 {median(rtt_runs['echo'], lambda r: r['p99']):8.1f} us"
       f"                       {loads(rtt_runs['echo'])}")
 print(f"  zendaro as built, during the memory runs: p50 {median(empty_runs, lambda r: r['rtt'][0]):8.1f} us  {loads(empty_runs)}")

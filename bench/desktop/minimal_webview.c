@@ -1,5 +1,6 @@
 /* The floor for the desktop figures: one GTK window with one WebKit view showing one page from
- * a custom scheme, with a bare postMessage echo. Usage: minimal_webview ready|echo */
+ * a custom scheme, with a bare postMessage echo, or a text node written by a 1 s interval (the
+ * floor of the tracking CPU figures). Usage: minimal_webview ready|echo|tick */
 #include <stdio.h>
 #include <string.h>
 #include <sys/time.h>
@@ -18,6 +19,9 @@ static const char *page =
     "    times.sort((a, b) => a - b);"
     "    post({ kind: 'rtt', p50: times[Math.floor(times.length * 0.5)], p99: times[Math.floor(times.length * 0.99)] });"
     "  })(); }"
+    "if (location.search.includes('tick')) {"
+    "  const text = document.createTextNode('0'); document.body.appendChild(text); let n = 0;"
+    "  setInterval(() => { text.data = String(++n); }, 1000); }"
     "</script></body></html>";
 
 static void serve(WebKitURISchemeRequest *request, gpointer data) {

@@ -6,6 +6,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { figure } from '../figures.mjs';
 
 const COUNT = Number(process.env.ZENDARO_IPC_COUNT ?? 10000);
 const hostProgram = process.argv[2];
@@ -119,6 +120,7 @@ try {
   show('bare echo server (Node)', floor);
   const ratio = percentile(app, 50) / percentile(floor, 50);
   console.log(`p50 ratio ${ratio.toFixed(2)} (goal <= 2)`);
+  figure('test host /ipc p50 / bare echo server', ratio, 2);
 } finally {
   process.kill(echo.child.pid, 'SIGTERM');
   process.kill(host.child.pid, 'SIGTERM');

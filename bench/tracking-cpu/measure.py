@@ -1,16 +1,20 @@
 #!/usr/bin/python3
 """User + system CPU of zendaro and its WebKit processes in a real tracked session: a fresh
 account of the hosted stand-in signed in from the keyring, onboarded, app tracking on; the session
-started by the global shortcut, the main window closed to the tray, then shown again (the tracking
-popup and its dial repainting), then the session stopped by the shortcut with the popup still
-shown; each phase ZENDARO_BENCH_SPAN s (120), the hidden one after ZENDARO_BENCH_SETTLE s (30);
-in % of one core, in total and per process (the program, each WebKit web process with the windows
+started by the global shortcut. States, each ZENDARO_BENCH_SPAN s (300) after ZENDARO_BENCH_SETTLE s
+(30) of settling, over ZENDARO_BENCH_ROUNDS rounds (3), the median of the rounds against its goal:
+tracking with main closed to the tray and the widget shown; the same with the widget switched off
+(a start of its own whose page turns the widget preference off); tracking with the popup shown;
+not tracking with main closed again. Beside them the floor: a bare WebKitGTK page whose 1 s
+interval writes one text node (ZENDARO_BENCH_FLOOR, the minimal program in its "tick" mode).
+In % of one core, in total and per process (the program, each WebKit web process with the windows
 whose pages it runs, the network process; the busiest threads of each), with the load average
-before and after the phase, and per window the bridge messages and React commits per second
-(count_probe.js). The pointer moves every few seconds in every phase, as a person at work. Runs
-inside an X server and a session bus; prints, never asserts."""
+before and after each span, and per window the bridge messages and React commits per second
+(count_probe.js). The pointer moves every few seconds, as a person at work. Runs inside an X
+server and a session bus; prints, and records the figures (bench/figures.py), never asserts."""
 import json
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -20,18 +24,37 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop"))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from desktop_run import environment, page_script  # noqa: E402
+from figures import figure  # noqa: E402
 from process_tree import cpu_sample, cpu_spent  # noqa: E402
-from smoke import X, Keyring, hosted_fixture_token, newest_time_entry, top_windows, viewable  # noqa: E402
+from kit import X, Keyring, hosted_fixture_token, newest_time_entry, top_windows, viewable  # noqa: E402
 
 APP, WORK = sys.argv[1:3]
 SETTLE = int(os.environ.get("ZENDARO_BENCH_SETTLE", "30"))
-SPAN = int(os.environ.get("ZENDARO_BENCH_SPAN", "120"))
+SPAN = int(os.environ.get("ZENDARO_BENCH_SPAN", "300"))
+ROUNDS = int(os.environ.get("ZENDARO_BENCH_ROUNDS", "3"))
+FLOOR = os.environ.get("ZENDARO_BENCH_FLOOR", "")
 TICK = os.sysconf("SC_CLK_TCK")
 PROBE = os.path.join(HERE, "..", "..", "tests", "desktop", "tracking_probe.js")
 COUNTER = os.path.join(HERE, "count_probe.js")
 COUNT_TAG = "[bench-count "
 # Messages and commits per second below this are left out of the lists.
 SHOWN_RATE = 0.05
+# (key, label, goal in % of one core)
+STATES = [
+    ("hidden", "tracking, main hidden, widget shown", 1.0),
+    ("no-widget", "tracking, main hidden, widget off", 0.5),
+    ("popup", "tracking, popup shown", 1.5),
+    ("idle", "not tracking, main hidden", 0.3),
+]
+# Main's page turns the widget off before the app reads its preference.
+WIDGET_OFF = """(() => {
+  const z = window.__ZENDARO__;
+  if (!z || z.label !== 'main') return;
+  try {
+    localStorage.setItem('zendaro:widget-prefs', JSON.stringify({ enabled: false, chime: false, mutedMoments: [], side: 'left' }));
+  } catch {}
+})();
+"""
 
 
 def load_average():
@@ -49,7 +72,7 @@ def at_work(seconds):
 class Phase:
     """One measured span: CPU per process and thread, load average, the pages' counters."""
 
-    def __init__(self, name, pid, seconds, lines):
+    def __init__(self, name, pid, seconds, lines=lambda: []):
         self.name = name
         self.load_before = load_average()
         before, start, wall_start = cpu_sample(pid), time.monotonic(), time.time() * 1000
@@ -63,8 +86,8 @@ class Phase:
     def percent(self, ticks):
         return 100.0 * ticks / TICK / self.elapsed
 
-    def print(self, goal=""):
-        print(f"{self.name}: {self.total:.2f} % of one core{goal}  (load {self.load_before} -> {self.load_after})")
+    def print(self):
+        print(f"{self.name}: {self.total:.2f} % of one core  (load {self.load_before} -> {self.load_after})")
         windows = ", ".join(sorted(self.pages)) or "?"
         webs = [p for p, (kind, _, _) in self.spent.items() if kind == "web"]
         for p, (kind, ticks, threads) in sorted(self.spent.items(), key=lambda item: -item[1][1]):
@@ -120,84 +143,183 @@ def wait_for(check, timeout, step=0.2):
     return None
 
 
-def main():
-    if not os.environ.get("ZENDARO_HOSTED_URL"):
-        print("no hosted stand-in: a signed-out session is stopped at once, nothing to measure")
-        return 1
-    script = page_script(os.path.join(WORK, "bench_tracking_cpu.js"), PROBE, COUNTER)
-    keyring = Keyring(environment(tempfile.mkdtemp(prefix="keyring-", dir=WORK), script))
-    keyring.start()
-    base = tempfile.mkdtemp(prefix="zendaro-bench-tracking-", dir=WORK)
-    env = environment(base, script)
-    env.pop("WAYLAND_DISPLAY", None)
-    log = os.path.join(env["XDG_STATE_HOME"], "app.zendaro.Zendaro", "widget.log")
+class Run:
+    """One start of the program, signed in and onboarded, on the tracking screen with main shown."""
 
-    def lines():
+    def __init__(self, name, keyring, *probes):
+        self.script = page_script(os.path.join(WORK, f"bench_tracking_cpu_{name}.js"), *probes, PROBE, COUNTER)
+        self.keyring = keyring
+        base = tempfile.mkdtemp(prefix=f"zendaro-bench-{name}-", dir=WORK)
+        self.env = environment(base, self.script)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.log = os.path.join(self.env["XDG_STATE_HOME"], "app.zendaro.Zendaro", "widget.log")
+        self.proc = None
+        self.main_window = None
+        self.started = None
+
+    def lines(self):
         try:
-            with open(log) as f:
+            with open(self.log) as f:
                 return f.read().splitlines()
         except FileNotFoundError:
             return []
 
-    def newest_entry():
+    def newest_entry(self):
         """(id, end_time) of the newest time entry of any profile."""
-        return newest_time_entry(os.path.join(env["XDG_DATA_HOME"], "Zendaro"), ("id", "end_time"))
+        return newest_time_entry(os.path.join(self.env["XDG_DATA_HOME"], "Zendaro"), ("id", "end_time"))
 
-    def shortcut():
-        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+shift+l"], check=True)
-
-    keyring.store(hosted_fixture_token(onboarded=True))
-    proc = subprocess.Popen([APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        if not wait_for(lambda: "[probe main] shortcut registered" in lines(), 120):
-            print("the main window never reached the tracking screen:", *lines()[-10:], sep="\n  ")
-            return 1
+    def start(self):
+        self.keyring.store(hosted_fixture_token(onboarded=True))
+        self.proc = subprocess.Popen([APP], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_for(lambda: "[probe main] shortcut registered" in self.lines(), 120):
+            raise RuntimeError("the main window never reached the tracking screen:\n  " + "\n  ".join(self.lines()[-10:]))
         # The widget window is titled "Zendaro" as well and may already show: main is the one of
         # main's size, at start-up or once it has taken the popup's.
         main_sizes = {(336, 618), (372, 614), (372, 618)}
-        main_window = wait_for(lambda: next((w for w in top_windows() if w[1] == "Zendaro" and tuple(w[2:4]) in main_sizes
-                                             and viewable(w[0])), None), 10)
-        if not main_window:
-            print("no main window")
-            return 1
-        shortcut()
-        started = wait_for(lambda: (lambda r: r if r and not r[1] else None)(newest_entry()), 20)
-        if not started:
-            print("the shortcut started no session")
-            return 1
-        X().send_close(main_window[0])
-        if not wait_for(lambda: not viewable(main_window[0]), 10):
-            print("the main window did not close to the tray")
-            return 1
-        at_work(SETTLE)
-        hidden = Phase("tracking, main window hidden", proc.pid, SPAN, lines)
+        self.main_window = wait_for(lambda: next((w for w in top_windows() if w[1] == "Zendaro" and tuple(w[2:4]) in main_sizes
+                                                  and viewable(w[0])), None), 10)
+        if not self.main_window:
+            raise RuntimeError("no main window")
+
+    def shortcut(self):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+shift+l"], check=True)
+
+    def start_session(self):
+        self.shortcut()
+        self.started = wait_for(lambda: (lambda r: r if r and not r[1] else None)(self.newest_entry()), 20)
+        if not self.started:
+            raise RuntimeError("the shortcut started no session")
+
+    def stop_session(self):
+        still = self.newest_entry()
+        if not still or still[0] != self.started[0] or still[1]:
+            raise RuntimeError(f"the session ended before the shortcut stopped it: {still}")
+        self.shortcut()
+        if not wait_for(lambda: (lambda r: r and r[0] == self.started[0] and r[1])(self.newest_entry()), 20):
+            raise RuntimeError("the shortcut did not stop the session")
+
+    def hide_main(self):
+        X().send_close(self.main_window[0])
+        if not wait_for(lambda: not viewable(self.main_window[0]), 10):
+            raise RuntimeError("the main window did not close to the tray")
+
+    def show_main(self):
         # A second launch brings the main window back.
-        subprocess.run([APP], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
-        wait_for(lambda: viewable(main_window[0]), 10)
-        at_work(5)
-        shown = Phase("tracking, main window shown ", proc.pid, SPAN, lines)
-        still = newest_entry()
-        if not still or still[0] != started[0] or still[1]:
-            print(f"the session ended before the shortcut stopped it: {still}")
-            return 1
-        shortcut()
-        if not wait_for(lambda: (lambda r: r and r[0] == started[0] and r[1])(newest_entry()), 20):
-            print("the shortcut did not stop the session")
-            return 1
-        at_work(5)
-        idle = Phase("not tracking, popup shown   ", proc.pid, SPAN, lines)
+        subprocess.run([APP], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        if not wait_for(lambda: viewable(self.main_window[0]), 10):
+            raise RuntimeError("a second launch did not show the main window")
+
+    def phase(self, key):
+        at_work(SETTLE)
+        label = next(label for k, label, _ in STATES if k == key)
+        return Phase(label, self.proc.pid, SPAN, self.lines)
+
+    def stop(self):
+        if self.proc:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def with_widget(keyring):
+    """The widget shown: tracking hidden, the popup shown, then not tracking hidden."""
+    run = Run("widget", keyring)
+    try:
+        run.start()
+        run.start_session()
+        run.hide_main()
+        phases = {"hidden": run.phase("hidden")}
+        run.show_main()
+        phases["popup"] = run.phase("popup")
+        run.stop_session()
+        run.hide_main()
+        phases["idle"] = run.phase("idle")
+        return phases
+    finally:
+        run.stop()
+
+
+def without_widget(keyring):
+    off = os.path.join(WORK, "widget_off.js")
+    with open(off, "w") as f:
+        f.write(WIDGET_OFF)
+    run = Run("no-widget", keyring, off)
+    try:
+        run.start()
+        run.start_session()
+        run.hide_main()
+        return {"no-widget": run.phase("no-widget")}
+    finally:
+        run.stop()
+
+
+def floor():
+    if not FLOOR:
+        return None
+    # The web view settings the program gets, so both draw the same way.
+    env = environment(tempfile.mkdtemp(prefix="floor-", dir=WORK), COUNTER)
+    proc = subprocess.Popen([FLOOR, "tick"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        at_work(min(SETTLE, 10))
+        return Phase("floor: bare WebKitGTK page, 1 s interval", proc.pid, SPAN)
     finally:
         proc.terminate()
         try:
-            proc.wait(timeout=20)
+            proc.wait(timeout=10)
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
+
+
+def main():
+    if not os.environ.get("ZENDARO_HOSTED_URL"):
+        print("no hosted stand-in: a signed-out session is stopped at once, nothing to measure")
+        return 1
+    # One keyring for every start: the secret service's session does not outlive its daemon.
+    keyring = Keyring(environment(tempfile.mkdtemp(prefix="keyring-", dir=WORK), COUNTER))
+    keyring.start()
+    try:
+        return measure(keyring)
+    finally:
         keyring.stop()
-    hidden.print(" (goal < 0.5 %)")
-    shown.print()
-    idle.print()
-    return 0
+
+
+def measure(keyring):
+    rounds = []
+    failed = False
+    for n in range(ROUNDS):
+        print(f"round {n + 1} of {ROUNDS}", flush=True)
+        phases = {}
+        for part in (with_widget, without_widget):
+            try:
+                phases.update(part(keyring))
+            except RuntimeError as error:
+                print(f"  {part.__name__}: {error}")
+                failed = True
+        base = floor()
+        if base:
+            phases["floor"] = base
+        for key in [k for k, _, _ in STATES] + ["floor"]:
+            if key in phases:
+                phases[key].print()
+        rounds.append(phases)
+    print(f"median of {ROUNDS} rounds, {SPAN} s each, in % of one core for the whole process tree:")
+    floor_seen = [r["floor"].total for r in rounds if "floor" in r]
+    floor_median = statistics.median(floor_seen) if floor_seen else None
+    for key, label, goal in STATES:
+        seen = [r[key] for r in rounds if key in r]
+        value = statistics.median(p.total for p in seen) if seen else None
+        loads = ", ".join(p.load_before.split()[0] for p in seen)
+        beside = f", floor {floor_median:.2f}" if floor_median is not None else ""
+        shown = f"{value:.2f} %" if value is not None else "not measured"
+        print(f"  {label:<38} {shown:>10}  (goal <= {goal}{beside}; load at the starts {loads or '-'})")
+        figure(f"tracking CPU: {label}", value, goal, unit="%")
+    if floor_median is not None:
+        print(f"  {'floor: bare page, 1 s interval':<38} {floor_median:>8.2f} %")
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

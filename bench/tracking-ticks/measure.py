@@ -17,7 +17,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop"))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from desktop_run import environment, page_script  # noqa: E402
-from smoke import X, Keyring, hosted_fixture_token, newest_time_entry, top_windows, viewable  # noqa: E402
+from figures import figure  # noqa: E402
+from kit import X, Keyring, hosted_fixture_token, newest_time_entry, top_windows, viewable  # noqa: E402
 
 APP, WORK = sys.argv[1:3]
 HIDDEN = int(os.environ.get("ZENDARO_BENCH_HIDDEN", "600"))
@@ -137,6 +138,7 @@ def main():
         else:
             print(f"main window {name}: worst checkpoint lateness {late:.0f} ms over {count} gaps in {span} s "
                   "(goal <= 1000 ms)")
+        figure(f"checkpoint lateness, main window {name}", late if ok else None, 1000, unit="ms")
             # Each gap, so one late tick shows apart from a drift of all of them.
             print("  gaps, ms:", " ".join(f"{b - a:.0f}" for a, b in zip(beats, beats[1:])))
     end = parse_ms(closed[2]) if closed else None

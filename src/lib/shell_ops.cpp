@@ -424,7 +424,9 @@ Answer run_shell_op(AppContext& app, const std::string& caller_label, const std:
     platform::WindowOptions options = read_window_options(a);
     if (a.failed()) return std::unexpected(a.error());
     if (!is_own_page(options.url, w.page_origin())) return std::unexpected(std::string(kOwnPagesOnlyText));
-    return from_status(w.create(options));
+    auto made = w.create(options);
+    if (made) app.events().emit(kWindowCreatedEvent, nlohmann::json{{"label", options.label}});
+    return from_status(made);
   }
   if (op == "monitors") {
     ordered_json out = ordered_json::array();

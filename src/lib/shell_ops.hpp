@@ -10,6 +10,10 @@ namespace zendaro {
 
 class AppContext;
 
+// Sent to every window once window.create made a window: {label}. With "window:destroyed" it
+// lets a page keep whether a window exists without asking each time.
+inline constexpr const char* kWindowCreatedEvent = "window:created";
+
 // The window operations of the web side's window handle, plus monitors, the cursor and the URL
 // opener. They are not commands: they arrive as {"kind":"shell","id":N,"op":...} bridge
 // messages with their fields beside "op", and act on the window named by "label" (else on the

@@ -10,7 +10,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from smoke import Instance, Suite, X, find_window, finish_run, probe_script, start_run, wait_for  # noqa: E402
+from kit import Instance, Suite, X, find_window, finish_run, probe_script, start_run, wait_for  # noqa: E402
 
 EMITTED = "[ACTIVITY_MONITOR] ✅ Event emitted to frontend"
 NO_SOURCE = "System idle time is not available in this desktop session"

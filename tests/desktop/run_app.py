@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """`make run` as a person meets it: scripts/run-app starts the real desktop program and, with
-nothing on the build's backend address, the hosted stand-in beside it. A sign-up is typed into the
-main window, its code read from the terminal output; quitting leaves no process behind, and the
-next run signs the same account in. Runs in the X server and session bus it is started in."""
+nothing on the backend's address, the hosted stand-in beside it. A sign-up is typed into the main
+window, its code read from the terminal output; quitting leaves no process behind, and the next run
+signs the same account in. Runs in the X server and session bus it is started in.
+
+Each case takes a free loopback port for the backend (the page script points the pages there, and
+ZENDARO_RUN_BACKEND_URL tells run-app), so runs side by side never share the build's own port."""
 import json
 import os
 import re
@@ -14,15 +17,28 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from smoke import (Instance, Suite, WindowManager, finish_run, probe_script, screenshot, skips_taskbar,  # noqa: E402
-                   start_run, viewable, wait_for, window_box)
+from kit import (Instance, Suite, WindowManager, finish_run, probe_script, screenshot, skips_taskbar,  # noqa: E402
+                 start_run, viewable, wait_for, window_box)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RUN_APP = os.path.join(ROOT, "scripts", "run-app")
-BACKEND = ("127.0.0.1", 54321)
 SIGN_IN_SCREENS = {"hook-0-0", "authentication-0-0", "cloud-account-0-1"}
 PASSWORD = "Harbour-lights-42"
-IN_USE = "[hosted] 127.0.0.1:54321 is in use: Zendaro will reach whatever answers there"
+with open(os.path.join(ROOT, "hosted", "standin", "config.default.json")) as f:
+    PUBLISHABLE_KEY = json.load(f)["publishable_key"]
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def use_backend(port):
+    """Points the next runs' pages (their page script) and run-app at 127.0.0.1:port."""
+    os.environ["ZENDARO_HOSTED_URL"] = f"http://127.0.0.1:{port}"
+    os.environ["ZENDARO_HOSTED_PUBLISHABLE_KEY"] = PUBLISHABLE_KEY
+    return ("127.0.0.1", port)
 
 
 class Run(Instance):
@@ -32,6 +48,9 @@ class Run(Instance):
         super().__init__(program, root, name)
         self.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(self.root, "door_probe.js")
         self.env["ZENDARO_RUN_PROGRAM"] = program
+        self.env["ZENDARO_RUN_BACKEND_URL"] = os.environ["ZENDARO_HOSTED_URL"]
+        for name in ("ZENDARO_HOSTED_DIR", "ZENDARO_HOSTED_PORT", "ZENDARO_HOSTED_SECRET_KEY_FILE"):
+            self.env.pop(name, None)
         if standin:
             self.env["ZENDARO_STANDIN_BIN"] = standin
         # The stand-in's folder is the default one, under this HOME's data folder.
@@ -170,9 +189,7 @@ def main():
     email = f"person-{os.getpid()}@example.com"
 
     def sign_up_then_sign_in_again():
-        if answers(BACKEND):
-            print(f"  something already answers on {BACKEND}: this case needs the address free")
-            return "skip"
+        backend = use_backend(free_port())
         first = Run(args.program, work, "first", standin)
         person = Person(first, args.out)
         try:
@@ -195,7 +212,7 @@ def main():
                 form = first.report(lambda r: r["step"] in ("signup", "verify"), 20, "the form went away")
                 if form["step"] == "verify":
                     break
-                up = answers(BACKEND)
+                up = answers(backend)
                 person.click(form, "Create account")
                 settled = first.report(lambda r: r["step"] == "verify" or (r["alert"] and "Create account" in r["controls"]),
                                        60, "the sign-up did not answer")
@@ -203,7 +220,7 @@ def main():
                     break
                 assert not up, f"the stand-in answered, the form says {settled['alert']!r}"
                 print(f"  before the stand-in answered: {settled['alert']!r}")
-                assert wait_for(lambda: answers(BACKEND), 240), f"the stand-in never answered: {first.stdout()[-1500:]}"
+                assert wait_for(lambda: answers(backend), 240), f"the stand-in never answered: {first.stdout()[-1500:]}"
             line = wait_for(lambda: re.search(rf"^\[mail\] to {re.escape(email)}: Your Zendaro code is (\d{{6}})$",
                                               first.stdout(), re.M), 30)
             assert line, f"no code on the terminal: {first.stdout()[-1500:]}"
@@ -226,7 +243,7 @@ def main():
             for pid in (gateway, postgres):
                 assert not os.path.exists(f"/proc/{pid}"), f"process {pid} of the stand-in is still there"
             assert not processes_naming(first.hosted), f"left running: {processes_naming(first.hosted)}"
-            assert not answers(BACKEND), "something still answers on the backend's address"
+            assert not answers(backend), "something still answers on the backend's address"
 
             # The same HOME again: the account kept in the folder signs in with its password.
             shutil.copy(os.path.join(first.root, "stdout.txt"), os.path.join(args.out, "first-run-1-stdout.txt"))
@@ -240,7 +257,7 @@ def main():
             signin = again.report(lambda r: r["step"] == "signin" and "Password" in r["controls"], 20, "no sign-in form")
             person.type_into(signin, "Email address", email)
             person.type_into(signin, "Password", PASSWORD)
-            assert wait_for(lambda: answers(BACKEND), 120), f"the stand-in did not come back: {again.stdout()[-1500:]}"
+            assert wait_for(lambda: answers(backend), 120), f"the stand-in did not come back: {again.stdout()[-1500:]}"
             signin = again.report(lambda r: r["step"] == "signin", 20, "the sign-in form went away")
             person.click(signin, "Sign in")
             onward = again.report(moved_on, 60, "the second sign-in did not move on")
@@ -257,19 +274,16 @@ def main():
 
     def port_taken_by_another_listener():
         listener = socket.socket()
-        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        try:
-            listener.bind(BACKEND)
-        except OSError:
-            print(f"  {BACKEND} is taken by another run: this case needs to take it itself")
-            return "skip"
+        listener.bind(("127.0.0.1", 0))
         listener.listen(16)
+        port = use_backend(listener.getsockname()[1])[1]
+        in_use = f"[hosted] 127.0.0.1:{port} is in use: Zendaro will reach whatever answers there"
         taken = Run(args.program, work, "taken", standin)
         try:
             taken.start()
             door = taken.report(lambda r: r["gate"] == "resolved" and r["step"] == "door", 120, "no door beside the taken port")
             assert door["screen"] == "hook-0-0", door
-            assert IN_USE in taken.stdout().splitlines(), taken.stdout()
+            assert in_use in taken.stdout().splitlines(), taken.stdout()
             assert "starting the local stand-in" not in taken.stdout(), taken.stdout()
             time.sleep(2)
             assert not os.path.exists(taken.hosted), "a stand-in folder was made"

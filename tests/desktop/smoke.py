@@ -1,528 +1,34 @@
 #!/usr/bin/python3
-"""Smoke tests of the real desktop program in the X server and session bus it is started in."""
-import argparse
-import atexit
-import ctypes
+"""Smoke tests of the real desktop program in the X server and session bus it is started in.
+
+The cases come in groups that share nothing but the stand-in; --group NAME (repeatable) runs only
+those, so the desktop suite runs each group as its own process on its own display and bus.
+--list names the groups."""
 import datetime
-import glob
 import json
 import os
 import shutil
 import signal
-import sqlite3
 import subprocess
 import sys
-import tempfile
 import time
-import traceback
 
-STORE_READY = "✓ Database initialized successfully"
-HERE = os.path.dirname(os.path.abspath(__file__))
-KEYCHAIN_SERVICE = "app.zendaro.Zendaro"
-KEYCHAIN_ACCOUNT = "supabase-refresh-token"
-
-
-class X:
-    """The few Xlib calls the tests need, through ctypes."""
-
-    def __init__(self):
-        self.lib = ctypes.CDLL("libX11.so.6")
-        self.lib.XOpenDisplay.restype = ctypes.c_void_p
-        self.lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.lib.XInternAtom.restype = ctypes.c_ulong
-        self.lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        self.lib.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
-                                             ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
-        self.lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-        self.lib.XFlush.argtypes = [ctypes.c_void_p]
-        self.display = self.lib.XOpenDisplay(None)
-        if not self.display:
-            raise RuntimeError("no X display")
-        self.root = self.lib.XDefaultRootWindow(self.display)
-
-    def atom(self, name):
-        return self.lib.XInternAtom(self.display, name.encode(), 0)
-
-    def set_active_window(self, window):
-        value = ctypes.c_ulong(window)
-        self.lib.XChangeProperty(self.display, self.root, self.atom("_NET_ACTIVE_WINDOW"), 33, 32, 0,
-                                 ctypes.byref(value), 1)  # 33 = XA_WINDOW, 0 = PropModeReplace
-        self.lib.XFlush(self.display)
-
-    def send_close(self, window):
-        """WM_DELETE_WINDOW, as a window manager sends for the title bar's close button."""
-        class ClientMessage(ctypes.Structure):
-            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-        class Event(ctypes.Union):
-            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-        event = Event()
-        event.xclient.type = 33  # ClientMessage
-        event.xclient.window = window
-        event.xclient.message_type = self.atom("WM_PROTOCOLS")
-        event.xclient.format = 32
-        event.xclient.data[0] = self.atom("WM_DELETE_WINDOW")
-        event.xclient.data[1] = 0  # CurrentTime
-        self.lib.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
-        self.lib.XFlush(self.display)
-
-
-def top_windows():
-    """(id, title, width, height, x, y) of the root's children, from xwininfo."""
-    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
-    found = []
-    for line in out.splitlines():
-        line = line.strip()
-        if not line.startswith("0x") or '"' not in line:
-            continue
-        wid = int(line.split()[0], 16)
-        title = line.split('"')[1]
-        geometry = line.rsplit(")", 1)[-1].split()[0] if ")" in line else line.split()[-2]
-        size, _, pos = geometry.partition("+")
-        w, _, h = size.partition("x")
-        x, _, y = pos.partition("+")
-        found.append((wid, title, int(w), int(h), int(x or 0), int(y or 0)))
-    return found
-
-
-def viewable(wid):
-    out = subprocess.run(["xwininfo", "-id", hex(wid)], capture_output=True, text=True).stdout
-    return "Map State: IsViewable" in out
-
-
-def skips_taskbar(wid):
-    """Whether the window asked to stay off the task bar (GTK sets its _NET_WM_STATE before mapping)."""
-    out = subprocess.run(["xprop", "-id", hex(wid), "_NET_WM_STATE"], capture_output=True, text=True).stdout
-    return "_NET_WM_STATE_SKIP_TASKBAR" in out
-
-
-def screenshot(path, box=None):
-    import gi
-    gi.require_version("Gdk", "3.0")
-    from gi.repository import Gdk
-    root = Gdk.get_default_root_window()
-    x, y, w, h = box if box else (0, 0, root.get_width(), root.get_height())
-    pixbuf = Gdk.pixbuf_get_from_window(root, x, y, w, h)
-    if pixbuf:
-        pixbuf.savev(path, "png", [], [])
-
-
-def window_box(wid):
-    """(x, y, width, height) of a window on the screen, from xwininfo."""
-    out = subprocess.run(["xwininfo", "-id", hex(wid)], capture_output=True, text=True).stdout
-    fields = {}
-    for line in out.splitlines():
-        key, _, value = line.strip().partition(":")
-        fields[key] = value.strip()
-    return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
-            int(fields["Width"]), int(fields["Height"]))
-
-
-def pixel_at(x, y):
-    """(r, g, b) of one screen pixel."""
-    import gi
-    gi.require_version("Gdk", "3.0")
-    from gi.repository import Gdk
-    pixbuf = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, 1, 1)
-    return tuple(pixbuf.get_pixels()[:3]) if pixbuf else None
-
-
-class TrayMenu:
-    """The tray menu as a tray host reads it: the indicator's dbusmenu on the session bus."""
-    PATH = "/org/ayatana/NotificationItem/zendaro_tray/Menu"
-
-    def __init__(self, pid):
-        from gi.repository import Gio, GLib
-        self.GLib = GLib
-        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        self.pid = pid
-        self.name = None
-
-    def _call(self, name, path, interface, method, args):
-        return self.bus.call_sync(name, path, interface, method, args, None, 0, 3000, None).unpack()
-
-    def find(self):
-        """The program's own connection that exports the menu, or None."""
-        GLib = self.GLib
-        names = self._call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames", None)[0]
-        for name in names:
-            if not name.startswith(":"):
-                continue
-            try:
-                pid = self._call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                 "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)))[0]
-                if pid != self.pid:
-                    continue
-                self._call(name, self.PATH, "com.canonical.dbusmenu", "GetLayout",
-                           GLib.Variant("(iias)", (0, -1, [])))
-            except GLib.Error:
-                continue
-            self.name = name
-            return name
-        return None
-
-    def items(self):
-        """(id, label or "-", enabled) from the top."""
-        _, (_, _, children) = self._call(self.name, self.PATH, "com.canonical.dbusmenu", "GetLayout",
-                                         self.GLib.Variant("(iias)", (0, -1, [])))
-        return [(cid, "-" if props.get("type") == "separator" else props.get("label"), props.get("enabled", True))
-                for cid, props, _ in children]
-
-    def click(self, item_id):
-        GLib = self.GLib
-        self._call(self.name, self.PATH, "com.canonical.dbusmenu", "Event",
-                   GLib.Variant("(isvu)", (item_id, "clicked", GLib.Variant("i", 0), 0)))
-
-
-class Keyring:
-    """A gnome-keyring of the instance's own, on the session bus, holding the app's one item."""
-
-    def __init__(self, env):
-        self.env = env
-        self.proc = None
-
-    def start(self):
-        self.proc = subprocess.Popen(["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
-                                     env=self.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        # The throw-away unlock password, then end of input.
-        self.proc.stdin.write(b"zendaro-smoke-keyring")
-        self.proc.stdin.close()
-        atexit.register(self.stop)
-        from gi.repository import Gio
-        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-
-        def owned():
-            reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                  "NameHasOwner", _variant("(s)", ("org.freedesktop.secrets",)), None, 0, 3000, None)
-            return reply.unpack()[0]
-        assert wait_for(owned, 10), "the keyring daemon did not come up"
-
-    def _secret(self):
-        import gi
-        gi.require_version("Secret", "1")
-        from gi.repository import Secret
-        schema = Secret.Schema.new("org.freedesktop.Secret.Generic", Secret.SchemaFlags.DONT_MATCH_NAME,
-                                   {"service": Secret.SchemaAttributeType.STRING,
-                                    "account": Secret.SchemaAttributeType.STRING})
-        return Secret, schema, {"service": KEYCHAIN_SERVICE, "account": KEYCHAIN_ACCOUNT}
-
-    def store(self, token):
-        Secret, schema, attributes = self._secret()
-        assert Secret.password_store_sync(schema, attributes, Secret.COLLECTION_DEFAULT, "Zendaro", token, None)
-
-    def clear(self):
-        Secret, schema, attributes = self._secret()
-        Secret.password_clear_sync(schema, attributes, None)
-
-    def lookup(self):
-        Secret, schema, attributes = self._secret()
-        return Secret.password_lookup_sync(schema, attributes, None)
-
-    def stop(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-
-
-def _variant(kind, value):
-    from gi.repository import GLib
-    return GLib.Variant(kind, value)
-
-
-def hosted_fixture_token(onboarded=False):
-    """A confirmed user of the running stand-in, signed in once: its refresh token. None without one.
-    `onboarded`: its hosted profile says onboarding is done, as for an account set up elsewhere,
-    so the sign-in's restore does not send the profile back to onboarding."""
-    import urllib.request
-    url = os.environ.get("ZENDARO_HOSTED_URL")
-    key_file = os.environ.get("ZENDARO_HOSTED_SECRET_KEY_FILE")
-    publishable = os.environ.get("ZENDARO_HOSTED_PUBLISHABLE_KEY")
-    if not (url and key_file and publishable):
-        return None
-    with open(key_file) as f:
-        secret = f.read().strip()
-
-    def post(path, body, key, **headers):
-        request = urllib.request.Request(url + path, data=json.dumps(body).encode(), method="POST",
-                                         headers={"apikey": key, "content-type": "application/json", **headers})
-        with urllib.request.urlopen(request, timeout=20) as answer:
-            return json.loads(answer.read() or b"null")
-    email = f"desktop-{os.getpid()}-{int(time.time() * 1000)}@example.com"
-    post("/__dev/users", {"email": email, "password": "correct horse 1"}, secret)
-    session = post("/auth/v1/token?grant_type=password", {"email": email, "password": "correct horse 1"}, publishable)
-    if onboarded:
-        answers = {"v4": {"version": 4, "step": "done", "answers": {"name": "Ana"}}}
-        post("/rest/v1/profiles", {"auth_user_id": session["user"]["id"], "email": email, "onboarding_completed": True,
-                                   "onboarding_data": answers}, publishable,
-             authorization=f"Bearer {session['access_token']}", prefer="resolution=merge-duplicates")
-    return session["refresh_token"]
-
-
-def newest_time_entry(data_dir, columns):
-    """The newest time entry of any profile under the app's data folder, as the named columns."""
-    newest = None
-    for path in glob.glob(os.path.join(data_dir, "profiles", "*", "data.db")):
-        try:
-            with sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=2) as db:
-                row = db.execute(f"SELECT start_time, {', '.join(columns)} FROM time_entries "
-                                 "ORDER BY start_time DESC LIMIT 1").fetchone()
-        except sqlite3.Error:
-            continue
-        if row and (newest is None or row[0] > newest[0]):
-            newest = row
-    return newest[1:] if newest else None
-
-
-def wait_for(check, timeout, step=0.1):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = check()
-        if value:
-            return value
-        time.sleep(step)
-    return check()
-
-
-def probe_script(root, name, *before):
-    """The probe with the shared bridge (and any probes it builds on) in front of it, as the one
-    page script the program loads."""
-    path = os.path.join(root, name)
-    with open(path, "w") as out:
-        for part in ("probe_bridge.js", *before, name):
-            with open(os.path.join(HERE, part)) as f:
-                out.write(f.read())
-    return path
-
-
-class Instance:
-    """One zendaro process with its own temporary HOME and XDG folders."""
-
-    def __init__(self, program, root, name):
-        self.root = os.path.join(root, name)
-        self.env = dict(os.environ)
-        for key, sub in [("HOME", "home"), ("XDG_DATA_HOME", "data"), ("XDG_STATE_HOME", "state"),
-                         ("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config"), ("XDG_RUNTIME_DIR", "run")]:
-            path = os.path.join(self.root, sub)
-            os.makedirs(path, mode=0o700, exist_ok=True)
-            self.env[key] = path
-        self.env.update({
-            "ZENDARO_SMOKE_SCRIPT": probe_script(self.root, "probe.js"),
-            # Same pixels under Xvfb with less memory; no accessibility bus to start.
-            "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
-            "NO_AT_BRIDGE": "1",
-            "GDK_BACKEND": "x11",
-            "ASAN_OPTIONS": "detect_leaks=0",
-        })
-        self.program = program
-        self.proc = None
-
-    @property
-    def data(self):
-        return os.path.join(self.env["XDG_DATA_HOME"], "Zendaro")
-
-    @property
-    def widget_log(self):
-        return os.path.join(self.env["XDG_STATE_HOME"], "app.zendaro.Zendaro", "widget.log")
-
-    def start(self):
-        self.out = open(os.path.join(self.root, "stdout.txt"), "w+")
-        self.err = open(os.path.join(self.root, "stderr.txt"), "w+")
-        self.proc = subprocess.Popen([self.program], env=self.env, stdout=self.out, stderr=self.err)
-        return self.proc
-
-    def launch_again(self, timeout=20):
-        return subprocess.run([self.program], env=self.env, capture_output=True, text=True, timeout=timeout)
-
-    def stdout(self):
-        with open(os.path.join(self.root, "stdout.txt")) as f:
-            return f.read()
-
-    def stderr(self):
-        with open(os.path.join(self.root, "stderr.txt")) as f:
-            return f.read()
-
-    def log_lines(self):
-        try:
-            with open(self.widget_log) as f:
-                return f.read().splitlines()
-        except FileNotFoundError:
-            return []
-
-    def stop(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-
-
-class WindowManager:
-    """Openbox on the test display, for the cases that need window-manager frames."""
-
-    def __init__(self, root):
-        self.root = root
-        self.proc = None
-
-    def start(self):
-        log = open(os.path.join(self.root, "openbox.txt"), "w")
-        self.proc = subprocess.Popen(["openbox", "--sm-disable"], stdout=log, stderr=log)
-        atexit.register(self.stop)
-        running = lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout
-        assert wait_for(running, 10), "the window manager did not come up"
-
-    def stop(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-
-
-def client_window(title):
-    """The id of a mapped client window with exactly this title, anywhere in the tree."""
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                         capture_output=True, text=True).stdout.split()
-    return int(out[0]) if out else None
-
-
-def frame_extents(wid):
-    """(left, right, top, bottom) of _NET_FRAME_EXTENTS, or None while the window manager set none."""
-    out = subprocess.run(["xprop", "-id", hex(wid), "_NET_FRAME_EXTENTS"], capture_output=True, text=True).stdout
-    if "=" not in out:
-        return None
-    return tuple(int(v) for v in out.split("=", 1)[1].split(","))
-
-
-def window_parent(wid):
-    out = subprocess.run(["xwininfo", "-tree", "-id", hex(wid)], capture_output=True, text=True).stdout
-    for line in out.splitlines():
-        if "Parent window id:" in line:
-            return int(line.split("Parent window id:")[1].split()[0], 16)
-    return None
-
-
-def find_window(title, pid_started_after=None):
-    for wid, name, w, h, x, y in top_windows():
-        if name == title and w > 10:
-            return (wid, name, w, h, x, y)
-    return None
-
-
-def data_snapshot(folder):
-    """Every file of the data folder but the web view's own storage, with size and mtime."""
-    seen = {}
-    for base, dirs, files in os.walk(folder):
-        if os.path.relpath(base, folder).split(os.sep)[0] == "webview":
-            continue
-        for name in files:
-            path = os.path.join(base, name)
-            st = os.stat(path)
-            seen[os.path.relpath(path, folder)] = (st.st_size, st.st_mtime_ns)
-    return seen
-
-
-class Suite:
-    def __init__(self, out):
-        self.out = out
-        self.passed = 0
-        self.failed = 0
-        self.skipped = 0
-
-    def case(self, name, fn):
-        try:
-            outcome = fn()
-            if outcome == "skip":
-                self.skipped += 1
-                print(f"[ SKIP ] {name}")
-            else:
-                self.passed += 1
-                print(f"[  OK  ] {name}")
-        except Exception:
-            self.failed += 1
-            print(f"[ FAIL ] {name}")
-            traceback.print_exc()
-
-
-def web_processes(program_pid):
-    """Pids of the WebKit web processes the program started: other runs on the machine have
-    web processes of their own, which come and go as they please."""
-    parents, web = {}, set()
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                if b"WebKitWebProcess" in f.read():
-                    web.add(int(entry))
-        except (OSError, ValueError, IndexError):
-            pass
-
-    def started_by_program(pid):
-        while pid > 1:
-            if pid == program_pid:
-                return True
-            pid = parents.get(pid, 0)
-        return False
-    return {pid for pid in web if started_by_program(pid)}
-
-
-def web_process_environment(program_pid):
-    """The environment of a WebKit web process the program started, as a dict, or None while there is none."""
-    for pid in web_processes(program_pid):
-        try:
-            with open(f"/proc/{pid}/environ", "rb") as f:
-                entries = f.read().decode(errors="replace").split("\0")
-            return dict(e.split("=", 1) for e in entries if "=" in e)
-        except OSError:
-            continue
-    return None
-
-
-def start_run(prefix):
-    """The arguments every desktop test program takes, with an empty output folder and a fresh work folder."""
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--result", required=True)
-    args = parser.parse_args()
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
-    return args, tempfile.mkdtemp(prefix=prefix)
-
-
-def finish_run(suite, args, work, names):
-    """Keeps the named instances' output, removes the work folder and reports the counts."""
-    for name in names:
-        for stream in ("stdout.txt", "stderr.txt"):
-            path = os.path.join(work, name, stream)
-            if os.path.exists(path):
-                shutil.copy(path, os.path.join(args.out, f"{name}-{stream}"))
-    shutil.rmtree(work, ignore_errors=True)
-    with open(args.result, "w") as f:
-        f.write(f"{suite.passed} {suite.failed}\n")
-    print(f"{suite.passed} passed, {suite.failed} failed, {suite.skipped} skipped")
-    return 1 if suite.failed else 0
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from kit import (  # noqa: E402
+    Instance, Keyring, STORE_READY, Suite, TrayMenu, WindowManager, X, client_window, data_snapshot,
+    find_window, finish_run, frame_extents, hosted_fixture_token, newest_time_entry, pixel_at,
+    probe_script, screenshot, skips_taskbar, start_run, top_windows, viewable, wait_for,
+    web_process_environment, web_processes, window_box, window_parent,
+)
+
+GROUPS = ("first-instance", "keyring", "autostart", "dashboard", "tracking", "popup")
 
 
 def main():
-    args, work = start_run("zendaro-desktop-")
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(GROUPS))
+        return 0
+    args, work = start_run("zendaro-desktop-", groups=GROUPS)
     x = X()
     suite = Suite(args.out)
     first = Instance(args.program, work, "first")
@@ -531,6 +37,8 @@ def main():
     # start one of its own; it stays empty but for the case that stores a token.
     keyring = Keyring(Instance(args.program, work, "keyring-daemon").env)
     keyring.start()
+    # Each group of cases, by name; a group shares nothing with another but the stand-in.
+    cases = {}
 
     def starts_with_the_main_window():
         first.start()
@@ -683,26 +191,29 @@ def main():
         finally:
             restart.stop()
 
-    try:
-        suite.case("start prints the store line once and shows the 336x618 main window", starts_with_the_main_window)
-        suite.case("the web process runs the pages without the engine's JIT", pages_run_on_the_interpreter)
-        if "main" in state:
-            suite.case("a page invoke reaches a command and its reply comes back", page_invoke_reaches_a_command)
-            suite.case("a deep emit through the WebKit bridge is refused and the app keeps answering",
-                       deep_emit_is_refused_and_the_app_lives)
-            suite.case("the active window comes from the X11 window properties", active_window_comes_from_ewmh)
-            suite.case("leaving the app's pages is refused and handed to the URL opener",
-                       navigation_away_is_refused_and_handed_to_the_opener)
-            suite.case("closing the main window hides it and the page hears app:hidden", closing_hides_and_tells_the_page)
-            suite.case("a second launch restores the first instance and exits 0", second_launch_shows_the_first_and_ends)
-            suite.case("the tray menu on the session bus follows the page, and a slot click comes back",
-                       tray_menu_follows_the_page_and_its_clicks_come_back)
-            suite.case("SIGTERM ends zendaro with status 0 after app-closing", sigterm_quits_after_app_closing)
-            suite.case("restart_app saves first and execs the install path in the same process",
-                       restart_execs_the_install_path_in_place)
-    finally:
-        first.stop()
-    suite.case("a corrupt zendaro.db ends with the start-up dialog and status 1", corrupt_store_fails_with_the_dialog)
+    def first_instance():
+        try:
+            suite.case("start prints the store line once and shows the 336x618 main window", starts_with_the_main_window)
+            suite.case("the web process runs the pages without the engine's JIT", pages_run_on_the_interpreter)
+            if "main" in state:
+                suite.case("a page invoke reaches a command and its reply comes back", page_invoke_reaches_a_command)
+                suite.case("a deep emit through the WebKit bridge is refused and the app keeps answering",
+                           deep_emit_is_refused_and_the_app_lives)
+                suite.case("the active window comes from the X11 window properties", active_window_comes_from_ewmh)
+                suite.case("leaving the app's pages is refused and handed to the URL opener",
+                           navigation_away_is_refused_and_handed_to_the_opener)
+                suite.case("closing the main window hides it and the page hears app:hidden", closing_hides_and_tells_the_page)
+                suite.case("a second launch restores the first instance and exits 0", second_launch_shows_the_first_and_ends)
+                suite.case("the tray menu on the session bus follows the page, and a slot click comes back",
+                           tray_menu_follows_the_page_and_its_clicks_come_back)
+                suite.case("SIGTERM ends zendaro with status 0 after app-closing", sigterm_quits_after_app_closing)
+                suite.case("restart_app saves first and execs the install path in the same process",
+                           restart_execs_the_install_path_in_place)
+        finally:
+            first.stop()
+        suite.case("a corrupt zendaro.db ends with the start-up dialog and status 1", corrupt_store_fails_with_the_dialog)
+
+    cases["first-instance"] = first_instance
 
     def keyring_token_restores_and_links():
         token = hosted_fixture_token()
@@ -723,8 +234,9 @@ def main():
             signed.stop()
             keyring.clear()
 
-    suite.case("a refresh token in the keyring restores the session and links it, and the keyring gets the new one",
-               keyring_token_restores_and_links)
+    cases["keyring"] = lambda: suite.case(
+        "a refresh token in the keyring restores the session and links it, and the keyring gets the new one",
+        keyring_token_restores_and_links)
 
     def autostart_file_follows_the_profile():
         token = hosted_fixture_token()
@@ -760,7 +272,8 @@ def main():
             login.stop()
             keyring.clear()
 
-    suite.case("turning launch_on_startup on in the signed-in profile writes the autostart file", autostart_file_follows_the_profile)
+    cases["autostart"] = lambda: suite.case(
+        "turning launch_on_startup on in the signed-in profile writes the autostart file", autostart_file_follows_the_profile)
 
     def dashboard_is_framed_and_its_toast_shows_above_a_modal():
         token = hosted_fixture_token()
@@ -815,8 +328,9 @@ def main():
             keyring.clear()
             wm.stop()
 
-    suite.case("the dashboard has a window-manager frame, and a toast shows above its open modal dialog",
-               dashboard_is_framed_and_its_toast_shows_above_a_modal)
+    cases["dashboard"] = lambda: suite.case(
+        "the dashboard has a window-manager frame, and a toast shows above its open modal dialog",
+        dashboard_is_framed_and_its_toast_shows_above_a_modal)
 
     def tracking_runs_on_hidden_and_sigterm_ends_the_entry():
         token = hosted_fixture_token(onboarded=True)
@@ -894,8 +408,9 @@ def main():
             tracked.stop()
             keyring.clear()
 
-    suite.case("a session started by the shortcut runs on with the main window hidden, and SIGTERM ends it at once",
-               tracking_runs_on_hidden_and_sigterm_ends_the_entry)
+    cases["tracking"] = lambda: suite.case(
+        "a session started by the shortcut runs on with the main window hidden, and SIGTERM ends it at once",
+        tracking_runs_on_hidden_and_sigterm_ends_the_entry)
 
     def popup_takes_its_size_moves_by_its_bar_and_fills_the_window():
         token = hosted_fixture_token(onboarded=True)
@@ -1038,8 +553,12 @@ def main():
             pop.stop()
             keyring.clear()
 
-    suite.case("the tracking popup takes its size, moves by its top bar and fills the window without a compositor",
-               popup_takes_its_size_moves_by_its_bar_and_fills_the_window)
+    cases["popup"] = lambda: suite.case(
+        "the tracking popup takes its size, moves by its top bar and fills the window without a compositor",
+        popup_takes_its_size_moves_by_its_bar_and_fills_the_window)
+    assert list(cases) == list(GROUPS), "GROUPS must name the groups in order"
+    for name in args.group or GROUPS:
+        cases[name]()
     keyring.stop()
     return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "dashboard", "tracking", "popup"))
 

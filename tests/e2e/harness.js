@@ -361,6 +361,12 @@ function watchPage(page) {
   return problems;
 }
 
+// The suite's own stand-in (scripts/hosted-up's hosted.env), handed to every page before the app's
+// scripts run: the web build keeps its default address, and suites side by side each reach theirs.
+export const testBackend = () => (process.env.ZENDARO_HOSTED_URL && process.env.ZENDARO_HOSTED_PUBLISHABLE_KEY
+  ? { supabaseUrl: process.env.ZENDARO_HOSTED_URL, supabaseKey: process.env.ZENDARO_HOSTED_PUBLISHABLE_KEY }
+  : null);
+
 const browserArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
@@ -378,6 +384,8 @@ export async function withApp(t, body, { hostEnv, hostArgs, home } = {}) {
     const made = await browser.newContext();
     made.setDefaultTimeout(DEADLINE_MS);
     await made.addInitScript(pageTools);
+    const backend = testBackend();
+    if (backend) await made.addInitScript((b) => { window.__ZENDARO_TEST_BACKEND__ = b; }, backend);
     return made;
   };
   const context = await newContext();

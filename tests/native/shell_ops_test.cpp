@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/testhost/screen_control.hpp"
 #include "lib/app_context.hpp"
 #include "lib/shell_ops.hpp"
@@ -67,6 +69,19 @@ TEST_F(ShellOpsTest, CreateWithTheMiniWindowsOptions) {
   for (const char* key : {"transparent", "alwaysOnTop", "skipTaskbar"}) EXPECT_EQ((*state)[key], true) << key;
   for (const char* key : {"resizable", "decorations"}) EXPECT_EQ((*state)[key], false) << key;
   EXPECT_EQ(op("window.create", {{"label", "mini"}}).error(), "Validation error: a window labelled 'mini' already exists");
+}
+
+TEST_F(ShellOpsTest, EveryListeningPageHearsOfAMadeWindowAndNotOfARefusedOne) {
+  std::vector<json> heard;
+  app.events().attach_window("dashboard", [&heard](const std::string& event, const nlohmann::ordered_json& payload) {
+    heard.push_back(json{{"event", event}, {"payload", json::parse(payload.dump())}});
+  });
+  app.events().listen("dashboard", kWindowCreatedEvent);
+  ASSERT_TRUE(op("window.create", {{"label", "mini"}, {"url", "index.html?view=mini"}}));
+  EXPECT_FALSE(op("window.create", {{"label", "mini"}, {"url", "index.html?view=mini"}}));
+  EXPECT_FALSE(op("window.create", {{"label", "stray"}, {"url", "https://example.org/"}}));
+  main.drain();
+  EXPECT_EQ(heard, (std::vector<json>{json{{"event", "window:created"}, {"payload", {{"label", "mini"}}}}}));
 }
 
 TEST_F(ShellOpsTest, WindowsOnlyShowTheAppsOwnPages) {

@@ -70,7 +70,7 @@
 // The native side also emits "window:destroyed" {label} to listening windows when a window is gone,
 // "window:focus-changed" {focused} to a window whose focus changed, and "oauth:redirect" {port, url}
 // to the window whose listener took a redirect.
-export { OAUTH_REDIRECT_EVENT, SHELL_OPS, WINDOW_DESTROYED_EVENT, WINDOW_FOCUS_CHANGED_EVENT } from './protocol';
+export { OAUTH_REDIRECT_EVENT, SHELL_OPS, WINDOW_CREATED_EVENT, WINDOW_DESTROYED_EVENT, WINDOW_FOCUS_CHANGED_EVENT } from './protocol';
 export { UPDATER_PROGRESS_EVENT, type UpdateOffer, type UpdaterProgress } from './protocol';
 export type {
   FileFilter,
@@ -110,6 +110,7 @@ export {
   isScreenComposited,
   monitorFromPoint,
   primaryMonitor,
+  windowExists,
 } from './window';
 export { openExternalUrl } from './url';
 export { LOCAL_FILE_ROUTE, toWebviewAddress } from './localFile';

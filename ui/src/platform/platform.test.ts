@@ -4,7 +4,7 @@ import { createWebSocketTransport, selectTransport, SOCKET_CLOSED_TEXT, type Web
 import { detectPlatform } from './platformKind';
 import { FakeHost } from '../test/fakeHost';
 import { resetBridge } from './host';
-import { getCurrentWindow, getWindow, createWindow, monitorFromPoint } from './window';
+import { getCurrentWindow, getWindow, createWindow, monitorFromPoint, windowExists } from './window';
 import { openExternalUrl } from './url';
 import { APP_PICKER_FILTERS, APP_PICKER_FOLDER, openFileDialog, saveFileDialog } from './fileDialogs';
 import { SHELL_OPS } from './protocol';
@@ -201,6 +201,28 @@ describe('windows, monitors and the URL opener', () => {
     host.destroyWindow('dashboard');
     host.destroyWindow('dashboard');
     expect(gone).toHaveBeenCalledTimes(1);
+  });
+
+  it('keeps whether a window exists from the window events once it hears them, asking only before', async () => {
+    const host = new FakeHost();
+    const asked = () => host.ops.filter((op) => op === 'window.exists mini').length;
+    expect(await getWindow('mini')).toBeNull();
+    expect(await getWindow('mini')).toBeNull();
+    const before = asked();
+    expect(await getWindow('mini')).toBeNull();
+    expect(asked()).toBe(before);
+    // Another page makes the window, then a person closes it.
+    host.windows.set('mini', { label: 'mini', options: {}, visible: true, minimized: false, maximized: false, fullscreen: false, state: {} });
+    host.fire('window:created', { label: 'mini' });
+    expect((await getWindow('mini'))?.label).toBe('mini');
+    host.destroyWindow('mini');
+    expect(await getWindow('mini')).toBeNull();
+    // This page's own create and destroy hold at once.
+    const made = await createWindow('mini', { url: 'zendaro://app/?view=mini', title: 'Zendaro', width: 400, height: 556 });
+    expect(await windowExists('mini')).toBe(true);
+    await made.destroy();
+    expect(await windowExists('mini')).toBe(false);
+    expect(asked()).toBe(before);
   });
 
   it('finds the monitor under a physical point', async () => {

@@ -241,3 +241,6 @@ export const WINDOW_FOCUS_CHANGED_EVENT = 'window:focus-changed';
 
 /** Sent by the native side to every listening window when any window is gone for good. */
 export const WINDOW_DESTROYED_EVENT = 'window:destroyed';
+
+/** Sent by the native side to every listening window when window.create made a window: {label}. */
+export const WINDOW_CREATED_EVENT = 'window:created';

@@ -1,8 +1,9 @@
 // Window handles over the shell ops. A handle is only a label: it may outlive its window, and
 // every call on a gone window rejects with the shell's error text.
 import { bridge, currentLabel } from './host';
-import type { Unlisten } from './bridge';
+import type { Bridge, Unlisten } from './bridge';
 import {
+  WINDOW_CREATED_EVENT,
   WINDOW_DESTROYED_EVENT,
   WINDOW_FOCUS_CHANGED_EVENT,
   type Monitor,
@@ -27,7 +28,11 @@ export class AppWindow {
   /** Asks the window to close as a person would; the main window's close handler hides it. */
   close() { return this.op('window.close'); }
   /** Removes the window without its close handler. */
-  destroy() { return this.op('window.destroy'); }
+  async destroy() {
+    await this.op('window.destroy');
+    windowsOf(bridge()).known.set(this.label, false);
+    return null;
+  }
   setFocus() { return this.op('window.setFocus'); }
   minimize() { return this.op('window.minimize'); }
   unminimize() { return this.op('window.unminimize'); }
@@ -86,14 +91,63 @@ export function getCurrentWindow(): AppWindow {
   return new AppWindow(currentLabel());
 }
 
+// Whether each window asked about exists, per bridge: once this page hears "window:created" and
+// "window:destroyed", an answer holds until one of them says otherwise, so the senders that look
+// every second ask the native side once per window instead of each time.
+interface KnownWindows {
+  known: Map<string, boolean>;
+  watching: boolean;
+}
+const windowsByBridge = new WeakMap<Bridge, KnownWindows>();
+
+function labelIn(payload: unknown): string | null {
+  const label = payload && typeof payload === 'object' ? (payload as { label?: unknown }).label : undefined;
+  return typeof label === 'string' ? label : null;
+}
+
+function windowsOf(b: Bridge): KnownWindows {
+  let state = windowsByBridge.get(b);
+  if (state) return state;
+  const made: KnownWindows = { known: new Map(), watching: false };
+  windowsByBridge.set(b, made);
+  state = made;
+  if (!b.hasHost) return state;
+  const mark = (exists: boolean) => (payload: unknown) => {
+    const label = labelIn(payload);
+    if (label !== null) made.known.set(label, exists);
+  };
+  // The native side keeps the order of messages: an answer asked for after both listens is
+  // followed by every later change.
+  Promise.all([b.listen(WINDOW_CREATED_EVENT, mark(true)), b.listen(WINDOW_DESTROYED_EVENT, mark(false))])
+    .then(() => {
+      made.watching = true;
+    })
+    .catch(() => undefined);
+  return state;
+}
+
+/** Whether a window with that label exists; asked of the native side only until window events keep it. */
+export async function windowExists(label: string): Promise<boolean> {
+  const b = bridge();
+  const state = windowsOf(b);
+  const kept = state.watching ? state.known.get(label) : undefined;
+  if (kept !== undefined) return kept;
+  const watching = state.watching;
+  const exists = await b.shell('window.exists', { label });
+  // An event that came meanwhile is newer than this answer.
+  if (watching && !state.known.has(label)) state.known.set(label, exists);
+  return exists;
+}
+
 /** The window with that label, or null when none exists. */
 export async function getWindow(label: string): Promise<AppWindow | null> {
-  const exists = await bridge().shell('window.exists', { label });
-  return exists ? new AppWindow(label) : null;
+  return (await windowExists(label)) ? new AppWindow(label) : null;
 }
 
 export async function createWindow(label: string, options: WindowCreateOptions): Promise<AppWindow> {
-  await bridge().shell('window.create', { label, ...options });
+  const b = bridge();
+  await b.shell('window.create', { label, ...options });
+  windowsOf(b).known.set(label, true);
   return new AppWindow(label);
 }
 

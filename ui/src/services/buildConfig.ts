@@ -17,9 +17,31 @@ export interface BuildConfig {
   consentTextHash?: string;
 }
 
+/** A test run's own stand-in, set on the page by a script that runs before the app's. */
+export interface TestBackend {
+  supabaseUrl: string;
+  supabaseKey: string;
+}
+
 declare const __ZENDARO_BUILD_CONFIG__: BuildConfig;
 
-export const buildConfig: BuildConfig = __ZENDARO_BUILD_CONFIG__;
+const LOOPBACK_URL = /^http:\/\/127\.0\.0\.1:\d{1,5}$/;
+
+// Test runs start a stand-in per suite on a free port and point their pages at it, so one web build
+// serves every run side by side. Only a loopback address is taken: the setting cannot send a
+// page's sign-in anywhere else.
+export function withTestBackend(config: BuildConfig, backend: unknown): BuildConfig {
+  if (typeof backend !== 'object' || backend === null) return config;
+  const { supabaseUrl, supabaseKey } = backend as Partial<TestBackend>;
+  if (typeof supabaseUrl !== 'string' || !LOOPBACK_URL.test(supabaseUrl)) return config;
+  if (typeof supabaseKey !== 'string' || supabaseKey === '') return config;
+  return { ...config, supabaseUrl, supabaseKey };
+}
+
+export const buildConfig: BuildConfig = withTestBackend(
+  __ZENDARO_BUILD_CONFIG__,
+  (globalThis as { __ZENDARO_TEST_BACKEND__?: unknown }).__ZENDARO_TEST_BACKEND__,
+);
 
 export function hasBackendConfig(config: BuildConfig = buildConfig): boolean {
   return config.supabaseUrl.trim() !== '' && config.supabaseKey.trim() !== '';

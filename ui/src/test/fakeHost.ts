@@ -118,6 +118,7 @@ export class FakeHost implements Transport {
       if (this.windows.has(label!)) throw new Error(`A window labelled ${label} already exists`);
       const { kind: _k, id: _i, op: _o, ...options } = message;
       this.windows.set(label!, this.makeWindow(label!, options, options.visible !== false));
+      this.fire('window:created', { label });
       return null;
     }
     if (op === 'window.exists') return this.windows.has(label!);

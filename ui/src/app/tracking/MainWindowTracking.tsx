@@ -2,6 +2,7 @@
 // sent to the dashboard, and the once-a-second live snapshot. Mounted inside the tracking provider.
 import { useEffect, useMemo, useRef } from 'react';
 import { emitTo, getWindow, isDesktopHost, listen, type Unlisten } from '../../platform';
+import { useDebugControls } from '../../services/debug/DebugProvider';
 import { systemClock, type TrackingClock } from '../../services/tracking/clock';
 import { buildLiveSnapshot, LIVE_SNAPSHOT_EVENT } from '../../services/tracking/liveSnapshot';
 import { useTimeTracking, type TimeTrackingValue } from '../../services/tracking/TimeTrackingProvider';
@@ -86,6 +87,8 @@ export function useActiveProjectToDashboard(deps: SnapshotDeps = defaultSnapshot
 export function useLiveSnapshotSender(deps: SnapshotDeps = defaultSnapshotDeps, clock: TrackingClock = systemClock, enabled = true) {
   const context = useTimeTracking();
   const latest = useLatest<TimeTrackingValue>(context);
+  // The focus figures as the popup last gave them: the context re-renders only for a step of the session.
+  const { readSessionInfo } = useDebugControls();
   const on = enabled && !context.isMirror && isDesktopHost();
   useEffect(() => {
     if (!on) return;
@@ -93,7 +96,8 @@ export function useLiveSnapshotSender(deps: SnapshotDeps = defaultSnapshotDeps, 
     const send = async () => {
       const open = await Promise.all(MIRROR_LABELS.map((label) => deps.windowExists(label).catch(() => false)));
       if (gone || !open.some(Boolean)) return;
-      const snapshot = buildLiveSnapshot(latest.current);
+      const source = latest.current;
+      const snapshot = buildLiveSnapshot({ ...source, focusSessionInfo: readSessionInfo() ?? source.focusSessionInfo });
       MIRROR_LABELS.forEach((label, i) => {
         if (open[i]) deps.emitTo(label, LIVE_SNAPSHOT_EVENT, snapshot).catch(() => undefined);
       });
@@ -104,7 +108,7 @@ export function useLiveSnapshotSender(deps: SnapshotDeps = defaultSnapshotDeps, 
       gone = true;
       clock.clearInterval(timer);
     };
-  }, [clock, deps, latest, on]);
+  }, [clock, deps, latest, on, readSessionInfo]);
 }
 
 export function MainWindowTracking({

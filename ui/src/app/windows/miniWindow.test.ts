@@ -165,6 +165,34 @@ describe('the mini window', () => {
     expect(host.invoked('append_widget_log').at(-1)!.args).toMatchObject({ line: expect.stringMatching(/demoted under firefox; foreground firefox; raised$/) });
   });
 
+  it('makes no round trip on a pass when nothing changed: the z-order every 5 s, the monitor list every 10 s', async () => {
+    const { host, mini } = setup();
+    host.shellHandlers.set('monitors', () => [laptop]);
+    await mini.open();
+    mini.onAlive();
+    const sent = host.sent.length;
+    const ops = host.ops.length;
+    await mini.upkeep();
+    await mini.upkeep();
+    expect(host.ops.slice(ops)).toEqual([]);
+    expect(host.sent.slice(sent).map((m) => m.cmd)).toEqual(['widget_zorder_report']);
+    wait(5_000);
+    mini.onAlive();
+    await mini.upkeep();
+    expect(host.sent.slice(sent).map((m) => m.cmd)).toEqual(['widget_zorder_report', 'widget_zorder_report']);
+    // The widget may have let the pointer through: a pointer report sets click-through again.
+    mini.onCursor({ inside: false, movedAt: now });
+    await mini.upkeep();
+    expect(host.ops.slice(ops)).toEqual(['window.setIgnoreCursorEvents mini']);
+    // A second monitor shows in the list read 10 s later, and is followed from then on.
+    host.shellHandlers.set('monitors', () => [laptop, external]);
+    wait(5_000);
+    mini.onAlive();
+    await mini.upkeep();
+    expect(host.ops.slice(ops + 1)).toEqual(['monitors', 'cursorPosition']);
+    expect(host.invoked('get_foreground_window_anchor')).toHaveLength(1);
+  });
+
   it('caps a side move at 5 s and keeps refreshes from moving it meanwhile', () => {
     const { mini } = setup();
     mini.onMoving({ moving: true, until: now + 60_000 });

@@ -1,6 +1,7 @@
 // The main window's side of the desktop widget window "mini": made on demand, placed in a bottom
 // corner of the right monitor, kept on top and click-through, rebuilt when its page falls silent.
 import {
+  availableMonitors,
   createWindow,
   cursorPosition,
   emitTo,
@@ -21,12 +22,17 @@ import {
   widgetCornerPosition,
   type FollowState,
 } from '../../services/widget/widgetGeometry';
-import { RECREATE_SPACING_MS, widgetIsSilent, widgetShouldRaise } from '../../services/widget/widgetUpkeepRules';
+import { RAISE_SPACING_MS, RECREATE_SPACING_MS, widgetIsSilent, widgetShouldRaise } from '../../services/widget/widgetUpkeepRules';
 import { widgetLog } from '../../services/widget/widgetDiagnostics';
 
 export const MINI_LABEL = 'mini';
 const MOVING_LIMIT_MS = 5000;
 const SIDE_MOVE_DELAY_MS = 1500;
+// The monitor list is read again this often (a monitor plugged in or a panel added): a pass of
+// the upkeep every second needs no round trip for a list that almost never changes.
+export const MONITORS_REFRESH_MS = 10_000;
+// The z-order is asked for at the raise spacing: a raise cannot come sooner anyway.
+export const ZORDER_CHECK_MS = RAISE_SPACING_MS;
 
 const FALLBACK_MONITOR: Monitor = { name: null, x: 0, y: 0, width: 1280, height: 800, workArea: null, scaleFactor: 1, primary: true };
 
@@ -73,6 +79,10 @@ export class MiniWindowController {
   lastPointerMovedAt = 0;
   lastAliveAt: number | null = null;
   watchSince = 0;
+  /** The click-through this page last set on the window; forgotten at each pointer report. */
+  clickThrough: boolean | null = null;
+  private monitorsSeen: { list: Monitor[]; at: number } | null = null;
+  private zorderAskedAt: number | null = null;
   private sideTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(private readonly deps: MiniWindowDeps) {}
@@ -85,17 +95,24 @@ export class MiniWindowController {
     return (this.deps.readPrefs ?? readWidgetPrefs)();
   }
 
+  private async monitors(): Promise<Monitor[] | null> {
+    const at = this.elapsed();
+    if (this.monitorsSeen && at - this.monitorsSeen.at < MONITORS_REFRESH_MS) return this.monitorsSeen.list;
+    const list = await availableMonitors().catch(() => null);
+    this.monitorsSeen = list ? { list, at } : null;
+    return list;
+  }
+
   private async targetMonitor(): Promise<Monitor> {
-    const anchor = pointOf(await invoke('get_foreground_window_anchor').catch(() => null));
-    if (anchor) {
-      const under = await monitorFromPoint(anchor.x, anchor.y).catch(() => null);
-      if (under) return under;
-    }
-    const cursor = await cursorPosition().catch(() => null);
-    if (cursor) {
-      const under = await monitorFromPoint(cursor.x, cursor.y).catch(() => null);
-      if (under) return under;
-    }
+    const all = await this.monitors();
+    // With one monitor every step below ends on it: no anchor or pointer to ask for.
+    if (all && all.length === 1) return all[0]!;
+    const under = (point: { x: number; y: number } | null) =>
+      point && all ? all.find((m) => point.x >= m.x && point.x < m.x + m.width && point.y >= m.y && point.y < m.y + m.height) ?? null : null;
+    const anchored = under(pointOf(await invoke('get_foreground_window_anchor').catch(() => null)));
+    if (anchored) return anchored;
+    const pointed = under(await cursorPosition().catch(() => null));
+    if (pointed) return pointed;
     return (
       (await getCurrentWindow().currentMonitor().catch(() => null)) ??
       (await primaryMonitor().catch(() => null)) ??
@@ -129,11 +146,15 @@ export class MiniWindowController {
               widgetLog(`moved to ${key}`);
             }
           }
-          if (!this.pointerInside) {
-            await existing.setIgnoreCursorEvents(true).catch((error: unknown) => console.warn('[APP] Unable to set mini click-through:', error));
+          if (!this.pointerInside && this.clickThrough !== true) {
+            await existing
+              .setIgnoreCursorEvents(true)
+              .then(() => (this.clickThrough = true))
+              .catch((error: unknown) => console.warn('[APP] Unable to set mini click-through:', error));
           }
-          await existing.show();
+          // A window this page showed stays shown until this page hides it.
           const wasVisible = this.isVisible;
+          if (!wasVisible) await existing.show();
           this.isVisible = true;
           // Shown again, or found open by a freshly loaded main page: its silence counts from now.
           if (!wasVisible) this.watchSince = this.elapsed();
@@ -143,6 +164,7 @@ export class MiniWindowController {
           console.warn('[APP] Mini window handle is dead — recreating:', error);
           await existing.destroy().catch(() => undefined);
           this.isVisible = false;
+          this.clickThrough = null;
         }
       }
       await this.create(corner, key);
@@ -171,7 +193,11 @@ export class MiniWindowController {
         visible: true,
         focus: false,
       });
-      await win.setIgnoreCursorEvents(true).catch((error: unknown) => console.warn('[APP] Unable to set mini click-through:', error));
+      this.clickThrough = null;
+      await win
+        .setIgnoreCursorEvents(true)
+        .then(() => (this.clickThrough = true))
+        .catch((error: unknown) => console.warn('[APP] Unable to set mini click-through:', error));
       this.appliedSize = WIDGET_SIZE_KEY;
       this.follow = { monitorKey: key, candidateKey: null, candidateSince: 0 };
       this.isVisible = true;
@@ -204,7 +230,11 @@ export class MiniWindowController {
       if (win) {
         await win.hide();
         if (wasVisible) await emitTo(MINI_LABEL, 'widget:hidden');
-        await win.setIgnoreCursorEvents(true).catch(() => undefined);
+        this.clickThrough = null;
+        await win
+          .setIgnoreCursorEvents(true)
+          .then(() => (this.clickThrough = true))
+          .catch(() => undefined);
       }
     } catch (error) {
       console.warn('[APP] Unable to close mini window:', error);
@@ -219,6 +249,7 @@ export class MiniWindowController {
     const win = await getWindow(MINI_LABEL).catch(() => null);
     if (win) await win.destroy().catch(() => undefined);
     this.isVisible = false;
+    this.clickThrough = null;
   }
 
   /** One pass of the main window's upkeep: refresh, raise when pushed down, rebuild when silent. */
@@ -227,14 +258,17 @@ export class MiniWindowController {
       await this.open();
       if (!this.isVisible) return;
       const now = this.deps.now();
-      const report = (await invoke<ZorderReport>('widget_zorder_report').catch(() => null)) ?? {};
-      if (widgetShouldRaise(Boolean(report.demoted), this.lastRaiseAt, now)) {
-        await invoke('raise_widget_window');
-        this.lastRaiseAt = now;
-        const above = (report.above ?? []).filter((w) => !w.topmost).map((w) => w.process ?? '?');
-        widgetLog(`demoted under ${above.length ? above.join(', ') : '?'}; foreground ${report.foreground || '?'}; raised`);
-      }
       const elapsed = this.elapsed();
+      if (this.zorderAskedAt === null || elapsed - this.zorderAskedAt >= ZORDER_CHECK_MS) {
+        this.zorderAskedAt = elapsed;
+        const report = (await invoke<ZorderReport>('widget_zorder_report').catch(() => null)) ?? {};
+        if (widgetShouldRaise(Boolean(report.demoted), this.lastRaiseAt, now)) {
+          await invoke('raise_widget_window');
+          this.lastRaiseAt = now;
+          const above = (report.above ?? []).filter((w) => !w.topmost).map((w) => w.process ?? '?');
+          widgetLog(`demoted under ${above.length ? above.join(', ') : '?'}; foreground ${report.foreground || '?'}; raised`);
+        }
+      }
       const spaced = this.lastRecreateAt === null || elapsed - this.lastRecreateAt > RECREATE_SPACING_MS;
       if (widgetIsSilent(this.isVisible, this.lastAliveAt, this.watchSince, elapsed) && spaced) {
         this.lastRecreateAt = elapsed;
@@ -255,7 +289,11 @@ export class MiniWindowController {
   onCursor(payload: unknown): void {
     if (!payload || typeof payload !== 'object') return;
     const { inside, movedAt } = payload as { inside?: unknown; movedAt?: unknown };
-    if (typeof inside === 'boolean') this.pointerInside = inside;
+    // The widget may have let the pointer through meanwhile: the next pass sets it again.
+    if (typeof inside === 'boolean') {
+      this.pointerInside = inside;
+      this.clickThrough = null;
+    }
     if (typeof movedAt === 'number' && movedAt > this.lastPointerMovedAt) this.lastPointerMovedAt = movedAt;
   }
 

@@ -112,3 +112,35 @@ describe('candle offsets changed', () => {
     expect(updateProfile).not.toHaveBeenCalled();
   });
 });
+
+describe('focus session info', () => {
+  it('re-renders for a step of the session, not for its per-second figures, which stay readable', () => {
+    let renders = 0;
+    function Counter() {
+      useDebugControls();
+      renders += 1;
+      return null;
+    }
+    render(
+      <DebugProvider profile={null}>
+        <Probe />
+        <Counter />
+      </DebugProvider>,
+    );
+    const info = {
+      sessionSeconds: 60, totalSeconds: 600, templateId: 'pomodoro', workDurationSeconds: 1500, breakDurationSeconds: 300,
+      focusElapsedSeconds: 60, breakElapsedSeconds: 0, blockCountdownSeconds: 1440, progress: 4, templateName: 'Pomodoro',
+      templateColor: '#c77d4c', sessionState: 'work', isActive: true,
+    };
+    act(() => controls.updateSessionInfo(info));
+    const afterStart = renders;
+    expect(controls.sessionInfo).toEqual(info);
+    const later = { ...info, sessionSeconds: 61, totalSeconds: 601, focusElapsedSeconds: 61, blockCountdownSeconds: 1439, progress: 4.1 };
+    act(() => controls.updateSessionInfo(later));
+    expect(renders).toBe(afterStart);
+    expect(controls.readSessionInfo()).toEqual(later);
+    act(() => controls.updateSessionInfo({ ...later, sessionState: 'break' }));
+    expect(renders).toBeGreaterThan(afterStart);
+    expect(controls.sessionInfo?.sessionState).toBe('break');
+  });
+});

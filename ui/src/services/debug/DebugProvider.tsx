@@ -20,13 +20,32 @@ export interface FocusSessionInfo {
   isActive: boolean;
 }
 
+// The figures of a running session that move every second: a change of only these re-renders
+// nothing, since the popup pushes the info after every tick and each push re-rendered the whole
+// tracking tree a second time.
+const PER_SECOND: ReadonlySet<string> = new Set(['sessionSeconds', 'totalSeconds', 'focusElapsedSeconds', 'breakElapsedSeconds', 'blockCountdownSeconds', 'progress']);
+
+export function sameSessionStep(a: FocusSessionInfo | null, b: FocusSessionInfo | null): boolean {
+  if (a === b) return true;
+  if (!a || !b) return false;
+  const left = a as unknown as Record<string, unknown>;
+  const right = b as unknown as Record<string, unknown>;
+  for (const key of new Set([...Object.keys(left), ...Object.keys(right)])) {
+    if (!PER_SECOND.has(key) && left[key] !== right[key]) return false;
+  }
+  return true;
+}
+
 export type StageOffsets = Record<string, Record<string, { wick?: number; flame?: number; combined?: number }>>;
 
 export interface DebugControls {
   timerSpeed: number;
   setTimerSpeed(speed: number): void;
+  /** Follows a step of the focus session (state, template, plan); its per-second figures may lag. */
   sessionInfo: FocusSessionInfo | null;
   updateSessionInfo(info: FocusSessionInfo | null): void;
+  /** The last info given, its per-second figures included. */
+  readSessionInfo(): FocusSessionInfo | null;
   candleStageOverride: number | null;
   setCandleStageOverride(stage: number | null): void;
   requestedScreen: string | null;
@@ -75,7 +94,13 @@ export function DebugProvider({
   updateProfile?: (changes: Required<CandleOffsetsProfile>) => Promise<unknown>;
 }) {
   const [timerSpeed, setSpeed] = useState(1);
-  const [sessionInfo, updateSessionInfo] = useState<FocusSessionInfo | null>(null);
+  const [sessionInfo, setSessionInfo] = useState<FocusSessionInfo | null>(null);
+  const lastSessionInfo = useRef<FocusSessionInfo | null>(null);
+  const updateSessionInfo = useCallback((info: FocusSessionInfo | null) => {
+    lastSessionInfo.current = info;
+    setSessionInfo((shown) => (sameSessionStep(shown, info) ? shown : info));
+  }, []);
+  const readSessionInfo = useCallback(() => lastSessionInfo.current, []);
   const [candleStageOverride, setCandleStageOverride] = useState<number | null>(null);
   const [requestedScreen, setRequestedScreen] = useState<string | null>(null);
   const [panelOpen, setPanelOpen] = useState(false);
@@ -143,6 +168,7 @@ export function DebugProvider({
       setTimerSpeed,
       sessionInfo,
       updateSessionInfo,
+      readSessionInfo,
       candleStageOverride,
       setCandleStageOverride,
       requestedScreen,
@@ -164,7 +190,7 @@ export function DebugProvider({
       setStageOffsets,
       resetStageOffsets: () => setStageOffsets({}),
     }),
-    [timerSpeed, setTimerSpeed, sessionInfo, candleStageOverride, requestedScreen, panelOpen, trackingDebuggerOpen, candleGlobalTuning, setTuning, stageOffsets],
+    [timerSpeed, setTimerSpeed, sessionInfo, updateSessionInfo, readSessionInfo, candleStageOverride, requestedScreen, panelOpen, trackingDebuggerOpen, candleGlobalTuning, setTuning, stageOffsets],
   );
 
   return <DebugContext.Provider value={value}>{children}</DebugContext.Provider>;
@@ -175,6 +201,7 @@ const DETACHED: DebugControls = {
   setTimerSpeed: () => undefined,
   sessionInfo: null,
   updateSessionInfo: () => undefined,
+  readSessionInfo: () => null,
   candleStageOverride: null,
   setCandleStageOverride: () => undefined,
   requestedScreen: null,

@@ -222,7 +222,7 @@ export function TimeTrackingProvider({
   const tracker = useMemo(() => givenTracker ?? getTimeTracker(), [givenTracker]);
   const deps = useMemo<TrackingDeps>(() => ({ ...defaultTrackingDeps, ...givenDeps }), [givenDeps]);
   const mirror = isMirrorView(view);
-  const { timerSpeed, sessionInfo } = useDebugControls();
+  const { timerSpeed, sessionInfo, readSessionInfo } = useDebugControls();
 
   const initialCache = useMemo(() => readTotalsCache(todayKey(clock.now())), [clock]);
   const [isTracking, setIsTracking] = useState(false);
@@ -1033,7 +1033,7 @@ export function TimeTrackingProvider({
     contextSwitchesEffective: switches.effective,
     lastContextSwitchAt: switches.at,
     lastContextSwitchApp: switches.app,
-    focusSessionInfo: mirror ? mirroredFocus : sessionInfo,
+    focusSessionInfo: mirror ? mirroredFocus : (readSessionInfo() ?? sessionInfo),
     idleReturnOffer: mirror ? null : idleReturnOffer,
     idleReturnMode: idleReturnModeOf(profile),
     resolveIdleReturn,
