@@ -67,6 +67,8 @@ export default defineConfig({
     },
   },
   test: {
+    // A file that touches no DOM starts with `// @vitest-environment node`: jsdom's set-up per file
+    // is most of such a file's time.
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['./src/test/setup.ts'],

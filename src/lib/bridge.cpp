@@ -60,9 +60,9 @@ class IdScanner final : public nlohmann::json_sax<json> {
 
 }  // namespace
 
-BridgeMessage parse_bridge_message(std::string_view text) {
+BridgeMessage parse_bridge_message(std::string_view text, std::size_t max_bytes) {
   BridgeMessage parsed;
-  if (text.size() > kMaxBridgeMessageBytes) {
+  if (text.size() > max_bytes) {
     parsed.refused = std::string(kBridgeMessageTooLarge);
     parsed.value = json(json::value_t::discarded);
     IdScanner scanner;
@@ -93,7 +93,7 @@ BridgeMessage parse_bridge_message(std::string_view text) {
   return parsed;
 }
 
-Bridge::Bridge(AppContext& app) : app_(app) {}
+Bridge::Bridge(AppContext& app, std::size_t max_message_bytes) : app_(app), max_message_bytes_(max_message_bytes) {}
 
 std::string Bridge::reply_text(std::int64_t id, const std::expected<ordered_json, std::string>& outcome) {
   ordered_json reply = {{"kind", "reply"}, {"id", id}, {"ok", outcome.has_value()}};
@@ -120,7 +120,7 @@ void Bridge::open_window(const std::string& label, Send send) {
 void Bridge::close_window(const std::string& label) { app_.events().detach_window(label); }
 
 void Bridge::handle(const std::string& label, std::string_view text, const Send& send) {
-  BridgeMessage parsed = parse_bridge_message(text);
+  BridgeMessage parsed = parse_bridge_message(text, max_message_bytes_);
   if (parsed.refused) {
     log::error("[COMMAND] refused a bridge message from {}: {}", label, *parsed.refused);
     if (parsed.id.is_number_integer()) send(reply_text(parsed.id.get<std::int64_t>(), std::unexpected(*parsed.refused)));

@@ -30,7 +30,8 @@ struct BridgeMessage {
   std::optional<std::string> refused;  // the limit's text
   nlohmann::json id;                   // a refused message's top-level "id" when it could be read
 };
-BridgeMessage parse_bridge_message(std::string_view text);
+// max_bytes is the size cap; tests pass a smaller one so their inputs around it stay small.
+BridgeMessage parse_bridge_message(std::string_view text, std::size_t max_bytes = kMaxBridgeMessageBytes);
 
 // The page side of a window's transport. Both transports (the WebKit message handler and the
 // test host's WebSocket) hand every message text to handle() with the label they know the
@@ -43,7 +44,8 @@ class Bridge final : public platform::PageChannel {
       std::function<void(const std::string& label, const std::string& op, const nlohmann::json& message,
                          std::function<void(std::expected<nlohmann::ordered_json, std::string>)> reply)>;
 
-  explicit Bridge(AppContext& app);
+  // max_message_bytes: as parse_bridge_message's max_bytes.
+  explicit Bridge(AppContext& app, std::size_t max_message_bytes = kMaxBridgeMessageBytes);
 
   void set_shell_handler(ShellHandler handler) { shell_ = std::move(handler); }
 
@@ -57,6 +59,7 @@ class Bridge final : public platform::PageChannel {
 
  private:
   AppContext& app_;
+  std::size_t max_message_bytes_;
   ShellHandler shell_;
 };
 

@@ -33,6 +33,21 @@ std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std
 const std::string kTooDeep(kBridgeMessageTooDeep);
 const std::string kTooLarge(kBridgeMessageTooLarge);
 
+// The size checks run against this cap: above the deep inputs, and small enough that texts
+// around it parse at once under the sanitizers. The real cap is checked once at its edge.
+constexpr std::size_t kTestCap = std::size_t{1} << 20;
+
+// total bytes: before, then spaces, then after (a message as large as it needs to be, cheap to
+// scan past).
+std::string padded(std::size_t total, const std::string& before, const std::string& after) {
+  std::string text;
+  text.reserve(total);
+  text += before;
+  text.append(total - before.size() - after.size(), ' ');
+  text += after;
+  return text;
+}
+
 }  // namespace
 
 TEST(BridgeLimitsTest, HostileMessagesAreRefusedAndTheNextRequestIsServed) {
@@ -42,21 +57,21 @@ TEST(BridgeLimitsTest, HostileMessagesAreRefusedAndTheNextRequestIsServed) {
   ASSERT_TRUE(app.registry().add("append_widget_log", [](ArgReader&) -> CommandBody {
     return [](CommandContext&) -> Outcome { return json("served"); };
   }));
-  Bridge bridge(app);
+  Bridge bridge(app, kTestCap);
   std::vector<std::string> events;
   bridge.open_window("main", [&](std::string t) { events.push_back(std::move(t)); });
   bridge.handle("main", R"({"kind":"listen","event":"deep"})", [](std::string) {});
   std::vector<std::string> sent;
   const auto send = [&](std::string t) { sent.push_back(std::move(t)); };
 
-  // 32 MiB of text in a message, less the message around it.
-  const auto filler = [](std::size_t total, const std::string& before, const std::string& after) {
-    return before + std::string(total - before.size() - after.size(), 'x') + after;
-  };
   const std::string big_head = R"({"kind":"invoke","id":21,"cmd":"append_widget_log","args":{"a":")";
   const std::string big_tail = R"("}})";
   const std::string late_id_head = R"({"kind":"invoke","cmd":"append_widget_log","args":{"a":")";
   const std::string late_id_tail = R"("},"id":22})";
+  // The cap's text in a string of the message, less the message around it.
+  const auto filler = [](std::size_t total, const std::string& before, const std::string& after) {
+    return before + std::string(total - before.size() - after.size(), 'x') + after;
+  };
 
   struct Case {
     const char* name;
@@ -87,13 +102,13 @@ TEST(BridgeLimitsTest, HostileMessagesAreRefusedAndTheNextRequestIsServed) {
        std::nullopt, true},
       {"bare deep array", nested_arrays(100000), std::nullopt, true},
       {"deep id", R"({"kind":"invoke","id":)" + nested_arrays(70) + R"(,"cmd":"append_widget_log"})", std::nullopt, true},
-      {"exactly the cap", filler(kMaxBridgeMessageBytes, big_head, big_tail),
+      {"exactly the cap", filler(kTestCap, big_head, big_tail),
        json{{"kind", "reply"}, {"id", 21}, {"ok", true}, {"value", "served"}}, false},
-      {"one byte past the cap", filler(kMaxBridgeMessageBytes + 1, big_head, big_tail),
+      {"one byte past the cap", filler(kTestCap + 1, big_head, big_tail),
        json{{"kind", "reply"}, {"id", 21}, {"ok", false}, {"error", kTooLarge}}, true},
-      {"past the cap, id at the end", filler(kMaxBridgeMessageBytes + 1, late_id_head, late_id_tail),
+      {"past the cap, id at the end", filler(kTestCap + 1, late_id_head, late_id_tail),
        json{{"kind", "reply"}, {"id", 22}, {"ok", false}, {"error", kTooLarge}}, true},
-      {"past the cap, no id", filler(kMaxBridgeMessageBytes + 1, R"({"kind":"emit","event":"deep","payload":")", R"("})"),
+      {"past the cap, no id", filler(kTestCap + 1, R"({"kind":"emit","event":"deep","payload":")", R"("})"),
        std::nullopt, true},
   };
   for (const auto& c : cases) {
@@ -136,16 +151,26 @@ TEST(BridgeLimitsTest, ParseKeepsAReadableIdForControlReplies) {
       {"deep args, text id", R"({"id":"c2","op":"events.emit","args":)" + nested_objects(64) + "}", kTooDeep, "c2"},
       {"deep id", R"({"op":"events.emit","id":)" + nested_objects(100000) + "}", kTooDeep, nullptr},
       {"object id at the limit", R"({"id":)" + nested_objects(63) + "}", std::nullopt, nullptr},
-      {"large, id first", R"({"id":3.5,"op":")" + std::string(kMaxBridgeMessageBytes, 'x') + R"("})", kTooLarge, 3.5},
-      {"large, object id", R"({"id":{"n":1},"op":")" + std::string(kMaxBridgeMessageBytes, 'x') + R"("})", kTooLarge,
+      {"large, id first", R"({"id":3.5,"op":")" + std::string(kTestCap, 'x') + R"("})", kTooLarge, 3.5},
+      {"large, object id", R"({"id":{"n":1},"op":")" + std::string(kTestCap, 'x') + R"("})", kTooLarge, nullptr},
+      {"large, nested id key", R"({"args":{"id":1},"op":")" + std::string(kTestCap, 'x') + R"("})", kTooLarge,
        nullptr},
-      {"large, nested id key", R"({"args":{"id":1},"op":")" + std::string(kMaxBridgeMessageBytes, 'x') + R"("})",
-       kTooLarge, nullptr},
   };
   for (const auto& c : cases) {
-    const BridgeMessage parsed = parse_bridge_message(c.text);
+    const BridgeMessage parsed = parse_bridge_message(c.text, kTestCap);
     EXPECT_EQ(parsed.refused, c.refused) << c.name;
     EXPECT_EQ(parsed.id, c.id) << c.name;
     EXPECT_EQ(parsed.value.is_discarded(), c.refused.has_value()) << c.name;
   }
+}
+
+TEST(BridgeLimitsTest, TheRealCapIsThirtyTwoMebibytes) {
+  // Spaces between the message's tokens: as large as the cap, and quick to scan.
+  const std::string head = R"({"kind":"invoke","id":5,"op":"x")";
+  const BridgeMessage at_cap = parse_bridge_message(padded(kMaxBridgeMessageBytes, head, "}"));
+  EXPECT_FALSE(at_cap.refused);
+  EXPECT_EQ(at_cap.value.at("id"), 5);
+  const BridgeMessage past = parse_bridge_message(padded(kMaxBridgeMessageBytes + 1, R"({"id":6)", "}"));
+  EXPECT_EQ(past.refused, kTooLarge);
+  EXPECT_EQ(past.id, 6);
 }

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { countSyncedChanges, syncChipNextChange, syncChipView, type SyncChipState } from './syncChip';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import type { TrackingAutomations } from '../../services/tracking/TimeTrackingProvider';
 import type { TrackingAutomationsKit } from '../../services/tracking/automations/trackingAutomations';

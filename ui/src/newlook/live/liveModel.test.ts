@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { clockStore, sessionStore } from '../data/liveStores';
 import { FREEFORM_TECHNIQUE, type Technique } from './liveTypes';

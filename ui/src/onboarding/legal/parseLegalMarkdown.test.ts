@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { parseLegalMarkdown, splitBold } from './parseLegalMarkdown';
 import { legalDocuments } from './legalDocuments';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { buildSessionRecords, entryParts, type SessionAppRow, type SessionEntry } from './sessionAdapter';
 

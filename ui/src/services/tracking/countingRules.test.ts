@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { activityStatusAt, normalizeIdleThreshold } from './activityStatus';
 import { closedEntryTotals, discardIdle, fitPartsToEnd, fitPartsToLength, storedEntryClose, sumClosedEntries } from './booking';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import {
   FEE_INPUT_LENGTH, RATE_INPUT_LENGTH, billingError, billingPatch, parseAmount, prefillRate, prefillText, sanitizeAmountInput,

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { UNASSIGNED_PROJECT, type ProjectRecord } from '../../data/projectModel';
 import { ALL_CLIENTS, NO_CLIENT, effectiveClientFilter, resultCountText, visibleProjects, type ProjectListFilters } from './projectFilters';

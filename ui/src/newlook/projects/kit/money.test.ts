@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { formatMoney, knownCurrency } from './money';
 import { currencySymbol } from '../ProjectEditor/editorRules';

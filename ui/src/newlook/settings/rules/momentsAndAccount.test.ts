@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { accountInitial, accountName, deleteAccountMailto, signOutBody } from './account';
 import { ruleInitials, todayTimeText } from './appRules';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { ManualClock, settle } from '../../../test/manualClock';
 import { AUTO_START_FAILED_TEXT, AutoStartDriver, RULES_LOAD_FAILED_TEXT, type AutoStartContext } from './autoStartDriver';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { customFocusTemplate, defaultFocusTemplate, findFocusTemplate, focusPresets, focusTemplateOrDefault } from './focusPresets';
 import { focusFigures, focusSessionInfo } from './focusFigures';
