@@ -1,6 +1,6 @@
 /// <reference types="vitest/config" />
 import { readFileSync } from 'node:fs';
-import { defineConfig } from 'vite';
+import { defineConfig, type Plugin } from 'vite';
 import { consentTextHash } from './scripts/consentDigest.mjs';
 
 // The default build talks to the local hosted stand-in with its development publishable key (it
@@ -31,9 +31,23 @@ const buildConfig = {
 // Date tests are written against one zone with daylight saving; the test workers inherit it.
 if (process.env.VITEST) process.env.TZ = 'Europe/London';
 
+// scripts/run-app reads which backend the build talks to here (the folder is not embedded), to
+// start the local stand-in only for the default address.
+const backendNote: Plugin = {
+  name: 'zendaro-backend-note',
+  generateBundle() {
+    this.emitFile({
+      type: 'asset',
+      fileName: '.vite/backend.json',
+      source: `${JSON.stringify({ supabaseUrl: buildConfig.supabaseUrl })}\n`,
+    });
+  },
+};
+
 // The app is served from the embedded scheme, so every asset path stays relative.
 export default defineConfig({
   base: './',
+  plugins: [backendNote],
   define: {
     __ZENDARO_BUILD_CONFIG__: JSON.stringify(buildConfig),
   },

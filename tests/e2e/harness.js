@@ -404,9 +404,15 @@ export async function withApp(t, body, { hostEnv, hostArgs, home } = {}) {
   };
   const opening = [];
   const fromNotices = new Map();
+  let tearingDown = false;
   control.onNotice((notice) => {
     if (notice.kind === 'window-opened') {
+      // A window the app opens while the run ends has no browser left to open in.
+      if (tearingDown) return;
       const page = open(notice.label, notice.url);
+      // Awaited by the test or the teardown; a page that fails to open after the body has ended
+      // must not fail the run as an unhandled rejection.
+      page.catch(() => {});
       fromNotices.set(notice.label, page);
       opening.push(page);
     } else if (notice.kind === 'window-closed') {
@@ -433,6 +439,7 @@ export async function withApp(t, body, { hostEnv, hostArgs, home } = {}) {
     });
     failed = false;
   } finally {
+    tearingDown = true;
     await Promise.allSettled(opening);
     const name = fileName(t.name);
     const views = join(outputDir, 'views');

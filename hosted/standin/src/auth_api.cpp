@@ -201,6 +201,23 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
     return base64url_encode(hmac_sha256(config_.jwt_secret, "otp:" + user_id + ":" + code));
   };
 
+  // Mail of this request, printed only once its transaction has committed (a rolled-back code
+  // would not work).
+  std::vector<std::string> outgoing;
+  const auto committed = [&](std::expected<HttpResponse, PgError> result) {
+    if (!result) return db_failure(result.error());
+    print_mail(outgoing);
+    return *result;
+  };
+  // An address may hold control characters (the address check only refuses spaces); a terminal
+  // must not take them as its own commands.
+  const auto printable = [](std::string text) {
+    for (char& c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    return text;
+  };
+
   // A fresh sign-up code for an unconfirmed user, mailed to the outbox.
   const auto send_code = [&](const std::string& user_id, const std::string& email) -> std::expected<void, PgError> {
     const std::string code = random_digits(static_cast<std::size_t>(settings.otp_length));
@@ -210,6 +227,7 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
         "INSERT INTO auth.mail_outbox (to_email, kind, code) SELECT $3::text, 'signup', $4::text FROM u",
         {user_id, otp_hash(user_id, code), email, code});
     if (!r) return std::unexpected(r.error());
+    outgoing.push_back(fmt::format("[mail] to {}: Your Zendaro code is {}", printable(email), code));
     return {};
   };
 
@@ -288,8 +306,7 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
       log::info("[AUTH] Signed up user {}", short_id(id));
       return HttpResponse::json(200, *user);
     });
-    if (!result) return db_failure(result.error());
-    return *result;
+    return committed(std::move(result));
   }
 
   // ---------------------------------------------------------------------------------------------
@@ -352,8 +369,7 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
       if (auto sent = send_code(found->text(0, 0), email); !sent) return std::unexpected(sent.error());
       return HttpResponse::json(200, json::object());
     });
-    if (!result) return db_failure(result.error());
-    return *result;
+    return committed(std::move(result));
   }
 
   // ---------------------------------------------------------------------------------------------
@@ -514,10 +530,10 @@ HttpResponse Gateway::handle_auth(const HttpRequest& request, std::string_view p
           "INSERT INTO auth.mail_outbox (to_email, kind, link) SELECT $3::text, 'recovery', $4::text FROM u",
           {found->text(0, 0), sha256_hex(token), email, link});
       if (!r) return std::unexpected(r.error());
+      outgoing.push_back(fmt::format("[mail] to {}: Reset your Zendaro password: {}", printable(email), link));
       return HttpResponse::json(200, json::object());
     });
-    if (!result) return db_failure(result.error());
-    return *result;
+    return committed(std::move(result));
   }
 
   // ---------------------------------------------------------------------------------------------

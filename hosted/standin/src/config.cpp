@@ -62,6 +62,7 @@ std::expected<Config, std::string> load_config(const std::vector<std::string>& p
     take(merged, "jwt_expiry_seconds", config.jwt_expiry_seconds);
     take(merged, "jwt_leeway_seconds", config.jwt_leeway_seconds);
     take(merged, "rest_checks_session", config.rest_checks_session);
+    if (merged.contains("mail") && merged["mail"].is_object()) take(merged["mail"], "print_to", config.mail_print_to);
     if (config.site_url.empty()) config.site_url = "http://" + config.host + ":" + std::to_string(config.port);
     if (config.publishable_key.empty()) return std::unexpected("configuration lacks publishable_key");
     if (config.jwt_expiry_seconds < 60) return std::unexpected("jwt_expiry_seconds must be at least 60");

@@ -58,6 +58,9 @@ struct Config {
   int jwt_expiry_seconds = 3600;
   int jwt_leeway_seconds = 30;
   bool rest_checks_session = false;
+  // Where each mail is also printed, one line per mail, for a person running the stand-in
+  // (a file or /dev/fd/N); empty: mail only waits in the dev outbox.
+  std::string mail_print_to;
   AuthSettings auth;
 };
 

@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "crypto.hpp"
 #include "jwt.hpp"
@@ -87,6 +91,20 @@ std::expected<PgConnection*, PgError> WorkerDb::admin() {
 
 Gateway::Gateway(Config config) : config_(std::move(config)) {}
 
+Gateway::~Gateway() {
+  if (mail_out_) std::fclose(mail_out_);
+}
+
+void Gateway::print_mail(const std::vector<std::string>& lines) {
+  if (!mail_out_ || lines.empty()) return;
+  std::lock_guard lock(mail_mutex_);
+  for (const auto& line : lines) {
+    std::fputs(line.c_str(), mail_out_);
+    std::fputc('\n', mail_out_);
+  }
+  std::fflush(mail_out_);
+}
+
 WorkerDb& Gateway::db() {
   thread_local std::unique_ptr<WorkerDb> db;
   if (!db) db = std::make_unique<WorkerDb>(config_);
@@ -115,6 +133,23 @@ std::expected<void, std::string> Gateway::start() {
                              {std::string("not a password of anyone"), std::to_string(config_.auth.bcrypt_cost)});
   if (!dummy) return std::unexpected("cannot hash with bcrypt: " + dummy.error().message);
   dummy_password_hash_ = dummy->text(0, 0);
+  if (!config_.mail_print_to.empty()) {
+    // /dev/fd/N is that descriptor itself, sharing its offset: opened anew, a file the starter
+    // also writes to (not in append mode) would have the mail written over.
+    const std::string_view fd_prefix = "/dev/fd/";
+    const std::string& to = config_.mail_print_to;
+    if (to.starts_with(fd_prefix) && to.size() > fd_prefix.size() &&
+        std::all_of(to.begin() + static_cast<std::ptrdiff_t>(fd_prefix.size()), to.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      const int fd = ::dup(std::atoi(to.c_str() + fd_prefix.size()));
+      if (fd >= 0) {
+        mail_out_ = ::fdopen(fd, "a");
+        if (!mail_out_) ::close(fd);
+      }
+    } else {
+      mail_out_ = std::fopen(to.c_str(), "a");
+    }
+    if (!mail_out_) return std::unexpected("cannot open " + config_.mail_print_to + " to print mail on");
+  }
   return {};
 }
 

@@ -3,12 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <expected>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config.hpp"
 #include "http.hpp"
@@ -45,6 +47,7 @@ class WorkerDb {
 class Gateway {
  public:
   explicit Gateway(Config config);
+  ~Gateway();
   Gateway(const Gateway&) = delete;
   Gateway& operator=(const Gateway&) = delete;
 
@@ -75,12 +78,16 @@ class Gateway {
   bool over_limit(const std::string& route, const std::string& client, int per_minute);
   std::expected<Caller, HttpResponse> rest_caller(const HttpRequest& request);
   std::expected<PgResult, PgError> run_as(const Caller& caller, const std::string& sql, const PgParams& params);
+  // Prints committed mail where the configuration says (nothing when it names no place).
+  void print_mail(const std::vector<std::string>& lines);
 
   Config config_;
   SchemaCacheHolder schema_;
   std::string dummy_password_hash_;  // lets unknown users cost one bcrypt like known ones
   std::mutex limits_mutex_;
   std::map<std::string, std::deque<std::int64_t>> limits_;
+  std::mutex mail_mutex_;
+  std::FILE* mail_out_ = nullptr;
 };
 
 HttpResponse pg_error_response(const PgError& error, Role role);

@@ -6,6 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 import {
   DEADLINE_MS, FIXTURE_PASSWORD as PASSWORD, invokeIn, routedTo, shot, signInAccount, waitUntil, withApp,
 } from '../harness.js';
@@ -122,6 +123,10 @@ test('an account this device has never seen, started offline, shows the offline 
     assert.equal(await main.getByRole('heading', { level: 1 }).textContent(), 'You’re offline.');
     await main.getByText('Zendaro needs a quick connection to confirm your account. Your time on this device is safe.').waitFor();
     assert.deepEqual(shown(await control.op('tray.dump')), fixed);
+    // The notice stands alone: no tracking screen behind it, and the widget stays closed.
+    await sleep(2500);
+    assert.notEqual(await screenOf(main), 'tracking');
+    assert.deepEqual((await control.op('windows.dump')).map((w) => w.label), ['main']);
     await shot(main, 'startup-offline');
 
     await main.unroute(AUTH_ROUTE);

@@ -219,6 +219,37 @@ describe('StartupRouter at start-up', () => {
     expect(root().getAttribute('data-screen')).toBe('hook-0-0');
   });
 
+  it('the offline notice of a device never set up stands alone: no tracking screen, widget or services behind it', async () => {
+    const deps = collaborators({ loadProgress: vi.fn(async () => progressOf({ current_screen: 'profile-2-1' })) });
+    const retryRestore = vi.fn(async () => 'none' as const);
+    auth.value = authWith({ sessionStatus: 'offline', retryRestore });
+    const view = mount(deps);
+    await steps(3000, 100);
+    expect(document.querySelector('.connect-required')).not.toBeNull();
+    expect(root().getAttribute('data-screen')).not.toBe('tracking');
+    expect(root().getAttribute('data-gate')).toBe('resolved');
+    expect(host.windows.has('mini')).toBe(false);
+    host.fire('app:hidden', {});
+    await steps(1500, 100);
+    expect(host.windows.has('mini')).toBe(false);
+    expect(deps.initializeAppServices).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+    view.rerenderAuth(authWith({ sessionStatus: 'none', retryRestore }));
+    await advance(100);
+    expect(document.querySelector('.connect-required')).toBeNull();
+    expect(root().getAttribute('data-screen')).toBe('authentication-0-0');
+  });
+
+  it('offline on a linked, onboarded device opens the popup and the widget beside it', async () => {
+    const deps = collaborators({ loadProgress: vi.fn(async () => onboarded), deviceHasLinkedAccount: vi.fn(async () => true) });
+    auth.value = authWith({ sessionStatus: 'offline' });
+    mount(deps);
+    await steps(3000, 100);
+    expect(document.querySelector('.connect-required')).toBeNull();
+    expect(root().getAttribute('data-screen')).toBe('tracking');
+    expect(host.windows.has('mini')).toBe(true);
+  });
+
   it('a retried restore routes once the session it reported is adopted', async () => {
     let answer: () => void = () => undefined;
     const retryRestore = vi.fn(() => new Promise<'restored'>((resolve) => (answer = () => resolve('restored'))));

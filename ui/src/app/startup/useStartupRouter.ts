@@ -36,6 +36,8 @@ import { countSyncedChanges, type CloudPullSummary, type SyncChipState } from '.
 import { delay, windowTimers, type StartupTimers } from './timers';
 
 export const SIGN_IN_SCREENS = new Set(['hook-0-0', 'authentication-0-0', 'cloud-account-0-1']);
+/** The screen behind the offline notice until "Try again" routes. */
+export const CONNECT_REQUIRED_SCREEN = 'connect-required';
 export const STARTUP_TIMES = {
   identityRecoveryMs: 1800,
   openingCardAfterMs: 1200,
@@ -336,6 +338,9 @@ export function useStartupRouter(
           setScreenState('tracking');
           break;
         case 'connect-required':
+          // Nothing behind the notice: a first screen of "tracking" would open the widget and
+          // start the services for a person who never finished setting up.
+          setScreenState((current) => (current === 'tracking' ? CONNECT_REQUIRED_SCREEN : current));
           break;
       }
       setGateResolved(true);
