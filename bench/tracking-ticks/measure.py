@@ -138,9 +138,9 @@ def main():
         else:
             print(f"main window {name}: worst checkpoint lateness {late:.0f} ms over {count} gaps in {span} s "
                   "(goal <= 1000 ms)")
-        figure(f"checkpoint lateness, main window {name}", late if ok else None, 1000, unit="ms")
             # Each gap, so one late tick shows apart from a drift of all of them.
             print("  gaps, ms:", " ".join(f"{b - a:.0f}" for a, b in zip(beats, beats[1:])))
+        figure(f"checkpoint lateness, main window {name}", late if ok else None, 1000, unit="ms")
     end = parse_ms(closed[2]) if closed else None
     if end:
         print(f"SIGTERM: the entry ended {end - stopped_at:.0f} ms from the signal, stored as {closed[2]}")
