@@ -1,10 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "app/testhost/control_answer.hpp"
 
-#include <expected>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace zendaro::platform {
@@ -18,8 +15,6 @@ inline constexpr std::string_view kScreenSetCompositedArgsText = "screen.setComp
 // The test host's control op for the display: whether a compositing manager runs.
 //   "screen.setComposited" {composited} -> null
 // Returns nullopt for any other op.
-std::optional<std::expected<nlohmann::json, std::string>> handle_screen_control(std::string_view op,
-                                                                                const nlohmann::json& args,
-                                                                                platform::FakeScreen& screen);
+ControlAnswer handle_screen_control(std::string_view op, const nlohmann::json& args, platform::FakeScreen& screen);
 
 }  // namespace zendaro::testhost
