@@ -248,7 +248,9 @@ TEST(StartupTest, EmptiedRootEndsWithTheDialogAndKeepsTheBackupUntilTheGoodFileI
     EXPECT_FALSE(host.built);
     EXPECT_EQ(test::read_file(backup), good_backup);
     EXPECT_EQ(fs::exists(root), root_there);
-    if (root_there) EXPECT_EQ(test::read_file(root), damaged);
+    if (root_there) {
+      EXPECT_EQ(test::read_file(root), damaged);
+    }
     EXPECT_EQ(listing(), files);
   }
 
