@@ -111,8 +111,9 @@ ${drips(row, hw, ry)}
 
 export function stickSvg() {
   const { width: w, height: h } = STICK_BOX;
+  // Thin and curled at the top, where the flame burns; thick where it stands in the wax.
   return `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ${w} ${h}" width="${w}" height="${h}">
-<path d="M${n(w * 0.36)} 0 Q${n(w * 0.5)} ${n(-h * 0.01)} ${n(w * 0.64)} 0 L${n(w * 0.86)} ${n(h * 0.82)} Q${n(w)} ${n(h)} ${n(w * 0.5)} ${n(h)} Q0 ${n(h)} ${n(w * 0.14)} ${n(h * 0.82)} Z" fill="${WICK_FILL}"/>
+<path d="M${n(w * 0.5)} 0 Q${n(w * 0.66)} ${n(h * 0.08)} ${n(w * 0.6)} ${n(h * 0.3)} L${n(w * 0.84)} ${n(h * 0.86)} Q${n(w)} ${n(h)} ${n(w * 0.5)} ${n(h)} Q0 ${n(h)} ${n(w * 0.16)} ${n(h * 0.86)} L${n(w * 0.42)} ${n(h * 0.3)} Q${n(w * 0.36)} ${n(h * 0.1)} ${n(w * 0.5)} 0 Z" fill="${WICK_FILL}"/>
 </svg>
 `;
 }
