@@ -9,9 +9,7 @@
 
 namespace zendaro::testhost {
 
-std::optional<std::expected<nlohmann::json, std::string>> handle_screen_control(std::string_view op,
-                                                                                const nlohmann::json& args,
-                                                                                platform::FakeScreen& screen) {
+ControlAnswer handle_screen_control(std::string_view op, const nlohmann::json& args, platform::FakeScreen& screen) {
   if (op != "screen.setComposited") return std::nullopt;
   if (!args.is_object() || !args.contains("composited") || !args["composited"].is_boolean()) {
     return std::unexpected(std::string(kScreenSetCompositedArgsText));

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "app/testhost/control_answer.hpp"
 
-#include <expected>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace zendaro::platform {
@@ -21,9 +18,7 @@ inline constexpr std::string_view kMonitorsSetArgsText =
 // The test host's control op for the display: whether a compositing manager runs.
 //   "screen.setComposited" {composited} -> null
 // Returns nullopt for any other op.
-std::optional<std::expected<nlohmann::json, std::string>> handle_screen_control(std::string_view op,
-                                                                                const nlohmann::json& args,
-                                                                                platform::FakeScreen& screen);
+ControlAnswer handle_screen_control(std::string_view op, const nlohmann::json& args, platform::FakeScreen& screen);
 
 // The monitors the fake window manager reports, in the form the "monitors" shell op answers
 // (physical pixels; the work area a rectangle, the whole monitor when null or left out; scale 1
