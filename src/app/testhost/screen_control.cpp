@@ -68,9 +68,7 @@ std::optional<platform::MonitorInfo> monitor_of(const nlohmann::json& item) {
 
 }  // namespace
 
-std::optional<std::expected<nlohmann::json, std::string>> handle_monitor_control(std::string_view op,
-                                                                                 const nlohmann::json& args,
-                                                                                 platform::FakeWindowManager& windows) {
+ControlAnswer handle_monitor_control(std::string_view op, const nlohmann::json& args, platform::FakeWindowManager& windows) {
   if (op != "monitors.set") return std::nullopt;
   const auto refused = [] { return std::unexpected(std::string(kMonitorsSetArgsText)); };
   if (!args.is_object() || !args.contains("monitors") || !args["monitors"].is_array() || args["monitors"].empty()) {

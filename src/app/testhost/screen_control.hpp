@@ -24,8 +24,6 @@ ControlAnswer handle_screen_control(std::string_view op, const nlohmann::json& a
 // (physical pixels; the work area a rectangle, the whole monitor when null or left out; scale 1
 // when left out). A primary one comes first.
 //   "monitors.set" {monitors: [...]} -> null
-std::optional<std::expected<nlohmann::json, std::string>> handle_monitor_control(std::string_view op,
-                                                                                 const nlohmann::json& args,
-                                                                                 platform::FakeWindowManager& windows);
+ControlAnswer handle_monitor_control(std::string_view op, const nlohmann::json& args, platform::FakeWindowManager& windows);
 
 }  // namespace zendaro::testhost
