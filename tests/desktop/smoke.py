@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kit import (  # noqa: E402
     Instance, Keyring, STORE_READY, Suite, TrayMenu, WindowManager, X, client_window, data_snapshot,
     find_window, finish_run, frame_extents, hosted_fixture_token, newest_time_entry, pixel_at,
-    probe_script, screenshot, skips_taskbar, start_run, top_windows, viewable, wait_for,
+    probe_script, screenshot, skips_taskbar, start_run, stop_process, top_windows, viewable, wait_for,
     web_process_environment, web_processes, window_box, window_parent,
 )
 
@@ -306,12 +306,7 @@ def main():
             assert notify.proc.poll() is None
         finally:
             notify.stop()
-            dunst.terminate()
-            try:
-                dunst.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                dunst.kill()
-                dunst.wait()
+            stop_process(dunst)
 
     suite.case("a simple notification shows as a bubble of the display's notification service", a_notification_shows_as_a_bubble)
 
