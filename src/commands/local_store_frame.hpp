@@ -12,7 +12,6 @@
 #include "lib/app_context.hpp"
 #include "registry/registry.hpp"
 #include "services/local_identity.hpp"
-#include "services/store_answer.hpp"
 #include "util/task_pool.hpp"
 
 namespace zendaro {
@@ -25,39 +24,39 @@ template <class F>
 auto on_owner_connection(const CommandContext& context, const std::optional<std::string>& user_id, F&& work)
     -> decltype(work(std::declval<db::SqliteConnection&>(), std::declval<const std::string&>())) {
   auto store = profile_store_of(context);
-  if (!store) return std::unexpected(store.error().display());
+  if (!store) return refuse(store.error().display());
   auto owner = LocalIdentity::owner_id(**store, user_id);
-  if (!owner) return std::unexpected(owner.error().display());
+  if (!owner) return refuse(owner.error().display());
   auto shared = (*store)->active();
-  if (!shared) return std::unexpected(shared.error().display());
+  if (!shared) return refuse(shared.error().display());
   auto guard = (*shared)->lock();
-  if (!guard) return std::unexpected(guard.error().message());
+  if (!guard) return refuse(guard.error().message());
   return work(**guard, *owner);
 }
 
-// The same frame for bodies that answer the program error (the time-entry and checkpoint
-// commands): a storage failure answers the storage layer's own text ("UNIQUE constraint failed:
-// ...", "Query returned no rows"), which the page matches; any other error its display text.
-template <class F>
-Outcome for_entry_owner(const CommandContext& context, const std::optional<std::string>& user_id, F&& work) {
-  return on_owner_connection(context, user_id,
-                             [&](db::SqliteConnection& connection, const std::string& owner) -> Outcome {
-                               Result<nlohmann::ordered_json> value = work(connection, owner);
-                               if (value) return std::move(*value);
-                               const Error& error = value.error();
-                               return std::unexpected(error.kind() == ErrorKind::Database ? error.message()
-                                                                                          : error.display());
-                             });
+// The page's text for a local-store failure: a refusal as written, a storage failure the storage
+// layer's own text ("UNIQUE constraint failed: ...", "Query returned no rows"), which the page
+// matches; any other error its display text.
+inline std::string store_error_text(const Error& error) {
+  return error.kind() == ErrorKind::Database ? error.message() : error.display();
 }
 
 template <class T>
-Outcome reply(const StoreAnswer<T>& answer) {
-  if (!answer) return std::unexpected(answer.error());
+Outcome reply(const Result<T>& answer) {
+  if (!answer) return std::unexpected(store_error_text(answer.error()));
   if constexpr (std::is_void_v<T>) {
     return nlohmann::ordered_json(nullptr);
   } else {
     return nlohmann::ordered_json(*answer);
   }
+}
+
+// The same frame for bodies that answer JSON themselves (the time-entry and checkpoint commands).
+template <class F>
+Outcome for_entry_owner(const CommandContext& context, const std::optional<std::string>& user_id, F&& work) {
+  return reply(on_owner_connection(context, user_id,
+                                   [&](db::SqliteConnection& connection, const std::string& owner)
+                                       -> Result<nlohmann::ordered_json> { return work(connection, owner); }));
 }
 
 // Runs an asynchronous command's body on the blocking pool; a body that dies answers

@@ -43,8 +43,7 @@ Outcome get_workbook_notes_range_local(CommandContext& context, const OptText& u
   return on_blocking_pool(context, kReadLabel, [context, user_id, start_day, end_day]() -> Outcome {
     // The shape check comes before the identity: a malformed day is reported even with no
     // profile open.
-    if (auto shaped = workbook_notes::check_range_shape(start_day, end_day); !shaped)
-      return std::unexpected(shaped.error());
+    if (auto shaped = workbook_notes::check_range_shape(start_day, end_day); !shaped) return reply(shaped);
     return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
       return workbook_notes::notes_in_range(connection, owner, start_day, end_day);
     }));

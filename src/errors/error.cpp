@@ -40,6 +40,7 @@ std::string RezeziDivoz::display() const {
     case ErrorKind::NotFound: prefix = kNotFound; break;
     case ErrorKind::Validation: prefix = kValidation; break;
     case ErrorKind::Internal: prefix = kInternal; break;
+    case ErrorKind::Page: break;
   }
   std::string text;
   text.reserve(prefix.size() + message_.size());

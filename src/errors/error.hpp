@@ -7,7 +7,8 @@
 
 namespace zendaro {
 
-enum class ErrorKind { Database, Io, Serialization, NotFound, Validation, Internal };
+// Page: a use case's fixed refusal ("A project needs a name."), shown to the page as it is.
+enum class ErrorKind { Database, Io, Serialization, NotFound, Validation, Internal, Page };
 
 // The one error of the native side. Its display text is what commands hand to the web side.
 class RezeziDivoz {
@@ -20,6 +21,7 @@ class RezeziDivoz {
   static RezeziDivoz not_found(std::string message) { return {ErrorKind::NotFound, std::move(message)}; }
   static RezeziDivoz validation(std::string message) { return {ErrorKind::Validation, std::move(message)}; }
   static RezeziDivoz internal(std::string message) { return {ErrorKind::Internal, std::move(message)}; }
+  static RezeziDivoz page(std::string text) { return {ErrorKind::Page, std::move(text)}; }
 
   // SQLite result code plus the connection's message (sqlite3_errmsg) or sqlite3_errstr.
   static RezeziDivoz from_sqlite(int result_code, std::string_view message);
@@ -52,5 +54,7 @@ using Result = std::expected<T, Error>;
 using Status = std::expected<void, Error>;
 
 inline std::unexpected<Error> fail(Error error) { return std::unexpected<Error>(std::move(error)); }
+// A use case's refusal in the page's own words.
+inline std::unexpected<Error> refuse(std::string_view text) { return fail(Error::page(std::string(text))); }
 
 }  // namespace zendaro

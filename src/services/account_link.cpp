@@ -22,7 +22,7 @@ namespace {
 
 using db::SqliteConnection;
 
-std::unexpected<std::string> refuse(std::string_view text) { return std::unexpected(std::string(text)); }
+std::unexpected<std::string> refusal(std::string_view text) { return std::unexpected(std::string(text)); }
 // SQL failures answer the storage layer's own text; the store's named steps their display text.
 std::unexpected<std::string> storage_error(const Error& error) { return std::unexpected(error.message()); }
 std::unexpected<std::string> display_error(const Error& error) { return std::unexpected(error.display()); }
@@ -222,10 +222,10 @@ LinkStatus ensure_switch_allowed(SqliteConnection& root, std::string_view active
   if (target_profile_id == active_profile_id) return {};
   auto in_files = db::profile_paths_have_open_entry(active_product_user_id, active_profile_id);
   if (!in_files) return display_error(in_files.error());
-  if (*in_files) return refuse(kSwitchBlockedActiveSession);
+  if (*in_files) return refusal(kSwitchBlockedActiveSession);
   auto open = identity_repository::has_open_entry(root, active_product_user_id, active_profile_id);
   if (!open) return storage_error(open.error());
-  if (*open) return refuse(kSwitchBlockedActiveSession);
+  if (*open) return refusal(kSwitchBlockedActiveSession);
   return {};
 }
 
@@ -271,7 +271,7 @@ LinkStatus switch_active_identity(SqliteConnection& root, std::int64_t row_id, s
 
 LinkStatus link_auth_user_blocking(db::ProfileStore& store, const LinkRequest& request) {
   const std::string auth(text::trim_white_space(request.auth_user_id));
-  if (auth.empty()) return refuse(kAuthUserIdRequired);
+  if (auth.empty()) return refusal(kAuthUserIdRequired);
   if (!is_canonical_uuid(auth)) return display_error(Error::validation(std::string(kAuthUserIdNotUuid)));
   const bool email_present = trimmed(request.email).has_value();
   log::info("[AUTH_LINK] start auth={} email_present={}", ids::short_id(auth), email_present);

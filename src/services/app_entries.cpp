@@ -34,20 +34,20 @@ AppEntryInsert fit_seconds(AppEntryInsert entry) {
   return entry;
 }
 
-StoreAnswer<void> insert_entry(db::SqliteConnection& connection, const std::string& owner, const AppEntryInsert& entry,
+Result<void> insert_entry(db::SqliteConnection& connection, const std::string& owner, const AppEntryInsert& entry,
                                time::Timestamp now) {
   const auto fitted = fit_seconds(entry);
   if (auto inserted = app_entry_repository::insert(connection, ids::new_uuid_v4(), owner, fitted,
                                                    time::format_offset(now));
       !inserted)
-    return storage_failure(inserted.error());
+    return fail(inserted.error());
   return {};
 }
 
-StoreAnswer<std::vector<AppEntryRangeRow>> entries_in_range(db::SqliteConnection& connection, const std::string& owner,
+Result<std::vector<AppEntryRangeRow>> entries_in_range(db::SqliteConnection& connection, const std::string& owner,
                                                             const app_entry_repository::RangeFilter& filter) {
   auto rows = app_entry_repository::list_range(connection, owner, filter);
-  if (!rows) return storage_failure(rows.error());
+  if (!rows) return fail(rows.error());
   return std::move(*rows);
 }
 
@@ -67,10 +67,10 @@ app_entry_repository::SummaryFilter summary_filter(const AppEntriesSummaryReques
   return filter;
 }
 
-StoreAnswer<std::vector<AppEntrySummary>> summary(db::SqliteConnection& connection, const std::string& owner,
+Result<std::vector<AppEntrySummary>> summary(db::SqliteConnection& connection, const std::string& owner,
                                                   const AppEntriesSummaryRequest& request) {
   auto groups = app_entry_repository::summarize(connection, owner, summary_filter(request));
-  if (!groups) return storage_failure(groups.error());
+  if (!groups) return fail(groups.error());
   return std::move(*groups);
 }
 
@@ -79,7 +79,7 @@ std::int64_t lookback_days(const std::optional<std::int64_t>& asked) {
   return std::clamp<std::int64_t>(*asked, 1, kMaxLookbackDays);
 }
 
-StoreAnswer<AppProjectAffinity> project_affinity(db::SqliteConnection& connection, const std::string& owner,
+Result<AppProjectAffinity> project_affinity(db::SqliteConnection& connection, const std::string& owner,
                                                  const AppAffinityRequest& request, time::Timestamp now) {
   AppProjectAffinity out;
   out.lookback_days = lookback_days(request.lookback_days);
@@ -87,12 +87,12 @@ StoreAnswer<AppProjectAffinity> project_affinity(db::SqliteConnection& connectio
   const std::string since = time::format_millis_z(now - std::chrono::seconds(out.lookback_days * 86'400));
   auto pairs = app_entry_repository::app_seconds_by_project(connection, owner, request.app_name, since,
                                                             request.exclude_time_entry_id);
-  if (!pairs) return storage_failure(pairs.error());
+  if (!pairs) return fail(pairs.error());
   out.app_seconds_by_project = std::move(*pairs);
   if (request.current_project_id) {
     auto current = app_entry_repository::project_seconds_since(connection, owner, *request.current_project_id, since,
                                                                request.exclude_time_entry_id);
-    if (!current) return storage_failure(current.error());
+    if (!current) return fail(current.error());
     out.current_project_seconds = *current;
   }
   return out;

@@ -8,7 +8,7 @@
 #include "database/sqlite.hpp"
 #include "models/app_entry.hpp"
 #include "repositories/app_entry_repository.hpp"
-#include "services/store_answer.hpp"
+#include "errors/error.hpp"
 #include "util/time.hpp"
 
 namespace zendaro {
@@ -39,19 +39,19 @@ inline constexpr std::int64_t kDefaultLookbackDays = 60;
 // Negative parts become 0; time the parts do not cover counts as idle, and a duration below
 // their sum is raised to it (saturating at the largest 64-bit value).
 AppEntryInsert fit_seconds(AppEntryInsert entry);
-StoreAnswer<void> insert_entry(db::SqliteConnection& connection, const std::string& owner, const AppEntryInsert& entry,
+Result<void> insert_entry(db::SqliteConnection& connection, const std::string& owner, const AppEntryInsert& entry,
                                time::Timestamp now);
-StoreAnswer<std::vector<AppEntryRangeRow>> entries_in_range(db::SqliteConnection& connection, const std::string& owner,
+Result<std::vector<AppEntryRangeRow>> entries_in_range(db::SqliteConnection& connection, const std::string& owner,
                                                             const app_entry_repository::RangeFilter& filter);
 
 // Both dates win over the scope; only the exact scope "today" limits to today.
 app_entry_repository::SummaryFilter summary_filter(const AppEntriesSummaryRequest& request);
-StoreAnswer<std::vector<AppEntrySummary>> summary(db::SqliteConnection& connection, const std::string& owner,
+Result<std::vector<AppEntrySummary>> summary(db::SqliteConnection& connection, const std::string& owner,
                                                   const AppEntriesSummaryRequest& request);
 
 // Absent: 60; otherwise clamped to 1..365.
 std::int64_t lookback_days(const std::optional<std::int64_t>& asked);
-StoreAnswer<AppProjectAffinity> project_affinity(db::SqliteConnection& connection, const std::string& owner,
+Result<AppProjectAffinity> project_affinity(db::SqliteConnection& connection, const std::string& owner,
                                                  const AppAffinityRequest& request, time::Timestamp now);
 
 }  // namespace app_entries

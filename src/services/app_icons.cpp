@@ -157,14 +157,14 @@ void ensure_icon_file(const IconFiles& files, std::string_view key, const std::s
   }
 }
 
-StoreAnswer<std::string> icon_key(db::SqliteConnection& connection, const std::string& owner,
+Result<std::string> icon_key(db::SqliteConnection& connection, const std::string& owner,
                                   const std::string& app_name, const std::optional<std::string>& given_exe,
                                   const IconFiles& files, time::Timestamp now) {
   // An empty path would give every app without one the same key, and so the same icon.
   const std::optional<std::string> exe_path =
       given_exe && !given_exe->empty() ? given_exe : std::optional<std::string>{};
   auto stored = app_icon_repository::find_key(connection, owner, app_name);
-  if (!stored) return storage_failure(stored.error());
+  if (!stored) return fail(stored.error());
   if (*stored) {
     ensure_icon_file(files, **stored, app_name, exe_path);
     return std::move(**stored);
@@ -173,7 +173,7 @@ StoreAnswer<std::string> icon_key(db::SqliteConnection& connection, const std::s
   if (auto inserted = app_icon_repository::insert_key_if_missing(connection, ids::new_uuid_v4(), owner, app_name, key,
                                                                  time::format_offset(now));
       !inserted)
-    return storage_failure(inserted.error());
+    return fail(inserted.error());
   ensure_icon_file(files, key, app_name, exe_path);
   return key;
 }
@@ -183,12 +183,12 @@ std::string category_text(std::string_view given) {
   return trimmed.empty() ? std::string(kUncategorized) : std::string(trimmed);
 }
 
-StoreAnswer<void> upsert_category(db::SqliteConnection& connection, const std::string& owner,
+Result<void> upsert_category(db::SqliteConnection& connection, const std::string& owner,
                                   const std::string& app_name, std::string_view category, time::Timestamp now) {
   if (auto written = app_icon_repository::upsert_category(connection, ids::new_uuid_v4(), owner, app_name,
                                                           category_text(category), time::format_offset(now));
       !written)
-    return storage_failure(written.error());
+    return fail(written.error());
   return {};
 }
 

@@ -9,7 +9,7 @@
 
 #include "database/sqlite.hpp"
 #include "platform/app_icon_lookup.hpp"
-#include "services/store_answer.hpp"
+#include "errors/error.hpp"
 #include "util/time.hpp"
 
 namespace zendaro {
@@ -48,7 +48,7 @@ Result<std::filesystem::path> app_icons_dir(db::ProfileStore& store);
 
 // The stored key of the app, else a new one from the executable (else the name) kept in
 // `app_icons`; then its PNG is made when missing. The file never changes the answer.
-StoreAnswer<std::string> icon_key(db::SqliteConnection& connection, const std::string& owner,
+Result<std::string> icon_key(db::SqliteConnection& connection, const std::string& owner,
                                   const std::string& app_name, const std::optional<std::string>& exe_path,
                                   const IconFiles& files, time::Timestamp now);
 // Writes the key's PNG through the desktop's icon lookup unless something is already there;
@@ -58,7 +58,7 @@ void ensure_icon_file(const IconFiles& files, std::string_view key, const std::s
 
 // Trimmed; blank is "Uncategorized".
 std::string category_text(std::string_view given);
-StoreAnswer<void> upsert_category(db::SqliteConnection& connection, const std::string& owner,
+Result<void> upsert_category(db::SqliteConnection& connection, const std::string& owner,
                                   const std::string& app_name, std::string_view category, time::Timestamp now);
 
 // A cached icon is a 128 px PNG of a few kilobytes; anything near this is no icon.

@@ -20,13 +20,13 @@ std::optional<std::string> trimmed_or_none(const std::optional<std::string>& giv
 
 }  // namespace
 
-StoreAnswer<std::vector<AppRuleRow>> list_rules(db::SqliteConnection& connection, const std::string& owner) {
+Result<std::vector<AppRuleRow>> list_rules(db::SqliteConnection& connection, const std::string& owner) {
   auto rules = app_rule_repository::list(connection, owner);
-  if (!rules) return storage_failure(rules.error());
+  if (!rules) return fail(rules.error());
   return std::move(*rules);
 }
 
-StoreAnswer<AppRuleRow> upsert_rule(db::SqliteConnection& connection, const std::string& owner,
+Result<AppRuleRow> upsert_rule(db::SqliteConnection& connection, const std::string& owner,
                                     const AppRuleRequest& request, time::Timestamp now) {
   const std::string stamp = time::format_offset(now);
   // The id as sent: the page names existing rules by it, so it is not trimmed.
@@ -38,30 +38,30 @@ StoreAnswer<AppRuleRow> upsert_rule(db::SqliteConnection& connection, const std:
   };
   // Update, insert and read-back as one unit: a failed insert leaves the table as it was.
   auto transaction = db::Transaction::begin(connection, db::TransactionMode::Immediate);
-  if (!transaction) return storage_failure(transaction.error());
+  if (!transaction) return fail(transaction.error());
   auto updated = app_rule_repository::update_fields(connection, owner, id, fields, stamp);
-  if (!updated) return storage_failure(updated.error());
+  if (!updated) return fail(updated.error());
   if (*updated == 0) {
     if (auto inserted = app_rule_repository::insert(connection, owner, id, fields, stamp); !inserted)
-      return storage_failure(inserted.error());
+      return fail(inserted.error());
   }
   auto row = app_rule_repository::find(connection, owner, id);
-  if (!row) return storage_failure(row.error());
+  if (!row) return fail(row.error());
   if (!*row) return refuse(kRuleVanished);
-  if (auto committed = transaction->commit(); !committed) return storage_failure(committed.error());
+  if (auto committed = transaction->commit(); !committed) return fail(committed.error());
   return std::move(**row);
 }
 
-StoreAnswer<void> delete_rule(db::SqliteConnection& connection, const std::string& owner, const std::string& id) {
+Result<void> delete_rule(db::SqliteConnection& connection, const std::string& owner, const std::string& id) {
   if (auto removed = app_rule_repository::remove(connection, owner, id); !removed)
-    return storage_failure(removed.error());
+    return fail(removed.error());
   return {};
 }
 
-StoreAnswer<bool> set_rule_project(db::SqliteConnection& connection, const std::string& owner, const std::string& id,
+Result<bool> set_rule_project(db::SqliteConnection& connection, const std::string& owner, const std::string& id,
                                    const std::optional<std::string>& project_id) {
   auto changed = app_rule_repository::set_project(connection, owner, id, trimmed_or_none(project_id));
-  if (!changed) return storage_failure(changed.error());
+  if (!changed) return fail(changed.error());
   return *changed > 0;
 }
 

@@ -6,7 +6,7 @@
 
 #include "database/sqlite.hpp"
 #include "models/app_rule.hpp"
-#include "services/store_answer.hpp"
+#include "errors/error.hpp"
 #include "util/time.hpp"
 
 namespace zendaro {
@@ -22,16 +22,16 @@ struct AppRuleRequest {
 // path, switch) is synced; the project it starts is local only and never moves its change stamp.
 namespace app_rules {
 
-StoreAnswer<std::vector<AppRuleRow>> list_rules(db::SqliteConnection& connection, const std::string& owner);
+Result<std::vector<AppRuleRow>> list_rules(db::SqliteConnection& connection, const std::string& owner);
 // Updates the rule with the id (created stamp and project kept), else inserts it; an id another
 // owner holds fails on the key. Name and path are trimmed, a blank path stored as none; an empty
 // name is the editors' concern.
-StoreAnswer<AppRuleRow> upsert_rule(db::SqliteConnection& connection, const std::string& owner,
+Result<AppRuleRow> upsert_rule(db::SqliteConnection& connection, const std::string& owner,
                                     const AppRuleRequest& request, time::Timestamp now);
 // An unknown id, or another owner's, changes nothing and is no failure.
-StoreAnswer<void> delete_rule(db::SqliteConnection& connection, const std::string& owner, const std::string& id);
+Result<void> delete_rule(db::SqliteConnection& connection, const std::string& owner, const std::string& id);
 // Trimmed; blank or none stores none (the selected project). Whether the owner has the rule.
-StoreAnswer<bool> set_rule_project(db::SqliteConnection& connection, const std::string& owner, const std::string& id,
+Result<bool> set_rule_project(db::SqliteConnection& connection, const std::string& owner, const std::string& id,
                                    const std::optional<std::string>& project_id);
 
 }  // namespace app_rules

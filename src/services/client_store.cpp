@@ -17,34 +17,23 @@ constexpr std::size_t kEmailLimit = 80;
 constexpr std::size_t kNotesLimit = 2000;
 constexpr std::size_t kClientIdLimit = 64;
 
-StoreAnswer<ClientRow> read_client(db::SqliteConnection& connection, const std::string& owner, const std::string& id) {
+Result<ClientRow> read_client(db::SqliteConnection& connection, const std::string& owner, const std::string& id) {
   auto found = client_repository::find(connection, owner, id);
-  if (!found) return storage_failure(found.error());
+  if (!found) return fail(found.error());
   if (!*found) return refuse(kClientNotFound);
   return std::move(**found);
 }
 
-StoreAnswer<db::Transaction> begin(db::SqliteConnection& connection) {
-  auto transaction = db::Transaction::begin(connection, db::TransactionMode::Immediate);
-  if (!transaction) return storage_failure(transaction.error());
-  return std::move(*transaction);
-}
-
-StoreAnswer<void> checked(const Status& status) {
-  if (!status) return storage_failure(status.error());
-  return {};
-}
-
 // Reads the row back, then commits: a row that is stored is what the page gets.
-StoreAnswer<ClientRow> read_back_and_commit(db::SqliteConnection& connection, db::Transaction& transaction,
+Result<ClientRow> read_back_and_commit(db::SqliteConnection& connection, db::Transaction& transaction,
                                             const std::string& owner, const std::string& id) {
   auto row = read_client(connection, owner, id);
   if (!row) return row;
-  if (auto committed = transaction.commit(); !committed) return storage_failure(committed.error());
+  if (auto committed = transaction.commit(); !committed) return fail(committed.error());
   return row;
 }
 
-StoreAnswer<client_repository::ClientFields> clean_fields(const ClientRequest& request) {
+Result<client_repository::ClientFields> clean_fields(const ClientRequest& request) {
   auto name = clean_name(request.name);
   if (!name) return std::unexpected(name.error());
   auto rate = clean_default_rate(request.default_rate);
@@ -60,7 +49,7 @@ StoreAnswer<client_repository::ClientFields> clean_fields(const ClientRequest& r
 
 }  // namespace
 
-StoreAnswer<std::string> clean_name(const std::string& name) {
+Result<std::string> clean_name(const std::string& name) {
   const std::string_view trimmed = text::trim_white_space(name);
   if (trimmed.empty()) return refuse(kClientNeedsName);
   return std::string(text::prefix_chars(trimmed, kNameLimit));
@@ -72,7 +61,7 @@ std::optional<std::string> clean_text(const std::optional<std::string>& value, s
   return std::string(text::prefix_chars(*cleaned, limit));
 }
 
-StoreAnswer<std::optional<double>> clean_default_rate(std::optional<double> rate) {
+Result<std::optional<double>> clean_default_rate(std::optional<double> rate) {
   if (!rate) return std::optional<double>{};
   if (!std::isfinite(*rate) || *rate < 0) return refuse(kNegativeDefaultRate);
   if (*rate > kMaxRate) return refuse(kDefaultRateTooHigh);
@@ -81,13 +70,13 @@ StoreAnswer<std::optional<double>> clean_default_rate(std::optional<double> rate
   return rate;
 }
 
-StoreAnswer<std::vector<ClientRow>> get_clients(db::SqliteConnection& connection, const std::string& owner) {
+Result<std::vector<ClientRow>> get_clients(db::SqliteConnection& connection, const std::string& owner) {
   auto rows = client_repository::list(connection, owner);
-  if (!rows) return storage_failure(rows.error());
+  if (!rows) return fail(rows.error());
   return std::move(*rows);
 }
 
-StoreAnswer<ClientRow> create_client(db::SqliteConnection& connection, const std::string& owner,
+Result<ClientRow> create_client(db::SqliteConnection& connection, const std::string& owner,
                                      const ClientRequest& request, time::Timestamp now) {
   const std::string id = ids::new_uuid_v4();
   const std::string stamp = time::format_offset(now);
@@ -108,87 +97,87 @@ StoreAnswer<ClientRow> create_client(db::SqliteConnection& connection, const std
       .synced = 0,
       .sync_version = 1,
   };
-  auto transaction = begin(connection);
+  auto transaction = db::Transaction::begin(connection, db::TransactionMode::Immediate);
   if (!transaction) return std::unexpected(transaction.error());
-  if (auto inserted = checked(client_repository::insert(connection, row)); !inserted)
+  if (auto inserted = client_repository::insert(connection, row); !inserted)
     return std::unexpected(inserted.error());
   return read_back_and_commit(connection, *transaction, owner, id);
 }
 
-StoreAnswer<ClientRow> update_client(db::SqliteConnection& connection, const std::string& owner,
+Result<ClientRow> update_client(db::SqliteConnection& connection, const std::string& owner,
                                      const std::string& id, const ClientRequest& request, time::Timestamp now) {
-  auto transaction = begin(connection);
+  auto transaction = db::Transaction::begin(connection, db::TransactionMode::Immediate);
   if (!transaction) return std::unexpected(transaction.error());
   // An unknown id is answered before any check of the fields.
   if (auto found = read_client(connection, owner, id); !found) return found;
   auto fields = clean_fields(request);
   if (!fields) return std::unexpected(fields.error());
   if (auto written =
-          checked(client_repository::update_fields(connection, owner, id, *fields, time::format_offset(now)));
+          client_repository::update_fields(connection, owner, id, *fields, time::format_offset(now));
       !written)
     return std::unexpected(written.error());
   return read_back_and_commit(connection, *transaction, owner, id);
 }
 
-StoreAnswer<ClientRow> set_client_notes(db::SqliteConnection& connection, const std::string& owner,
+Result<ClientRow> set_client_notes(db::SqliteConnection& connection, const std::string& owner,
                                         const std::string& id, const std::optional<std::string>& notes,
                                         time::Timestamp now) {
-  auto transaction = begin(connection);
+  auto transaction = db::Transaction::begin(connection, db::TransactionMode::Immediate);
   if (!transaction) return std::unexpected(transaction.error());
   if (auto found = read_client(connection, owner, id); !found) return found;
-  if (auto written = checked(client_repository::update_notes(connection, owner, id, clean_text(notes, kNotesLimit),
-                                                             time::format_offset(now)));
+  if (auto written = client_repository::update_notes(connection, owner, id, clean_text(notes, kNotesLimit),
+                                                             time::format_offset(now));
       !written)
     return std::unexpected(written.error());
   return read_back_and_commit(connection, *transaction, owner, id);
 }
 
-StoreAnswer<ClientRow> set_client_status(db::SqliteConnection& connection, const std::string& owner,
+Result<ClientRow> set_client_status(db::SqliteConnection& connection, const std::string& owner,
                                          const std::string& id, bool archived, time::Timestamp now) {
   const std::string stamp = time::format_offset(now);
-  auto transaction = begin(connection);
+  auto transaction = db::Transaction::begin(connection, db::TransactionMode::Immediate);
   if (!transaction) return std::unexpected(transaction.error());
   if (auto found = read_client(connection, owner, id); !found) return found;
   // Archiving again moves archived_at to now: it marks the latest archive.
   const std::optional<std::string> archived_at = archived ? std::optional<std::string>(stamp) : std::nullopt;
-  if (auto written = checked(
-          client_repository::update_status(connection, owner, id, archived ? "archived" : "active", archived_at, stamp));
+  if (auto written = 
+          client_repository::update_status(connection, owner, id, archived ? "archived" : "active", archived_at, stamp);
       !written)
     return std::unexpected(written.error());
   return read_back_and_commit(connection, *transaction, owner, id);
 }
 
-StoreAnswer<DeleteClientOutcome> delete_client(db::SqliteConnection& connection, const std::string& owner,
+Result<DeleteClientOutcome> delete_client(db::SqliteConnection& connection, const std::string& owner,
                                                const std::string& id, time::Timestamp now) {
-  auto transaction = begin(connection);
+  auto transaction = db::Transaction::begin(connection, db::TransactionMode::Immediate);
   if (!transaction) return std::unexpected(transaction.error());
   if (auto found = read_client(connection, owner, id); !found) return std::unexpected(found.error());
   auto detached = client_repository::detach_projects(connection, owner, id, time::format_offset(now));
-  if (!detached) return storage_failure(detached.error());
-  if (auto dropped = checked(client_repository::drop_unsent_upserts(connection, owner, id)); !dropped)
+  if (!detached) return fail(detached.error());
+  if (auto dropped = client_repository::drop_unsent_upserts(connection, owner, id); !dropped)
     return std::unexpected(dropped.error());
-  if (auto deleted = checked(client_repository::delete_row(connection, owner, id)); !deleted)
+  if (auto deleted = client_repository::delete_row(connection, owner, id); !deleted)
     return std::unexpected(deleted.error());
-  if (auto committed = transaction->commit(); !committed) return storage_failure(committed.error());
+  if (auto committed = transaction->commit(); !committed) return fail(committed.error());
   return DeleteClientOutcome{*detached};
 }
 
-StoreAnswer<void> set_project_client(db::SqliteConnection& connection, const std::string& owner,
+Result<void> set_project_client(db::SqliteConnection& connection, const std::string& owner,
                                      const std::string& project_id, const std::optional<std::string>& client_id,
                                      time::Timestamp now) {
   const std::optional<std::string> client = clean_text(client_id, kClientIdLimit);
-  auto transaction = begin(connection);
+  auto transaction = db::Transaction::begin(connection, db::TransactionMode::Immediate);
   if (!transaction) return std::unexpected(transaction.error());
   if (client) {
     // Archived clients are accepted.
     auto known = client_repository::exists(connection, owner, *client);
-    if (!known) return storage_failure(known.error());
+    if (!known) return fail(known.error());
     if (!*known) return refuse(kClientNotFound);
   }
   auto changed = project_repository::set_client(connection, owner, project_id, client, time::format_offset(now));
-  if (!changed) return storage_failure(changed.error());
+  if (!changed) return fail(changed.error());
   if (*changed == 0) return refuse(kProjectNotFound);
-  if (auto committed = transaction->commit(); !committed) return storage_failure(committed.error());
+  if (auto committed = transaction->commit(); !committed) return fail(committed.error());
   return {};
 }
 

@@ -7,7 +7,7 @@
 #include "database/sqlite.hpp"
 #include "models/client.hpp"
 #include "services/project_store.hpp"
-#include "services/store_answer.hpp"
+#include "errors/error.hpp"
 #include "util/time.hpp"
 
 namespace zendaro {
@@ -29,28 +29,28 @@ struct ClientRequest {
 // one transaction and reads its row back before COMMIT.
 namespace client_store {
 
-StoreAnswer<std::vector<ClientRow>> get_clients(db::SqliteConnection& connection, const std::string& owner);
-StoreAnswer<ClientRow> create_client(db::SqliteConnection& connection, const std::string& owner,
+Result<std::vector<ClientRow>> get_clients(db::SqliteConnection& connection, const std::string& owner);
+Result<ClientRow> create_client(db::SqliteConnection& connection, const std::string& owner,
                                      const ClientRequest& request, time::Timestamp now);
-StoreAnswer<ClientRow> update_client(db::SqliteConnection& connection, const std::string& owner,
+Result<ClientRow> update_client(db::SqliteConnection& connection, const std::string& owner,
                                      const std::string& id, const ClientRequest& request, time::Timestamp now);
-StoreAnswer<ClientRow> set_client_notes(db::SqliteConnection& connection, const std::string& owner,
+Result<ClientRow> set_client_notes(db::SqliteConnection& connection, const std::string& owner,
                                         const std::string& id, const std::optional<std::string>& notes,
                                         time::Timestamp now);
-StoreAnswer<ClientRow> set_client_status(db::SqliteConnection& connection, const std::string& owner,
+Result<ClientRow> set_client_status(db::SqliteConnection& connection, const std::string& owner,
                                          const std::string& id, bool archived, time::Timestamp now);
 // Detaches the client's projects (they keep their time), drops its unsent uploads, deletes it.
-StoreAnswer<DeleteClientOutcome> delete_client(db::SqliteConnection& connection, const std::string& owner,
+Result<DeleteClientOutcome> delete_client(db::SqliteConnection& connection, const std::string& owner,
                                                const std::string& id, time::Timestamp now);
-StoreAnswer<void> set_project_client(db::SqliteConnection& connection, const std::string& owner,
+Result<void> set_project_client(db::SqliteConnection& connection, const std::string& owner,
                                      const std::string& project_id, const std::optional<std::string>& client_id,
                                      time::Timestamp now);
 
 // The cleaning rules, in the order create and update apply them.
-StoreAnswer<std::string> clean_name(const std::string& name);
+Result<std::string> clean_name(const std::string& name);
 // Trimmed, blank as absent, then cut to `limit` characters.
 std::optional<std::string> clean_text(const std::optional<std::string>& text, std::size_t limit);
-StoreAnswer<std::optional<double>> clean_default_rate(std::optional<double> rate);
+Result<std::optional<double>> clean_default_rate(std::optional<double> rate);
 
 }  // namespace client_store
 

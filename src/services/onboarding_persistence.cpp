@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::string_view kTrackingScreen = "tracking";
 
-StoreAnswer<void> step(const Status& status) {
-  if (!status) return storage_failure(status.error());
-  return {};
-}
-
 }  // namespace
 
 std::string canonical_json(const nlohmann::json& value) {
@@ -31,26 +26,26 @@ nlohmann::ordered_json stored_value(std::string_view text) {
   return parsed;
 }
 
-StoreAnswer<void> save_progress(db::SqliteConnection& connection, const std::string& owner, std::string_view screen,
+Result<void> save_progress(db::SqliteConnection& connection, const std::string& owner, std::string_view screen,
                                 time::Timestamp now) {
   const std::string trimmed(text::trim_white_space(screen));
   if (trimmed.empty()) return refuse(kCurrentScreenRequired);
-  return step(repo::upsert_progress(connection, ids::new_uuid_v4(), owner, trimmed, 0, time::format_offset(now)));
+  return repo::upsert_progress(connection, ids::new_uuid_v4(), owner, trimmed, 0, time::format_offset(now));
 }
 
-StoreAnswer<void> save_response(db::SqliteConnection& connection, const std::string& owner, std::string_view key,
+Result<void> save_response(db::SqliteConnection& connection, const std::string& owner, std::string_view key,
                                 const nlohmann::json& value, time::Timestamp now) {
   const std::string trimmed(text::trim_white_space(key));
   if (trimmed.empty()) return refuse(kQuestionKeyRequired);
-  return step(repo::upsert_response(connection, ids::new_uuid_v4(), owner, trimmed, canonical_json(value),
-                                    time::format_offset(now)));
+  return repo::upsert_response(connection, ids::new_uuid_v4(), owner, trimmed, canonical_json(value),
+                                    time::format_offset(now));
 }
 
-StoreAnswer<nlohmann::ordered_json> load_progress(db::SqliteConnection& connection, const std::string& owner) {
+Result<nlohmann::ordered_json> load_progress(db::SqliteConnection& connection, const std::string& owner) {
   auto progress = repo::find_progress(connection, owner);
-  if (!progress) return storage_failure(progress.error());
+  if (!progress) return fail(progress.error());
   auto answers = repo::responses(connection, owner);
-  if (!answers) return storage_failure(answers.error());
+  if (!answers) return fail(answers.error());
 
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
   out["current_screen"] = nullptr;
@@ -71,34 +66,34 @@ StoreAnswer<nlohmann::ordered_json> load_progress(db::SqliteConnection& connecti
   return out;
 }
 
-StoreAnswer<void> mark_complete(db::SqliteConnection& connection, const std::string& owner, time::Timestamp now) {
+Result<void> mark_complete(db::SqliteConnection& connection, const std::string& owner, time::Timestamp now) {
   auto count = repo::count_responses(connection, owner);
-  if (!count) return storage_failure(count.error());
+  if (!count) return fail(count.error());
   if (*count == 0) return refuse(kCompleteNeedsResponses);
   const std::string at = time::format_offset(now);
-  if (auto done = step(repo::upsert_progress(connection, ids::new_uuid_v4(), owner, std::string(kTrackingScreen), 1, at));
+  if (auto done = repo::upsert_progress(connection, ids::new_uuid_v4(), owner, std::string(kTrackingScreen), 1, at);
       !done)
     return done;
-  return step(repo::mark_profile_complete(connection, owner, at));
+  return repo::mark_profile_complete(connection, owner, at);
 }
 
-StoreAnswer<void> reset(db::SqliteConnection& connection, const std::string& owner, time::Timestamp now) {
-  if (auto done = step(repo::delete_progress(connection, owner)); !done) return done;
-  if (auto done = step(repo::delete_responses(connection, owner)); !done) return done;
-  if (auto done = step(repo::delete_consents(connection, owner)); !done) return done;
-  return step(repo::reset_profile_onboarding(connection, owner, time::format_offset(now)));
+Result<void> reset(db::SqliteConnection& connection, const std::string& owner, time::Timestamp now) {
+  if (auto done = repo::delete_progress(connection, owner); !done) return done;
+  if (auto done = repo::delete_responses(connection, owner); !done) return done;
+  if (auto done = repo::delete_consents(connection, owner); !done) return done;
+  return repo::reset_profile_onboarding(connection, owner, time::format_offset(now));
 }
 
-StoreAnswer<bool> has_privacy_consent(db::SqliteConnection& connection, const std::string& owner,
+Result<bool> has_privacy_consent(db::SqliteConnection& connection, const std::string& owner,
                                       std::string_view version) {
   const std::string trimmed(text::trim_white_space(version));
   if (trimmed.empty()) return refuse(kConsentVersionRequired);
   auto found = repo::has_consent(connection, owner, trimmed);
-  if (!found) return storage_failure(found.error());
+  if (!found) return fail(found.error());
   return *found;
 }
 
-StoreAnswer<void> save_privacy_consent(db::SqliteConnection& connection, const std::string& owner,
+Result<void> save_privacy_consent(db::SqliteConnection& connection, const std::string& owner,
                                        std::string_view version, std::string_view text_hash,
                                        time::Timestamp accepted_at, time::Timestamp updated_at) {
   const std::string trimmed_version(text::trim_white_space(version));
@@ -106,15 +101,15 @@ StoreAnswer<void> save_privacy_consent(db::SqliteConnection& connection, const s
   if (trimmed_version.empty()) return refuse(kConsentVersionRequired);
   if (trimmed_hash.empty()) return refuse(kConsentHashRequired);
   const std::string accepted = time::format_offset(accepted_at);
-  if (auto done = step(repo::upsert_consent(connection, ids::new_uuid_v4(), owner, trimmed_version, accepted,
-                                            trimmed_hash));
+  if (auto done = repo::upsert_consent(connection, ids::new_uuid_v4(), owner, trimmed_version, accepted,
+                                            trimmed_hash);
       !done)
     return done;
   nlohmann::ordered_json record = nlohmann::ordered_json::object();
   record["accepted_at"] = accepted;
   record["consent_text_hash"] = trimmed_hash;
   record["policy_version"] = trimmed_version;
-  return step(repo::set_profile_consent(connection, owner, record.dump(), time::format_offset(updated_at)));
+  return repo::set_profile_consent(connection, owner, record.dump(), time::format_offset(updated_at));
 }
 
 }  // namespace zendaro::onboarding

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "database/sqlite.hpp"
-#include "services/store_answer.hpp"
+#include "errors/error.hpp"
 #include "util/time.hpp"
 
 namespace zendaro {
@@ -24,22 +24,22 @@ inline constexpr std::string_view kConsentHashRequired = "text_hash is required"
 namespace onboarding {
 
 // The screen id trimmed; saving a screen always clears the completed mark.
-StoreAnswer<void> save_progress(db::SqliteConnection& connection, const std::string& owner, std::string_view screen,
+Result<void> save_progress(db::SqliteConnection& connection, const std::string& owner, std::string_view screen,
                                 time::Timestamp now);
 // Any JSON value, stored compact with the keys of every object in byte order.
-StoreAnswer<void> save_response(db::SqliteConnection& connection, const std::string& owner, std::string_view key,
+Result<void> save_response(db::SqliteConnection& connection, const std::string& owner, std::string_view key,
                                 const nlohmann::json& value, time::Timestamp now);
 // {current_screen, completed, responses: [{question_key, response_value, answered_at}]}.
-StoreAnswer<nlohmann::ordered_json> load_progress(db::SqliteConnection& connection, const std::string& owner);
-StoreAnswer<void> mark_complete(db::SqliteConnection& connection, const std::string& owner, time::Timestamp now);
+Result<nlohmann::ordered_json> load_progress(db::SqliteConnection& connection, const std::string& owner);
+Result<void> mark_complete(db::SqliteConnection& connection, const std::string& owner, time::Timestamp now);
 // Forgets progress, answers and consents, and clears the profile's onboarding marks.
-StoreAnswer<void> reset(db::SqliteConnection& connection, const std::string& owner, time::Timestamp now);
-StoreAnswer<bool> has_privacy_consent(db::SqliteConnection& connection, const std::string& owner,
+Result<void> reset(db::SqliteConnection& connection, const std::string& owner, time::Timestamp now);
+Result<bool> has_privacy_consent(db::SqliteConnection& connection, const std::string& owner,
                                       std::string_view version);
 
 // Records an agreement: the consent row, then the profile's copy {accepted_at, consent_text_hash,
 // policy_version}; `updated_at` is read a moment after `accepted_at`.
-StoreAnswer<void> save_privacy_consent(db::SqliteConnection& connection, const std::string& owner,
+Result<void> save_privacy_consent(db::SqliteConnection& connection, const std::string& owner,
                                        std::string_view version, std::string_view text_hash,
                                        time::Timestamp accepted_at, time::Timestamp updated_at);
 

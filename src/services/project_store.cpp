@@ -35,39 +35,23 @@ bool is_billed(std::string_view method) { return method == kHourly || method == 
 
 std::string now_iso(time::Timestamp now) { return time::format_offset(now); }
 
-StoreAnswer<ProjectRow> read_project(db::SqliteConnection& connection, const std::string& owner,
+Result<ProjectRow> read_project(db::SqliteConnection& connection, const std::string& owner,
                                      const std::string& id) {
   auto found = project_repository::find(connection, owner, id);
-  if (!found) return storage_failure(found.error());
+  if (!found) return fail(found.error());
   if (!*found) return refuse(kProjectNotFound);
   return std::move(**found);
 }
 
-StoreAnswer<bool> project_is_tracked(db::SqliteConnection& connection, const std::string& owner,
+Result<bool> project_is_tracked(db::SqliteConnection& connection, const std::string& owner,
                                      const std::string& id) {
   auto tracked = project_repository::is_tracked(connection, owner, id);
-  if (!tracked) return storage_failure(tracked.error());
+  if (!tracked) return fail(tracked.error());
   return *tracked;
 }
 
-StoreAnswer<db::Transaction> begin(db::SqliteConnection& connection) {
-  auto transaction = db::Transaction::begin(connection, db::TransactionMode::Immediate);
-  if (!transaction) return storage_failure(transaction.error());
-  return std::move(*transaction);
-}
-
-StoreAnswer<void> commit(db::Transaction& transaction) {
-  if (auto committed = transaction.commit(); !committed) return storage_failure(committed.error());
-  return {};
-}
-
-StoreAnswer<void> checked(const Status& status) {
-  if (!status) return storage_failure(status.error());
-  return {};
-}
-
 // The patch applied inside the caller's transaction.
-StoreAnswer<void> update_project_in_tx(db::SqliteConnection& connection, const std::string& owner,
+Result<void> update_project_in_tx(db::SqliteConnection& connection, const std::string& owner,
                                        const std::string& id, const ProjectPatch& patch, time::Timestamp now) {
   auto current = read_project(connection, owner, id);
   if (!current) return std::unexpected(current.error());
@@ -116,17 +100,17 @@ StoreAnswer<void> update_project_in_tx(db::SqliteConnection& connection, const s
       .rate = rate,
       .updated_at = now_iso(now),
   };
-  if (auto written = checked(project_repository::update(connection, owner, id, write)); !written) return written;
+  if (auto written = project_repository::update(connection, owner, id, write); !written) return written;
 
   // Exact comparison: 85 and 85.0 are the same rate and need no rebuild.
   if (billing_patched && (method != current->billing_method || rate != current->rate))
-    return checked(recompute_project_rollups(connection, {id}, now));
+    return recompute_project_rollups(connection, {id}, now);
   return {};
 }
 
 }  // namespace
 
-StoreAnswer<ProjectRow> create_project(db::SqliteConnection& connection, const std::string& owner,
+Result<ProjectRow> create_project(db::SqliteConnection& connection, const std::string& owner,
                                        const CreateProjectRequest& request, time::Timestamp now) {
   const std::string stamp = now_iso(now);
   ProjectRow row;
@@ -146,85 +130,85 @@ StoreAnswer<ProjectRow> create_project(db::SqliteConnection& connection, const s
   row.created_at = stamp;
   row.updated_at = stamp;
 
-  auto transaction = begin(connection);
+  auto transaction = db::Transaction::begin(connection, db::TransactionMode::Immediate);
   if (!transaction) return std::unexpected(transaction.error());
   if (row.client_id) {
     auto known = client_repository::exists(connection, owner, *row.client_id);
-    if (!known) return storage_failure(known.error());
+    if (!known) return fail(known.error());
     if (!*known) return refuse(kClientNotFound);
   }
-  if (auto inserted = checked(project_repository::insert(connection, row)); !inserted)
+  if (auto inserted = project_repository::insert(connection, row); !inserted)
     return std::unexpected(inserted.error());
-  if (auto totals = checked(project_repository::insert_totals(connection, ids::new_uuid_v4(), row.id, stamp)); !totals)
+  if (auto totals = project_repository::insert_totals(connection, ids::new_uuid_v4(), row.id, stamp); !totals)
     return std::unexpected(totals.error());
   auto stored = read_project(connection, owner, row.id);
   if (!stored) return stored;
-  if (auto committed = commit(*transaction); !committed) return std::unexpected(committed.error());
+  if (auto committed = transaction->commit(); !committed) return std::unexpected(committed.error());
   return stored;
 }
 
-StoreAnswer<void> update_project(db::SqliteConnection& connection, const std::string& owner, const std::string& id,
+Result<void> update_project(db::SqliteConnection& connection, const std::string& owner, const std::string& id,
                                  const ProjectPatch& patch, time::Timestamp now) {
-  auto transaction = begin(connection);
+  auto transaction = db::Transaction::begin(connection, db::TransactionMode::Immediate);
   if (!transaction) return std::unexpected(transaction.error());
   if (auto updated = update_project_in_tx(connection, owner, id, patch, now); !updated) return updated;
-  return commit(*transaction);
+  return transaction->commit();
 }
 
-StoreAnswer<void> set_project_status(db::SqliteConnection& connection, const std::string& owner,
+Result<void> set_project_status(db::SqliteConnection& connection, const std::string& owner,
                                      const std::string& id, const std::string& status, time::Timestamp now) {
   ProjectPatch patch;
   patch.status = status;
   return update_project(connection, owner, id, patch, now);
 }
 
-StoreAnswer<std::vector<ProjectRow>> get_projects(db::SqliteConnection& connection, const std::string& owner) {
+Result<std::vector<ProjectRow>> get_projects(db::SqliteConnection& connection, const std::string& owner) {
   auto rows = project_repository::list(connection, owner);
-  if (!rows) return storage_failure(rows.error());
+  if (!rows) return fail(rows.error());
   return std::move(*rows);
 }
 
-StoreAnswer<std::vector<ProjectEntryRow>> get_project_entries(db::SqliteConnection& connection,
+Result<std::vector<ProjectEntryRow>> get_project_entries(db::SqliteConnection& connection,
                                                               const std::string& owner) {
   auto rows = project_repository::list_totals(connection, owner);
-  if (!rows) return storage_failure(rows.error());
+  if (!rows) return fail(rows.error());
   return std::move(*rows);
 }
 
-StoreAnswer<DeleteProjectOutcome> delete_project(db::SqliteConnection& connection, const std::string& owner,
+Result<DeleteProjectOutcome> delete_project(db::SqliteConnection& connection, const std::string& owner,
                                                  const std::string& id, time::Timestamp now) {
-  auto transaction = begin(connection);
+  auto transaction = db::Transaction::begin(connection, db::TransactionMode::Immediate);
   if (!transaction) return std::unexpected(transaction.error());
   if (auto found = read_project(connection, owner, id); !found) return std::unexpected(found.error());
   auto tracked = project_is_tracked(connection, owner, id);
   if (!tracked) return std::unexpected(tracked.error());
   if (*tracked) return refuse(kProjectTracked);
   auto outcome = project_repository::measure_entries(connection, owner, id);
-  if (!outcome) return storage_failure(outcome.error());
+  if (!outcome) return fail(outcome.error());
 
   const std::string stamp = now_iso(now);
-  if (auto done = checked(project_repository::detach_time_entries(connection, owner, id, stamp)); !done)
+  if (auto done = project_repository::detach_time_entries(connection, owner, id, stamp); !done)
     return std::unexpected(done.error());
-  if (auto done = checked(project_repository::detach_app_entries(connection, owner, id)); !done)
+  if (auto done = project_repository::detach_app_entries(connection, owner, id); !done)
     return std::unexpected(done.error());
-  if (auto done = checked(project_repository::detach_autostart_rules(connection, owner, id)); !done)
+  if (auto done = project_repository::detach_autostart_rules(connection, owner, id); !done)
     return std::unexpected(done.error());
-  if (auto done = checked(project_repository::drop_unsent_upserts(connection, owner, id)); !done)
+  if (auto done = project_repository::drop_unsent_upserts(connection, owner, id); !done)
     return std::unexpected(done.error());
   // The totals row goes with the project by its cascade; no entry carries the id any more, so
   // there is nothing left to recompute.
-  if (auto done = checked(project_repository::delete_row(connection, owner, id)); !done)
+  if (auto done = project_repository::delete_row(connection, owner, id); !done)
     return std::unexpected(done.error());
-  if (auto done = checked(project_repository::restamp_delete_event(connection, owner, id, stamp)); !done)
+  if (auto done = project_repository::restamp_delete_event(connection, owner, id, stamp); !done)
     return std::unexpected(done.error());
-  if (auto committed = commit(*transaction); !committed) return std::unexpected(committed.error());
+  if (auto committed = transaction->commit(); !committed) return std::unexpected(committed.error());
   return *outcome;
 }
 
-StoreAnswer<std::vector<TrayProjectRow>> get_tray_projects(db::SqliteConnection& connection, const std::string& owner,
+Result<std::vector<TrayProjectRow>> get_tray_projects(db::SqliteConnection& connection, const std::string& owner,
                                                            std::optional<std::uint32_t> limit) {
   auto rows = project_repository::tray(connection, owner, tray_limit(limit));
-  if (!rows) return storage_failure(rows.error());
+  if (!rows) return fail(rows.error());
   return std::move(*rows);
 }
 

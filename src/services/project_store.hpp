@@ -7,7 +7,7 @@
 
 #include "database/sqlite.hpp"
 #include "models/project.hpp"
-#include "services/store_answer.hpp"
+#include "errors/error.hpp"
 #include "util/time.hpp"
 
 namespace zendaro {
@@ -53,20 +53,20 @@ struct ProjectPatch {
 // as a failure.
 namespace project_store {
 
-StoreAnswer<ProjectRow> create_project(db::SqliteConnection& connection, const std::string& owner,
+Result<ProjectRow> create_project(db::SqliteConnection& connection, const std::string& owner,
                                        const CreateProjectRequest& request, time::Timestamp now);
-StoreAnswer<void> update_project(db::SqliteConnection& connection, const std::string& owner, const std::string& id,
+Result<void> update_project(db::SqliteConnection& connection, const std::string& owner, const std::string& id,
                                  const ProjectPatch& patch, time::Timestamp now);
 // "archived", "active" or "completed".
-StoreAnswer<void> set_project_status(db::SqliteConnection& connection, const std::string& owner,
+Result<void> set_project_status(db::SqliteConnection& connection, const std::string& owner,
                                      const std::string& id, const std::string& status, time::Timestamp now);
-StoreAnswer<std::vector<ProjectRow>> get_projects(db::SqliteConnection& connection, const std::string& owner);
-StoreAnswer<std::vector<ProjectEntryRow>> get_project_entries(db::SqliteConnection& connection,
+Result<std::vector<ProjectRow>> get_projects(db::SqliteConnection& connection, const std::string& owner);
+Result<std::vector<ProjectEntryRow>> get_project_entries(db::SqliteConnection& connection,
                                                               const std::string& owner);
 // Detaches the project's entries, segments and rules, drops its unsent uploads and deletes it.
-StoreAnswer<DeleteProjectOutcome> delete_project(db::SqliteConnection& connection, const std::string& owner,
+Result<DeleteProjectOutcome> delete_project(db::SqliteConnection& connection, const std::string& owner,
                                                  const std::string& id, time::Timestamp now);
-StoreAnswer<std::vector<TrayProjectRow>> get_tray_projects(db::SqliteConnection& connection, const std::string& owner,
+Result<std::vector<TrayProjectRow>> get_tray_projects(db::SqliteConnection& connection, const std::string& owner,
                                                            std::optional<std::uint32_t> limit);
 
 // 6 when absent, then clamped to 1..10.

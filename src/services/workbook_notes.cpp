@@ -28,22 +28,22 @@ struct Links {
   std::optional<std::string> project_id;
 };
 
-StoreAnswer<Links> owned_links(db::SqliteConnection& connection, const std::string& owner,
+Result<Links> owned_links(db::SqliteConnection& connection, const std::string& owner,
                                const std::optional<std::string>& time_entry_id,
                                const std::optional<std::string>& project_id) {
   auto entry = owned_reference(connection, OwnedTable::TimeEntries, owner, time_entry_id);
-  if (!entry) return storage_failure(entry.error());
+  if (!entry) return fail(entry.error());
   auto project = owned_reference(connection, OwnedTable::Projects, owner, project_id);
-  if (!project) return storage_failure(project.error());
+  if (!project) return fail(project.error());
   return Links{std::move(*entry), std::move(*project)};
 }
 
 // A note about a session belongs to the session's day, even when written after midnight.
-StoreAnswer<std::string> resolve_date_local(db::SqliteConnection& connection, const std::optional<std::string>& entry,
+Result<std::string> resolve_date_local(db::SqliteConnection& connection, const std::optional<std::string>& entry,
                                             std::string_view stored_note_time) {
   if (entry) {
     auto day = workbook_note_repository::entry_day(connection, *entry);
-    if (!day) return storage_failure(day.error());
+    if (!day) return fail(day.error());
     if (*day && has_day_key_shape(**day)) return std::move(**day);
   }
   auto instant = time::parse_rfc3339(stored_note_time);
@@ -52,7 +52,7 @@ StoreAnswer<std::string> resolve_date_local(db::SqliteConnection& connection, co
 }
 
 // Note time, links and day key of a note, in the order the rules run.
-StoreAnswer<workbook_note_repository::NoteMoment> note_moment(db::SqliteConnection& connection,
+Result<workbook_note_repository::NoteMoment> note_moment(db::SqliteConnection& connection,
                                                               const std::string& owner,
                                                               const std::optional<std::string>& given_time,
                                                               const std::optional<std::string>& time_entry_id,
@@ -82,18 +82,18 @@ bool has_day_key_shape(std::string_view text) {
   return true;
 }
 
-StoreAnswer<void> check_range_shape(std::string_view start_day, std::string_view end_day) {
+Result<void> check_range_shape(std::string_view start_day, std::string_view end_day) {
   if (!has_day_key_shape(start_day) || !has_day_key_shape(end_day)) return refuse(kNoteRangeShape);
   return {};
 }
 
-StoreAnswer<std::string> note_body(std::string_view body) {
+Result<std::string> note_body(std::string_view body) {
   const std::string_view trimmed = text::trim_white_space(body);
   if (trimmed.empty()) return refuse(kNoteNeedsText);
   return std::string(text::prefix_chars(trimmed, kBodyLimit));
 }
 
-StoreAnswer<std::string> note_time(const std::optional<std::string>& given, time::Timestamp now) {
+Result<std::string> note_time(const std::optional<std::string>& given, time::Timestamp now) {
   if (!given) return time::format_millis_z(now);
   auto parsed = time::parse_rfc3339(text::trim_white_space(*given));
   if (!parsed) return refuse(kNoteTimeInvalid);
@@ -101,7 +101,7 @@ StoreAnswer<std::string> note_time(const std::optional<std::string>& given, time
   return time::format_millis_z(*parsed);
 }
 
-StoreAnswer<WorkbookNoteRow> create_note(db::SqliteConnection& connection, const std::string& owner,
+Result<WorkbookNoteRow> create_note(db::SqliteConnection& connection, const std::string& owner,
                                          const NoteCreateRequest& request, time::Timestamp now) {
   auto body = note_body(request.body);
   if (!body) return std::unexpected(body.error());
@@ -122,11 +122,11 @@ StoreAnswer<WorkbookNoteRow> create_note(db::SqliteConnection& connection, const
       .updated_at = stamp,
   };
   if (auto inserted = workbook_note_repository::insert(connection, row); !inserted)
-    return storage_failure(inserted.error());
+    return fail(inserted.error());
   return row;
 }
 
-StoreAnswer<WorkbookNoteRow> update_note(db::SqliteConnection& connection, const std::string& owner,
+Result<WorkbookNoteRow> update_note(db::SqliteConnection& connection, const std::string& owner,
                                          const NoteEditRequest& request, time::Timestamp now) {
   auto body = note_body(request.body);
   if (!body) return std::unexpected(body.error());
@@ -140,25 +140,25 @@ StoreAnswer<WorkbookNoteRow> update_note(db::SqliteConnection& connection, const
     if (!moment) return std::unexpected(moment.error());
     changed = workbook_note_repository::update_all(connection, owner, request.id, *body, *moment, stamp);
   }
-  if (!changed) return storage_failure(changed.error());
+  if (!changed) return fail(changed.error());
   if (*changed == 0) return refuse(kNoteNotFound);
   auto row = workbook_note_repository::find(connection, owner, request.id);
-  if (!row) return storage_failure(row.error());
+  if (!row) return fail(row.error());
   if (!*row) return refuse(kNoteNotFound);
   return std::move(**row);
 }
 
-StoreAnswer<bool> delete_note(db::SqliteConnection& connection, const std::string& owner, const std::string& id) {
+Result<bool> delete_note(db::SqliteConnection& connection, const std::string& owner, const std::string& id) {
   auto removed = workbook_note_repository::remove(connection, owner, id);
-  if (!removed) return storage_failure(removed.error());
+  if (!removed) return fail(removed.error());
   return *removed;
 }
 
-StoreAnswer<std::vector<WorkbookNoteRow>> notes_in_range(db::SqliteConnection& connection, const std::string& owner,
+Result<std::vector<WorkbookNoteRow>> notes_in_range(db::SqliteConnection& connection, const std::string& owner,
                                                          const std::string& start_day, const std::string& end_day) {
   if (auto shaped = check_range_shape(start_day, end_day); !shaped) return std::unexpected(shaped.error());
   auto rows = workbook_note_repository::list_range(connection, owner, start_day, end_day);
-  if (!rows) return storage_failure(rows.error());
+  if (!rows) return fail(rows.error());
   return std::move(*rows);
 }
 

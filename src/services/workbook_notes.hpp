@@ -7,7 +7,7 @@
 
 #include "database/sqlite.hpp"
 #include "models/workbook_note.hpp"
-#include "services/store_answer.hpp"
+#include "errors/error.hpp"
 #include "util/time.hpp"
 
 namespace zendaro {
@@ -38,20 +38,20 @@ struct NoteEditRequest {
 // one statement after all its checks, so a refused note writes nothing.
 namespace workbook_notes {
 
-StoreAnswer<WorkbookNoteRow> create_note(db::SqliteConnection& connection, const std::string& owner,
+Result<WorkbookNoteRow> create_note(db::SqliteConnection& connection, const std::string& owner,
                                          const NoteCreateRequest& request, time::Timestamp now);
-StoreAnswer<WorkbookNoteRow> update_note(db::SqliteConnection& connection, const std::string& owner,
+Result<WorkbookNoteRow> update_note(db::SqliteConnection& connection, const std::string& owner,
                                          const NoteEditRequest& request, time::Timestamp now);
-StoreAnswer<bool> delete_note(db::SqliteConnection& connection, const std::string& owner, const std::string& id);
-StoreAnswer<std::vector<WorkbookNoteRow>> notes_in_range(db::SqliteConnection& connection, const std::string& owner,
+Result<bool> delete_note(db::SqliteConnection& connection, const std::string& owner, const std::string& id);
+Result<std::vector<WorkbookNoteRow>> notes_in_range(db::SqliteConnection& connection, const std::string& owner,
                                                          const std::string& start_day, const std::string& end_day);
 
 // Both keys shaped YYYY-MM-DD (no calendar or order check): checked before anything else.
-StoreAnswer<void> check_range_shape(std::string_view start_day, std::string_view end_day);
+Result<void> check_range_shape(std::string_view start_day, std::string_view end_day);
 // Trimmed, not empty, at most 2000 characters.
-StoreAnswer<std::string> note_body(std::string_view body);
+Result<std::string> note_body(std::string_view body);
 // Absent: now. Otherwise RFC 3339, at most 60 s ahead, as UTC with milliseconds and "Z".
-StoreAnswer<std::string> note_time(const std::optional<std::string>& given, time::Timestamp now);
+Result<std::string> note_time(const std::optional<std::string>& given, time::Timestamp now);
 bool has_day_key_shape(std::string_view text);
 
 }  // namespace workbook_notes

@@ -240,7 +240,7 @@ TEST_F(AppEntriesTest, AffinityWindowStartsExactlyDaysBeforeNow) {
   auto answer = store.with([&](db::SqliteConnection& connection) {
     return app_entries::project_affinity(connection, owner, {"Figma", "p1", "live", 30}, now);
   });
-  ASSERT_TRUE(answer) << answer.error();
+  ASSERT_TRUE(answer) << answer.error().display();
   std::map<std::string, std::int64_t> by_project;
   for (const auto& pair : answer->app_seconds_by_project) by_project[pair.project_id.value_or("-")] = pair.seconds;
   EXPECT_EQ(by_project, (std::map<std::string, std::int64_t>{{"p1", 41}, {"-", 9}}));

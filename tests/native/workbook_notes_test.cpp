@@ -143,7 +143,7 @@ TEST(WorkbookNotesTest, BodyLimitCountsCharacters) {
 }
 
 TEST(WorkbookNotesTest, NoteTimeToleratesSixtySecondsAhead) {
-  const auto refused = [](const StoreAnswer<std::string>& answer) { return answer ? "" : answer.error(); };
+  const auto refused = [](const Result<std::string>& answer) { return answer ? "" : answer.error().display(); };
   const time::Timestamp now = time::parse_rfc3339("2024-05-01T12:00:00.500Z").value();
   EXPECT_EQ(workbook_notes::note_time(iso(now + 60s), now).value_or("refused"), "2024-05-01T12:01:00.500Z");
   EXPECT_EQ(refused(workbook_notes::note_time("2024-05-01T12:01:00.501Z", now)), "Note time is in the future.");
