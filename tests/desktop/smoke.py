@@ -21,7 +21,7 @@ from kit import (  # noqa: E402
     web_process_environment, web_processes, window_box, window_parent,
 )
 
-GROUPS = ("first-instance", "keyring", "autostart", "dashboard", "tracking", "popup")
+GROUPS = ("first-instance", "keyring", "autostart", "notify", "dashboard", "tracking", "popup")
 
 
 def main():
@@ -313,7 +313,8 @@ def main():
                 dunst.kill()
                 dunst.wait()
 
-    suite.case("a simple notification shows as a bubble of the display's notification service", a_notification_shows_as_a_bubble)
+    cases["notify"] = lambda: suite.case(
+        "a simple notification shows as a bubble of the display's notification service", a_notification_shows_as_a_bubble)
 
     def dashboard_is_framed_and_its_toast_shows_above_a_modal():
         token = hosted_fixture_token()
