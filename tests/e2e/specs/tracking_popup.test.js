@@ -88,8 +88,14 @@ test('the candle, the picker, Break and the focus templates', async (t) => {
     const main = pages.get('main');
     await signedInPopup(app, { projects: ['Writing', 'Research'] });
     await status(main).getByText('Not tracking').waitFor();
-    const windows = await control.op('windows.dump');
-    assert.deepEqual(windows.find((w) => w.label === 'main').size, { width: 372, height: 614 });
+    // The page asks for the popup's size as it shows; on a busy machine the window gets it a
+    // little after the first paint.
+    const mainSize = async () => (await control.op('windows.dump')).find((w) => w.label === 'main').size;
+    await waitUntil(async () => {
+      const size = await mainSize();
+      return size.width === 372 && size.height === 614;
+    }, 'main at the popup\'s size').catch(() => {});
+    assert.deepEqual(await mainSize(), { width: 372, height: 614 });
     await bothThemes(main, 'not-tracking');
 
     // The picker lists the projects; a pick while idle only selects.
