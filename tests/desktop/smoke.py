@@ -3,7 +3,7 @@
 
 The cases come in groups that share nothing but the stand-in; --group NAME (repeatable) runs only
 those, so the desktop suite runs each group as its own process on its own display and bus.
---list names the groups."""
+--list names the groups that run side by side, --list-alone those that run by themselves."""
 import datetime
 import json
 import os
@@ -22,11 +22,21 @@ from kit import (  # noqa: E402
 )
 
 GROUPS = ("first-instance", "keyring", "autostart", "notify", "dashboard", "tracking", "popup")
+# Groups the desktop suite runs by themselves once the others are done, and why.
+RUNS_ALONE = {
+    "popup": "without a window manager GTK's own configure requests race the page's size changes, "
+             "and a busy machine widens the race",
+}
+# Listed first, so the suite starts them first: the hidden-tracking case waits 300 s.
+LONG = ("tracking",)
 
 
 def main():
     if sys.argv[1:] == ["--list"]:
-        print("\n".join(GROUPS))
+        print("\n".join(sorted((g for g in GROUPS if g not in RUNS_ALONE), key=lambda g: g not in LONG)))
+        return 0
+    if sys.argv[1:] == ["--list-alone"]:
+        print("\n".join(g for g in GROUPS if g in RUNS_ALONE))
         return 0
     args, work = start_run("zendaro-desktop-", groups=GROUPS)
     x = X()
@@ -42,7 +52,8 @@ def main():
 
     def starts_with_the_main_window():
         first.start()
-        found = wait_for(lambda: find_window("Zendaro"), 30)
+        # The sanitizer build's first start with every core busy can take half a minute.
+        found = wait_for(lambda: find_window("Zendaro"), 60)
         assert found, f"no main window; stderr: {first.stderr()[-2000:]}"
         wid, _, w, h, wx, wy = found
         state["main"] = wid
