@@ -130,7 +130,10 @@ Status rebuild_identity(SqliteConnection& db, std::string_view key, const Active
 // Steps between ATTACH and DETACH; the transaction rolls back unless it reaches its commit.
 Status seed_inside_transaction(SqliteConnection& db, const ActiveIdentityRow& row) {
   const std::string key(row.product_user_id());
-  auto tx = Transaction::begin(db);
+  // The published connection may be writing this file meanwhile: a deferred transaction that
+  // reads first cannot wait its turn to write (SQLite answers "database is locked" at once),
+  // so the seed takes the write lock up front and waits for it.
+  auto tx = Transaction::begin(db, TransactionMode::Immediate);
   if (!tx) return fail(tx.error());
 
   if (auto moved = normalize_profile_database_owner(db, row.profile_id, key, row.auth_user_id); !moved)

@@ -6,7 +6,7 @@ namespace zendaro::testhost {
 
 namespace {
 using nlohmann::json;
-using Answer = std::expected<json, std::string>;
+using Answer = ControlResult;
 
 // A missing or null key takes its default; any other type is the caller's mistake.
 std::optional<bool> flag(const json& args, const char* key, bool fallback) {
@@ -54,9 +54,8 @@ Answer frontmost_set(const json& args, platform::FakeInputSampler& sampler) {
 }
 }  // namespace
 
-std::optional<std::expected<nlohmann::json, std::string>> handle_activity_control(std::string_view op,
-                                                                                  const nlohmann::json& args,
-                                                                                  platform::FakeInputSampler& sampler) {
+ControlAnswer handle_activity_control(std::string_view op, const nlohmann::json& args,
+                                      platform::FakeInputSampler& sampler) {
   if (op == "input.set") return input_set(args, sampler);
   if (op == "frontmost.set") return frontmost_set(args, sampler);
   return std::nullopt;

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "app/testhost/control_answer.hpp"
 
-#include <expected>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace zendaro::platform {
@@ -22,8 +19,7 @@ inline constexpr std::string_view kFrontmostSetArgsText =
 //   "input.set" {idleMs = 0, hold = false, available = true} -> {"at": epoch ms of that input}
 //   "frontmost.set" {window: {app_name, window_title, exe_path} | null} -> null
 // Returns nullopt for any other op.
-std::optional<std::expected<nlohmann::json, std::string>> handle_activity_control(std::string_view op,
-                                                                                  const nlohmann::json& args,
-                                                                                  platform::FakeInputSampler& sampler);
+ControlAnswer handle_activity_control(std::string_view op, const nlohmann::json& args,
+                                      platform::FakeInputSampler& sampler);
 
 }  // namespace zendaro::testhost

@@ -8,10 +8,8 @@
 
 namespace zendaro::testhost {
 
-std::optional<std::expected<nlohmann::json, std::string>> handle_clock_control(std::string_view op,
-                                                                               const nlohmann::json& args,
-                                                                               ManualClock& clock) {
-  using Answer = std::expected<nlohmann::json, std::string>;
+ControlAnswer handle_clock_control(std::string_view op, const nlohmann::json& args, ManualClock& clock) {
+  using Answer = ControlResult;
   if (op != "clock.advance") return std::nullopt;
   const auto ms = json_fields::number_field(args, "ms");
   if (!ms || !(*ms >= 0)) return Answer(std::unexpected(std::string(kClockAdvanceNeedsMs)));

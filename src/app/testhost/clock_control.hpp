@@ -1,10 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "app/testhost/control_answer.hpp"
 
-#include <expected>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace zendaro {
@@ -20,8 +17,6 @@ inline constexpr std::string_view kClockAdvanceTooFar =
 // The test host's control op that moves its manual clock:
 //   "clock.advance" {ms} -> null, or an error when ms is missing, negative or more than the clock holds
 // Returns nullopt for any other op.
-std::optional<std::expected<nlohmann::json, std::string>> handle_clock_control(std::string_view op,
-                                                                               const nlohmann::json& args,
-                                                                               ManualClock& clock);
+ControlAnswer handle_clock_control(std::string_view op, const nlohmann::json& args, ManualClock& clock);
 
 }  // namespace zendaro::testhost

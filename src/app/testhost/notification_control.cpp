@@ -4,9 +4,8 @@
 
 namespace zendaro::testhost {
 
-std::optional<std::expected<nlohmann::json, std::string>> handle_notification_control(std::string_view op,
-                                                                                      const nlohmann::json& args,
-                                                                                      platform::FakeNotifier& notifier) {
+ControlAnswer handle_notification_control(std::string_view op, const nlohmann::json& args,
+                                          platform::FakeNotifier& notifier) {
   if (op == "notifications.list") {
     nlohmann::json out = nlohmann::json::array();
     for (const auto& post : notifier.posts()) out.push_back({{"title", post.title}, {"body", post.body}});

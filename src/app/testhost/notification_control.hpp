@@ -1,10 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "app/testhost/control_answer.hpp"
 
-#include <expected>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace zendaro::platform {
@@ -19,8 +16,7 @@ inline constexpr std::string_view kNotificationsFailNextArgsText = "notification
 //   "notifications.list" -> [{title, body}] of every post, in order
 //   "notifications.failNext" {error} -> null; the next post fails with that text
 // Returns nullopt for any other op.
-std::optional<std::expected<nlohmann::json, std::string>> handle_notification_control(std::string_view op,
-                                                                                      const nlohmann::json& args,
-                                                                                      platform::FakeNotifier& notifier);
+ControlAnswer handle_notification_control(std::string_view op, const nlohmann::json& args,
+                                          platform::FakeNotifier& notifier);
 
 }  // namespace zendaro::testhost

@@ -15,9 +15,9 @@ using platform::ShortcutState;
 
 using json_fields::text_field;
 
-std::optional<std::expected<nlohmann::json, std::string>> handle_quick_actions_control(
-    std::string_view op, const nlohmann::json& message, platform::FakeTray& tray, platform::FakeGlobalShortcut& shortcut) {
-  using Answer = std::expected<nlohmann::json, std::string>;
+ControlAnswer handle_quick_actions_control(std::string_view op, const nlohmann::json& message, platform::FakeTray& tray,
+                                           platform::FakeGlobalShortcut& shortcut) {
+  using Answer = ControlResult;
   if (op == "tray.dump") return Answer(tray.dump());
   if (op == "tray.click") {
     auto id = text_field(message, "item");

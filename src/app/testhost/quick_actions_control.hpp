@@ -1,10 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "app/testhost/control_answer.hpp"
 
-#include <expected>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace zendaro::platform {
@@ -21,7 +18,7 @@ namespace zendaro::testhost {
 //   "shortcut.press" {accelerator?, released?} -> {"delivered": bool}
 //   "shortcut.failNextRegistration" {error?}   -> null
 // Returns nullopt for any other op, so the host can try its own.
-std::optional<std::expected<nlohmann::json, std::string>> handle_quick_actions_control(
-    std::string_view op, const nlohmann::json& message, platform::FakeTray& tray, platform::FakeGlobalShortcut& shortcut);
+ControlAnswer handle_quick_actions_control(std::string_view op, const nlohmann::json& message, platform::FakeTray& tray,
+                                           platform::FakeGlobalShortcut& shortcut);
 
 }  // namespace zendaro::testhost

@@ -8,10 +8,8 @@
 
 namespace zendaro::testhost {
 
-std::optional<std::expected<nlohmann::json, std::string>> handle_signin_control(std::string_view op,
-                                                                                const nlohmann::json& args,
-                                                                                const SigninFakes& fakes) {
-  using Answer = std::expected<nlohmann::json, std::string>;
+ControlAnswer handle_signin_control(std::string_view op, const nlohmann::json& args, const SigninFakes& fakes) {
+  using Answer = ControlResult;
   using nlohmann::json;
   if (op == "opener.list") return Answer(json(fakes.urls.opened));
   if (op == "keychain.get") {

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "app/testhost/control_answer.hpp"
 
-#include <expected>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace zendaro::platform {
@@ -27,8 +24,6 @@ struct SigninFakes {
   platform::MemoryKeychain& keychain;
   platform::FakeWindowManager& windows;
 };
-std::optional<std::expected<nlohmann::json, std::string>> handle_signin_control(std::string_view op,
-                                                                                const nlohmann::json& args,
-                                                                                const SigninFakes& fakes);
+ControlAnswer handle_signin_control(std::string_view op, const nlohmann::json& args, const SigninFakes& fakes);
 
 }  // namespace zendaro::testhost
