@@ -23,7 +23,9 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 from desktop_run import environment, page_script  # noqa: E402
 from figures import figure  # noqa: E402
 from process_tree import cpu_sample, cpu_spent  # noqa: E402
-from kit import X, Keyring, hosted_fixture_token, newest_time_entry, top_windows, viewable  # noqa: E402
+from kit import (  # noqa: E402
+    X, Keyring, hosted_fixture_token, newest_time_entry, stop_process, top_windows, viewable, wait_for,
+)
 
 APP, WORK = sys.argv[1:3]
 SETTLE = int(os.environ.get("ZENDARO_BENCH_SETTLE", "30"))
@@ -46,29 +48,9 @@ WIDGET_OFF = """(() => {
 """
 
 
-def wait_for(check, timeout, step=0.2):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = check()
-        if value:
-            return value
-        time.sleep(step)
-    return None
-
-
 def spawn(argv, name):
     log = open(os.path.join(WORK, f"{name}.txt"), "w")
     return subprocess.Popen(argv, stdout=log, stderr=log)
-
-
-def end(proc):
-    if proc and proc.poll() is None:
-        proc.terminate()
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
 
 
 def cpu_percent(pid, seconds):
@@ -143,7 +125,7 @@ class Run:
         return value
 
     def stop(self):
-        end(self.proc)
+        stop_process(self.proc)
 
 
 def main():
@@ -181,8 +163,8 @@ def main():
                 run.stop()
     finally:
         keyring.stop()
-        end(compositor)
-        end(wm)
+        stop_process(compositor)
+        stop_process(wm)
     print("the widget's cost, against the same session without it, in % of one core:")
     for key, label, base, goal in WIDGET_STATES:
         value = seen[key] - seen[base] if key in seen and base in seen else None

@@ -642,15 +642,6 @@ def main():
             started.append(proc)
             return proc
 
-        def end(proc):
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
-
         def xdo(*argv):
             return subprocess.run(["xdotool", *[str(a) for a in argv]], capture_output=True, text=True, check=True).stdout
 
@@ -751,10 +742,10 @@ def main():
             assert wait_for(lambda: "[probe mini] candle clicked" in app.log_lines(), 5), app.log_lines()[-5:]
             time.sleep(0.5)
             assert xdo("getactivewindow").strip() == active, "a click on the candle took the keyboard"
-            end(target)
+            stop_process(target)
 
             # Without a compositing manager: the line when the window is made again, and black see-through parts.
-            end(compositor)
+            stop_process(compositor)
             assert wait_for(lambda: not composited(), 10), "the compositor still runs"
             tray = TrayMenu(app.proc.pid)
             assert wait_for(tray.find, 20), "no tray menu on the session bus"
@@ -772,7 +763,7 @@ def main():
         finally:
             app.stop()
             for proc in reversed(started):
-                end(proc)
+                stop_process(proc)
             keyring.clear()
             wm.stop()
 
