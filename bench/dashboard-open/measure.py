@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop"))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from desktop_run import environment, page_script  # noqa: E402
 from figures import figure  # noqa: E402
-from kit import Keyring, TrayMenu, hosted_fixture_token, top_windows, viewable  # noqa: E402
+from kit import Keyring, TrayMenu, hosted_fixture_token, stop_process, top_windows, viewable  # noqa: E402
 
 APP, WORK = sys.argv[1:3]
 RUNS = int(os.environ.get("ZENDARO_BENCH_RUNS", "5"))
@@ -92,12 +92,7 @@ def run_once():
         print("\n".join(lines()[-15:]), file=sys.stderr)
         raise
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        stop_process(proc)
         subprocess.run(["rm", "-rf", base])
 
 

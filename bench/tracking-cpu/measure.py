@@ -26,7 +26,9 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 from desktop_run import environment, page_script  # noqa: E402
 from figures import figure  # noqa: E402
 from process_tree import cpu_sample, cpu_spent  # noqa: E402
-from kit import X, Keyring, hosted_fixture_token, newest_time_entry, top_windows, viewable  # noqa: E402
+from kit import (  # noqa: E402
+    X, Keyring, hosted_fixture_token, newest_time_entry, stop_process, top_windows, viewable, wait_for,
+)
 
 APP, WORK = sys.argv[1:3]
 SETTLE = int(os.environ.get("ZENDARO_BENCH_SETTLE", "30"))
@@ -133,16 +135,6 @@ def page_rates(lines, start_ms, end_ms):
     return rates
 
 
-def wait_for(check, timeout, step=0.2):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = check()
-        if value:
-            return value
-        time.sleep(step)
-    return None
-
-
 class Run:
     """One start of the program, signed in and onboarded, on the tracking screen with main shown."""
 
@@ -215,13 +207,7 @@ class Run:
         return Phase(label, self.proc.pid, SPAN, self.lines)
 
     def stop(self):
-        if self.proc:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc, timeout=20)
 
 
 def with_widget(keyring):
@@ -266,12 +252,7 @@ def floor():
         at_work(min(SETTLE, 10))
         return Phase("floor: bare WebKitGTK page, 1 s interval", proc.pid, SPAN)
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        stop_process(proc)
 
 
 def main():

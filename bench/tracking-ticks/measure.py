@@ -18,23 +18,13 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop"))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from desktop_run import environment, page_script  # noqa: E402
 from figures import figure  # noqa: E402
-from kit import X, Keyring, hosted_fixture_token, newest_time_entry, top_windows, viewable  # noqa: E402
+from kit import X, Keyring, hosted_fixture_token, newest_time_entry, top_windows, viewable, wait_for  # noqa: E402
 
 APP, WORK = sys.argv[1:3]
 HIDDEN = int(os.environ.get("ZENDARO_BENCH_HIDDEN", "600"))
 SHOWN = int(os.environ.get("ZENDARO_BENCH_SHOWN", "120"))
 CADENCE_MS = 25002
 PROBE = os.path.join(HERE, "..", "..", "tests", "desktop", "tracking_probe.js")
-
-
-def wait_for(check, timeout, step=0.2):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = check()
-        if value:
-            return value
-        time.sleep(step)
-    return None
 
 
 def parse_ms(text):

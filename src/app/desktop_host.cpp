@@ -106,8 +106,9 @@ Status DesktopHost::build(AppContext& app, Bridge& bridge, const StaticConfig&) 
   g_object_unref(manager);
   // Every page comes from memory: no reason to keep a page cache.
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  platform::register_app_scheme(context_, files_, [&app](std::string_view path) {
-    return app_icons::read_active_icon_file(app.profiles(), path);
+  // Runs on a worker thread: it holds the store itself, not the app that may be ending.
+  platform::register_app_scheme(context_, files_, [profiles = app.shared_profiles()](std::string_view path) {
+    return app_icons::read_active_icon_file(*profiles, path);
   });
 
   windows_ = std::make_shared<platform::GtkWindowManager>(context_, bridge, executor_, *urls_);

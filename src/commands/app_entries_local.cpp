@@ -4,6 +4,7 @@
 #include "database/profile_paths.hpp"
 #include "services/app_entries.hpp"
 #include "services/app_icons.hpp"
+#include "services/checkpoint_rules.hpp"
 
 namespace zendaro {
 
@@ -12,6 +13,24 @@ namespace {
 using OptText = std::optional<std::string>;
 
 constexpr std::string_view kAffinityLabel = "app affinity read";
+
+// A segment's seconds fit between its start and end (with the slack); without an end only the
+// cap applies. Checked before the body runs, so a refused segment stores nothing.
+void refuse_unspanned_seconds(ArgReader& args, const AppEntryInsert& entry) {
+  auto instant_ms = [](const std::optional<std::string>& text) -> std::optional<std::int64_t> {
+    if (!text) return std::nullopt;
+    auto parsed = time::parse_rfc3339(*text);
+    if (!parsed) return std::nullopt;
+    return time::to_epoch_ms(*parsed);
+  };
+  const std::int64_t limit = seconds_limit(instant_ms(entry.start_time), instant_ms(entry.end_time));
+  if (auto refused = refuse_seconds({{"duration", entry.duration},
+                                     {"productiveTime", entry.productive_time},
+                                     {"idleTime", entry.idle_time},
+                                     {"breakTime", entry.break_time}},
+                                    limit))
+    args.refuse(refused->key, seconds_refusal_message("segment", *refused));
+}
 
 Outcome insert_app_entry_local(CommandContext& context, const OptText& user_id, const AppEntryInsert& entry) {
   return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
@@ -93,6 +112,7 @@ Status register_app_entries_commands(Registry& registry) {
          entry.break_time = args.int64("breakTime");
          entry.avg_intensity = args.opt_number("avgIntensity");
          entry.peak_intensity = args.opt_number("peakIntensity");
+         refuse_unspanned_seconds(args, entry);
          return [user_id, entry](CommandContext& context) { return insert_app_entry_local(context, user_id, entry); };
        }},
       {"get_app_entries_range_local",

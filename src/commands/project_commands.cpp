@@ -87,6 +87,12 @@ CommandParser by_owner(Outcome (*command)(CommandContext&, const OptText&)) {
   };
 }
 
+std::optional<double> checked_rate(ArgReader& args) {
+  auto rate = args.opt_number("rate");
+  if (rate && !rate_in_range(*rate)) args.refuse("rate", kRateOutOfRange);
+  return rate;
+}
+
 }  // namespace
 
 Status register_project_commands(Registry& registry) {
@@ -100,7 +106,7 @@ Status register_project_commands(Registry& registry) {
          request.description = args.opt_text("description");
          request.icon = args.opt_text("icon");
          request.billing_method = args.opt_text("billingMethod");
-         request.rate = args.opt_number("rate");
+         request.rate = checked_rate(args);
          request.client_id = args.opt_text("clientId");
          return [user_id, request](CommandContext& context) { return create_project_local(context, user_id, request); };
        }},
@@ -116,7 +122,7 @@ Status register_project_commands(Registry& registry) {
          patch.icon = args.opt_text("icon");
          patch.status = args.opt_text("status");
          patch.billing_method = args.opt_text("billingMethod");
-         patch.rate = args.opt_number("rate");
+         patch.rate = checked_rate(args);
          return [user_id, id, patch](CommandContext& context) { return update_project_local(context, user_id, id, patch); };
        }},
       {"archive_project_local", by_id(archive_project_local)},

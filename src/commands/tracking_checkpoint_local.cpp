@@ -2,19 +2,27 @@
 
 #include "commands/local_store_frame.hpp"
 #include "lib/app_context.hpp"
+#include "registry/args.hpp"
 #include "services/tracking_checkpoint.hpp"
 
 namespace zendaro {
 
 namespace {
 
+constexpr std::string_view kCheckpointCommand = "checkpoint_tracking_local";
+
 Outcome checkpoint_tracking_local(CommandContext& context, const CheckpointRequest& request) {
   const time::Timestamp now = context.app ? context.app->clock().now() : time::now();
-  return for_entry_owner(context, std::nullopt, [&](db::SqliteConnection& connection, const std::string& owner)
-                                                    -> Result<nlohmann::ordered_json> {
-    if (auto done = tracking_checkpoint::checkpoint(connection, owner, request, now); !done) return fail(done.error());
+  std::optional<std::string> refused;
+  Outcome outcome = for_entry_owner(context, std::nullopt, [&](db::SqliteConnection& connection,
+                                                               const std::string& owner) -> Result<nlohmann::ordered_json> {
+    auto done = tracking_checkpoint::checkpoint(connection, owner, request, now);
+    if (!done) return fail(done.error());
+    if (*done) refused = invalid_args_text((*done)->key, kCheckpointCommand, seconds_refusal_message("entry", **done));
     return nlohmann::ordered_json(nullptr);
   });
+  if (refused) return std::unexpected(*refused);
+  return outcome;
 }
 
 Outcome get_activity_entry_local(CommandContext& context, const std::string& time_entry_id) {

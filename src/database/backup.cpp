@@ -12,6 +12,7 @@
 #include "database/config.hpp"
 #include "database/connection.hpp"
 #include "database/profile_store.hpp"
+#include "database/replaced_store.hpp"
 #include "util/log.hpp"
 
 namespace zendaro::db {
@@ -114,11 +115,17 @@ void refresh_copy(SqliteConnection& reader, const std::filesystem::path& path,
                path.string());
     return;
   }
+  const auto copy = copy_path_of(path);
+  if (!may_replace_backup(reader, copy)) {
+    log::error("[DB] Skipping backup refresh — {} holds no identity rows while {} shows an earlier installation "
+               "(keeping previous backup)",
+               path.string(), copy.string());
+    return;
+  }
   if (auto done = checkpoint(); !done) {
     log::error("[DB] Backup checkpoint failed for {}: {}", path.string(), done.error().message());
     return;
   }
-  const auto copy = copy_path_of(path);
   if (auto copied = copy_live_database(reader, copy); !copied) {
     log::error("[DB] Backup copy failed for {}: {}", path.string(), copied.error().message());
     return;

@@ -93,4 +93,14 @@ std::vector<DeferredBackup> ProfileStore::take_deferred_backups() {
   return std::exchange(deferred_, {});
 }
 
+void ProfileStore::note_opening(std::filesystem::path path) {
+  std::lock_guard<std::mutex> guard(opening_mutex_);
+  opening_ = std::move(path);
+}
+
+std::filesystem::path ProfileStore::opening_file() const {
+  std::lock_guard<std::mutex> guard(opening_mutex_);
+  return opening_;
+}
+
 }  // namespace zendaro::db

@@ -72,6 +72,10 @@ class ProfileStore {
   void add_deferred_backup(std::filesystem::path path, ConnectionHandle connection);
   std::vector<DeferredBackup> take_deferred_backups();
 
+  // The store file an opening last worked on: a start-up that fails names that file's backup.
+  void note_opening(std::filesystem::path path);
+  std::filesystem::path opening_file() const;
+
   // Serialises whole reopens: without it a reopen that read an identity before a link could
   // publish its connection after the link's own reopen, leaving the stale owner's file active.
   std::mutex& reopen_mutex() { return reopen_mutex_; }
@@ -87,6 +91,8 @@ class ProfileStore {
   mutable std::mutex deferred_mutex_;
   bool defer_backups_ = false;
   std::vector<DeferredBackup> deferred_;
+  mutable std::mutex opening_mutex_;
+  std::filesystem::path opening_;
 };
 
 }  // namespace zendaro::db

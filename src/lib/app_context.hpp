@@ -31,6 +31,8 @@ class AppContext {
   MainThreadExecutor& main_thread() { return main_thread_; }
   Registry& registry() { return registry_; }
   db::ProfileStore& profiles() { return *profiles_; }
+  // For work that may outlive a call on the main thread (a file read on a worker).
+  std::shared_ptr<db::ProfileStore> shared_profiles() { return profiles_; }
 
   // Registering a type twice is a programming error and stops the process.
   template <class T>

@@ -201,6 +201,8 @@ platform::WindowOptions read_window_options(OpArgs& a) {
       {"skipTaskbar", &platform::WindowOptions::skip_taskbar},
       {"visible", &platform::WindowOptions::visible},
       {"focus", &platform::WindowOptions::focus},
+      {"focusable", &platform::WindowOptions::focusable},
+      {"visibleOnAllWorkspaces", &platform::WindowOptions::visible_on_all_workspaces},
       {"fullscreen", &platform::WindowOptions::fullscreen},
   };
   for (const auto& [key, field] : kFlags) o.*field = a.flag(key, o.*field);

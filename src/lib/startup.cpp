@@ -82,13 +82,16 @@ std::string store_failure_text(const Error& error) {
   return fmt::format("Failed to initialize database: {}", error.display());
 }
 
-std::string startup_dialog_message(const std::string& store_failure) {
+std::string startup_dialog_message(const std::string& store_failure, const std::filesystem::path& store_file) {
+  // The backup named is the one beside the file that failed; a failure before any file is
+  // known names the profile's.
+  const std::string backup = store_file.has_filename() ? store_file.filename().string() + ".bak" : "data.db.bak";
   return fmt::format(
       "Zendaro couldn't open its database and has to close. Your data was not changed.\n\n"
-      "Restarting usually fixes this. If it keeps happening, contact support: a backup (data.db.bak) sits "
+      "Restarting usually fixes this. If it keeps happening, contact support: a backup ({}) sits "
       "next to the database file.\n\n"
       "Details: {}",
-      store_failure);
+      backup, store_failure);
 }
 
 int run(StartupHost& host, StartupOptions options) {
@@ -108,7 +111,8 @@ int run(StartupHost& host, StartupOptions options) {
   if (!opened) {
     const std::string failure = store_failure_text(opened.error());
     log::error("Failed to initialize application: {}", failure);
-    host.dialogs().message(platform::DialogStyle::Error, kStartupDialogTitle, startup_dialog_message(failure));
+    host.dialogs().message(platform::DialogStyle::Error, kStartupDialogTitle,
+                           startup_dialog_message(failure, profiles->opening_file()));
     return 1;
   }
   log::info("{}", kStoreReadyLine);

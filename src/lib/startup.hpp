@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -28,8 +29,9 @@ inline constexpr const char* kWindowFocusChangedEvent = "window:focus-changed";
 
 // "Failed to initialize database: {}" around the store error's display text.
 std::string store_failure_text(const Error& error);
-// The three paragraphs of the start-up error dialog for the text above.
-std::string startup_dialog_message(const std::string& store_failure);
+// The three paragraphs of the start-up error dialog for the text above, naming the backup of
+// the store file that failed (none known: the profile's "data.db.bak").
+std::string startup_dialog_message(const std::string& store_failure, const std::filesystem::path& store_file = {});
 
 // What differs between the desktop program and the test host: the platform ports, the loop
 // and the transport. Both run the same sequence in run().

@@ -7,7 +7,7 @@
 #include "database/connection.hpp"
 #include "database/migration_runner.hpp"
 #include "database/recovery.hpp"
-#include "database/replaced_root.hpp"
+#include "database/replaced_store.hpp"
 #include "services/active_profile.hpp"
 #include "util/log.hpp"
 
@@ -17,6 +17,7 @@ Status open_local_store(db::ProfileStore& store, BackupTiming backups) {
   auto config = db::DatabaseConfig::default_config();
   if (!config) return fail(Error::internal("Failed to get database config: " + config.error().message()));
 
+  store.note_opening(config->db_path);
   // Before the opening: opening an empty file already writes to it, and its snapshot would
   // replace the only good backup.
   if (auto intact = db::refuse_replaced_root(config->db_path); !intact) return intact;

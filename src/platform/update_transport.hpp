@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -18,6 +19,16 @@ inline constexpr std::string_view kAddressRefusedText = "The updater fetches onl
 inline constexpr std::string_view kRedirectRefusedText = "The update server redirected to an address that is not https";
 inline constexpr std::string_view kTooManyRedirectsText = "The update server redirected too many times";
 inline constexpr int kMaxRedirects = 5;
+// After kNetworkErrorPrefix: the transfer made (next to) no progress for a whole stall window.
+inline constexpr std::string_view kDownloadStalledText = "The update download stalled. Try again later.";
+
+// A transfer is stalled when less than min_bytes of its body arrive within one window: a server
+// that sends a byte every few seconds keeps every socket timeout from firing, and the updater's
+// later calls would wait behind it for ever.
+struct StallRule {
+  std::chrono::milliseconds window{30'000};
+  std::size_t min_bytes = 1024;
+};
 
 // Which addresses the updater may fetch: https only; plain http on 127.0.0.1 only for the
 // test host and the tests, which serve their packages from a loopback stand-in.

@@ -47,6 +47,8 @@ WindowState initial_state(const WindowOptions& o) {
   s.always_on_top = o.always_on_top;
   s.skip_taskbar = o.skip_taskbar;
   s.transparent = o.transparent;
+  s.focusable = o.focusable;
+  s.visible_on_all_workspaces = o.visible_on_all_workspaces;
   return s;
 }
 
@@ -118,9 +120,21 @@ nlohmann::ordered_json to_json(const WindowState& s) {
       {"clickThrough", s.click_through},
       {"skipTaskbar", s.skip_taskbar},
       {"transparent", s.transparent},
+      {"focusable", s.focusable},
+      {"visibleOnAllWorkspaces", s.visible_on_all_workspaces},
       {"zoom", s.zoom},
   };
 }
+
+std::optional<std::string> placement_mismatch(PlacementWatch& watch, PixelPoint placed) {
+  if (!watch.asked || placed == *watch.asked) return std::nullopt;
+  const std::pair<PixelPoint, PixelPoint> mismatch{*watch.asked, placed};
+  if (watch.reported == mismatch) return std::nullopt;
+  watch.reported = mismatch;
+  return fmt::format("[WIDGET] asked {},{}, placed at {},{}", watch.asked->x, watch.asked->y, placed.x, placed.y);
+}
+
+bool is_utility_window(const WindowOptions& o) { return !o.decorations && o.skip_taskbar; }
 
 nlohmann::ordered_json to_json(const MonitorInfo& m) {
   const double k = m.scale_factor > 0 ? m.scale_factor : 1;

@@ -59,6 +59,9 @@ struct WindowOptions {
   bool skip_taskbar = false;
   bool visible = true;
   bool focus = true;
+  // false: the window never takes the keyboard, not even when clicked (the desktop widget).
+  bool focusable = true;
+  bool visible_on_all_workspaces = false;
   bool fullscreen = false;
   std::optional<Rgba> background;
 };
@@ -104,6 +107,8 @@ struct WindowState {
   bool click_through = false;
   bool skip_taskbar = false;
   bool transparent = false;
+  bool focusable = true;
+  bool visible_on_all_workspaces = false;
   double zoom = 1;
 };
 
@@ -128,6 +133,20 @@ struct PixelPoint {
   int x = 0, y = 0;
   bool operator==(const PixelPoint&) const = default;
 };
+
+// Where a window was asked to go against where the window manager put it (a manager may lift a
+// window that hangs below the work area, as the desktop widget does).
+struct PlacementWatch {
+  std::optional<PixelPoint> asked;
+  std::optional<std::pair<PixelPoint, PixelPoint>> reported;
+};
+// After a configure at `placed`: "[WIDGET] asked x,y, placed at x',y'" for a mismatch not told
+// before; nothing while the two agree or before any request.
+std::optional<std::string> placement_mismatch(PlacementWatch& watch, PixelPoint placed);
+
+// The kind of window the desktop widget is (no frame, out of the taskbar): the window manager is
+// told it is a utility window, which keeps it off the taskbar and out of alt-tab.
+bool is_utility_window(const WindowOptions& options);
 
 // The area windows are sized and placed in: the box around every monitor.
 struct ScreenBox {

@@ -38,6 +38,10 @@ class ArgReader {
   // The raw value of a required key (any JSON type except a missing key).
   nlohmann::json value(std::string_view key);
 
+  // A value the parser read but the command cannot take: the same argument error as a wrong
+  // type, so the body never runs.
+  void refuse(std::string_view key, std::string_view message) { fail(key, message); }
+
   bool failed() const { return failed_; }
   const std::string& error() const { return error_; }
   const std::string& command() const { return command_; }

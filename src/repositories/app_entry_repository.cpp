@@ -4,6 +4,8 @@
 
 #include "models/cell_reads.hpp"
 #include "repositories/bound_statement.hpp"
+#include "repositories/seconds_bounds.hpp"
+#include "util/log.hpp"
 
 namespace zendaro::app_entry_repository {
 
@@ -29,25 +31,42 @@ constexpr std::string_view kTemplateIs = " AND te.template_id = ?";
 constexpr std::string_view kTemplateNull = " AND te.template_id IS NULL";
 constexpr std::string_view kRangeOrder = " ORDER BY ae.start_time ASC";
 
-constexpr std::string_view kSummarySelect =
-    "SELECT ae.project_id, ae.app_name, {} AS window_title, MAX(ae.icon_key) AS icon_key, "
-    "COALESCE(SUM(ae.duration), 0) AS duration, COALESCE(SUM(ae.productive_time), 0) AS productive_time, "
-    "COALESCE(SUM(ae.idle_time), 0) AS idle_time, COALESCE(SUM(ae.break_time), 0) AS break_time, "
-    "COUNT(*) AS open_count, MAX(acm.category) AS category, AVG(ae.avg_intensity) AS avg_intensity, "
-    "MAX(ae.peak_intensity) AS peak_intensity "
-    "FROM app_entries ae LEFT JOIN app_category_map acm ON acm.user_id = ae.user_id AND acm.app_name = ae.app_name";
+// Sums leave out a segment with seconds out of range; the last column names one such segment of
+// the group, so the answer is logged instead of failing every report that covers it.
+std::string summary_select(std::string_view window_title) {
+  using seconds_sql::bounded_sum;
+  using seconds_sql::in_range;
+  return fmt::format(
+      "SELECT ae.project_id, ae.app_name, {} AS window_title, MAX(ae.icon_key) AS icon_key, "
+      "{} AS duration, {} AS productive_time, {} AS idle_time, {} AS break_time, "
+      "COUNT(*) AS open_count, MAX(acm.category) AS category, AVG(ae.avg_intensity) AS avg_intensity, "
+      "MAX(ae.peak_intensity) AS peak_intensity, "
+      "MIN(CASE WHEN NOT ({} AND {} AND {} AND {}) THEN ae.id END) AS out_of_range_id "
+      "FROM app_entries ae LEFT JOIN app_category_map acm ON acm.user_id = ae.user_id AND acm.app_name = ae.app_name",
+      window_title, bounded_sum("ae.duration"), bounded_sum("ae.productive_time"), bounded_sum("ae.idle_time"),
+      bounded_sum("ae.break_time"), in_range("ae.duration"), in_range("ae.productive_time"),
+      in_range("ae.idle_time"), in_range("ae.break_time"));
+}
 constexpr std::string_view kSummaryOwner = " WHERE ae.user_id = ?";
 constexpr std::string_view kSummaryBetween = " AND date(ae.start_time, 'localtime') BETWEEN ? AND ?";
 constexpr std::string_view kSummaryToday = " AND date(ae.start_time, 'localtime') = date('now', 'localtime')";
 constexpr std::string_view kSummaryGroup = " GROUP BY {} ORDER BY duration DESC";
 
-constexpr std::string_view kAppSecondsByProject =
-    "SELECT project_id, COALESCE(SUM(productive_time), 0) FROM app_entries "
-    "WHERE user_id = ?1 AND app_name = ?2 AND start_time >= ?3 AND (?4 IS NULL OR time_entry_id <> ?4) "
-    "GROUP BY project_id";
-constexpr std::string_view kProjectSecondsSince =
-    "SELECT COALESCE(SUM(productive_time), 0) FROM time_entries "
-    "WHERE user_id = ?1 AND project_id = ?2 AND start_time >= ?3 AND (?4 IS NULL OR id <> ?4)";
+const std::string& app_seconds_by_project_sql() {
+  static const std::string sql = fmt::format(
+      "SELECT project_id, {} FROM app_entries "
+      "WHERE user_id = ?1 AND app_name = ?2 AND start_time >= ?3 AND (?4 IS NULL OR time_entry_id <> ?4) "
+      "GROUP BY project_id",
+      seconds_sql::bounded_sum("productive_time"));
+  return sql;
+}
+const std::string& project_seconds_since_sql() {
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM time_entries "
+      "WHERE user_id = ?1 AND project_id = ?2 AND start_time >= ?3 AND (?4 IS NULL OR id <> ?4)",
+      seconds_sql::bounded_sum("productive_time"));
+  return sql;
+}
 
 // Binds texts to ?1, ?2, ... in order: the filters' values, whose number follows the fragments.
 Result<db::Statement> prepare_texts(db::SqliteConnection& connection, std::string_view sql,
@@ -109,6 +128,8 @@ Result<AppEntrySummary> map_summary_row(const db::Statement& row) {
   out.category = cells::text_or_none(row.cell(9)).value_or(std::string(kUncategorized));
   out.avg_intensity = cells::real_or_none(row.cell(10));
   out.peak_intensity = cells::real_or_none(row.cell(11));
+  if (auto skipped = cells::text_or_none(row.cell(12)))
+    log::error("[APP_ENTRIES] App entry {} holds seconds out of range; left out of the sums", *skipped);
   return out;
 }
 
@@ -169,7 +190,7 @@ Result<std::vector<AppEntryRangeRow>> list_range(db::SqliteConnection& connectio
 }
 
 std::string summary_sql(const SummaryFilter& filter) {
-  std::string sql = fmt::format(fmt::runtime(kSummarySelect), filter.group_by_window ? "ae.window_title" : "NULL");
+  std::string sql = summary_select(filter.group_by_window ? "ae.window_title" : "NULL");
   if (wants_template(filter.template_id, filter.template_is_null)) sql += kJoinEntry;
   sql += kSummaryOwner;
   if (filter.project_id) sql += kProjectIs;
@@ -204,7 +225,7 @@ Result<std::vector<AppProjectSeconds>> app_seconds_by_project(db::SqliteConnecti
                                                               std::string_view owner, std::string_view app_name,
                                                               std::string_view since,
                                                               const std::optional<std::string>& exclude_entry) {
-  auto statement = prepare_bound(connection, kAppSecondsByProject, owner, app_name, since, exclude_entry);
+  auto statement = prepare_bound(connection, app_seconds_by_project_sql(), owner, app_name, since, exclude_entry);
   if (!statement) return fail(statement.error());
   return collect<AppProjectSeconds>(*statement, [](const db::Statement& row) -> Result<AppProjectSeconds> {
     auto project = cells::optional_text({row.cell(0), 0, "project_id"});
@@ -218,7 +239,7 @@ Result<std::vector<AppProjectSeconds>> app_seconds_by_project(db::SqliteConnecti
 Result<std::int64_t> project_seconds_since(db::SqliteConnection& connection, std::string_view owner,
                                            std::string_view project_id, std::string_view since,
                                            const std::optional<std::string>& exclude_entry) {
-  auto statement = prepare_bound(connection, kProjectSecondsSince, owner, project_id, since, exclude_entry);
+  auto statement = prepare_bound(connection, project_seconds_since_sql(), owner, project_id, since, exclude_entry);
   if (!statement) return fail(statement.error());
   auto found = statement->step();
   if (!found) return fail(found.error());

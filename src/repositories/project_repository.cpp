@@ -1,7 +1,10 @@
 #include "repositories/project_repository.hpp"
 
+#include <fmt/format.h>
+
 #include "models/cell_reads.hpp"
 #include "repositories/bound_statement.hpp"
+#include "repositories/seconds_bounds.hpp"
 
 namespace zendaro::project_repository {
 
@@ -51,8 +54,13 @@ constexpr std::string_view kTray =
     "ORDER BY MAX(te.start_time) IS NULL, MAX(te.start_time) DESC, p.created_at DESC "
     "LIMIT ?2";
 
-constexpr std::string_view kMeasure =
-    "SELECT COUNT(*), COALESCE(SUM(COALESCE(duration, 0)), 0) FROM time_entries WHERE user_id = ?1 AND project_id = ?2";
+// An entry with seconds out of range is left out of the sum rather than failing the delete.
+const std::string& measure_sql() {
+  static const std::string sql =
+      fmt::format("SELECT COUNT(*), {} FROM time_entries WHERE user_id = ?1 AND project_id = ?2",
+                  seconds_sql::bounded_sum("duration"));
+  return sql;
+}
 constexpr std::string_view kDetachEntries =
     "UPDATE time_entries SET project_id = NULL, updated_at = ?3 WHERE user_id = ?1 AND project_id = ?2";
 constexpr std::string_view kDetachAppEntries =
@@ -216,7 +224,7 @@ Result<std::vector<TrayProjectRow>> tray(db::SqliteConnection& connection, std::
 
 Result<DeleteProjectOutcome> measure_entries(db::SqliteConnection& connection, std::string_view owner,
                                              std::string_view id) {
-  auto statement = prepare_bound(connection, kMeasure, owner, id);
+  auto statement = prepare_bound(connection, measure_sql(), owner, id);
   if (!statement) return fail(statement.error());
   auto found = statement->step();
   if (!found) return fail(found.error());

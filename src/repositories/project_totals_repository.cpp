@@ -1,5 +1,9 @@
 #include "repositories/project_totals_repository.hpp"
 
+#include <fmt/format.h>
+
+#include "repositories/seconds_bounds.hpp"
+
 namespace zendaro::project_totals_repository {
 
 namespace {
@@ -10,15 +14,29 @@ constexpr std::string_view kEnsureTotalsRow =
     "updated_at) "
     "SELECT lower(hex(randomblob(16))), id, 0, 0, 0, 0, NULL, NULL, ?2, ?2 FROM projects WHERE id = ?1";
 
-// SUM skips NULL parts; COALESCE turns a sum over no entries into 0.
-constexpr std::string_view kSumTotals =
-    "UPDATE project_entries SET "
-    "duration = (SELECT COALESCE(SUM(duration), 0) FROM time_entries WHERE project_id = ?1), "
-    "productive_time = (SELECT COALESCE(SUM(productive_time), 0) FROM time_entries WHERE project_id = ?1), "
-    "idle_time = (SELECT COALESCE(SUM(idle_time), 0) FROM time_entries WHERE project_id = ?1), "
-    "break_time = (SELECT COALESCE(SUM(break_time), 0) FROM time_entries WHERE project_id = ?1), "
-    "updated_at = ?2 "
-    "WHERE project_id = ?1";
+// SUM skips NULL parts; COALESCE turns a sum over no entries into 0. A row out of range is left
+// out (out_of_range_entries names it), so it cannot fail the whole profile's totals.
+const std::string& sum_totals_sql() {
+  static const std::string sql = fmt::format(
+      "UPDATE project_entries SET "
+      "duration = (SELECT {} FROM time_entries WHERE project_id = ?1), "
+      "productive_time = (SELECT {} FROM time_entries WHERE project_id = ?1), "
+      "idle_time = (SELECT {} FROM time_entries WHERE project_id = ?1), "
+      "break_time = (SELECT {} FROM time_entries WHERE project_id = ?1), "
+      "updated_at = ?2 "
+      "WHERE project_id = ?1",
+      seconds_sql::bounded_sum("duration"), seconds_sql::bounded_sum("productive_time"),
+      seconds_sql::bounded_sum("idle_time"), seconds_sql::bounded_sum("break_time"));
+  return sql;
+}
+
+const std::string& out_of_range_sql() {
+  static const std::string sql = fmt::format(
+      "SELECT id FROM time_entries WHERE project_id = ?1 AND NOT ({} AND {} AND {} AND {}) ORDER BY id",
+      seconds_sql::in_range("duration"), seconds_sql::in_range("productive_time"),
+      seconds_sql::in_range("idle_time"), seconds_sql::in_range("break_time"));
+  return sql;
+}
 
 constexpr std::string_view kReadTerms =
     "SELECT projects.billing_method, projects.rate, project_entries.duration FROM projects "
@@ -49,7 +67,20 @@ Status ensure_row(db::SqliteConnection& connection, std::string_view project_id,
 }
 
 Status sum_entries(db::SqliteConnection& connection, std::string_view project_id, std::string_view now) {
-  return run(connection, kSumTotals, project_id, now);
+  return run(connection, sum_totals_sql(), project_id, now);
+}
+
+Result<std::vector<std::string>> out_of_range_entries(db::SqliteConnection& connection, std::string_view project_id) {
+  auto found = connection.cached(out_of_range_sql());
+  if (!found) return fail(found.error());
+  if (auto bound = found->bind(1, project_id); !bound) return fail(bound.error());
+  std::vector<std::string> ids;
+  while (true) {
+    auto row = found->step();
+    if (!row) return fail(row.error());
+    if (!*row) return ids;
+    ids.push_back(found->text(0).value_or(""));
+  }
 }
 
 Result<std::optional<BillingTerms>> billing_terms(db::SqliteConnection& connection, std::string_view project_id) {

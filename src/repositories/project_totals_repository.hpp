@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "database/sqlite.hpp"
 #include "errors/error.hpp"
@@ -16,8 +17,11 @@ namespace project_totals_repository {
 
 // A zeroed totals row for the project unless it has one (nothing for an unknown project).
 Status ensure_row(db::SqliteConnection& connection, std::string_view project_id, std::string_view now);
-// The totals row's parts as the sums of the project's time entries.
+// The totals row's parts as the sums of the project's time entries, leaving out entries whose
+// seconds are out of range.
 Status sum_entries(db::SqliteConnection& connection, std::string_view project_id, std::string_view now);
+// The ids of the project's entries that sum_entries leaves out, in id order.
+Result<std::vector<std::string>> out_of_range_entries(db::SqliteConnection& connection, std::string_view project_id);
 
 // What pricing needs: the project's billing terms and its summed duration.
 struct BillingTerms {

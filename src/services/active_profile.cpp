@@ -11,6 +11,7 @@
 #include "database/owner_rekey.hpp"
 #include "database/profile_paths.hpp"
 #include "database/profile_seed.hpp"
+#include "database/replaced_store.hpp"
 #include "repositories/identity_repository.hpp"
 #include "util/files.hpp"
 #include "util/log.hpp"
@@ -67,6 +68,10 @@ Status reopen_locked(ProfileStore& store) {
     }
   }
 
+  store.note_opening(*path);
+  // Before the opening, as for the root: an emptied file would be migrated as new and its
+  // snapshot would replace the only good backup.
+  if (auto intact = db::refuse_replaced_profile(*path); !intact) return intact;
   auto connection = db::DatabaseConnection::open_sqlite(*path);
   if (!connection) return fail(connection.error());
   const bool copy_now = !store.backups_deferred() || db::migrations_pending(*connection);

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <system_error>
 
@@ -61,17 +62,21 @@ bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= '
 
 std::optional<std::string> read_regular_file_no_follow(const fs::path& path) {
   // O_NOFOLLOW: the checked real path is what gets opened, even if a link appears meanwhile.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO placed under an icon's name returns at once instead of waiting
+  // for a writer; fstat then turns it (and any other non-file) away unread.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat info {};
   std::optional<std::string> out;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+      static_cast<std::uintmax_t>(info.st_size) <= kMaxIconBytes) {
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[16384];
     while (true) {
       const ssize_t got = ::read(fd, buffer, sizeof buffer);
       if (got < 0) {
-        bytes.clear();
+        if (errno == EINTR) continue;
         break;
       }
       if (got == 0) {
@@ -79,6 +84,8 @@ std::optional<std::string> read_regular_file_no_follow(const fs::path& path) {
         break;
       }
       bytes.append(buffer, static_cast<std::size_t>(got));
+      // A file that grew past the cap while being read is refused too.
+      if (bytes.size() > kMaxIconBytes) break;
     }
   }
   ::close(fd);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -60,9 +61,12 @@ std::string category_text(std::string_view given);
 StoreAnswer<void> upsert_category(db::SqliteConnection& connection, const std::string& owner,
                                   const std::string& app_name, std::string_view category, time::Timestamp now);
 
-// The bytes of the icon file a page names by its full path: only a regular file named as a key
-// + ".png" directly in `icons_dir`, whose real path stays there. Anything else: none, and
-// nothing is read.
+// A cached icon is a 128 px PNG of a few kilobytes; anything near this is no icon.
+inline constexpr std::uintmax_t kMaxIconBytes = 4 * 1024 * 1024;
+
+// The bytes of the icon file a page names by its full path: only a regular file of at most
+// kMaxIconBytes named as a key + ".png" directly in `icons_dir`, whose real path stays there.
+// Anything else (a FIFO, a device, a huge file): none at once, and nothing is read.
 std::optional<std::string> read_icon_file(const std::filesystem::path& icons_dir, std::string_view requested);
 // The same against the active profile's icon folder; none while no profile is open.
 std::optional<std::string> read_active_icon_file(db::ProfileStore& store, std::string_view requested);

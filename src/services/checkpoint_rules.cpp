@@ -1,5 +1,7 @@
 #include "services/checkpoint_rules.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -59,22 +61,36 @@ SecondKinds rollup_delta(const SecondKinds& current, const SecondKinds& rolled) 
   return delta;
 }
 
-RolledTotals roll_into_totals(const SecondKinds& totals, std::optional<double> revenue, const SecondKinds& delta,
+RolledTotals roll_into_totals(const SecondKinds& totals, const SecondKinds& delta,
                               const std::optional<std::string>& billing_method, std::optional<double> rate) {
   RolledTotals out;
   for (std::size_t kind = 0; kind < totals.size(); ++kind)
     out.seconds[kind] = std::max<std::int64_t>(db::saturating_add(totals[kind], delta[kind]), 0);
-  if (billing_method == "hourly" && rate) {
-    // Adding the new seconds keeps the revenue equal to all tracked time at the rate without
-    // summing every entry on each checkpoint.
-    out.revenue = revenue.value_or(0.0) + static_cast<double>(delta[0]) / 3600.0 * *rate;
-    out.effective_hourly = rate;
-    return out;
-  }
+  // Priced from the whole seconds each time, never by adding increments: added floats drift
+  // (a project back at 0 s would keep a revenue of -4e-14), and the totals are already here.
   const ProjectPricing pricing = price_project(billing_method, rate, out.seconds[0]);
   out.revenue = pricing.revenue;
   out.effective_hourly = pricing.effective_hourly;
   return out;
+}
+
+std::int64_t seconds_limit(std::optional<std::int64_t> start_ms, std::optional<std::int64_t> until_ms) {
+  if (!start_ms || !until_ms) return kMaxTrackedSeconds;
+  // Whole seconds rounded up, so a part counted to the end of a started second still fits.
+  const std::int64_t span_ms = std::max<std::int64_t>(saturating_sub(*until_ms, *start_ms), 0);
+  const std::int64_t span = span_ms / 1000 + (span_ms % 1000 != 0 ? 1 : 0);
+  return std::min(db::saturating_add(span, kSecondsSlack), kMaxTrackedSeconds);
+}
+
+std::optional<SecondsRefusal> refuse_seconds(
+    std::initializer_list<std::pair<const char*, std::optional<std::int64_t>>> values, std::int64_t limit) {
+  for (const auto& [key, value] : values)
+    if (value && *value > limit) return SecondsRefusal{key, *value, limit};
+  return std::nullopt;
+}
+
+std::string seconds_refusal_message(std::string_view what, const SecondsRefusal& refusal) {
+  return fmt::format("{} seconds is more than this {} can hold ({} at most)", refusal.value, what, refusal.limit);
 }
 
 }  // namespace zendaro

@@ -2,8 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "repositories/seconds_bounds.hpp"
 
 namespace zendaro {
 
@@ -57,15 +62,33 @@ std::int64_t seconds_to_ms(std::int64_t seconds);
 using SecondKinds = std::array<std::int64_t, 4>;
 
 // The project's totals after one checkpoint's deltas (current minus already rolled up): each
-// total at least 0. Hourly revenue grows by the duration delta at the rate (a lowering final
-// lowers it); fixed and unbilled projects are priced on the new total duration.
+// total at least 0, priced by the billing rule on the new total duration.
 struct RolledTotals {
   SecondKinds seconds{};
   std::optional<double> revenue;
   std::optional<double> effective_hourly;
 };
-RolledTotals roll_into_totals(const SecondKinds& totals, std::optional<double> revenue, const SecondKinds& delta,
+RolledTotals roll_into_totals(const SecondKinds& totals, const SecondKinds& delta,
                               const std::optional<std::string>& billing_method, std::optional<double> rate);
+
+// Seconds are bounded where they enter the store: a value of the 64-bit range would make every
+// later SUM() over its rows fail with "integer overflow". A part may hold what its entry or
+// segment spans plus a little slack for clocks and rounding, and never more than 10 years.
+inline constexpr std::int64_t kSecondsSlack = 15 * 60;
+// The most seconds one part may hold: from start_ms to until_ms plus the slack, capped; the cap
+// alone when the start is unknown.
+std::int64_t seconds_limit(std::optional<std::int64_t> start_ms, std::optional<std::int64_t> until_ms);
+struct SecondsRefusal {
+  std::string key;
+  std::int64_t value = 0;
+  std::int64_t limit = 0;
+  bool operator==(const SecondsRefusal&) const = default;
+};
+// The first sent value above the limit, in argument order, or none.
+std::optional<SecondsRefusal> refuse_seconds(
+    std::initializer_list<std::pair<const char*, std::optional<std::int64_t>>> values, std::int64_t limit);
+// What the command's argument error says of it; `what` is "entry" or "segment".
+std::string seconds_refusal_message(std::string_view what, const SecondsRefusal& refusal);
 
 // current - rolled, per kind, saturating.
 SecondKinds rollup_delta(const SecondKinds& current, const SecondKinds& rolled);

@@ -75,6 +75,7 @@ std::optional<std::string> clean_text(const std::optional<std::string>& value, s
 StoreAnswer<std::optional<double>> clean_default_rate(std::optional<double> rate) {
   if (!rate) return std::optional<double>{};
   if (!std::isfinite(*rate) || *rate < 0) return refuse(kNegativeDefaultRate);
+  if (*rate > kMaxRate) return refuse(kDefaultRateTooHigh);
   // A rate of 0 means "no suggestion".
   if (*rate == 0) return std::optional<double>{};
   return rate;

@@ -14,6 +14,7 @@ namespace zendaro {
 
 inline constexpr std::string_view kClientNeedsName = "A client needs a name.";
 inline constexpr std::string_view kNegativeDefaultRate = "A default rate cannot be negative.";
+inline constexpr std::string_view kDefaultRateTooHigh = "A default rate can be at most 1,000,000,000.";
 
 // What create and update send: every editable field. Update stores an absent one as NULL.
 struct ClientRequest {

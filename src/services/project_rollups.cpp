@@ -1,6 +1,9 @@
 #include "services/project_rollups.hpp"
 
+#include <fmt/format.h>
+
 #include "repositories/project_totals_repository.hpp"
+#include "util/log.hpp"
 
 namespace zendaro {
 
@@ -20,7 +23,8 @@ ProjectPricing price_project(const std::optional<std::string>& billing_method, s
                              std::int64_t duration_seconds) {
   if (!billing_method || !rate) return {};
   const double hours = static_cast<double>(duration_seconds) / 3600.0;
-  if (*billing_method == "hourly") return {hours * *rate, *rate};
+  // Seconds times rate, then one division: 0 s is exactly 0, and whole hours come out exact.
+  if (*billing_method == "hourly") return {static_cast<double>(duration_seconds) * *rate / 3600.0, *rate};
   if (*billing_method == "fixed") {
     if (hours > 0) return {*rate, *rate / hours};
     return {*rate, std::nullopt};
@@ -35,6 +39,9 @@ Status recompute_project_rollups(db::SqliteConnection& connection, const std::se
   for (const auto& id : project_ids) {
     if (auto done = project_totals_repository::ensure_row(connection, id, stamp); !done) return done;
     if (auto done = project_totals_repository::sum_entries(connection, id, stamp); !done) return done;
+    auto skipped = project_totals_repository::out_of_range_entries(connection, id);
+    if (!skipped) return fail(skipped.error());
+    for (const auto& entry : *skipped) log::error("{}", fmt::format(fmt::runtime(kOutOfRangeEntryLine), entry, id));
     if (auto done = price(connection, id); !done) return done;
     if (auto done = project_totals_repository::mark_entries_counted(connection, id); !done) return done;
   }

@@ -3,12 +3,17 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "database/sqlite.hpp"
 #include "errors/error.hpp"
 #include "util/time.hpp"
 
 namespace zendaro {
+
+// Logged for each entry the totals leave out: "{entry}" of project "{project}".
+inline constexpr std::string_view kOutOfRangeEntryLine =
+    "[PROJECT_TOTALS] Time entry {} of project {} holds seconds out of range; left out of the totals";
 
 // Revenue and effective hourly rate of one project's totals, from its billing terms.
 struct ProjectPricing {

@@ -13,6 +13,8 @@
 
 namespace zendaro {
 
+bool rate_in_range(double rate) { return std::isfinite(rate) && rate >= 0 && rate <= kMaxRate; }
+
 std::string unknown_billing_method_text(std::string_view method) {
   return fmt::format("unknown billing method: {}", method);
 }

@@ -19,6 +19,11 @@ inline constexpr std::string_view kClientNotFound = "client not found";
 inline constexpr std::string_view kProjectNeedsName = "A project needs a name.";
 inline constexpr std::string_view kHourlyNeedsRate = "An hourly project needs a rate above zero.";
 inline constexpr std::string_view kFixedNeedsFee = "A fixed-fee project needs a fee above zero.";
+// Rates and fees far beyond any real price would price tracked time as infinity.
+inline constexpr double kMaxRate = 1e9;
+inline constexpr std::string_view kRateOutOfRange = "A rate or fee must be a number from 0 to 1,000,000,000.";
+// Finite, not negative, at most kMaxRate.
+bool rate_in_range(double rate);
 // "unknown billing method: {}"
 std::string unknown_billing_method_text(std::string_view method);
 

@@ -84,9 +84,24 @@ std::string value_to_csv(const SqlCell& value) {
   return out;
 }
 
+bool starts_like_formula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+std::string guard_formula(std::string_view text) {
+  if (!starts_like_formula(text)) return std::string(text);
+  return "'" + std::string(text);
+}
+
 void append_csv_cell(std::string& out, const SqlCell& value) {
   if (const auto* text = std::get_if<std::string_view>(&value)) {
-    append_escaped_csv(out, *text);
+    // App names and window titles are other programs' text: a leading apostrophe keeps a
+    // spreadsheet from running one as a formula, as the sessions and timesheet CSVs do.
+    if (starts_like_formula(*text)) {
+      append_escaped_csv(out, guard_formula(*text));
+    } else {
+      append_escaped_csv(out, *text);
+    }
   } else if (const auto* blob = std::get_if<BlobCell>(&value)) {
     out.append(blob_text(*blob));
   } else {

@@ -54,7 +54,12 @@ std::string value_to_csv(const SqlCell& value);
 // The JSON export's value text: reals keep a fraction (2.0), non-finite reals are null, text is
 // escaped (invalid UTF-8 replaced), blobs are the string "<blob N bytes>".
 void append_json_value(std::string& out, const SqlCell& value);
-// value_to_csv then escape_csv, appended without a temporary per cell.
+// True for a text a spreadsheet would run as a formula: it begins with =, +, -, @, tab or CR.
+bool starts_like_formula(std::string_view text);
+// Such a text with a leading apostrophe; any other text unchanged.
+std::string guard_formula(std::string_view text);
+// value_to_csv, guard_formula for text cells, then escape_csv, appended without a temporary
+// per cell (numbers are never guarded: -5 stays a number).
 void append_csv_cell(std::string& out, const SqlCell& value);
 void append_json_string(std::string& out, std::string_view text);
 

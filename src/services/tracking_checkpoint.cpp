@@ -44,7 +44,7 @@ Status roll_into_project(db::SqliteConnection& connection, const std::string& pr
   SecondKinds old{};
   std::copy(std::begin((*totals)->seconds), std::end((*totals)->seconds), old.begin());
   const RolledTotals rolled =
-      roll_into_totals(old, (*totals)->revenue, delta, (*totals)->billing_method, (*totals)->rate);
+      roll_into_totals(old, delta, (*totals)->billing_method, (*totals)->rate);
   project_totals_repository::Totals written;
   std::copy(rolled.seconds.begin(), rolled.seconds.end(), std::begin(written.seconds));
   written.revenue = rolled.revenue;
@@ -53,8 +53,9 @@ Status roll_into_project(db::SqliteConnection& connection, const std::string& pr
 
 }  // namespace
 
-Status checkpoint(db::SqliteConnection& connection, std::string_view owner, const CheckpointRequest& request,
-                  time::Timestamp now) {
+Result<std::optional<SecondsRefusal>> checkpoint(db::SqliteConnection& connection, std::string_view owner,
+                                                 const CheckpointRequest& request, time::Timestamp now) {
+  using Answer = std::optional<SecondsRefusal>;
   auto transaction = db::Transaction::begin(connection, db::TransactionMode::Immediate);
   if (!transaction) return fail(transaction.error());
   const std::string now_text = time::format_offset(now);
@@ -70,12 +71,23 @@ Status checkpoint(db::SqliteConnection& connection, std::string_view owner, cons
   const bool running = is_running_checkpoint(request);
   if (running && (base.end_time || base.is_active == 0)) {
     log::info("{}", fmt::format(fmt::runtime(kStaleCheckpointLine), request.id));
-    if (!base.end_time) return {};
-    if (auto done = time_entry_repository::finalize_at_end(connection, request.id, owner); !done) return done;
-    return transaction->commit();
+    if (!base.end_time) return Answer{};
+    if (auto done = time_entry_repository::finalize_at_end(connection, request.id, owner); !done) return fail(done.error());
+    if (auto done = transaction->commit(); !done) return fail(done.error());
+    return Answer{};
   }
 
   const auto start_ms = db::open_entry_start_ms({request.id, base.start_time, base.start_at, std::nullopt, std::nullopt});
+  // The entry spans from its start to the end this checkpoint names, else to now.
+  const std::int64_t limit = seconds_limit(start_ms, end_ms ? *end_ms : time::to_epoch_ms(now));
+  // A duration sent beside parts is ignored (the parts make it), so only a lone one is held.
+  const bool parts_sent = request.productive_time || request.idle_time || request.break_time;
+  if (auto refused = refuse_seconds({{"duration", parts_sent ? std::nullopt : request.duration},
+                                     {"productiveTime", request.productive_time},
+                                     {"idleTime", request.idle_time},
+                                     {"breakTime", request.break_time}},
+                                    limit))
+    return refused;  // the transaction rolls back: nothing was written
   const CheckpointSeconds seconds =
       checkpoint_seconds(request, {base.productive_time, base.idle_time, base.break_time}, running);
 
@@ -108,17 +120,19 @@ Status checkpoint(db::SqliteConnection& connection, std::string_view owner, cons
   const SecondKinds current = {duration, productive, idle, write.break_time};
   const SecondKinds rolled = {base.rollup[0], base.rollup[1], base.rollup[2], base.rollup[3]};
   std::copy(current.begin(), current.end(), std::begin(write.rollup));
-  if (auto done = time_entry_repository::write_checkpoint(connection, request.id, owner, write); !done) return done;
+  if (auto done = time_entry_repository::write_checkpoint(connection, request.id, owner, write); !done)
+    return fail(done.error());
 
   if (base.project_id && !base.project_id->empty())
     if (auto done = roll_into_project(connection, *base.project_id, rollup_delta(current, rolled), now_text); !done)
-      return done;
+      return fail(done.error());
 
   if (auto done = activity_entry_repository::add_counters(connection, request.id, owner, ids::new_uuid_v4(),
                                                           counter_delta(request), time::to_epoch_ms(now), now_text);
       !done)
-    return done;
-  return transaction->commit();
+    return fail(done.error());
+  if (auto done = transaction->commit(); !done) return fail(done.error());
+  return Answer{};
 }
 
 Result<std::optional<std::string>> activity_entry_text(db::SqliteConnection& connection, std::string_view owner,

@@ -20,8 +20,10 @@ namespace tracking_checkpoint {
 // into its project's totals and revenue, the roll-up columns and the input counters, all in one
 // immediate transaction committed before it answers. A kill at any moment loses only what came
 // after the last committed checkpoint, and nothing is counted twice.
-Status checkpoint(db::SqliteConnection& connection, std::string_view owner, const CheckpointRequest& request,
-                  time::Timestamp now);
+// A part (or a lone duration) beyond what the entry spans is refused before anything is written:
+// the answer then names it.
+Result<std::optional<SecondsRefusal>> checkpoint(db::SqliteConnection& connection, std::string_view owner,
+                                                 const CheckpointRequest& request, time::Timestamp now);
 
 // The entry's counters row as compact JSON text with its keys sorted, or none without one.
 Result<std::optional<std::string>> activity_entry_text(db::SqliteConnection& connection, std::string_view owner,

@@ -8,7 +8,6 @@ import glob
 import json
 import os
 import shutil
-import signal
 import sqlite3
 import subprocess
 import tempfile
@@ -224,13 +223,7 @@ class Keyring:
         return Secret.password_lookup_sync(schema, attributes, None)
 
     def stop(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc)
 
 
 def _variant(kind, value):
@@ -280,6 +273,18 @@ def newest_time_entry(data_dir, columns):
         if row and (newest is None or row[0] > newest[0]):
             newest = row
     return newest[1:] if newest else None
+
+
+def stop_process(proc, timeout=10):
+    """Ask a process this run started to end, then kill it if it has not within the timeout."""
+    if proc is None or proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 def wait_for(check, timeout, step=0.1):
@@ -369,13 +374,7 @@ class Instance:
             return []
 
     def stop(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc)
 
 
 class WindowManager:
@@ -394,13 +393,7 @@ class WindowManager:
         assert wait_for(running, 10), "the window manager did not come up"
 
     def stop(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc)
 
 
 def client_window(title):

@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kit import (  # noqa: E402
     Instance, Keyring, STORE_READY, Suite, TrayMenu, WindowManager, X, client_window, data_snapshot,
     find_window, finish_run, frame_extents, hosted_fixture_token, newest_time_entry, pixel_at,
-    probe_script, screenshot, skips_taskbar, start_run, top_windows, viewable, wait_for,
+    probe_script, screenshot, skips_taskbar, start_run, stop_process, top_windows, viewable, wait_for,
     web_process_environment, web_processes, window_box, window_parent,
 )
 
@@ -154,6 +154,35 @@ def main():
             broken.stop()
 
 
+    def icon_route_answers_a_fifo_and_a_huge_file_at_once():
+        icons = Instance(args.program, work, "icons")
+        icons.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(icons.root, "icon_probe.js")
+        icons.start()
+        try:
+            line = wait_for(lambda: next((l for l in icons.log_lines() if l.startswith("[probe main] icons ")), None), 60)
+            assert line, (icons.log_lines()[-10:], icons.stderr()[-2000:])
+            folder = line.split(" ", 3)[3]
+            peak = lambda: int(next(l.split()[1] for l in open(f"/proc/{icons.proc.pid}/status") if l.startswith("VmHWM:")))
+            before = peak()
+            # A FIFO no one writes to (a plain open waits for a writer) and a sparse 1 GiB file
+            # (no disk, but a gigabyte of memory if read whole); abc.png last, as the probe's go.
+            os.mkfifo(os.path.join(folder, "f1f0.png"))
+            with open(os.path.join(folder, "b16.png"), "wb") as f:
+                f.truncate(1 << 30)
+            with open(os.path.join(folder, "abc.png"), "wb") as f:
+                f.write(b"\x89PNG\r\n\x1a\n")
+            assert wait_for(lambda: "[probe main] after icons reply 1" in icons.log_lines(), 30), \
+                (icons.log_lines()[-10:], icons.stderr()[-2000:])
+            answers = {l.split()[3]: l.split()[4:] for l in icons.log_lines() if l.startswith("[probe main] icon ")}
+            assert answers["f1f0"][:2] == ["404", "9"] and answers["b16"][:2] == ["404", "9"], answers
+            assert answers["abc"][:2] == ["200", "8"], answers
+            assert all(int(a[2]) < 5000 for a in answers.values()), answers
+            grown = peak() - before
+            assert grown < 64 * 1024, f"peak memory grew by {grown} kB"
+            assert icons.proc.poll() is None
+        finally:
+            icons.stop()
+
     def restart_execs_the_install_path_in_place():
         restart = Instance(args.program, work, "restart")
         runs = os.path.join(restart.root, "runs.txt")
@@ -212,6 +241,8 @@ def main():
         finally:
             first.stop()
         suite.case("a corrupt zendaro.db ends with the start-up dialog and status 1", corrupt_store_fails_with_the_dialog)
+        suite.case("the icon route answers a FIFO and a 1 GiB file with 404 at once, off the main loop",
+                   icon_route_answers_a_fifo_and_a_huge_file_at_once)
 
     cases["first-instance"] = first_instance
 
@@ -306,12 +337,7 @@ def main():
             assert notify.proc.poll() is None
         finally:
             notify.stop()
-            dunst.terminate()
-            try:
-                dunst.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                dunst.kill()
-                dunst.wait()
+            stop_process(dunst)
 
     suite.case("a simple notification shows as a bubble of the display's notification service", a_notification_shows_as_a_bubble)
 

@@ -1,8 +1,8 @@
 // Starts zendaro-testhost on a temporary data folder, drives Debian's Chromium with
 // playwright-core, and keeps a screenshot of every window and a trace of each failing test.
-import { spawn } from 'node:child_process';
-import { randomBytes } from 'node:crypto';
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { randomBytes, randomUUID } from 'node:crypto';
+import { existsSync, mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -100,6 +100,32 @@ export async function signedInMain(control, main, { user, prefix = 'e2e', onboar
   await waitUntil(async () => (await invokeIn(main, 'get_today_time_entries_local', { userId: null })).ok, 'the profile store open');
   if (onboard) await answerIn(main, 'complete_onboarding', { id: profile.id, step: 'done' });
   return { user: account, profile };
+}
+
+// The privacy notice the app asks agreement to now.
+export const CONSENT_VERSION = '2026-10-01-v4';
+// One query on a store file, as the sqlite3 shell prints its rows. The app may be writing the file
+// meanwhile: the shell waits for its lock as the app's own connections do, instead of failing at once.
+export const sql = (file, query) => execFileSync('sqlite3', ['-batch', '-cmd', '.timeout 5000', file, query], { encoding: 'utf8' }).trim();
+
+const FINISHED_JOURNEY = { v4: { version: 4, step: 'done', answers: { name: 'Ana' } } };
+
+// A fresh account (named by `prefix`) onboarded on the account and on this device, whose device has
+// agreed to the current notice, signed in on main. Answers the account, the linked profile and the
+// profile's store file.
+export async function onboardedMain({ host, control }, main, { prefix = 'e2e' } = {}) {
+  const { newUser } = await import('../../hosted/tests/helpers.mjs');
+  const user = await newUser(prefix);
+  const upsert = await user.client.from('profiles').upsert({ auth_user_id: user.id, email: user.email, onboarding_completed: true, onboarding_data: FINISHED_JOURNEY });
+  if (upsert.error) throw new Error(`the onboarded profile was not stored: ${upsert.error.message}`);
+  const { profile } = await signedInMain(control, main, { user });
+  await answerIn(main, 'save_onboarding_response', { questionKey: 'v4', value: FINISHED_JOURNEY.v4 });
+  await answerIn(main, 'mark_onboarding_complete');
+  const dataDb = join(host.base, 'data', 'Zendaro', 'profiles', user.id, 'data.db');
+  await waitUntil(() => existsSync(dataDb), 'the profile store');
+  sql(dataDb, `INSERT INTO privacy_consents_local (id, user_id, policy_version, accepted_at, consent_text_hash)
+    VALUES ('${randomUUID()}', '${user.id}', '${CONSENT_VERSION}', '2026-10-01T00:00:00+00:00', 'sha256:e2e');`);
+  return { user, profile, dataDb };
 }
 
 // The dashboard window at the size the specs shoot it, once its rail shows: opened from the tray as

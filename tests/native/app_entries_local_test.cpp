@@ -6,6 +6,7 @@
 #include "app_entries_support.hpp"
 #include "services/app_entries.hpp"
 #include "util/ids.hpp"
+#include "util/log.hpp"
 #include "util/time.hpp"
 
 using namespace zendaro;
@@ -266,3 +267,65 @@ TEST_F(AppEntriesTest, AffinityCommandAnswersItsShape) {
 }
 
 }  // namespace
+
+TEST_F(AppEntriesTest, SegmentSecondsBeyondTheSegmentsSpanAreRefused) {
+  time_entry("e1", "p1");
+  // 09:00:00 to 09:01:00 is 60 s, with 900 s to spare.
+  const json good = {{"timeEntryId", "e1"},         {"appName", "Figma"},        {"startTime", "2025-03-10T09:00:00.000Z"},
+                     {"endTime", "2025-03-10T09:01:00.000Z"}, {"duration", 60}, {"productiveTime", 60},
+                     {"idleTime", 0},               {"breakTime", 0}};
+  const std::string refused = "invalid args `{}` for command `insert_app_entry_local`: {} seconds is more than this "
+                              "segment can hold ({} at most)";
+  struct Case {
+    const char* name;
+    json changes;
+    std::string error;  // empty: stored
+  } cases[] = {
+      {"a part near 2^63", {{"productiveTime", kMax}}, fmt::format(fmt::runtime(refused), "productiveTime", kMax, 960)},
+      {"one second past the slack", {{"idleTime", 961}}, fmt::format(fmt::runtime(refused), "idleTime", 961, 960)},
+      {"a duration past it", {{"duration", 5000}}, fmt::format(fmt::runtime(refused), "duration", 5000, 960)},
+      {"without an end only the ten-year cap applies", {{"endTime", nullptr}, {"breakTime", 315'576'001}},
+       fmt::format(fmt::runtime(refused), "breakTime", 315'576'001, 315'576'000)},
+      {"the bound itself", {{"productiveTime", 960}, {"duration", 960}}, ""},
+      {"without an end a long segment is kept", {{"endTime", nullptr}, {"duration", 7200}, {"productiveTime", 7200}},
+       ""},
+  };
+  std::int64_t stored = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    json args = good;
+    args.update(c.changes);
+    if (c.error.empty()) {
+      EXPECT_TRUE(value_of("insert_app_entry_local", args).is_null());
+      ++stored;
+    } else {
+      EXPECT_EQ(error_of("insert_app_entry_local", args), c.error);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM app_entries"), stored);
+  }
+}
+
+// Segments stored before the bounds may still hold absurd seconds: every report over them answers,
+// leaves them out of its sums and names them in the log.
+TEST_F(AppEntriesTest, OldOutOfRangeSegmentsFailNoReportAndAreNamedInTheLog) {
+  const std::string recent = time::format_millis_z(time::now() - std::chrono::hours(24));
+  time_entry("e1", "p1", std::nullopt, recent, 300);
+  segment("e1", "p1", "Figma", std::nullopt, recent, 40);
+  for (const char* bad : {"bad-1", "bad-2"}) {
+    exec(fmt::format("INSERT INTO app_entries (id, user_id, time_entry_id, project_id, app_name, start_time, duration, "
+                     "productive_time, idle_time, break_time, created_at, updated_at) VALUES ('{}', '{}', 'e1', 'p1', "
+                     "'Figma', '{}', {}, {}, 0, 0, 'c0', 'u0')",
+                     bad, owner, recent, kMax, kMax));
+  }
+  log::Capture capture;
+  const json groups = value_of("get_app_entries_summary_local", {{"scope", "all"}, {"groupByWindow", false}});
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0]["duration"], 40);
+  EXPECT_EQ(groups[0]["productive_time"], 40);
+  EXPECT_EQ(groups[0]["open_count"], 3);
+  EXPECT_TRUE(capture.contains("[APP_ENTRIES] App entry bad-1 holds seconds out of range; left out of the sums"))
+      << capture.err();
+  EXPECT_EQ(ordered_of("get_app_project_affinity_local", {{"appName", "Figma"}, {"currentProjectId", "p1"}}).dump(),
+            R"({"app_seconds_by_project":[{"project_id":"p1","seconds":40}],"current_project_seconds":300,)"
+            R"("lookback_days":60})");
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -158,6 +159,14 @@ TEST(AppIconRoute, ServesOnlyIconFilesDirectlyInTheFolder) {
   fs::create_directories(dir / "cafe.png");
   fs::create_directories(dir / "sub");
   std::ofstream(dir / "sub" / "ab.png") << "nested";
+  // A FIFO under an icon's name would block a plain open until a writer comes; a sparse
+  // 1 GiB file would be read whole. The cap itself still passes.
+  ASSERT_EQ(::mkfifo((dir / "f1f0.png").c_str(), 0600), 0);
+  { std::ofstream(dir / "b16.png"); }
+  fs::resize_file(dir / "b16.png", std::uintmax_t{1} << 30);
+  const std::string at_cap(app_icons::kMaxIconBytes, 'p');
+  std::ofstream(dir / "ca9.png", std::ios::binary) << at_cap;
+  std::ofstream(dir / "ca90.png", std::ios::binary) << at_cap << 'x';
 
   const std::string d = dir.string();
   struct Case {
@@ -180,6 +189,10 @@ TEST(AppIconRoute, ServesOnlyIconFilesDirectlyInTheFolder) {
       {"abc.png", std::nullopt},
       {"", std::nullopt},
       {d + "/abc.png" + std::string(1, '\0'), std::nullopt},
+      {d + "/f1f0.png", std::nullopt},
+      {d + "/b16.png", std::nullopt},
+      {d + "/ca9.png", at_cap},
+      {d + "/ca90.png", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(app_icons::read_icon_file(dir, c.requested), c.served) << c.requested;
 }

@@ -51,23 +51,23 @@ TEST(CheckpointRules, SecondsOfACheckpoint) {
 
 TEST(CheckpointRules, RollingDeltasIntoTotals) {
   const SecondKinds zero{};
-  auto hourly = roll_into_totals({3600, 3600, 0, 0}, 50.0, {-7200, -3600, 0, 0}, "hourly", 50.0);
+  auto hourly = roll_into_totals({3600, 3600, 0, 0}, {-7200, -3600, 0, 0}, "hourly", 50.0);
   EXPECT_EQ(hourly.seconds, (SecondKinds{0, 0, 0, 0})) << "never below 0";
-  EXPECT_DOUBLE_EQ(*hourly.revenue, -50.0) << "the increment itself is not clamped";
-  EXPECT_EQ(hourly.effective_hourly, 50.0);
+  EXPECT_EQ(hourly.revenue, 0.0) << "priced on the clamped total, so never negative";
+  EXPECT_EQ(hourly.effective_hourly, 50.0) << "the billing rule: hourly shows its rate, time or not";
 
-  auto no_rate = roll_into_totals(zero, 12.0, {60, 60, 0, 0}, "hourly", std::nullopt);
+  auto no_rate = roll_into_totals(zero, {60, 60, 0, 0}, "hourly", std::nullopt);
   EXPECT_EQ(no_rate.revenue, std::nullopt);
   EXPECT_EQ(no_rate.effective_hourly, std::nullopt);
 
-  auto upper = roll_into_totals(zero, std::nullopt, {3600, 0, 0, 0}, "Hourly", 50.0);
+  auto upper = roll_into_totals(zero, {3600, 0, 0, 0}, "Hourly", 50.0);
   EXPECT_EQ(upper.revenue, std::nullopt) << "methods compare exactly";
 
-  auto fixed = roll_into_totals({3600, 0, 0, 0}, std::nullopt, {3600, 0, 0, 0}, "fixed", 1000.0);
+  auto fixed = roll_into_totals({3600, 0, 0, 0}, {3600, 0, 0, 0}, "fixed", 1000.0);
   EXPECT_EQ(fixed.revenue, 1000.0);
   EXPECT_EQ(fixed.effective_hourly, 500.0);
 
-  EXPECT_EQ(roll_into_totals({kMax, 0, 0, 0}, std::nullopt, {5, 0, 0, 0}, "none", std::nullopt).seconds[0], kMax);
+  EXPECT_EQ(roll_into_totals({kMax, 0, 0, 0}, {5, 0, 0, 0}, "none", std::nullopt).seconds[0], kMax);
   EXPECT_EQ(rollup_delta({0, 0, 0, 0}, {std::numeric_limits<std::int64_t>::min(), 0, 0, 0})[0], kMax);
   EXPECT_EQ(seconds_to_ms(kMax / 10), kMax);
 }

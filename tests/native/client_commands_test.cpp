@@ -30,6 +30,7 @@ TEST(ClientCommandsTest, CleaningRules) {
       {"a default rate of 0 is none", {{"name", "A"}, {"defaultRate", 0}}, "", "A|NULL|NULL|NULL|NULL"},
       {"a small default rate is kept", {{"name", "A"}, {"defaultRate", 0.5}}, "", "A|NULL|NULL|NULL|0.5"},
       {"a negative default rate", {{"name", "A"}, {"defaultRate", -5}}, "A default rate cannot be negative."},
+      {"a default rate past 1e9", {{"name", "A"}, {"defaultRate", 1e308}}, "A default rate can be at most 1,000,000,000."},
       {"the name is checked before the rate", {{"name", " "}, {"defaultRate", -5}}, "A client needs a name."},
   };
   test::LocalStoreCommands s;

@@ -107,6 +107,52 @@ TEST(DatabaseBackupTest, SnapshotCases) {
   }
 }
 
+TEST(DatabaseBackupTest, StoreWithoutIdentityRowsNeverReplacesTheBackupOfOne) {
+  const std::string identity = "CREATE TABLE canonical_identity (profile_id TEXT PRIMARY KEY)";
+  const std::string one_row = "INSERT INTO canonical_identity VALUES ('p1')";
+  struct Case {
+    const char* name;
+    std::vector<std::string> store;   // statements that build the store being opened
+    std::vector<std::string> backup;  // the same for its previous copy; empty: no copy at all
+    bool refresh;
+  } cases[] = {
+      {"store with identity rows replaces any copy", {identity, one_row}, {identity, one_row}, true},
+      {"empty store keeps a copy with identity", {}, {identity, one_row}, false},
+      {"store with an empty identity table keeps a copy with identity", {identity}, {identity, one_row}, false},
+      {"store of other tables keeps a copy with identity", {"CREATE TABLE notes (x)"}, {identity}, false},
+      {"empty store keeps a copy from before the identity tables", {}, {"CREATE TABLE user_profile (id)"}, false},
+      {"older store replaces an older copy", {"CREATE TABLE user_profile (id)"}, {"CREATE TABLE user_profile (id)"},
+       true},
+      {"first start: an empty store and no copy", {}, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempHome home;
+    const auto path = home.root() / "data.db";
+    const auto copy = home.root() / "data.db.bak";
+    if (!c.backup.empty()) {
+      auto old = test::open_file(copy);
+      for (const auto& sql : c.backup) test::exec_ok(old, sql);
+      test::exec_ok(old, "PRAGMA journal_mode = DELETE");
+    }
+    const std::string before = c.backup.empty() ? "" : test::read_file(copy);
+    auto db = test::open_file(path);
+    for (const auto& sql : c.store) test::exec_ok(db, sql);
+
+    log::Capture capture;
+    DatabaseConnection::snapshot_database_file(db, path);
+    if (c.refresh) {
+      EXPECT_EQ(capture.out(), "[DB] Refreshed backup at " + copy.string() + "\n");
+      EXPECT_EQ(capture.err(), "");
+    } else {
+      EXPECT_EQ(capture.out(), "");
+      EXPECT_EQ(capture.err(), "[DB] Skipping backup refresh — " + path.string() + " holds no identity rows while " +
+                                   copy.string() + " shows an earlier installation (keeping previous backup)\n");
+      EXPECT_EQ(test::read_file(copy), before);
+    }
+  }
+}
+
 TEST(DatabaseBackupTest, CopyTakenWhileAnotherConnectionWritesIsConsistent) {
   TempHome home;
   const auto path = home.root() / "data.db";

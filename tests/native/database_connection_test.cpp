@@ -9,7 +9,7 @@
 #include "database/config.hpp"
 #include "database/connection.hpp"
 #include "database/profile_store.hpp"
-#include "database/replaced_root.hpp"
+#include "database/replaced_store.hpp"
 #include "lib/store_init.hpp"
 #include "store_test_support.hpp"
 

@@ -1,5 +1,7 @@
 #include "platform/linux/page_engine.hpp"
 
+#include "platform/linux/display_backend.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,6 +60,69 @@ TEST_F(PageEngineTest, ADevelopersOwnValueWinsAndReachesEverythingLaunched) {
   EXPECT_EQ(launched_value(context, "JSC_useJIT"), "1");
   g_object_unref(context);
   EXPECT_TRUE(holds(engine.environment_without(), "JSC_useJIT=1"));
+}
+
+struct BackendCase {
+  const char* name;
+  std::optional<std::string_view> wayland_display, display, gdk_backend;
+  std::optional<std::string_view> chosen;
+};
+
+TEST(DisplayBackendChoice, X11OnlyWhereXWaylandIsThereAndNoBackendIsChosen) {
+  const BackendCase cases[] = {
+      {"Wayland with XWayland", "wayland-0", ":0", std::nullopt, "x11"},
+      {"Wayland with XWayland, GDK_BACKEND empty", "wayland-0", ":0", "", "x11"},
+      {"the person chose Wayland", "wayland-0", ":0", "wayland", std::nullopt},
+      {"the person chose X11", "wayland-0", ":0", "x11", std::nullopt},
+      {"Wayland without XWayland", "wayland-0", std::nullopt, std::nullopt, std::nullopt},
+      {"Wayland, DISPLAY empty", "wayland-0", "", std::nullopt, std::nullopt},
+      {"plain X11", std::nullopt, ":0", std::nullopt, std::nullopt},
+      {"X11, WAYLAND_DISPLAY empty", "", ":0", std::nullopt, std::nullopt},
+      {"no display at all", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(chosen_gdk_backend(c.wayland_display, c.display, c.gdk_backend), c.chosen) << c.name;
+}
+
+class DisplayBackendEnvironmentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : kNames) {
+      const char* value = g_getenv(name);
+      saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved) {
+      if (value) g_setenv(name, value->c_str(), TRUE);
+      else g_unsetenv(name);
+    }
+  }
+  static constexpr const char* kNames[] = {"WAYLAND_DISPLAY", "DISPLAY", "GDK_BACKEND", "JSC_useJIT"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+  PageEngineEnvironment engine;
+};
+
+TEST_F(DisplayBackendEnvironmentTest, OnXWaylandGtkTakesX11AndLaunchedProgramsDoNot) {
+  g_setenv("WAYLAND_DISPLAY", "wayland-0", TRUE);
+  g_setenv("DISPLAY", ":0", TRUE);
+  g_unsetenv("GDK_BACKEND");
+  engine.apply();
+  EXPECT_STREQ(g_getenv("GDK_BACKEND"), "x11");
+  GAppLaunchContext* context = g_app_launch_context_new();
+  engine.withhold(context);
+  EXPECT_EQ(launched_value(context, "GDK_BACKEND"), std::nullopt);
+  EXPECT_EQ(launched_value(context, "WAYLAND_DISPLAY"), "wayland-0");
+  g_object_unref(context);
+  EXPECT_FALSE(std::ranges::any_of(engine.environment_without(), [](const std::string& e) { return e.starts_with("GDK_BACKEND="); }));
+}
+
+TEST_F(DisplayBackendEnvironmentTest, APersonsOwnBackendIsKeptAndPassedOn) {
+  g_setenv("WAYLAND_DISPLAY", "wayland-0", TRUE);
+  g_setenv("DISPLAY", ":0", TRUE);
+  g_setenv("GDK_BACKEND", "wayland", TRUE);
+  engine.apply();
+  EXPECT_STREQ(g_getenv("GDK_BACKEND"), "wayland");
+  EXPECT_TRUE(holds(engine.environment_without(), "GDK_BACKEND=wayland"));
 }
 
 }  // namespace

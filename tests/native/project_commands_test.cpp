@@ -79,8 +79,22 @@ TEST(ProjectCommandsTest, CreateAndUpdateEdgeCases) {
        "client not found"},
       {"create with an unknown method is left to the table", "create_project_local",
        {{"name", "X"}, {"billingMethod", "weekly"}, {"rate", 5}}, constraint},
-      {"create with a negative rate is left to the table", "create_project_local",
-       {{"name", "X"}, {"billingMethod", "hourly"}, {"rate", -1}}, constraint},
+      {"create with a negative rate", "create_project_local", {{"name", "X"}, {"billingMethod", "hourly"}, {"rate", -1}},
+       "invalid args `rate` for command `create_project_local`: A rate or fee must be a number from 0 to "
+       "1,000,000,000."},
+      {"create with a rate that prices time as infinity", "create_project_local",
+       {{"name", "X"}, {"billingMethod", "hourly"}, {"rate", 1e308}},
+       "invalid args `rate` for command `create_project_local`: A rate or fee must be a number from 0 to "
+       "1,000,000,000."},
+      {"create at the highest rate", "create_project_local", {{"name", "X"}, {"billingMethod", "fixed"}, {"rate", 1e9}},
+       "", [](auto&, const json& made) { EXPECT_EQ(made["rate"], 1e9); }},
+      {"update just past the highest fee", "update_project_local",
+       {{"id", "p-none"}, {"billingMethod", "fixed"}, {"rate", 1000000000.5}},
+       "invalid args `rate` for command `update_project_local`: A rate or fee must be a number from 0 to "
+       "1,000,000,000."},
+      {"update with a rate of 1e308", "update_project_local", {{"id", "p-hourly"}, {"rate", 1e308}},
+       "invalid args `rate` for command `update_project_local`: A rate or fee must be a number from 0 to "
+       "1,000,000,000."},
       {"update of the name alone leaves a legacy rate unchecked", "update_project_local",
        {{"id", "p-legacy"}, {"name", "  Renamed "}}, "",
        [](auto& s, const json& answer) {

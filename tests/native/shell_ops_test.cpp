@@ -58,7 +58,9 @@ TEST_F(ShellOpsTest, CreateWithTheMiniWindowsOptions) {
                                    {"transparent", true},
                                    {"alwaysOnTop", true},
                                    {"skipTaskbar", true},
-                                   {"focus", false}}));
+                                   {"focus", false},
+                                   {"focusable", false},
+                                   {"visibleOnAllWorkspaces", true}}));
   ASSERT_TRUE(windows->state("mini"));
   const json state_json = to_json(*windows->state("mini"));
   const json* state = &state_json;
@@ -67,8 +69,22 @@ TEST_F(ShellOpsTest, CreateWithTheMiniWindowsOptions) {
   EXPECT_EQ((*state)["visible"], true);
   EXPECT_EQ((*state)["focused"], false);
   for (const char* key : {"transparent", "alwaysOnTop", "skipTaskbar"}) EXPECT_EQ((*state)[key], true) << key;
-  for (const char* key : {"resizable", "decorations"}) EXPECT_EQ((*state)[key], false) << key;
+  for (const char* key : {"resizable", "decorations", "focusable"}) EXPECT_EQ((*state)[key], false) << key;
+  EXPECT_EQ((*state)["visibleOnAllWorkspaces"], true);
   EXPECT_EQ(op("window.create", {{"label", "mini"}}).error(), "Validation error: a window labelled 'mini' already exists");
+}
+
+TEST_F(ShellOpsTest, AWindowIsFocusableAndOnOneWorkspaceUnlessToldOtherwise) {
+  ASSERT_TRUE(op("window.create", {{"label", "dashboard"}, {"url", "index.html?view=dashboard"}}));
+  const json state = to_json(*windows->state("dashboard"));
+  EXPECT_EQ(state["focusable"], true);
+  EXPECT_EQ(state["visibleOnAllWorkspaces"], false);
+  for (const char* key : {"focusable", "visibleOnAllWorkspaces"}) {
+    auto refused = op("window.create", {{"label", "x"}, {"url", "index.html"}, {key, "yes"}});
+    ASSERT_FALSE(refused) << key;
+    EXPECT_NE(refused.error().find(key), std::string::npos) << refused.error();
+  }
+  EXPECT_FALSE(windows->state("x"));
 }
 
 TEST_F(ShellOpsTest, EveryListeningPageHearsOfAMadeWindowAndNotOfARefusedOne) {
@@ -205,6 +221,42 @@ TEST_F(ShellOpsTest, ScreenCompositingFollowsTheScreenPortAndTheTestHostsControl
   }
   EXPECT_FALSE(screen->is_composited());
   EXPECT_FALSE(testhost::handle_screen_control("screen.other", json::object(), *screen).has_value());
+}
+
+TEST_F(ShellOpsTest, TheTestHostSetsTheMonitorsInTheFormTheMonitorsOpAnswers) {
+  const json second = {{"name", "wide"}, {"x", 2560}, {"y", 0}, {"width", 3840}, {"height", 2160},
+                       {"workArea", {{"x", 2560}, {"y", 64}, {"width", 3840}, {"height", 2096}}}, {"scaleFactor", 2},
+                       {"primary", true}};
+  const json first = {{"x", 0}, {"y", 0}, {"width", 2560}, {"height", 1440}};
+  ASSERT_EQ(*testhost::handle_monitor_control("monitors.set", {{"monitors", {first, second}}}, *windows), json(nullptr));
+  const json listed = *op("monitors");
+  ASSERT_EQ(listed.size(), 2u);
+  // The primary one first, and back in physical pixels as given.
+  EXPECT_EQ(listed[0]["name"], "wide");
+  EXPECT_EQ(listed[0]["workArea"], (json{{"x", 2560.0}, {"y", 64.0}, {"width", 3840.0}, {"height", 2096.0}}));
+  EXPECT_EQ(listed[0]["scaleFactor"], 2.0);
+  EXPECT_EQ(windows->monitors()[0].work_size, (platform::LogicalSize{1920, 1048}));
+  EXPECT_EQ(listed[1]["name"], nullptr);
+  EXPECT_EQ(listed[1]["workArea"], (json{{"x", 0.0}, {"y", 0.0}, {"width", 2560.0}, {"height", 1440.0}}));
+  EXPECT_EQ(listed[1]["scaleFactor"], 1.0);
+
+  const json bad_cases[] = {
+      json::object(),
+      {{"monitors", json::array()}},
+      {{"monitors", {{{"x", 0}, {"y", 0}, {"width", 0}, {"height", 800}}}}},
+      {{"monitors", {{{"x", 0}, {"y", 0}, {"width", 1280}, {"height", 800}, {"scaleFactor", 0}}}}},
+      {{"monitors", {{{"x", 0}, {"y", 0}, {"width", 1280}, {"height", 800}, {"workArea", {{"x", 0}}}}}}},
+      {{"monitors", {{{"x", "0"}, {"y", 0}, {"width", 1280}, {"height", 800}}}}},
+      {{"monitors", {{{"x", 0}, {"y", 0}, {"width", 1280}, {"height", 800}, {"primary", 1}}}}},
+  };
+  for (const json& bad : bad_cases) {
+    auto refused = testhost::handle_monitor_control("monitors.set", bad, *windows);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->error(), testhost::kMonitorsSetArgsText) << bad.dump();
+  }
+  // A refusal leaves the monitors as they were.
+  EXPECT_EQ(op("monitors")->size(), 2u);
+  EXPECT_FALSE(testhost::handle_monitor_control("monitors.other", json::object(), *windows).has_value());
 }
 
 TEST(UrlPolicyTest, OnlyWebAndMailAddressesLeaveTheApp) {

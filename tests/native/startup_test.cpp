@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -238,13 +240,17 @@ TEST(StartupTest, EmptiedRootEndsWithTheDialogAndKeepsTheBackupUntilTheGoodFileI
                                 backup.string() + " was kept";
     ASSERT_EQ(host.dialog_log->shown().size(), 1u);
     EXPECT_EQ(host.dialog_log->shown().front().title, "Zendaro couldn't start");
-    EXPECT_EQ(host.dialog_log->shown().front().text, startup_dialog_message(failure));
+    EXPECT_EQ(host.dialog_log->shown().front().text, startup_dialog_message(failure, root));
+    // The root's own backup is the one named, not the profile's.
+    EXPECT_NE(host.dialog_log->shown().front().text.find("a backup (zendaro.db.bak) sits"), std::string::npos);
     EXPECT_EQ(capture.err(), "Failed to initialize application: " + failure + "\n");
     EXPECT_EQ(capture.out().find("[DB]"), std::string::npos) << capture.out();
     EXPECT_FALSE(host.built);
     EXPECT_EQ(test::read_file(backup), good_backup);
     EXPECT_EQ(fs::exists(root), root_there);
-    if (root_there) EXPECT_EQ(test::read_file(root), damaged);
+    if (root_there) {
+      EXPECT_EQ(test::read_file(root), damaged);
+    }
     EXPECT_EQ(listing(), files);
   }
 
@@ -258,6 +264,94 @@ TEST(StartupTest, EmptiedRootEndsWithTheDialogAndKeepsTheBackupUntilTheGoodFileI
   EXPECT_TRUE(capture.contains("[DB] Using profile database for " + key + " at: " + profile_file.string()))
       << capture.out();
   auto db = test::open_file(profile_file);
+  EXPECT_EQ(test::text_of(db, "SELECT name FROM projects WHERE user_id = '" + key + "'"), "Still Here");
+}
+
+TEST(StartupTest, EmptiedProfileStoreEndsWithTheDialogAndKeepsBothFilesByteForByte) {
+  namespace fs = std::filesystem;
+  test::TempHome home;
+  // Two starts: the second one's backups hold the migrated stores.
+  for (int i = 0; i < 2; ++i) {
+    FakeHost host;
+    ASSERT_EQ(run(host), 0);
+  }
+  std::string key;
+  {
+    auto db = test::open_file(home.root_db());
+    key = test::text_of(db, "SELECT profile_id FROM canonical_identity WHERE is_active = 1").value_or("");
+  }
+  ASSERT_FALSE(key.empty());
+  const fs::path profile = home.data_folder() / "profiles" / key / "data.db";
+  const fs::path backup = profile.string() + ".bak";
+  {
+    auto db = test::open_file(profile);
+    test::exec_ok(db, "INSERT INTO projects (id, user_id, name, created_at, updated_at) VALUES ('p1', '" + key +
+                          "', 'Still Here', '2024-01-01T00:00:00Z', '2024-01-01T00:00:00Z')");
+    test::exec_ok(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+  fs::copy_file(profile, backup, fs::copy_options::overwrite_existing);
+  const std::string good_backup = test::read_file(backup);
+
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::string details;  // empty: the opening's own error, whatever SQLite calls it
+  } cases[] = {
+      {"zero-byte profile", [&] { fs::resize_file(profile, 0); },
+       "Internal error: Profile database " + profile.string() + " is empty while " + backup.string() +
+           " shows an earlier installation; nothing was changed and the backup " + backup.string() + " was kept"},
+      {"profile gone", [&] { fs::remove(profile); },
+       "Internal error: Profile database " + profile.string() + " is empty while " + backup.string() +
+           " shows an earlier installation; nothing was changed and the backup " + backup.string() + " was kept"},
+      {"profile without the identity table",
+       [&] {
+         fs::remove(profile);
+         auto db = test::open_file(profile);
+         test::exec_ok(db, "CREATE TABLE notes (body TEXT)");
+         test::exec_ok(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+       },
+       "Internal error: Profile database " + profile.string() + " is missing its canonical_identity table while " +
+           backup.string() + " shows an earlier installation; nothing was changed and the backup " +
+           backup.string() + " was kept"},
+      {"profile that is not a database",
+       [&] {
+         fs::remove(profile);
+         std::ofstream(profile, std::ios::binary) << std::string(8192, 'z');
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* suffix : {"-wal", "-shm"}) fs::remove(profile.string() + suffix);
+    c.damage();
+    const bool there = fs::exists(profile);
+    const std::string damaged = there ? test::read_file(profile) : "";
+
+    log::Capture capture;
+    FakeHost host;
+    EXPECT_EQ(run(host), 1);
+    ASSERT_EQ(host.dialog_log->shown().size(), 1u);
+    const std::string& text = host.dialog_log->shown().front().text;
+    EXPECT_EQ(host.dialog_log->shown().front().title, "Zendaro couldn't start");
+    EXPECT_NE(text.find("a backup (data.db.bak) sits next to the database file."), std::string::npos) << text;
+    if (!c.details.empty()) {
+      EXPECT_EQ(text, startup_dialog_message("Failed to initialize database: " + c.details, profile));
+    }
+    EXPECT_EQ(capture.out().find("Refreshed backup"), std::string::npos) << capture.out();
+    EXPECT_FALSE(host.built);
+    EXPECT_EQ(test::read_file(backup), good_backup);
+    EXPECT_EQ(fs::exists(profile), there);
+    if (there) {
+      EXPECT_EQ(test::read_file(profile), damaged);
+    }
+  }
+
+  // The good file put back: the profile opens with what it held.
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(profile.string() + suffix);
+  fs::copy_file(backup, profile);
+  FakeHost host;
+  EXPECT_EQ(run(host), 0);
+  auto db = test::open_file(profile);
   EXPECT_EQ(test::text_of(db, "SELECT name FROM projects WHERE user_id = '" + key + "'"), "Still Here");
 }
 

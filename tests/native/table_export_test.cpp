@@ -220,3 +220,33 @@ TEST(TableExportTest, SinkStreamsLargeExportsInBlocks) {
   EXPECT_EQ(text.size(), 6 + rows.size() * std::string_view("\"some text, quoted\",12345,1.25\n").size());
   EXPECT_EQ(text.substr(text.size() - 31), "\"some text, quoted\",12345,1.25\n");
 }
+
+TEST(TableExportTest, CsvTextCellsThatWouldRunAsFormulasAreGuarded) {
+  struct Case {
+    SqlCell value;
+    std::string_view cell;
+  } cases[] = {
+      {std::string_view("=HYPERLINK(\"http://x\")"), "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {std::string_view("+1"), "'+1"},
+      {std::string_view("-2+3"), "'-2+3"},
+      {std::string_view("@SUM(A1)"), "'@SUM(A1)"},
+      {std::string_view("\tcmd"), "'\tcmd"},
+      {std::string_view("\rcmd"), "\"'\rcmd\""},
+      {std::string_view("a=b"), "a=b"},
+      {std::string_view(""), ""},
+      {std::string_view("'quoted"), "'quoted"},
+      // Numbers are numbers: a negative one stays as it is.
+      {std::int64_t{-5}, "-5"},
+      {-0.5, "-0.5"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    append_csv_cell(out, c.value);
+    EXPECT_EQ(out, c.cell) << value_to_csv(c.value);
+  }
+  // The JSON export keeps the text as it is.
+  EXPECT_EQ(json_of(std::string_view("=1+1")), "\"=1+1\"");
+  const std::vector<std::string> columns = {"app_name", "window_title"};
+  EXPECT_EQ(export_text(ExportFormat::Csv, columns, {{std::string_view("=cmd|' /C calc'!A0"), std::string_view("-x")}}),
+            "app_name,window_title\n'=cmd|' /C calc'!A0,'-x\n");
+}

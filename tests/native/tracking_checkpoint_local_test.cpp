@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
+#include <limits>
 #include <random>
 
+#include "commands/data_management_commands.hpp"
+#include "commands/project_commands.hpp"
 #include "services/project_rollups.hpp"
 #include "time_entry_support.hpp"
 #include "util/log.hpp"
@@ -117,6 +122,7 @@ TEST_F(TrackingCheckpointTest, DeltasRollIntoTheProjectsTotalsAndRevenue) {
   EXPECT_NEAR(revenue_of("hourly"), 120.0 / 3600.0 * 50.0, 1e-9);
 
   const std::string fixed = start_id({{"projectId", "fixed"}});
+  clock.advance(std::chrono::hours(2));
   checkpoint({{"id", fixed}, {"productiveTime", 7000}, {"idleTime", 200}, {"isActive", true}});
   EXPECT_EQ(revenue_of("fixed"), 1000.0);
   EXPECT_EQ(real("SELECT effective_hourly FROM project_entries WHERE project_id = 'fixed'"), 500.0);
@@ -290,4 +296,118 @@ TEST_F(TrackingCheckpointTest, TotalsEqualTheSumsOverARandomSession) {
   EXPECT_EQ(rows(totals_sql), totals_before);
   EXPECT_EQ(rows(entries_sql), entries_before);
   EXPECT_NEAR(revenue_of("hourly"), revenue_before, 1e-6);
+}
+
+TEST_F(TrackingCheckpointTest, SecondsBeyondWhatTheEntrySpansAreRefusedAndStoreNothing) {
+  add_project("hourly", "hourly", 50);
+  const std::string id = start_id({{"projectId", "hourly"}});
+  checkpoint({{"id", id}, {"productiveTime", 30}, {"isActive", true}});
+  clock.advance(std::chrono::seconds(60));
+  // 60 s since the start plus 900 s to spare.
+  const std::string refused = "invalid args `{}` for command `checkpoint_tracking_local`: {} seconds is more than "
+                              "this entry can hold ({} at most)";
+  auto text_for = [&](const char* key, std::int64_t value, std::int64_t limit) {
+    return fmt::format(fmt::runtime(refused), key, value, limit);
+  };
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    const char* name;
+    json args;
+    std::string error;
+  } cases[] = {
+      {"a part near 2^63", {{"productiveTime", kMax}, {"isActive", true}}, text_for("productiveTime", kMax, 960)},
+      {"one second past the slack", {{"idleTime", 961}, {"isActive", true}}, text_for("idleTime", 961, 960)},
+      {"a break past it", {{"breakTime", 5000}, {"isActive", true}}, text_for("breakTime", 5000, 960)},
+      {"a duration alone", {{"duration", 100000}, {"isActive", true}}, text_for("duration", 100000, 960)},
+      {"a final checkpoint is held to its own end",
+       {{"productiveTime", 2000}, {"isActive", false}, {"endTime", "2025-03-01T12:10:00Z"}},
+       text_for("productiveTime", 2000, 600 + 900)},
+      {"an end years away still meets the ten-year cap",
+       {{"productiveTime", 400'000'000}, {"isActive", false}, {"endTime", "2045-03-01T12:00:00Z"}},
+       text_for("productiveTime", 400'000'000, 315'576'000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = everything();
+    json args = c.args;
+    args["id"] = id;
+    EXPECT_EQ(error_of("checkpoint_tracking_local", args), c.error);
+    EXPECT_EQ(everything(), before);
+  }
+  // The bound itself is accepted, and so is a final checkpoint's own longer span.
+  checkpoint({{"id", id}, {"productiveTime", 500}, {"idleTime", 460}, {"isActive", true}});
+  EXPECT_EQ(totals_of("hourly"), "960|500|460|0");
+  checkpoint({{"id", id}, {"productiveTime", 7200}, {"idleTime", 0}, {"isActive", false},
+              {"endTime", "2025-03-01T14:00:00Z"}});
+  EXPECT_EQ(totals_of("hourly"), "7200|7200|0|0");
+}
+
+TEST_F(TrackingCheckpointTest, RevenueIsPricedFromTheWholeSecondsAfterAnyNumberOfCheckpoints) {
+  ASSERT_TRUE(register_project_commands(app.registry()));
+  add_project("hourly", "hourly", 33.3);
+  add_project("fixed", "fixed", 1000);
+  struct Case {
+    const char* project;
+    std::string back_at_zero;  // quote(revenue) | quote(effective_hourly) once the seconds are back at 0
+  } cases[] = {
+      // The billing rule: hourly keeps its rate as the effective rate; fixed has none without time.
+      {"hourly", "0.0|33.3"},
+      {"fixed", "1000.0|NULL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.project);
+    const std::string id = start_id({{"projectId", c.project}});
+    for (int step = 1; step <= 777; ++step) {
+      clock.advance(std::chrono::seconds(25));
+      checkpoint({{"id", id}, {"productiveTime", 25 * step}, {"isActive", true}});
+    }
+    const std::int64_t seconds = integer("SELECT duration FROM project_entries WHERE project_id = '" +
+                                         std::string(c.project) + "'");
+    EXPECT_EQ(seconds, 25 * 777);
+    if (std::string(c.project) == "hourly") {
+      EXPECT_EQ(revenue_of("hourly"), 25.0 * 777 * 33.3 / 3600.0);
+    }
+    checkpoint({{"id", id}, {"productiveTime", 0}, {"isActive", false}, {"endTime", time::format_offset(clock.now())}});
+    EXPECT_EQ(text("SELECT quote(revenue) || '|' || quote(effective_hourly) FROM project_entries WHERE project_id = '" +
+                   std::string(c.project) + "'"),
+              c.back_at_zero);
+  }
+
+  // A rate change re-prices all tracked seconds, and later checkpoints keep that price.
+  const std::string id = start_id({{"projectId", "hourly"}});
+  clock.advance(std::chrono::seconds(5400));
+  checkpoint({{"id", id}, {"productiveTime", 5400}, {"isActive", true}});
+  EXPECT_EQ(value_of("update_project_local", {{"id", "hourly"}, {"rate", 40}}), nullptr);
+  EXPECT_EQ(revenue_of("hourly"), 60.0);
+  clock.advance(std::chrono::seconds(1800));
+  checkpoint({{"id", id}, {"productiveTime", 7200}, {"isActive", true}});
+  EXPECT_EQ(revenue_of("hourly"), 80.0);
+}
+
+// Rows stored before the bounds (or pulled from elsewhere) may still hold absurd seconds: they
+// are left out of the sums and named in the log, and the profile's commands keep working.
+TEST_F(TrackingCheckpointTest, AnOldOutOfRangeRowFailsNoCommandAndIsNamedInTheLog) {
+  ASSERT_TRUE(register_project_commands(app.registry()));
+  ASSERT_TRUE(register_data_management_commands(app.registry()));
+  add_project("hourly", "hourly", 50);
+  const std::string good = start_id({{"projectId", "hourly"}});
+  clock.advance(std::chrono::seconds(120));
+  checkpoint({{"id", good}, {"productiveTime", 120}, {"isActive", false}, {"endTime", time::format_offset(clock.now())}});
+  for (const char* bad : {"bad-1", "bad-2"}) {
+    exec(fmt::format("INSERT INTO time_entries (id, user_id, project_id, start_time, end_time, is_active, status, "
+                     "duration, productive_time, idle_time, break_time, created_at, updated_at) VALUES ('{}', '{}', "
+                     "'hourly', '2025-03-01T11:00:00Z', '2025-03-01T11:30:00Z', 0, 'FINALIZED', 9223372036854775807, "
+                     "9223372036854775807, 0, 0, 'c0', 'u0')",
+                     bad, owner.id));
+  }
+  log::Capture capture;
+  EXPECT_EQ(value_of("update_project_local", {{"id", "hourly"}, {"rate", 60}}), nullptr);
+  EXPECT_EQ(totals_of("hourly"), "120|120|0|0");
+  EXPECT_EQ(revenue_of("hourly"), 2.0);
+  for (const char* bad : {"bad-1", "bad-2"}) {
+    EXPECT_TRUE(capture.contains(fmt::format(fmt::runtime(kOutOfRangeEntryLine), bad, "hourly"))) << capture.err();
+  }
+  const json cleaned = value_of("cleanup_retention_local", {{"retentionDays", 3650}});
+  EXPECT_EQ(cleaned["deleted_time_entries"], 0);
+  EXPECT_EQ(totals_of("hourly"), "120|120|0|0");
 }

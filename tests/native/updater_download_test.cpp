@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -29,7 +30,7 @@ namespace {
 
 // What one path of the package server answers.
 struct Route {
-  enum Kind { Body, Chunked, Redirect, Drop } kind = Body;
+  enum Kind { Body, Chunked, Redirect, Drop, Drip } kind = Body;
   std::string body;
   std::string location;
 };
@@ -112,6 +113,31 @@ class PackageServer {
         soup_server_message_set_status(message, 302, nullptr);
         soup_message_headers_replace(headers, "Location", route.location.c_str());
         break;
+      case Route::Drip: {
+        // Announces the whole body, then sends one byte every 100 ms: never silent long enough for
+        // a socket timeout, never done.
+        GIOStream* io = soup_server_message_steal_connection(message);
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(route.body.size()) + "\r\n\r\n";
+        g_output_stream_write_all(g_io_stream_get_output_stream(io), head.data(), head.size(), nullptr, nullptr,
+                                  nullptr);
+        GSource* tick = g_timeout_source_new(100);
+        g_source_set_callback(
+            tick,
+            [](gpointer data) -> gboolean {
+              GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(data));
+              // Ends once the client has hung up.
+              return g_output_stream_write_all(out, "d", 1, nullptr, nullptr, nullptr) && g_output_stream_flush(out, nullptr, nullptr)
+                         ? G_SOURCE_CONTINUE
+                         : G_SOURCE_REMOVE;
+            },
+            io, [](gpointer data) {
+              g_io_stream_close(G_IO_STREAM(data), nullptr, nullptr);
+              g_object_unref(data);
+            });
+        g_source_attach(tick, g_main_context_get_thread_default());
+        g_source_unref(tick);
+        break;
+      }
       case Route::Drop: {
         // Announces the whole body, sends half and hangs up.
         GIOStream* io = soup_server_message_steal_connection(message);
@@ -295,6 +321,34 @@ TEST_F(UpdaterDownloadTest, AFailedDownloadLeavesTheInstallAndNoTempFile) {
     EXPECT_EQ(updater->install().error(), kNothingToInstallText) << c.name;
     expect_untouched(c.name);
   }
+}
+
+TEST_F(UpdaterDownloadTest, ADrippingDownloadStallsAndTheNextCallIsServed) {
+  server.set("/drip", {Route::Drip, new_program, ""});
+  serve_manifest("/drip");
+  UpdaterConfig c = config();
+  // The rule as shipped (30 s) made short: 600 ms without a kilobyte is a stall.
+  Updater updater(c, std::make_shared<platform::SoupUpdateTransport>(c.rule, platform::StallRule{std::chrono::milliseconds(600), 1024}),
+                  clock);
+  ASSERT_TRUE(updater.check());
+  const auto started = std::chrono::steady_clock::now();
+  auto downloaded = download(updater);
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(downloaded);
+  EXPECT_EQ(downloaded.error(), "network error: The update download stalled. Try again later.");
+  EXPECT_LT(took, std::chrono::seconds(20));
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front().kind, ProgressEvent::Kind::Started);
+  for (const auto& e : events) EXPECT_NE(e.kind, ProgressEvent::Kind::Finished);
+  EXPECT_LT(progress_total(), 1024u);
+  expect_untouched("drip");
+
+  // The updater is free again: a later check and download are served in full.
+  serve_manifest("/pkg");
+  ASSERT_TRUE(updater.check());
+  auto again = download(updater);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(progress_total(), new_program.size());
 }
 
 TEST_F(UpdaterDownloadTest, WithoutASelfContainedInstallOrConfigurationNothingIsFetched) {

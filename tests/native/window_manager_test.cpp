@@ -98,3 +98,27 @@ TEST(WindowGeometryTest, NonFiniteValuesAreRefusedByName) {
     }
   }
 }
+
+TEST(WindowPlacementTest, EachNewMismatchIsToldOnce) {
+  PlacementWatch watch;
+  EXPECT_EQ(placement_mismatch(watch, {0, 0}), std::nullopt) << "nothing asked yet";
+  watch.asked = PixelPoint{0, 324};
+  EXPECT_EQ(placement_mismatch(watch, {0, 324}), std::nullopt);
+  EXPECT_EQ(placement_mismatch(watch, {0, 244}), "[WIDGET] asked 0,324, placed at 0,244");
+  EXPECT_EQ(placement_mismatch(watch, {0, 244}), std::nullopt) << "the same mismatch again";
+  EXPECT_EQ(placement_mismatch(watch, {10, 244}), "[WIDGET] asked 0,324, placed at 10,244");
+  watch.asked = PixelPoint{-20, 324};
+  EXPECT_EQ(placement_mismatch(watch, {10, 244}), "[WIDGET] asked -20,324, placed at 10,244");
+}
+
+TEST(WindowPlacementTest, TheWidgetsKindOfWindowIsAUtilityWindow) {
+  const struct {
+    bool decorations, skip_taskbar, utility;
+  } cases[] = {{false, true, true}, {true, true, false}, {false, false, false}, {true, false, false}};
+  for (const auto& c : cases) {
+    WindowOptions o;
+    o.decorations = c.decorations;
+    o.skip_taskbar = c.skip_taskbar;
+    EXPECT_EQ(is_utility_window(o), c.utility) << c.decorations << c.skip_taskbar;
+  }
+}

@@ -539,6 +539,7 @@ std::expected<json, std::string> TestHost::control_op(const std::string& op, con
   }
   if (auto answered = handle_notification_control(op, args, *notifier_)) return *answered;
   if (auto answered = handle_screen_control(op, args, *screen_)) return *answered;
+  if (auto answered = handle_monitor_control(op, args, *windows_)) return *answered;
   if (auto answered = handle_quick_actions_control(op, args, *tray_, *shortcut_)) return *answered;
   if (auto answered = handle_signin_control(op, args, {*urls_, *keychain_, *windows_})) return *answered;
   // How often restart_app restarted the program (here it only counts).

@@ -1,6 +1,8 @@
 #include "platform/linux/app_scheme.hpp"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/embedded_files.hpp"
 
@@ -47,6 +49,37 @@ std::string requested_file(const char* uri) {
   return out;
 }
 
+// One local-file read, done on a GLib worker thread: a slow disk or an odd file must never hold
+// the main loop, where every window's pages and the tray are served.
+struct LocalFileRead {
+  LocalFileRoute route;
+  std::string file;
+  std::optional<std::string> bytes;
+};
+
+void finish_local_file(GObject* source, GAsyncResult* result, gpointer) {
+  auto* request = WEBKIT_URI_SCHEME_REQUEST(source);
+  const auto* read = static_cast<const LocalFileRead*>(g_task_get_task_data(G_TASK(result)));
+  if (!read->bytes) {
+    not_found(request);
+    return;
+  }
+  respond(request, 200, "OK", *read->bytes, kPngType);
+}
+
+void serve_local_file(WebKitURISchemeRequest* request, const LocalFileRoute& route, std::string file) {
+  // The task holds the request; its callback runs back on this (the main) thread.
+  GTask* task = g_task_new(request, nullptr, finish_local_file, nullptr);
+  g_task_set_task_data(task, new LocalFileRead{route, std::move(file), std::nullopt},
+                       [](gpointer data) { delete static_cast<LocalFileRead*>(data); });
+  g_task_run_in_thread(task, [](GTask* running, gpointer, gpointer data, GCancellable*) {
+    auto* read = static_cast<LocalFileRead*>(data);
+    read->bytes = read->route(read->file);
+    g_task_return_boolean(running, TRUE);
+  });
+  g_object_unref(task);
+}
+
 void serve(WebKitURISchemeRequest* request, gpointer data) {
   const auto& sources = *static_cast<const SchemeSources*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -57,13 +90,12 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   }
   const char* path = webkit_uri_scheme_request_get_path(request);
   if (path && std::string_view(path) == kLocalFileRoute) {
-    const std::string file = requested_file(uri);
-    auto bytes = file.empty() || !sources.local_files ? std::nullopt : sources.local_files(file);
-    if (!bytes) {
+    std::string file = requested_file(uri);
+    if (file.empty() || !sources.local_files) {
       not_found(request);
       return;
     }
-    respond(request, 200, "OK", *bytes, kPngType);
+    serve_local_file(request, sources.local_files, std::move(file));
     return;
   }
   auto embedded = embedded_path_for_request(path ? path : "/");

@@ -1,18 +1,37 @@
 #include "platform/linux/page_engine.hpp"
 
 #include <algorithm>
+#include <optional>
+
+#include "platform/linux/display_backend.hpp"
 
 extern char** environ;
 
 namespace zendaro::platform {
 
+namespace {
+std::optional<std::string_view> variable(const char* name) {
+  const char* value = g_getenv(name);
+  return value ? std::optional<std::string_view>(value) : std::nullopt;
+}
+}  // namespace
+
+void PageEngineEnvironment::set_unless_given(const std::string& name, std::string_view value) {
+  if (g_getenv(name.c_str()) != nullptr || std::ranges::find(applied_, name) != applied_.end()) return;
+  g_setenv(name.c_str(), std::string(value).c_str(), FALSE);
+  applied_.push_back(name);
+}
+
 void PageEngineEnvironment::apply() {
   std::lock_guard lock(mutex_);
-  for (const auto& setting : kPageEngineSettings) {
-    const std::string name(setting.name);
-    if (g_getenv(name.c_str()) != nullptr) continue;
-    g_setenv(name.c_str(), std::string(setting.value).c_str(), FALSE);
-    applied_.push_back(name);
+  for (const auto& setting : kPageEngineSettings) set_unless_given(std::string(setting.name), setting.value);
+  // Windows, tray and shortcut on XWayland: a program launched for a link runs on the session's own
+  // backend, so it is withheld like the engine settings.
+  const auto backend = chosen_gdk_backend(variable("WAYLAND_DISPLAY"), variable("DISPLAY"), variable("GDK_BACKEND"));
+  if (backend) {
+    // An empty GDK_BACKEND is no choice: it is replaced, not kept.
+    g_unsetenv("GDK_BACKEND");
+    set_unless_given("GDK_BACKEND", *backend);
   }
 }
 

@@ -26,8 +26,9 @@ inline constexpr PageEngineSetting kPageEngineSettings[] = {{"JSC_useJIT", "0"}}
 class PageEngineEnvironment {
  public:
   // Sets each setting that the environment does not already set (a developer's own value wins)
-  // and remembers which it set. Call first thing in main: the environment is not safe to change
-  // once other threads run.
+  // and remembers which it set; so too GDK_BACKEND when `chosen_gdk_backend` picks one. Call
+  // first thing in main, before GTK starts: the environment is not safe to change once other
+  // threads run.
   void apply();
 
   // The names apply set.
@@ -42,6 +43,8 @@ class PageEngineEnvironment {
   std::vector<std::string> environment_without() const;
 
  private:
+  void set_unless_given(const std::string& name, std::string_view value);
+
   mutable std::mutex mutex_;
   std::vector<std::string> applied_;
 };

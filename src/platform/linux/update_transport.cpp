@@ -4,7 +4,11 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace zendaro::platform {
@@ -57,6 +61,71 @@ struct Response {
   }
 };
 
+// Watches one transfer from a thread of its own: the transfer's reads block in the kernel, so
+// nothing on their own thread could notice that too little arrives. A stall cancels the
+// transfer's own cancellable, which cancel_all reaches too.
+class StallWatch {
+ public:
+  StallWatch(GCancellable* parent, StallRule rule) : parent_(parent), rule_(rule), transfer_(g_cancellable_new()) {
+    // Called at once when the parent is already cancelled: later calls fail at once.
+    handler_ = g_cancellable_connect(
+        parent_, G_CALLBACK(+[](GCancellable*, gpointer transfer) { g_cancellable_cancel(G_CANCELLABLE(transfer)); }),
+        transfer_, nullptr);
+    thread_ = std::thread([this] { watch(); });
+  }
+  ~StallWatch() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    g_cancellable_disconnect(parent_, handler_);
+    g_object_unref(transfer_);
+  }
+  StallWatch(const StallWatch&) = delete;
+  StallWatch& operator=(const StallWatch&) = delete;
+
+  GCancellable* cancellable() const { return transfer_; }
+  void arrived(std::size_t bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      window_bytes_ += bytes;
+    }
+    wake_.notify_all();
+  }
+  bool stalled() const { return stalled_.load(); }
+
+ private:
+  void watch() {
+    std::unique_lock lock(mutex_);
+    auto window_end = std::chrono::steady_clock::now() + rule_.window;
+    while (!done_) {
+      if (wake_.wait_until(lock, window_end, [this] { return done_ || window_bytes_ >= rule_.min_bytes; })) {
+        if (done_) return;
+        // Enough came: a new window starts now.
+        window_bytes_ = 0;
+        window_end = std::chrono::steady_clock::now() + rule_.window;
+        continue;
+      }
+      stalled_ = true;
+      g_cancellable_cancel(transfer_);
+      return;
+    }
+  }
+
+  GCancellable* parent_;
+  StallRule rule_;
+  GCancellable* transfer_;
+  gulong handler_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::size_t window_bytes_ = 0;
+  bool done_ = false;
+  std::atomic<bool> stalled_{false};
+  std::thread thread_;
+};
+
 std::expected<std::string, std::string> resolve(const std::string& base, const char* location) {
   GError* error = nullptr;
   char* resolved = g_uri_resolve_relative(base.c_str(), location, G_URI_FLAGS_NONE, &error);
@@ -67,7 +136,8 @@ std::expected<std::string, std::string> resolve(const std::string& base, const c
 }
 }  // namespace
 
-SoupUpdateTransport::SoupUpdateTransport(UpdateAddressRule rule) : rule_(rule), cancellable_(g_cancellable_new()) {}
+SoupUpdateTransport::SoupUpdateTransport(UpdateAddressRule rule, StallRule stall)
+    : rule_(rule), stall_(stall), cancellable_(g_cancellable_new()) {}
 
 SoupUpdateTransport::~SoupUpdateTransport() { g_object_unref(cancellable_); }
 
@@ -94,6 +164,15 @@ std::expected<std::string, std::string> SoupUpdateTransport::fetch_text(const st
 UpdateTransport::Answer SoupUpdateTransport::stream(const std::string& url, const OnStart& on_start,
                                                     const OnChunk& on_chunk) {
   ThreadSession session;
+  // One watch for every hop: a redirect chain that drips is as stalled as a body that does.
+  StallWatch watch(cancellable_, stall_);
+  auto failed = [&watch](GError* error) -> std::unexpected<std::string> {
+    if (watch.stalled()) {
+      g_clear_error(&error);
+      return network(kDownloadStalledText);
+    }
+    return network(error);
+  };
   std::string current = url;
   for (int hop = 0;; ++hop) {
     if (hop > kMaxRedirects) return std::unexpected(std::string(kTooManyRedirectsText));
@@ -105,8 +184,8 @@ UpdateTransport::Answer SoupUpdateTransport::stream(const std::string& url, cons
     if (!response.message) return network(fmt::format("{} is not a valid address", current));
     soup_message_add_flags(response.message, SOUP_MESSAGE_NO_REDIRECT);
     GError* error = nullptr;
-    response.body = soup_session_send(session.get(), response.message, cancellable_, &error);
-    if (!response.body) return network(error);
+    response.body = soup_session_send(session.get(), response.message, watch.cancellable(), &error);
+    if (!response.body) return failed(error);
 
     const guint status = soup_message_get_status(response.message);
     SoupMessageHeaders* headers = soup_message_get_response_headers(response.message);
@@ -130,9 +209,10 @@ UpdateTransport::Answer SoupUpdateTransport::stream(const std::string& url, cons
     if (auto started = on_start(length); !started) return started;
     std::vector<std::byte> buffer(kReadBytes);
     for (;;) {
-      const gssize n = g_input_stream_read(response.body, buffer.data(), buffer.size(), cancellable_, &error);
-      if (n < 0) return network(error);
+      const gssize n = g_input_stream_read(response.body, buffer.data(), buffer.size(), watch.cancellable(), &error);
+      if (n < 0) return failed(error);
       if (n == 0) return {};
+      watch.arrived(static_cast<std::size_t>(n));
       if (auto taken = on_chunk(std::span(buffer.data(), static_cast<std::size_t>(n))); !taken) return taken;
     }
   }

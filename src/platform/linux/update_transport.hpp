@@ -8,10 +8,11 @@ namespace zendaro::platform {
 
 // The updater's GETs on libsoup: TLS verified by glib-networking with the system's trust store
 // (nothing overrides it), content decoding off so a Content-Length is the body's own, and
-// redirects followed by hand so each hop passes the address rule.
+// redirects followed by hand so each hop passes the address rule. A transfer that stalls (the
+// StallRule) ends with kDownloadStalledText.
 class SoupUpdateTransport final : public UpdateTransport {
  public:
-  explicit SoupUpdateTransport(UpdateAddressRule rule = {});
+  explicit SoupUpdateTransport(UpdateAddressRule rule = {}, StallRule stall = {});
   ~SoupUpdateTransport() override;
   SoupUpdateTransport(const SoupUpdateTransport&) = delete;
   SoupUpdateTransport& operator=(const SoupUpdateTransport&) = delete;
@@ -23,6 +24,7 @@ class SoupUpdateTransport final : public UpdateTransport {
 
  private:
   UpdateAddressRule rule_;
+  StallRule stall_;
   GCancellable* cancellable_;
 };
 

@@ -28,6 +28,9 @@ struct GtkWindowManager::Window {
   bool destroying = false;
   // A fixed-size window's size in GTK's pixels, and how many stray sizes it may still put right.
   int fixed_width = 0, fixed_height = 0, fixed_corrections = 0;
+  // Only the widget's kind of window reports where the window manager put it.
+  bool watch_placement = false;
+  PlacementWatch placement;
 };
 
 namespace {
@@ -131,13 +134,26 @@ Status GtkWindowManager::create(const WindowOptions& o) {
   gtk_window_set_keep_above(w.window, o.always_on_top);
   gtk_window_set_skip_taskbar_hint(w.window, o.skip_taskbar);
   gtk_window_set_skip_pager_hint(w.window, o.skip_taskbar);
-  gtk_window_set_focus_on_map(w.window, o.focus);
+  // A window that may not take the keyboard is not given it when it maps either: the widget must
+  // leave the person's app in front, or the frontmost probe would book that moment to Zendaro.
+  gtk_window_set_focus_on_map(w.window, o.focus && o.focusable);
+  gtk_window_set_accept_focus(w.window, o.focusable);
+  // UTILITY, not DOCK: a dock would reserve screen space and sit in the panel layer.
+  if (is_utility_window(o)) gtk_window_set_type_hint(w.window, GDK_WINDOW_TYPE_HINT_UTILITY);
+  w.watch_placement = is_utility_window(o);
+  if (o.visible_on_all_workspaces) gtk_window_stick(w.window);
   if (o.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(w.window));
     // A see-through window needs an alpha visual before it is realised.
-    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(w.window)))) {
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
       gtk_widget_set_visual(GTK_WIDGET(w.window), visual);
     }
     gtk_widget_set_app_paintable(GTK_WIDGET(w.window), TRUE);
+    // Alpha is only blended by a compositing manager; no X shape is drawn in its place.
+    if (!gdk_screen_is_composited(screen) && !told_no_compositor_) {
+      told_no_compositor_ = true;
+      log::error("[WIDGET] no compositing manager: see-through parts show black");
+    }
   }
 
   w.content = webkit_user_content_manager_new();
@@ -216,7 +232,7 @@ Status GtkWindowManager::create(const WindowOptions& o) {
   if (o.fullscreen) gtk_window_fullscreen(w.window);
   if (o.visible) {
     gtk_widget_show(GTK_WIDGET(w.window));
-    if (o.focus) gtk_window_present(w.window);
+    if (o.focus && o.focusable) gtk_window_present(w.window);
   }
   for (const auto& listener : opened_) listener(o.label, o.url);
   return {};
@@ -327,7 +343,7 @@ Status GtkWindowManager::set_flag(const std::string& label, WindowFlag flag, boo
       }
       break;
     case WindowFlag::Focused:
-      if (on) gtk_window_present(win);
+      if (on && s.focusable) gtk_window_present(win);
       break;
     case WindowFlag::Minimized:
       if (on) {
@@ -428,6 +444,7 @@ Status GtkWindowManager::set_position(const std::string& label, LogicalPoint pos
   if (!w) return fail(gone(label));
   if (auto finite = require_finite(position, "window position"); !finite) return finite;
   const PixelPoint at = window_pixels(position, screen());
+  if (w->watch_placement) w->placement.asked = at;
   gtk_window_move(w->window, at.x, at.y);
   return {};
 }
@@ -658,6 +675,9 @@ void GtkWindowManager::on_destroy(GtkWidget*, gpointer data) {
 
 gboolean GtkWindowManager::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
   auto* w = static_cast<Window*>(data);
+  if (w->watch_placement) {
+    if (auto line = placement_mismatch(w->placement, {event->x, event->y})) log::info("{}", *line);
+  }
   if (w->state.resizable || w->fixed_corrections <= 0) return FALSE;
   if (event->width == w->fixed_width && event->height == w->fixed_height) return FALSE;
   // A late configure of an earlier request (the old height after a size change) becomes GTK's

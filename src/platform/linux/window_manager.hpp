@@ -92,6 +92,7 @@ class GtkWindowManager final : public WindowManager {
   UrlOpener& urls_;
   std::map<std::string, std::unique_ptr<Window>> windows_;
   WebKitWebView* first_view_ = nullptr;
+  bool told_no_compositor_ = false;
   std::vector<WindowListener> opened_;
   std::vector<WindowListener> closed_;
   std::vector<FocusListener> focus_;

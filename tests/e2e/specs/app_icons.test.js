@@ -2,7 +2,8 @@
 // asks for the icon folder and a key through the commands, a PNG is put where the folder says,
 // and the route answers it as image/png; any other path answers 404.
 import assert from 'node:assert/strict';
-import { mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { closeSync, mkdirSync, openSync, readFileSync, symlinkSync, writeFileSync, ftruncateSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { withApp } from '../harness.js';
@@ -59,5 +60,42 @@ test('the local-file route serves a cached icon and refuses every other path', a
       assert.equal(answer.status, 404, name);
       assert.equal(answer.bytes.length, 0, name);
     }
+  });
+});
+
+// The host's peak resident memory so far, in kB.
+const peakKb = (pid) => Number(/VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+
+test('a FIFO or a huge file under an icon name answers 404 at once and the app keeps answering', async (t) => {
+  await withApp(t, async ({ host, pages }) => {
+    const main = pages.get('main');
+    const dir = await inPage(main, () => window.__e2e.invoke('get_app_icons_dir_local', {}));
+    assert.equal(dir.ok, true, dir.error);
+    const icons = dir.value;
+    // A FIFO no one writes to: a plain open of it waits for a writer, forever.
+    execFileSync('mkfifo', [join(icons, 'f1f0.png')]);
+    // A sparse 1 GiB file: takes no disk, but reading it whole takes a gigabyte of memory.
+    const fd = openSync(join(icons, 'b16.png'), 'w');
+    ftruncateSync(fd, 1024 * 1024 * 1024);
+    closeSync(fd);
+    writeFileSync(join(icons, 'abc.png'), png);
+
+    const before = peakKb(host.pid);
+    for (const name of ['f1f0.png', 'b16.png']) {
+      const started = Date.now();
+      const answer = await fetchLocal(main, host.token, `${icons}/${name}`);
+      assert.equal(answer.status, 404, name);
+      assert.equal(answer.bytes.length, 0, name);
+      assert.ok(Date.now() - started < 5000, `${name} answered after ${Date.now() - started} ms`);
+    }
+    // The route and the commands still answer, as does every other page.
+    const served = await fetchLocal(main, host.token, `${icons}/abc.png`);
+    assert.equal(served.status, 200);
+    for (const page of pages.values()) {
+      const dirAgain = await inPage(page, () => window.__e2e.invoke('get_app_icons_dir_local', {}));
+      assert.deepEqual(dirAgain, dir);
+    }
+    const grown = peakKb(host.pid) - before;
+    assert.ok(grown < 64 * 1024, `peak memory grew by ${grown} kB`);
   });
 });

@@ -2,33 +2,17 @@
 // jumping 16 s (the computer slept), the notice posted through main's notification manager to the
 // host's notifier; and a refused post leaving the app as it was.
 import assert from 'node:assert/strict';
-import { randomUUID } from 'node:crypto';
-import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { join } from 'node:path';
 import { test } from 'node:test';
-import { answerIn, shot, signedInMain, waitUntil, withApp } from '../harness.js';
-import { newUser } from '../../../hosted/tests/helpers.mjs';
+import { answerIn, onboardedMain, shot, waitUntil, withApp } from '../harness.js';
 
-const CONSENT_VERSION = '2026-10-01-v4';
-const sql = (file, query) => execFileSync('sqlite3', ['-batch', file, query], { encoding: 'utf8' }).trim();
 const status = (main) => main.getByRole('group', { name: 'Current session' });
 
 async function popupSignedIn({ host, control, pages }) {
   const main = pages.get('main');
   const logs = [];
   main.on('console', (message) => logs.push(message.text()));
-  const user = await newUser('notify');
-  const upsert = await user.client.from('profiles').upsert({ auth_user_id: user.id, email: user.email, onboarding_completed: true, onboarding_data: { v4: { version: 4, step: 'done', answers: { name: 'Ana' } } } });
-  assert.equal(upsert.error, null);
   await main.setViewportSize({ width: 372, height: 614 });
-  await signedInMain(control, main, { user });
-  await answerIn(main, 'save_onboarding_response', { questionKey: 'v4', value: { version: 4, step: 'done', answers: { name: 'Ana' } } });
-  await answerIn(main, 'mark_onboarding_complete');
-  const dataDb = join(host.base, 'data', 'Zendaro', 'profiles', user.id, 'data.db');
-  await waitUntil(() => existsSync(dataDb), 'the profile store');
-  sql(dataDb, `INSERT INTO privacy_consents_local (id, user_id, policy_version, accepted_at, consent_text_hash)
-    VALUES ('${randomUUID()}', '${user.id}', '${CONSENT_VERSION}', '2026-10-01T00:00:00+00:00', 'sha256:e2e');`);
+  await onboardedMain({ host, control }, main, { prefix: 'notify' });
   await answerIn(main, 'create_project_local', { userId: null, name: 'Writing' });
   await main.reload();
   await main.getByRole('region', { name: 'Zendaro tracking popup' }).waitFor();

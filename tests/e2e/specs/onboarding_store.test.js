@@ -2,16 +2,14 @@
 // as the text the journey model's fixture holds, byte for byte; an agreement given on the re-consent
 // screen is stored with the build's digest of the notice wording.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
-import { answerIn, root, routedTo, shot, signedInMain, tempHome, withApp } from '../harness.js';
+import { answerIn, CONSENT_VERSION, root, routedTo, shot, signedInMain, sql, tempHome, withApp } from '../harness.js';
 import { newUser } from '../../../hosted/tests/helpers.mjs';
 import { consentTextHash } from '../../../ui/scripts/consentDigest.mjs';
 
-const CONSENT_VERSION = '2026-10-01-v4';
 const OLDER_VERSION = '2026-06-01-v3';
 
 const SNAPSHOT_KEY = 'onboarding-v3';
@@ -38,7 +36,6 @@ test('a saved journey snapshot comes back as the model fixture, keys sorted by t
   });
 });
 
-const sql = (file, query) => execFileSync('sqlite3', ['-batch', file, query], { encoding: 'utf8' }).trim();
 const popup = (main) => main.getByRole('region', { name: 'Zendaro tracking popup' });
 const reconsentFlag = (main) => main.locator('.startup-root').getAttribute('data-reconsent');
 

@@ -2,19 +2,17 @@
 // profile's store while the host is down: lists, editors, the project and client pages, deletes,
 // the sessions export and the project note, driven by clicks and typing.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
-  answerIn, invokeIn, openDashboard, shot, signedInMain, tempHome, waitUntil, withApp,
+  answerIn, invokeIn, openDashboard, shot, signedInMain, sql, tempHome, waitUntil, withApp,
 } from '../harness.js';
 import { newUser } from '../../../hosted/tests/helpers.mjs';
 
 // Day keys of the seed and of the page are read in one zone.
 process.env.TZ = 'UTC';
 
-const sql = (file, query) => execFileSync('sqlite3', ['-batch', file, query], { encoding: 'utf8' }).trim();
 const quote = (value) => (value === null ? 'NULL' : typeof value === 'number' ? String(value) : `'${String(value).replace(/'/g, "''")}'`);
 const dayKey = (ms) => new Date(ms).toISOString().slice(0, 10);
 const DAY_MS = 86_400_000;

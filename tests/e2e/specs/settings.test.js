@@ -7,12 +7,11 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
-  DEADLINE_MS, invokeIn, openDashboard, routedTo, shot, signedInMain, tempHome, waitUntil, withApp,
+  CONSENT_VERSION, DEADLINE_MS, invokeIn, openDashboard, routedTo, shot, signedInMain, tempHome, waitUntil, withApp,
 } from '../harness.js';
 import { dev } from '../../../hosted/tests/helpers.mjs';
 
 const SIGN_IN_SCREENS = ['hook-0-0', 'authentication-0-0', 'cloud-account-0-1'];
-const CONSENT_VERSION = '2026-10-01-v4';
 const TABS = ['General', 'Tracking', 'Notifications', 'Widget', 'Appearance', 'Workspace', 'Account', 'Help'];
 
 async function openSettings(dashboard) {

@@ -3,9 +3,10 @@
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { test } from 'node:test';
-import { DEADLINE_MS, invokeIn, openDashboard, shot, signedInMain, tempHome, waitUntil, withApp } from '../harness.js';
+import {
+  CONSENT_VERSION, DEADLINE_MS, invokeIn, openDashboard, shot, signedInMain, tempHome, waitUntil, withApp,
+} from '../harness.js';
 
-const CONSENT_VERSION = '2026-10-01-v4';
 const POPUP_SIZE = { width: 372, height: 614 };
 
 async function answer(page, cmd, args = {}) {

@@ -2,23 +2,21 @@
 // data folder, an onboarded account on the tracking popup (also offline), the offline notice of an
 // account this device has never seen, a revoked token, and the tray following the screen.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import {
-  DEADLINE_MS, FIXTURE_PASSWORD as PASSWORD, invokeIn, routedTo, shot, signInAccount, waitUntil, withApp,
+  CONSENT_VERSION, DEADLINE_MS, FIXTURE_PASSWORD as PASSWORD, invokeIn, routedTo, shot, signInAccount, sql, waitUntil,
+  withApp,
 } from '../harness.js';
 import { newUser } from '../../../hosted/tests/helpers.mjs';
 
-const CONSENT_VERSION = '2026-10-01-v4';
 const AUTH_ROUTE = '**/auth/v1/**';
 const fixed = ['Open Zendaro', 'Open dashboard', 'Show widget', '-', 'Quit Zendaro'];
 
 const shown = (dump) => dump.items.map((item) => (item.separator ? '-' : item.text));
 const screenOf = (page) => page.locator('.startup-root').getAttribute('data-screen');
-const sql = (file, query) => execFileSync('sqlite3', ['-batch', file, query], { encoding: 'utf8' }).trim();
 
 // A refresh token as a past run of the app would have left it in the keychain.
 const refreshTokenOf = async (email) => (await signInAccount(email)).session.refresh_token;

@@ -7,12 +7,11 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { test } from 'node:test';
 import {
-  answerIn, FIXTURE_PASSWORD, openDashboard, routedTo, waitUntil, withApp,
+  answerIn, CONSENT_VERSION, FIXTURE_PASSWORD, openDashboard, routedTo, waitUntil, withApp,
 } from '../harness.js';
 import { newUser } from '../../../hosted/tests/helpers.mjs';
 
 const THRESHOLD_S = 3;
-const CONSENT_VERSION = '2026-10-01-v4';
 
 const near = (actual, expected, slack, what) =>
   assert.ok(Math.abs(actual - expected) <= slack, `${what}: ${actual}, expected ${expected} ± ${slack}`);

@@ -1,11 +1,11 @@
 // A host SIGKILLed in the middle of a tracked session, again and again on one data folder: each
 // start-up repairs what the kill left, and the store stays whole and consistent.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { DEADLINE_MS, hostProgram, startHost, tempHome } from '../harness.js';
+import { DEADLINE_MS, hostProgram, sql, startHost, tempHome } from '../harness.js';
 
 const ROUNDS = 8;
 const PROJECT = 'kill-test-project';
@@ -21,8 +21,6 @@ function seeded(seed) {
     return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
   };
 }
-
-const sql = (file, query) => execFileSync('sqlite3', ['-batch', file, query], { encoding: 'utf8' }).trim();
 
 function storeFiles(home) {
   const data = join(home.env.XDG_DATA_HOME, 'Zendaro');

@@ -2,18 +2,9 @@
 // Break button and the focus templates; a rule's app kept in front starting a session; coming
 // back after five minutes away. The page clock runs the long waits.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { randomUUID } from 'node:crypto';
-import { existsSync } from 'node:fs';
-import { join } from 'node:path';
 import { test } from 'node:test';
-import {
-  answerIn, DEADLINE_MS, shot, signedInMain, waitUntil, withApp,
-} from '../harness.js';
-import { newUser } from '../../../hosted/tests/helpers.mjs';
+import { answerIn, DEADLINE_MS, onboardedMain, shot, waitUntil, withApp } from '../harness.js';
 
-const CONSENT_VERSION = '2026-10-01-v4';
-const sql = (file, query) => execFileSync('sqlite3', ['-batch', file, query], { encoding: 'utf8' }).trim();
 const inPage = (page, fn, arg) => page.evaluate(fn, arg);
 
 const SCALES = { s: 0.9, m: 1, l: 1.12 };
@@ -48,18 +39,8 @@ async function shows(page, locator, { clock = false, timeoutMs = DEADLINE_MS } =
 /** A fresh account signed in through the keychain, onboarded, with its projects; the popup shows. */
 async function signedInPopup({ host, control, pages }, { projects = [], profile = {}, beforeReload, clock = false } = {}) {
   const main = pages.get('main');
-  const user = await newUser('popup');
-  // Onboarded on the account; this device has agreed to the current notice.
-  const upsert = await user.client.from('profiles').upsert({ auth_user_id: user.id, email: user.email, onboarding_completed: true, onboarding_data: { v4: { version: 4, step: 'done', answers: { name: 'Ana' } } } });
-  assert.equal(upsert.error, null);
   await main.setViewportSize(sizeOf('m'));
-  const { profile: me } = await signedInMain(control, main, { user });
-  await answerIn(main, 'save_onboarding_response', { questionKey: 'v4', value: { version: 4, step: 'done', answers: { name: 'Ana' } } });
-  await answerIn(main, 'mark_onboarding_complete');
-  const dataDb = join(host.base, 'data', 'Zendaro', 'profiles', user.id, 'data.db');
-  await waitUntil(() => existsSync(dataDb), 'the profile store');
-  sql(dataDb, `INSERT INTO privacy_consents_local (id, user_id, policy_version, accepted_at, consent_text_hash)
-    VALUES ('${randomUUID()}', '${user.id}', '${CONSENT_VERSION}', '2026-10-01T00:00:00+00:00', 'sha256:e2e');`);
+  const { profile: me } = await onboardedMain({ host, control }, main, { prefix: 'popup' });
   if (Object.keys(profile).length > 0) await answerIn(main, 'update_user', { id: me.id, request: profile });
   const made = [];
   for (const name of projects) made.push(await answerIn(main, 'create_project_local', { userId: null, name }));
@@ -88,8 +69,10 @@ test('the candle, the picker, Break and the focus templates', async (t) => {
     const main = pages.get('main');
     await signedInPopup(app, { projects: ['Writing', 'Research'] });
     await status(main).getByText('Not tracking').waitFor();
-    const windows = await control.op('windows.dump');
-    assert.deepEqual(windows.find((w) => w.label === 'main').size, { width: 372, height: 614 });
+    // The popup resizes its window once it shows; the window starts at the program's own size.
+    const mainSize = async () => (await control.op('windows.dump')).find((w) => w.label === 'main').size;
+    await waitUntil(async () => { const size = await mainSize(); return size.width === 372 && size.height === 614; }, 'the popup size')
+      .catch(async () => assert.deepEqual(await mainSize(), { width: 372, height: 614 }));
     await bothThemes(main, 'not-tracking');
 
     // The picker lists the projects; a pick while idle only selects.

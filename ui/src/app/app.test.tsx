@@ -75,6 +75,9 @@ describe('views', { timeout: 20000 }, () => {
     const { container } = render(<Root platform="linux" config={configured} view="mini" />);
     // The widget's view is a chunk of its own; its first beat comes once that has loaded.
     await waitFor(() => expect(host.emitted('widget:alive').length).toBeGreaterThan(0), viewLoad);
+    // Like the dashboard, it asks main who is signed in.
+    await waitFor(() => expect(host.emitted('zendaro:auth-mirror-pull')[0]).toMatchObject({ target: 'main' }), viewLoad);
+    act(() => host.fire('zendaro:auth-mirror', { user: null, sessionStatus: 'none' }));
     await settle();
     expect(container.innerHTML).toBe('');
     expect(document.body.classList.contains('is-mini')).toBe(true);

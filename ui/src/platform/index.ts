@@ -13,7 +13,9 @@
 // |                              | minimizable?, closable?, decorations?,  |                     |
 // |                              | transparent?, shadow?, alwaysOnTop?,    |                     |
 // |                              | skipTaskbar?, fullscreen?, visible?,    |                     |
-// |                              | focus?, backgroundColor? [r,g,b,a]      |                     |
+// |                              | focus?, focusable?,                     |                     |
+// |                              | visibleOnAllWorkspaces?,                |                     |
+// |                              | backgroundColor? [r,g,b,a]              |                     |
 // | window.exists                | label                                   | boolean             |
 // | window.close                 | label (runs the close handler)          | null                |
 // | window.destroy               | label (no close handler)                | null                |

@@ -68,6 +68,9 @@ export interface WindowCreateOptions {
   fullscreen?: boolean;
   visible?: boolean;
   focus?: boolean;
+  /** false: the window never takes the keyboard, not even when clicked. */
+  focusable?: boolean;
+  visibleOnAllWorkspaces?: boolean;
   backgroundColor?: Rgba;
 }
 
@@ -176,7 +179,7 @@ export const SHELL_OPS: Readonly<Record<ShellOp, readonly string[]>> = {
   'window.create': [
     'label', 'url', 'title', 'width', 'height', 'x?', 'y?', 'center?', 'resizable?', 'maximizable?',
     'minimizable?', 'closable?', 'decorations?', 'transparent?', 'shadow?', 'alwaysOnTop?', 'skipTaskbar?',
-    'fullscreen?', 'visible?', 'focus?', 'backgroundColor?',
+    'fullscreen?', 'visible?', 'focus?', 'focusable?', 'visibleOnAllWorkspaces?', 'backgroundColor?',
   ],
   'window.exists': ['label'],
   'window.close': ['label'],

@@ -2,7 +2,7 @@
 // with hints on hover.
 
 import { Suspense, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
-import { CandleArt } from './CandleArt';
+import { CandleArt, useCandleTuning } from '../components/CandleArt';
 import { formatDuration } from './popupFormat';
 import type { HintBox } from './hintPlacement';
 import { LaterDialHint } from './popupLaterParts';
@@ -15,7 +15,7 @@ const DAY_STROKE = 19;
 const CYCLE_RADIUS = 116;
 const CYCLE_STROKE = 5;
 const CANDLE_WIDTH = 103;
-const CANDLE_HEIGHT = (103 * 966) / 863;
+const CANDLE_HEIGHT = Math.round((103 * 966) / 863);
 const CANDLE_TOP = 73.75;
 
 const PART_LABELS: Record<RingPart['kind'], string> = { productive: 'Active', idle: 'Idle', break: 'Break' };
@@ -53,6 +53,7 @@ const DIAL_AREA = { width: BOX, height: 258 };
 const CANDLE_BOX: HintBox = { x: (BOX - CANDLE_WIDTH) / 2, y: CANDLE_TOP, width: CANDLE_WIDTH, height: CANDLE_HEIGHT };
 
 export function PopupDial({ parts, arcs, dayRows, stage, lit, tracking, disabled, onToggle }: PopupDialProps) {
+  const tuning = useCandleTuning();
   const [hint, setHint] = useState<Hint | null>(null);
   const box = useRef<HTMLDivElement>(null);
   const at = (event: MouseEvent, lines: string[]) => {
@@ -98,7 +99,7 @@ export function PopupDial({ parts, arcs, dayRows, stage, lit, tracking, disabled
         onFocus={() => setHint({ lines: rows, x: CENTER, y: CANDLE_TOP })}
         onBlur={() => setHint(null)}
       >
-        <CandleArt stage={stage} lit={lit} width={CANDLE_WIDTH} height={CANDLE_HEIGHT} />
+        <CandleArt size={CANDLE_WIDTH} stage={stage} lit={lit} tuning={tuning} />
       </button>
       {hint && (
         <Suspense fallback={null}>

@@ -13,7 +13,7 @@ import { useFocusSession } from '../services/tracking/focus/useFocusSession';
 import { useFocusTrackingTie } from '../services/tracking/focus/useFocusTrackingTie';
 import { useTimeTracking } from '../services/tracking/TimeTrackingProvider';
 import { UpdateBrand } from '../services/updater';
-import { CandleArt } from './CandleArt';
+import { CandleArt, useCandleTuning } from '../components/CandleArt';
 import { FocusControls } from './FocusControls';
 import { PopupDial } from './PopupDial';
 import { formatDuration } from './popupFormat';
@@ -68,6 +68,7 @@ async function readTodayFromStore(): Promise<TimeEntry[]> {
 export function TrackingPopup({ platform, profile = null, onOpenDashboard, onStarted, onStopped, readTodayEntries = readTodayFromStore, embedded }: TrackingPopupProps) {
   const t = useTimeTracking();
   const { timerSpeed, updateSessionInfo, candleStageOverride } = useDebugControls();
+  const candleTuning = useCandleTuning();
   const win = usePopupWindow(platform, !embedded);
   const mainWindow = !t.isMirror && !embedded;
 
@@ -223,7 +224,7 @@ export function TrackingPopup({ platform, profile = null, onOpenDashboard, onSta
     <section className={classes} aria-label="Zendaro tracking popup" onMouseDown={embedded ? undefined : win.onPointerDown}>
       <header className="tpv2-top">
         <div className="tpv2-brand">
-          <UpdateBrand enabled={!embedded} mark={<CandleArt stage={4} lit={looks.candleLit} width={18} height={18} animated={false} />} />
+          <UpdateBrand enabled={!embedded} mark={<CandleArt size={16} stage={4} lit={looks.candleLit} animate={false} tuning={candleTuning} />} />
         </div>
         {platform !== 'macos' && !embedded && (
           <div className="tpv2-window-buttons">

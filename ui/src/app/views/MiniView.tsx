@@ -1,8 +1,10 @@
-// The transparent widget window. Its page beats "widget:alive" so the main window knows it lives.
+// The transparent widget window: the desktop widget once access is settled, and the "widget:alive"
+// beat by which the main window knows the page lives.
 import { useEffect } from 'react';
 import { emitTo, isDesktopHost } from '../../platform';
 import { useAuxAccess } from './useAuxAccess';
 import { MirrorTracking } from '../tracking/MainWindowTracking';
+import { DesktopWidget } from '../../widget/DesktopWidget';
 
 export const ALIVE_INTERVAL_MS = 5000;
 
@@ -18,7 +20,7 @@ export default function MiniView() {
   return (
     <>
       <MirrorTracking />
-      {access === 'allowed' ? <div className="mini-view" aria-label="Zendaro widget" /> : null}
+      {access === 'allowed' ? <DesktopWidget /> : null}
     </>
   );
 }

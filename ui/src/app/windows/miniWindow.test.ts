@@ -54,7 +54,7 @@ describe('the mini window', () => {
     expect(win.options).toEqual({
       label: 'mini', url: 'zendaro://app/index.html?view=mini', title: 'Zendaro', width: 400, height: 556, x: 0, y: 424,
       resizable: false, maximizable: false, minimizable: false, decorations: false, shadow: false, transparent: true,
-      alwaysOnTop: true, skipTaskbar: true, visible: true, focus: false,
+      alwaysOnTop: true, skipTaskbar: true, visible: true, focus: false, focusable: false, visibleOnAllWorkspaces: true,
     });
     expect(win.state['window.setIgnoreCursorEvents']).toBe(true);
     expect(host.invoked('append_widget_log')[0]!.args).toMatchObject({ line: expect.stringMatching(/ created on eDP-1:0,64:2880x1736$/) });

@@ -192,6 +192,9 @@ export class MiniWindowController {
         skipTaskbar: true,
         visible: true,
         focus: false,
+        // At rest the widget never takes the keyboard from the person's app.
+        focusable: false,
+        visibleOnAllWorkspaces: true,
       });
       this.clickThrough = null;
       await win

@@ -1,13 +1,10 @@
 // The live session at the top of the rail: start when idle, the session's details when running.
-import { Icon } from '../../components/Icon';
+import { CandleArt, candleLit, stageForTotal, useCandleTuning } from '../../components/CandleArt';
 import { useClock, useSession } from './stores';
 import { techniqueLong, techniqueShort } from './technique';
 import { start } from './uiStore';
 
-export function candleStage(totalSeconds: number, goalSeconds: number): number {
-  const goal = goalSeconds > 0 ? goalSeconds : 1;
-  return Math.min(9, Math.max(1, Math.floor((totalSeconds / goal) * 12) + 1));
-}
+const RAIL_MAX_STAGE = 9;
 
 const two = (n: number) => String(n).padStart(2, '0');
 
@@ -43,12 +40,12 @@ export interface SessionWidgetProps {
   onOpenSession: () => void;
 }
 
-/** A small drawn candle; lit while a session runs, taller with the day's share of the goal. */
+/** The candle, burnt down by the day's share of the goal; lit while a session runs. */
 function Candle({ stage, lit, size }: { stage: number; lit: boolean; size: number }) {
+  const tuning = useCandleTuning();
   return (
-    <span className={`nl-candle${lit ? ' is-lit' : ''}`} data-stage={stage} style={{ width: size, height: size }} aria-hidden="true">
-      <span className="nl-candle-body" style={{ height: `${30 + stage * 6}%` }} />
-      {lit && <Icon name="flame" size={Math.round(size * 0.5)} className="nl-candle-flame" />}
+    <span className="nl-candle" style={{ width: size, height: size }}>
+      <CandleArt size={Math.round(size * 0.8)} stage={stage} lit={lit} tuning={tuning} />
     </span>
   );
 }
@@ -59,7 +56,8 @@ export function SessionWidget({ expanded, onOpenSession }: SessionWidgetProps) {
   const { tracking, onBreak, technique } = session;
   const shownSeconds = onBreak ? clock.breakSeconds : clock.sessionSeconds;
   const progress = tracking ? clock.blockPct : clock.goalPct;
-  const stage = candleStage(clock.totalSeconds, session.goalSeconds);
+  const stage = stageForTotal(clock.totalSeconds, session.goalSeconds, RAIL_MAX_STAGE);
+  const lit = candleLit({ isTracking: tracking, onBreak });
   const state = onBreak ? 'On a break' : tracking ? 'Active session' : 'Not tracking';
   const mode = `${onBreak ? 'break' : tracking ? 'block' : 'goal'}-${tracking || progress > 0 ? 'progress' : 'empty'}`;
   const barLabel = onBreak ? 'Break progress' : tracking ? 'Focus block progress' : 'Daily goal';
@@ -76,7 +74,7 @@ export function SessionWidget({ expanded, onOpenSession }: SessionWidgetProps) {
     return (
       <div className={`${classes} is-collapsed`}>
         <button type="button" className="nl-session-button" aria-label={label} title={label} onClick={click}>
-          <Candle stage={stage} lit={tracking && !onBreak} size={26} />
+          <Candle stage={stage} lit={lit} size={26} />
           <span className="nl-session-mini">{tracking ? miniClock(shownSeconds) : 'Start'}</span>
         </button>
         {bar}
@@ -94,7 +92,7 @@ export function SessionWidget({ expanded, onOpenSession }: SessionWidgetProps) {
   return (
     <section className={classes} aria-label={state}>
       <button type="button" className="nl-session-button" aria-label={tracking ? 'Open active session' : 'Start tracking'} onClick={click}>
-        <Candle stage={stage} lit={tracking && !onBreak} size={30} />
+        <Candle stage={stage} lit={lit} size={30} />
         <span className="nl-session-text">
           <span className="nl-session-state">
             <span className="nl-dot" />

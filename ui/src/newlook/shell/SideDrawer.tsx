@@ -1,5 +1,6 @@
 // The side drawer: a note for now, a session's details, today's apps, or the updates list.
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { CandleArt, useCandleTuning } from '../../components/CandleArt';
 import { Icon } from '../../components/Icon';
 import { errorText } from '../../platform';
 import { prefersReducedMotion } from '../../onboarding/useReducedMotion';
@@ -151,10 +152,13 @@ function SessionDetails({ value }: { value: unknown }) {
 
 function Updates() {
   const notifications = updatesOf(useSession());
+  const tuning = useCandleTuning();
   if (notifications.length === 0) {
     return (
       <div className="nl-quiet">
-        <span className="nl-candle" data-stage={1} aria-hidden="true"><span className="nl-candle-body" style={{ height: '36%' }} /></span>
+        <span className="nl-candle">
+          <CandleArt size={40} stage={1} lit={false} animate={false} tuning={tuning} />
+        </span>
         <p className="nl-quiet-title">All quiet.</p>
         <p className="nl-caption">Reminders and updates will show up here.</p>
       </div>

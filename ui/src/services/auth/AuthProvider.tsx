@@ -41,7 +41,7 @@ export interface AuthProviderProps {
   view?: string;
   /** Tests hand in a client of their own. */
   client?: () => Promise<AppSupabaseClient>;
-  /** Tests hand in a mirror of their own; the dashboard follows main's by default. */
+  /** Tests hand in a mirror of their own; the dashboard and the widget follow main's by default. */
   mirror?: MirrorSource;
 }
 
@@ -53,7 +53,7 @@ export function AuthProvider({ children, config = buildConfig, view = currentVie
       view,
       configured,
       client: client ?? (configured ? loadSupabase : async () => disabled),
-      mirror: view === 'dashboard' && configured ? (mirror ?? receiveAuthMirror) : undefined,
+      mirror: (view === 'dashboard' || view === 'mini') && configured ? (mirror ?? receiveAuthMirror) : undefined,
     });
   });
   useEffect(() => controller.attach(), [controller]);

@@ -64,7 +64,7 @@ export interface AuthControllerDeps {
   client: () => Promise<AppSupabaseClient>;
   /** The landing page the listener answers the browser with. */
   landingHtml?: () => Promise<string>;
-  /** The dashboard follows main's sign-in through this and holds no session of its own. */
+  /** The dashboard and the widget follow main's sign-in through this and holds no session of its own. */
   mirror?: MirrorSource;
 }
 

@@ -136,7 +136,7 @@ describe('the hosted relay in the main window', () => {
 describe('the auth mirror from main', () => {
   afterEach(() => resetBridge());
 
-  it('goes to the dashboard when sent and on each pull, never before main has decided', async () => {
+  it('goes to the dashboard and the widget when sent and on each pull, never before main has decided', async () => {
     const host = new FakeHost('main');
     let mirror: { user: null; sessionStatus: 'none' } | null = null;
     const sender = startAuthMirror(() => mirror);
@@ -148,7 +148,10 @@ describe('the auth mirror from main', () => {
     mirror = { user: null, sessionStatus: 'none' };
     host.fire(AUTH_MIRROR_PULL_EVENT);
     await flush();
-    expect(host.emitted(AUTH_MIRROR_EVENT).map((m) => [m.target, m.payload])).toEqual([['dashboard', mirror]]);
+    expect(host.emitted(AUTH_MIRROR_EVENT).map((m) => [m.target, m.payload])).toEqual([
+      ['dashboard', mirror],
+      ['mini', mirror],
+    ]);
     sender.stop();
   });
 });

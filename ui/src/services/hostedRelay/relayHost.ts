@@ -82,11 +82,15 @@ export function startHostedRelay(deps: RelayHostDeps): () => void {
   };
 }
 
-/** Sends the mirror to the dashboard now and whenever it asks; answers the sender and a stop. */
+// The widget's access gate reads the signed-in user too: without the mirror it would show nothing.
+export const AUTH_MIRROR_TARGETS = ['dashboard', 'mini'] as const;
+
+/** Sends the mirror to the dashboard and the widget now and whenever one asks; answers the sender and a stop. */
 export function startAuthMirror(current: () => AuthMirror | null): { send: () => void; stop: () => void } {
   const send = () => {
     const mirror = current();
-    if (mirror) emitTo('dashboard', AUTH_MIRROR_EVENT, mirror).catch(() => undefined);
+    if (!mirror) return;
+    for (const target of AUTH_MIRROR_TARGETS) emitTo(target, AUTH_MIRROR_EVENT, mirror).catch(() => undefined);
   };
   let live = true;
   let stop: Unlisten | null = null;

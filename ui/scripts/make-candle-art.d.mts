@@ -1,0 +1,1 @@
+export function candleArtFiles(): Array<[string, string]>;

@@ -1,0 +1,40 @@
+import { render } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import { BurnedCandle } from './BurnedCandle';
+import { CandleArt } from './CandleArt';
+
+const px = (v: string) => Number.parseFloat(v);
+
+describe('CandleArt', () => {
+  it('draws the stage picture with wick, flame and front wick, hidden from assistive technology', () => {
+    const { container } = render(<CandleArt stage={15} size={52} />);
+    const root = container.firstElementChild as HTMLElement;
+    expect(root.getAttribute('aria-hidden')).toBe('true');
+    expect(root.dataset.stage).toBe('12');
+    expect(root.className).toContain('is-lit');
+    const images = [...root.querySelectorAll('img')].map((img) => img.getAttribute('src'));
+    expect(images).toEqual(['/Candles/12.svg', '/Candles/stick.svg', '/Candles/fire.svg', '/Candles/stick.svg']);
+    expect(root.style.width).toBe('52px');
+    expect(root.style.height).toBe('58px');
+  });
+
+  it('unlit, it keeps the flame layer to fade it, and the offsets move the wick', () => {
+    const { container } = render(<CandleArt stage={8} lit={false} tuning={{ combined: 0, wick: 0, flame: 0 }} />);
+    const root = container.firstElementChild as HTMLElement;
+    expect(root.className).toContain('is-out');
+    expect(root.querySelector('.candle-art__flame')).not.toBeNull();
+    const wick = root.querySelector('.candle-art__wick') as HTMLElement;
+    expect(px(wick.style.top)).toBeCloseTo(((388 + 80) * 52) / 863, 3);
+  });
+});
+
+describe('BurnedCandle', () => {
+  it('names its wax, shows its clamped stage and draws no flame while inactive', () => {
+    const { container, getByAltText } = render(<BurnedCandle stage={0} isActive={false} />);
+    const root = container.firstElementChild as HTMLElement;
+    expect(root.dataset.stage).toBe('1');
+    expect(getByAltText('Zuzive wax').getAttribute('src')).toBe('/Candles/1.svg');
+    expect(root.querySelector('.candle-art__flame')).toBeNull();
+    expect(root.style.width).toBe('160px');
+  });
+});

@@ -1,0 +1,118 @@
+import { act, render, screen } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { TimeTrackingValue } from '../services/tracking/TimeTrackingProvider';
+
+const host = vi.hoisted(() => ({
+  handlers: new Map<string, Array<(payload: unknown) => void>>(),
+  invoke: vi.fn(async () => null),
+  emitTo: vi.fn(async () => undefined),
+}));
+
+vi.mock('../platform', async (original) => ({
+  ...(await original<typeof import('../platform')>()),
+  isDesktopHost: () => true,
+  invoke: host.invoke,
+  emitTo: host.emitTo,
+  emit: vi.fn(async () => undefined),
+  listen: async (event: string, handler: (payload: unknown) => void) => {
+    host.handlers.set(event, [...(host.handlers.get(event) ?? []), handler]);
+    return () => host.handlers.set(event, (host.handlers.get(event) ?? []).filter((h) => h !== handler));
+  },
+}));
+
+const tracking = vi.hoisted(() => ({ value: null as unknown as TimeTrackingValue }));
+vi.mock('../services/tracking/TimeTrackingProvider', () => ({ useTimeTracking: () => tracking.value }));
+
+const { DesktopWidget } = await import('./DesktopWidget');
+
+const fire = (event: string, payload: unknown = null) =>
+  act(async () => {
+    for (const handler of host.handlers.get(event) ?? []) handler(payload);
+  });
+
+function context(change: Partial<TimeTrackingValue> = {}): TimeTrackingValue {
+  return {
+    isTracking: true,
+    activityStatus: 'active',
+    currentEntry: { entry_type: 'work' },
+    templateBreakActive: false,
+    focusSessionInfo: null,
+    activeProject: { id: 'p1', name: '<b>Site</b>', color: '#336699' },
+    liveTotalSeconds: 3900,
+    dailyGoalHours: 8,
+    refreshProjects: vi.fn(async () => []),
+    ...change,
+  } as unknown as TimeTrackingValue;
+}
+
+beforeEach(() => {
+  host.handlers.clear();
+  host.invoke.mockClear();
+  host.emitTo.mockClear();
+  localStorage.clear();
+});
+
+describe('DesktopWidget', () => {
+  it('on mount repairs the transparency and reads the projects, again on each "projects" change', async () => {
+    tracking.value = context();
+    render(<DesktopWidget />);
+    await act(async () => undefined);
+    expect(host.invoke).toHaveBeenCalledWith('repair_window_transparency');
+    expect(tracking.value.refreshProjects).toHaveBeenCalledTimes(1);
+    await fire('zendaro:data-changed', { kind: 'time-entries' });
+    expect(tracking.value.refreshProjects).toHaveBeenCalledTimes(1);
+    await fire('zendaro:data-changed', { kind: 'projects' });
+    expect(tracking.value.refreshProjects).toHaveBeenCalledTimes(2);
+  });
+
+  it('draws the lit candle and the pill; a name from elsewhere is text only', async () => {
+    tracking.value = context();
+    const { container } = render(<DesktopWidget />);
+    await act(async () => undefined);
+    const pill = screen.getByRole('button', { name: '<b>Site</b>, 1h 5m. Switch project' });
+    expect(pill.textContent).toBe('<b>Site</b>1h 5m');
+    expect(pill.querySelector('b')).toBeNull();
+    const candle = container.querySelector('.candle-art') as HTMLElement;
+    expect(candle.dataset.lit).toBe('true');
+    expect(candle.dataset.stage).toBe('2');
+    expect(screen.getByRole('button', { name: 'Open Zendaro' })).toBeTruthy();
+  });
+
+  it('a break: unlit, "Break", the tools as on a break; while closed they are inert and out of the tab order', async () => {
+    tracking.value = context({ templateBreakActive: true });
+    const { container } = render(<DesktopWidget />);
+    await act(async () => undefined);
+    expect((container.querySelector('.candle-art') as HTMLElement).dataset.lit).toBe('false');
+    expect(screen.getByRole('button', { name: 'Break. Switch project' })).toBeTruthy();
+    const group = container.querySelector('[aria-label="Tracking controls"]') as HTMLElement;
+    expect(group.hasAttribute('inert')).toBe(true);
+    const buttons = [...group.querySelectorAll('button')];
+    expect(buttons.map((b) => [b.getAttribute('aria-label'), b.textContent, b.disabled, b.tabIndex])).toEqual([
+      ['Stop tracking. End the break first', 'Stop', true, -1],
+      ['Back to work', 'Resume', false, -1],
+    ]);
+    act(() => buttons[1].click());
+    expect(host.emitTo).toHaveBeenCalledWith('main', 'tracking:request-break', { source: 'widget' });
+  });
+
+  it('takes its side from the prefs and follows their changes', async () => {
+    localStorage.setItem('zendaro:widget-prefs', JSON.stringify({ side: 'right' }));
+    tracking.value = context({ isTracking: false, currentEntry: null });
+    const { container } = render(<DesktopWidget />);
+    await act(async () => undefined);
+    const root = container.firstElementChild as HTMLElement;
+    expect(root.dataset.side).toBe('right');
+    expect(screen.getByRole('button', { name: 'Not tracking. Start on a project' })).toBeTruthy();
+    await fire('widget:prefs-changed', { side: 'top' });
+    expect(root.dataset.side).toBe('left');
+  });
+
+  it('keeps the page pinned at 0, 0', async () => {
+    tracking.value = context();
+    render(<DesktopWidget />);
+    await act(async () => undefined);
+    document.documentElement.scrollTop = 40;
+    document.dispatchEvent(new Event('scroll'));
+    expect(document.documentElement.scrollTop).toBe(0);
+  });
+});
