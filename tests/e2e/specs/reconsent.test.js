@@ -3,25 +3,22 @@
 // popup for good; the routing by what is stored; the set-up screen after a sign-in on the door;
 // and the door's showcase.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import {
-  answerIn, DEADLINE_MS, FIXTURE_PASSWORD, outputDir, root, routedTo, shot, signedInMain, tempHome, waitUntil, withApp,
+  answerIn, CONSENT_VERSION, DEADLINE_MS, FIXTURE_PASSWORD, outputDir, root, routedTo, shot, signedInMain, sql, tempHome, waitUntil,
+  withApp,
 } from '../harness.js';
 import { dev, newUser } from '../../../hosted/tests/helpers.mjs';
 import { consentTextHash } from '../../../ui/scripts/consentDigest.mjs';
 
-const CONSENT_VERSION = '2026-10-01-v4';
 const OLDER_VERSION = '2026-06-01-v3';
 const AUTH_ROUTE = '**/auth/v1/**';
 const WIDE = { width: 760, height: 760 };
 
-// The shell waits for the app's own writes, which hold the store's lock for a moment.
-const sql = (file, query) => execFileSync('sqlite3', ['-batch', '-cmd', '.timeout 5000', file, query], { encoding: 'utf8' }).trim();
 const dataDbOf = (base, userId) => join(base, 'Zendaro', 'profiles', userId, 'data.db');
 const popup = (main) => main.getByRole('region', { name: 'Zendaro tracking popup' });
 const reconsent = (main) => main.locator('.ob-reconsent');

@@ -3,7 +3,7 @@
 import './kit.css';
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { Icon } from '../../components/Icon';
-import { CandleArt } from '../../trackingPopup/CandleArt';
+import { CandleArt } from '../../components/CandleArt';
 import { useReducedMotion } from '../useReducedMotion';
 import { BrandLogo } from './BrandLogo';
 import { MockNotification, MockWidget, PointerArrow, SceneStage } from './illustrations';
@@ -39,7 +39,7 @@ function StartScene({ elapsed, still }: { elapsed: number; still: boolean }) {
           <Icon name="chevron-down" size={14} />
         </div>
         <div className="ob-sc-card__candle">
-          <CandleArt stage={3} lit={on || still} width={56} height={96} animated={!still} />
+          <CandleArt size={96} stage={3} lit={on || still} animate={!still} />
         </div>
         <p className="ob-sc-card__label">Total hours today</p>
         <p className="ob-sc-card__time">{clockText(seconds)}</p>

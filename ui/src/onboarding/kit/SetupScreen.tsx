@@ -2,7 +2,7 @@
 // a status line that grows more candid the longer it takes.
 import './kit.css';
 import { useEffect, useRef, useState } from 'react';
-import { CandleArt } from '../../trackingPopup/CandleArt';
+import { CandleArt } from '../../components/CandleArt';
 import { Button } from '../OnboardingKit';
 import { useReducedMotion } from '../useReducedMotion';
 import type { ChromeKind } from './chrome';
@@ -44,7 +44,7 @@ export function SetupScreen({ setup, restore = null, onRetry, chrome }: SetupScr
       screen="setup"
       className="ob-setup"
       chrome={chrome}
-      eyebrow={<span className="ob-setup__candle"><CandleArt stage={2} lit={lit} width={70} height={112} animated={!reduced} /></span>}
+      eyebrow={<span className="ob-setup__candle"><CandleArt size={112} stage={2} lit={lit} animate={!reduced} /></span>}
       title={<>{title} <em>{emphasis}</em></>}
       body={
         <div className="ob-setup__body" data-setup-kind={setup.kind}>

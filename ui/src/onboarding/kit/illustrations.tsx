@@ -2,7 +2,7 @@
 // technology by the stage around them.
 import type { ReactNode } from 'react';
 import { Icon } from '../../components/Icon';
-import { CandleArt } from '../../trackingPopup/CandleArt';
+import { CandleArt } from '../../components/CandleArt';
 
 const WIDGET_CANDLE = { sm: 16, md: 34, lg: 46 } as const;
 
@@ -20,7 +20,7 @@ export function MockWidget({ size = 'md', idle = false, away = false, project, c
   const candle = WIDGET_CANDLE[size];
   return (
     <div className={['ob-mock-widget', `is-${size}`, away ? 'is-away' : ''].filter(Boolean).join(' ')}>
-      <CandleArt stage={4} lit={!idle} width={candle} height={Math.round(candle * 1.6)} animated={animated} />
+      <CandleArt size={candle} stage={4} lit={!idle} animate={animated} />
       <span className="ob-mock-widget__pill">
         <span className="ob-mock-widget__dot" style={{ background: away ? 'var(--ob-warn)' : color }} />
         <span className="ob-mock-widget__name">{project}</span>
