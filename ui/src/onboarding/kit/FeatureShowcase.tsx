@@ -39,7 +39,7 @@ function StartScene({ elapsed, still }: { elapsed: number; still: boolean }) {
           <Icon name="chevron-down" size={14} />
         </div>
         <div className="ob-sc-card__candle">
-          <CandleArt size={96} stage={3} lit={on || still} animate={!still} />
+          <CandleArt size={84} stage={3} lit={on || still} animate={!still} />
         </div>
         <p className="ob-sc-card__label">Total hours today</p>
         <p className="ob-sc-card__time">{clockText(seconds)}</p>
