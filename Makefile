@@ -27,8 +27,14 @@ native-test:
 	@cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZENDARO_SANITIZE=ON >/dev/null
 	@cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 
-test: deps ui native-test
-	@scripts/run-tests
+# Each step is timed (its start and end, as name=start:end); run-tests prints the times under its
+# table of suites.
+test:
+	@t0=$$EPOCHREALTIME; $(MAKE) --no-print-directory deps || exit $$?; \
+	t1=$$EPOCHREALTIME; $(MAKE) --no-print-directory ui || exit $$?; \
+	t2=$$EPOCHREALTIME; $(MAKE) --no-print-directory native-test || exit $$?; \
+	t3=$$EPOCHREALTIME; \
+	ZENDARO_STEP_TIMES="install=$$t0:$$t1;web build=$$t1:$$t2;native build=$$t2:$$t3" scripts/run-tests
 
 bench: deps ui
 	@cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZENDARO_TESTS=OFF -DZENDARO_BENCH=ON >/dev/null

@@ -13,6 +13,11 @@ const DEFAULT_SITE_URL = 'https://zendaro.app';
 // Set empty, the Help tab hides "Open the board" and the Account tab's delete-account mail.
 const DEFAULT_FEEDBACK_BOARD_URL = 'https://zendaro.app/feedback';
 const DEFAULT_SUPPORT_EMAIL = 'support@zendaro.app';
+// The legal texts name the maker, a contact address and a jurisdiction. A build for people sets
+// all three; left empty, the documents show placeholders that read as such.
+const DEFAULT_LEGAL_MAKER = '';
+const DEFAULT_LEGAL_CONTACT = '';
+const DEFAULT_LEGAL_JURISDICTION = '';
 
 const setting = (name: string, fallback: string) => process.env[name] ?? fallback;
 const pkg = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as { version: string };
@@ -23,8 +28,12 @@ const buildConfig = {
   siteUrl: setting('ZENDARO_SITE_URL', DEFAULT_SITE_URL),
   feedbackBoardUrl: setting('ZENDARO_FEEDBACK_BOARD_URL', DEFAULT_FEEDBACK_BOARD_URL),
   supportEmail: setting('ZENDARO_SUPPORT_EMAIL', DEFAULT_SUPPORT_EMAIL),
+  legalMaker: setting('ZENDARO_LEGAL_MAKER', DEFAULT_LEGAL_MAKER),
+  legalContact: setting('ZENDARO_LEGAL_CONTACT', DEFAULT_LEGAL_CONTACT),
+  legalJurisdiction: setting('ZENDARO_LEGAL_JURISDICTION', DEFAULT_LEGAL_JURISDICTION),
   version: pkg.version,
-  // Names the notice and legal wording a stored agreement was given to.
+  // Names the notice and legal wording a stored agreement was given to: the documents as shipped,
+  // before the legal settings above are filled in.
   consentTextHash: consentTextHash(new URL('./', import.meta.url)),
 };
 

@@ -3,7 +3,7 @@
 
 The cases come in groups that share nothing but the stand-in; --group NAME (repeatable) runs only
 those, so the desktop suite runs each group as its own process on its own display and bus.
---list names the groups."""
+--list names the groups that run side by side, --list-alone those that run by themselves."""
 import datetime
 import json
 import os
@@ -21,12 +21,22 @@ from kit import (  # noqa: E402
     web_process_environment, web_processes, window_box, window_parent,
 )
 
-GROUPS = ("first-instance", "keyring", "autostart", "dashboard", "tracking", "popup")
+GROUPS = ("first-instance", "keyring", "autostart", "notify", "dashboard", "tracking", "popup", "widget")
+# Groups the desktop suite runs by themselves once the others are done, and why.
+RUNS_ALONE = {
+    "popup": "without a window manager GTK's own configure requests race the page's size changes, "
+             "and a busy machine widens the race",
+}
+# Listed first, so the suite starts them first: the hidden-tracking case waits 300 s.
+LONG = ("tracking",)
 
 
 def main():
     if sys.argv[1:] == ["--list"]:
-        print("\n".join(GROUPS))
+        print("\n".join(sorted((g for g in GROUPS if g not in RUNS_ALONE), key=lambda g: g not in LONG)))
+        return 0
+    if sys.argv[1:] == ["--list-alone"]:
+        print("\n".join(g for g in GROUPS if g in RUNS_ALONE))
         return 0
     args, work = start_run("zendaro-desktop-", groups=GROUPS)
     x = X()
@@ -42,7 +52,8 @@ def main():
 
     def starts_with_the_main_window():
         first.start()
-        found = wait_for(lambda: find_window("Zendaro"), 30)
+        # The sanitizer build's first start with every core busy can take half a minute.
+        found = wait_for(lambda: find_window("Zendaro"), 60)
         assert found, f"no main window; stderr: {first.stderr()[-2000:]}"
         wid, _, w, h, wx, wy = found
         state["main"] = wid
@@ -339,7 +350,8 @@ def main():
             notify.stop()
             stop_process(dunst)
 
-    suite.case("a simple notification shows as a bubble of the display's notification service", a_notification_shows_as_a_bubble)
+    cases["notify"] = lambda: suite.case(
+        "a simple notification shows as a bubble of the display's notification service", a_notification_shows_as_a_bubble)
 
     def dashboard_is_framed_and_its_toast_shows_above_a_modal():
         token = hosted_fixture_token()
@@ -622,11 +634,160 @@ def main():
     cases["popup"] = lambda: suite.case(
         "the tracking popup takes its size, moves by its top bar and fills the window without a compositor",
         popup_takes_its_size_moves_by_its_bar_and_fills_the_window)
+    def widget_sees_through_stays_above_and_takes_no_keyboard():
+        token = hosted_fixture_token(onboarded=True)
+        if token is None:
+            print("  no hosted stand-in in this run")
+            return "skip"
+        missing = [tool for tool in ("xdotool", "xcompmgr", "xsetroot") if not shutil.which(tool)]
+        if missing:
+            print(f"  no {', '.join(missing)}")
+            return "skip"
+        app = Instance(args.program, work, "widget")
+        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, "widget_probe.js", "tracking_probe.js")
+        wm = WindowManager(work)
+        started = []
+
+        def spawn(argv, name):
+            log = open(os.path.join(work, f"{name}.txt"), "w")
+            proc = subprocess.Popen(argv, stdout=log, stderr=log)
+            started.append(proc)
+            return proc
+
+        def xdo(*argv):
+            return subprocess.run(["xdotool", *[str(a) for a in argv]], capture_output=True, text=True, check=True).stdout
+
+        def widget_window():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zendaro$"],
+                                   capture_output=True, text=True).stdout.split()
+            return next((int(w) for w in found if window_box(int(w))[2:] == (400, 556)), None)
+
+        def composited():
+            import gi
+            gi.require_version("Gdk", "3.0")
+            from gi.repository import Gdk
+            # A display connection of its own: GDK caches the answer per connection.
+            display = Gdk.Display.open(os.environ["DISPLAY"])
+            try:
+                return display.get_default_screen().is_composited()
+            finally:
+                display.close()
+
+        def near(a, b):
+            return a is not None and b is not None and all(abs(p - q) <= 3 for p, q in zip(a, b))
+
+        try:
+            subprocess.run(["xsetroot", "-solid", "#2f6f4f"], check=True)
+            wm.start()
+            compositor = spawn(["xcompmgr"], "xcompmgr")
+            assert wait_for(composited, 10), "xcompmgr did not take the compositing selection"
+            keyring.store(token)
+            app.start()
+            assert wait_for(lambda: "[probe main] tracking screen" in app.log_lines(), 120), \
+                (app.log_lines()[-10:], app.stderr()[-2000:])
+            main = wait_for(lambda: next((w[0] for w in top_windows() if w[1] == "Zendaro" and w[2] > 100
+                                          and viewable(w[0]) and not skips_taskbar(w[0])), None), 20)
+            if main is None:
+                main = wait_for(lambda: next((int(w) for w in subprocess.run(
+                    ["xdotool", "search", "--onlyvisible", "--name", "^Zendaro$"], capture_output=True,
+                    text=True).stdout.split() if window_box(int(w))[2:] != (400, 556)), None), 10)
+            assert main, f"no main window: {top_windows()}"
+            # Closing the popup leaves the candle in the corner.
+            x.send_close(main)
+            widget = wait_for(widget_window, 30)
+            assert widget, f"no widget window; log: {app.log_lines()[-10:]}"
+            line = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe mini] widget {")), None), 30)
+            assert line, (app.log_lines()[-10:], app.stderr()[-2000:])
+            seen = json.loads(line.split("widget ", 1)[1])
+
+            props = subprocess.run(["xprop", "-id", hex(widget)], capture_output=True, text=True).stdout
+            for state_name in ("ABOVE", "SKIP_TASKBAR", "SKIP_PAGER"):
+                assert f"_NET_WM_STATE_{state_name}" in props, f"no _NET_WM_STATE_{state_name}: {props}"
+            # Sticky: openbox keeps it as "every desktop" (_NET_WM_DESKTOP 0xFFFFFFFF) rather than a state.
+            assert "_NET_WM_STATE_STICKY" in props or "_NET_WM_DESKTOP(CARDINAL) = 4294967295" in props, \
+                f"not on every desktop: {props}"
+            assert "_NET_WM_WINDOW_TYPE_UTILITY" in props, props
+            assert "Client accepts input or input focus: False" in props, props
+            # Asked for 80 px below the bottom of an 800 px screen; a window manager may lift it, and says so.
+            wx, wy, w, h = window_box(widget)
+            asked = (0, 800 - 476)
+            mismatch = f"[WIDGET] asked {asked[0]},{asked[1]}, placed at {wx},{wy}"
+            assert (wx, wy) == asked or wait_for(lambda: mismatch in app.stdout(), 5), \
+                (f"the widget is at {(wx, wy)}, asked {asked}", [l for l in app.stdout().splitlines() if "[WIDGET]" in l])
+            print(f"  placed at {(wx, wy)}, asked {asked}")
+
+            # See-through: a point of the window away from the candle shows the root's colour, the candle does not.
+            clear = (wx + w - 40, wy + 40)
+            candle = seen["candle"]
+            on_candle = (int(candle["x"] + candle["width"] / 2), int(candle["y"] + candle["height"] * 0.8))
+            root_colour = pixel_at(wx + w + 100, 40)
+            time.sleep(1)
+            screenshot(os.path.join(args.out, "widget-composited.png"))
+            screenshot(os.path.join(args.out, "widget-composited-corner.png"), (wx, wy, w, h))
+            assert wait_for(lambda: near(pixel_at(*clear), root_colour), 5), \
+                f"a see-through point shows {pixel_at(*clear)}, the root {root_colour}"
+            assert not near(pixel_at(*on_candle), root_colour), f"the candle shows the root's colour {root_colour}"
+
+            # A click on a see-through point reaches the window beneath.
+            target = spawn(["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "click_target.py"),
+                            str(wx), str(wy), str(w), str(h)], "click-target")
+            target_log = os.path.join(work, "click-target.txt")
+            read_target = lambda: open(target_log).read()
+            assert wait_for(lambda: "ready" in read_target(), 20), read_target()
+            target_wid = wait_for(lambda: client_window("Zendaro click target"), 10)
+            assert target_wid, "no click target window"
+            # Above the new window still.
+            assert "_NET_WM_STATE_ABOVE" in subprocess.run(["xprop", "-id", hex(widget), "_NET_WM_STATE"],
+                                                           capture_output=True, text=True).stdout
+            xdo("mousemove", *clear)
+            xdo("click", 1)
+            assert wait_for(lambda: f"clicked {clear[0]} {clear[1]}" in read_target(), 5), \
+                f"the click on a see-through point did not reach the window beneath: {read_target()}"
+
+            # Made solid where the candle is, a click there reaches the page and leaves the keyboard where it was.
+            xdo("windowactivate", "--sync", target_wid)
+            active = xdo("getactivewindow").strip()
+            xdo("mousemove", *on_candle)
+            assert wait_for(lambda: "[probe mini] solid" in app.log_lines(), 10), app.log_lines()[-5:]
+            time.sleep(0.3)
+            xdo("click", 1)
+            assert wait_for(lambda: "[probe mini] candle clicked" in app.log_lines(), 5), app.log_lines()[-5:]
+            time.sleep(0.5)
+            assert xdo("getactivewindow").strip() == active, "a click on the candle took the keyboard"
+            stop_process(target)
+
+            # Without a compositing manager: the line when the window is made again, and black see-through parts.
+            stop_process(compositor)
+            assert wait_for(lambda: not composited(), 10), "the compositor still runs"
+            tray = TrayMenu(app.proc.pid)
+            assert wait_for(tray.find, 20), "no tray menu on the session bus"
+            item = wait_for(lambda: next((i for i in tray.items() if i[1] == "Show widget"), None), 10)
+            assert item, tray.items()
+            tray.click(item[0])
+            no_compositor = "[WIDGET] no compositing manager: see-through parts show black"
+            assert wait_for(lambda: no_compositor in app.stderr(), 20), app.stderr()[-2000:]
+            rebuilt = wait_for(widget_window, 20)
+            time.sleep(1.5)
+            if rebuilt:
+                screenshot(os.path.join(args.out, "widget-no-compositor-corner.png"), window_box(rebuilt))
+            screenshot(os.path.join(args.out, "widget-no-compositor.png"))
+            assert app.proc.poll() is None
+        finally:
+            app.stop()
+            for proc in reversed(started):
+                stop_process(proc)
+            keyring.clear()
+            wm.stop()
+
+    cases["widget"] = lambda: suite.case(
+        "the widget is see-through, above, sticky and out of the taskbar, lets clicks through and never takes the keyboard",
+        widget_sees_through_stays_above_and_takes_no_keyboard)
     assert list(cases) == list(GROUPS), "GROUPS must name the groups in order"
     for name in args.group or GROUPS:
         cases[name]()
     keyring.stop()
-    return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "notify", "dashboard", "tracking", "popup"))
+    return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "notify", "dashboard", "tracking", "popup",
+                                          "widget"))
 
 
 if __name__ == "__main__":

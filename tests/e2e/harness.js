@@ -2,7 +2,7 @@
 // playwright-core, and keeps a screenshot of every window and a trace of each failing test.
 import { execFileSync, spawn } from 'node:child_process';
 import { randomBytes, randomUUID } from 'node:crypto';
-import { existsSync, mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -42,6 +42,49 @@ export async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
     await new Promise((r) => setTimeout(r, 100));
   }
 }
+
+// Runs body while holding the machine's lock named `name`, so spec files running side by side
+// take turns at a resource there is one of, such as the app's fixed Google sign-in ports (the
+// first free one is taken, so a case beside another would get the second). The lock is a folder
+// in the temporary folder holding its holder's pid; one whose holder is gone is taken over.
+export async function holdingLock(name, body, timeoutMs = 5 * DEADLINE_MS) {
+  const lock = join(tmpdir(), `zendaro-e2e-${name}.lock`);
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    // The folder gets its place with the pid already inside, so a holder is always named.
+    const mine = mkdtempSync(`${lock}.`);
+    writeFileSync(join(mine, 'pid'), String(process.pid));
+    try {
+      renameSync(mine, lock);
+      break;
+    } catch (error) {
+      rmSync(mine, { recursive: true, force: true });
+      if (error.code !== 'EEXIST' && error.code !== 'ENOTEMPTY') throw error;
+    }
+    let holder = NaN;
+    try { holder = Number(readFileSync(join(lock, 'pid'), 'utf8')); } catch { /* just released */ }
+    if (holder > 0 && !processAlive(holder)) rmSync(lock, { recursive: true, force: true });
+    if (Date.now() > end) throw new Error(`timed out waiting for the ${name} lock (held by ${holder})`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  try {
+    return await body();
+  } finally {
+    rmSync(lock, { recursive: true, force: true });
+  }
+}
+
+function processAlive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (error) {
+    return error.code === 'EPERM';
+  }
+}
+
+// The lock of the app's Google sign-in ports (authController's GOOGLE_PORTS).
+export const holdingSignInPorts = (body) => holdingLock('sign-in-ports', body);
 
 // A command invoked on the page's test bridge client; answers the reply ({ok, value} or {ok, error}).
 // `activeUser` adds `userId: null` (the active profile's owner) unless the arguments name one.

@@ -1,6 +1,7 @@
 // Build check on Vite's manifest: each window loads only its own view, the dashboard's pages load
 // when first opened, the hosted client is never part of the main window's first load, and neither
-// is what the main window's popup does not show at its first paint.
+// is what the main window's popup does not show at its first paint (its later parts, the
+// onboarding kit).
 // Usage: node scripts/check-view-chunks.mjs [dist folder]. Exits 1 and names each fault.
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
@@ -91,6 +92,11 @@ const laterTexts = [
   ['the shared table of every screen\'s icons', '"party-popper"'],
   ['the auto-start driver', 'Failed to load auto-start rules'],
   ['the idle-return card', 'keep this time?'],
+  // An onboarded person's first paint is the popup: the onboarding kit, its showcase and the
+  // re-consent screen load only when a screen shows them.
+  ['the onboarding kit', 'Setup steps'],
+  ['the feature showcase', 'Knows when you'],
+  ['the re-consent screen', 'ob-legal-links'],
 ];
 const builtScripts = readdirSync(join(dist, 'assets')).filter((name) => name.endsWith('.js')).map((name) => `assets/${name}`);
 const scriptText = (file) => readFileSync(join(dist, file), 'utf8');

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { invokeIn, outputDir, signInAccount, waitUntil, withApp } from '../harness.js';
+import { holdingSignInPorts, invokeIn, outputDir, signInAccount, waitUntil, withApp } from '../harness.js';
 import { appClient, newUser } from '../../../hosted/tests/helpers.mjs';
 
 const RESTORE_LINE = '[AUTH] Session restore completed';
@@ -156,7 +156,7 @@ test('a dashboard page asking to sign out signs out everywhere: no other session
 });
 
 test('the listener answers the landing page to the browser; only the window that started it hears the redirect', async (t) => {
-  await withApp(t, async ({ pages, open, context }) => {
+  await holdingSignInPorts(() => withApp(t, async ({ pages, open, context }) => {
     const main = pages.get('main');
     await main.waitForFunction(() => window.__zendaroTestHost && window.__e2e);
     const html = await main.evaluate(() => window.__zendaroTestHost.oauthLandingHtml());
@@ -198,5 +198,5 @@ test('the listener answers the landing page to the browser; only the window that
       await browser.close();
       await main.evaluate((p) => window.__e2e.shell('oauth.cancel', { port: p }), port);
     }
-  });
+  }));
 });

@@ -40,7 +40,11 @@ test('five "projects" broadcasts from main reload the dashboard\'s projects at m
     const before = await settled(dashboard, 'the dashboard\'s first loads');
     assert.ok(count(before, 'get_clients_local') >= 1, 'the clients entry never loaded, so its silence below would prove nothing');
 
-    for (let i = 0; i < 5; i += 1) await main.evaluate(() => window.__e2e.emit('zendaro:data-changed', null, { kind: 'projects' }));
+    // One evaluate sends all five back to back: five round trips from the test could come apart on
+    // a busy machine by more than a load takes, and each would then rightly load again.
+    await main.evaluate(async () => {
+      for (let i = 0; i < 5; i += 1) await window.__e2e.emit('zendaro:data-changed', null, { kind: 'projects' });
+    });
     await dashboard.waitForFunction(() => window.__e2e.wire.received
       .filter((m) => m.kind === 'event' && m.event === 'zendaro:data-changed' && m.payload?.kind === 'projects').length === 5);
     const after = (await settled(dashboard, 'the reloads after the burst')).slice(before.length);

@@ -72,6 +72,7 @@ test('an agreement on the re-consent screen stores this build\'s version with th
       const agree = main.getByRole('button', { name: 'Agree and continue' });
       await agree.waitFor();
       await shot(main, 'onboarding-reconsent');
+      await main.locator('#reconsent-agree').check();
       await agree.click();
       await popup(main).waitFor();
       assert.equal(await reconsentFlag(main), 'false');

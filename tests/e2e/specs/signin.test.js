@@ -6,7 +6,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
-  FIXTURE_PASSWORD as PASSWORD, invokeIn, shot, signInAccount, waitUntil, withApp,
+  FIXTURE_PASSWORD as PASSWORD, holdingSignInPorts, invokeIn, shot, signInAccount, waitUntil, withApp,
 } from '../harness.js';
 import { dev, newUser } from '../../../hosted/tests/helpers.mjs';
 
@@ -187,7 +187,7 @@ const openedCount = async (control) => {
 
 test('Google: the chooser approves, the redirect reaches the listener, and the window is signed in', async (t) => {
   const email = freshEmail('google');
-  await withApp(t, async ({ context, control, pages }) => {
+  await holdingSignInPorts(() => withApp(t, async ({ context, control, pages }) => {
     const main = pages.get('main');
     await step(main, 'door');
     await main.getByRole('button', { name: 'Continue with Google' }).click();
@@ -207,11 +207,11 @@ test('Google: the chooser approves, the redirect reaches the listener, and the w
     await step(main, 'door');
     assert.equal(await main.locator('.oba-door__google .oba-badge').textContent(), 'Last used');
     assert.equal(await main.locator('.oba-badge').count(), 1);
-  });
+  }));
 });
 
 test('Google: the chooser\'s Cancel says so in the browser and on the door', async (t) => {
-  await withApp(t, async ({ context, control, pages }) => {
+  await holdingSignInPorts(() => withApp(t, async ({ context, control, pages }) => {
     const main = pages.get('main');
     await step(main, 'door');
     await main.getByRole('button', { name: 'Continue with Google' }).click();
@@ -224,11 +224,11 @@ test('Google: the chooser\'s Cancel says so in the browser and on the door', asy
     await step(main, 'door');
     assert.equal(await main.getByRole('button', { name: 'Continue with Google' }).isEnabled(), true);
     await browser.close();
-  });
+  }));
 });
 
 test('Google: "Cancel browser sign-in" leaves the door as it was and frees the port', async (t) => {
-  await withApp(t, async ({ control, pages }) => {
+  await holdingSignInPorts(() => withApp(t, async ({ control, pages }) => {
     const main = pages.get('main');
     await step(main, 'door');
     const google = main.getByRole('button', { name: 'Continue with Google' });
@@ -249,5 +249,5 @@ test('Google: "Cancel browser sign-in" leaves the door as it was and frees the p
     assert.equal(new URL(second.searchParams.get('redirect_to')).port, String(GOOGLE_PORT));
     await main.getByRole('button', { name: 'Cancel browser sign-in' }).click();
     await google.waitFor();
-  });
+  }));
 });

@@ -1,6 +1,7 @@
 // The tracking popup in the main window, driven as a person would: the candle, the picker, the
 // Break button and the focus templates; a rule's app kept in front starting a session; coming
 // back after five minutes away. The page clock runs the long waits.
+// Runs alone: its waits advance the page clock while they poll, so on a busy machine the page's time runs further than the case means (the away card went before its Discard click).
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { answerIn, DEADLINE_MS, onboardedMain, shot, waitUntil, withApp } from '../harness.js';

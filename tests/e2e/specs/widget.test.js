@@ -6,10 +6,9 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { test } from 'node:test';
 import {
-  answerIn, openDashboard, outputDir, routedTo, signedInMain, waitUntil, withApp,
+  answerIn, CONSENT_VERSION, openDashboard, outputDir, routedTo, signedInMain, waitUntil, withApp,
 } from '../harness.js';
 
-const CONSENT_VERSION = '2026-10-01-v4';
 const WIDGET_SIZE = { width: 400, height: 556 };
 // The widget hangs 80 px below the work area: its top is 476 above the work area's bottom.
 const ABOVE_BOTTOM = 476;
@@ -43,12 +42,17 @@ async function widgetApp({ control, pages }, { seededSeconds = 0 } = {}) {
   return { main, project };
 }
 
-// The page of the next "mini" window the app makes after the control notice `from`.
+// The page of the newest "mini" window the app made after the control notice `from`, once it draws
+// the widget. main may make one of its own beside the tracking screen just before a rebuild is
+// asked for: a page closed meanwhile is passed over for the next one.
 async function nextWidget({ control, windowPage }, from) {
   await control.waitFor((n) => n.kind === 'window-opened' && n.label === 'mini' && control.notices.indexOf(n) >= from);
-  const page = await windowPage('mini');
-  await page.locator('.desktop-widget').waitFor();
-  return page;
+  return waitUntil(async () => {
+    const page = await windowPage('mini').catch(() => null);
+    if (!page || page.isClosed()) return null;
+    const drawn = await page.locator('.desktop-widget').waitFor({ timeout: 5000 }).then(() => true, () => false);
+    return drawn && !page.isClosed() ? page : null;
+  }, 'the widget drawn in its newest window');
 }
 
 async function showWidget(app) {

@@ -1,4 +1,5 @@
 // The journey's form controls: its button and its labelled text field.
+import { inputIdFor } from './kit/ids';
 import { useId, type ButtonHTMLAttributes, type InputHTMLAttributes, type ReactNode } from 'react';
 
 export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
@@ -27,9 +28,7 @@ export interface TextInputProps extends Omit<InputHTMLAttributes<HTMLInputElemen
   trailing?: ReactNode;
 }
 
-export function inputIdFor(label: string): string {
-  return 'input-' + label.trim().replace(/\s+/g, '-').toLowerCase();
-}
+export { inputIdFor };
 
 export function TextInput({ label, id, error, hint, labelAside, trailing, className, ...rest }: TextInputProps) {
   const fieldId = id ?? inputIdFor(label);

@@ -1,6 +1,5 @@
 export { UniversalPanel, type UniversalPanelProps } from './UniversalPanel';
 export { Button, TextInput, inputIdFor, type ButtonProps, type TextInputProps } from './OnboardingKit';
-export { OnboardingStage } from './OnboardingStage';
 export { accountFirstName, type AccountNameTexts } from './accountFirstName';
 export { useReducedMotion, prefersReducedMotion } from './useReducedMotion';
 export { LegalReader, LEGAL_READER_CLOSE_MS } from './legal/LegalReader';

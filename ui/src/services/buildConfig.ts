@@ -13,6 +13,10 @@ export interface BuildConfig {
   /** Where account requests go by mail; empty hides what needs it. */
   supportEmail?: string;
   version: string;
+  /** Who makes the app, where to write about the legal texts, and whose law applies; empty shows a placeholder. */
+  legalMaker?: string;
+  legalContact?: string;
+  legalJurisdiction?: string;
   /** "sha256:" and the digest of the notice texts and both legal documents (scripts/consentDigest.mjs). */
   consentTextHash?: string;
 }

@@ -102,8 +102,8 @@ async function steps(ms: number, step = 10) {
 beforeAll(async () => {
   await import('../../pages/account/AccountScreenHost');
   await import('./interim/OnboardingFlowPanel');
-  await import('./interim/ReconsentPanel');
-  await import('./interim/PostSignInSetupPanel');
+  await import('../../onboarding/ReconsentScreen');
+  await import('../../onboarding/kit/SetupScreen');
 }, 30000);
 
 beforeEach(() => {
@@ -323,7 +323,7 @@ describe('StartupRouter after a sign-in', () => {
     view.rerenderAuth(signedIn(user));
     await advance(0);
     // Drive the callback the sign-in screens call, twice.
-    const setup = () => document.querySelector('[data-slot="post-sign-in"]');
+    const setup = () => document.querySelector('[data-screen-id="setup"]');
     const signedInButton = screen.getByRole('button', { name: 'Signed in' });
     fireEvent.click(signedInButton);
     fireEvent.click(signedInButton);

@@ -10,7 +10,8 @@ import { useMainWindow } from '../useMainWindow';
 import { MainView } from '../views/MainView';
 import { ConnectRequiredScreen } from './ConnectRequiredScreen';
 import type { StartupTracking } from './startupTracking';
-import { CHECKING_ACCOUNT_CARD, LaunchCard, OPENING_CARD } from './LaunchCard';
+import { CHECKING_ACCOUNT_CARD, LaunchCard, OPENING_CARD, type RestoreCard } from './LaunchCard';
+import { chromeKindFor } from '../../onboarding/kit/chrome';
 import { OnboardingFlow, PostSignInSetup, ReconsentScreen } from './slots';
 import { SyncChip } from './SyncChip';
 import { useOnboardingDataStore } from '../../onboarding/legacy/OnboardingDataProvider';
@@ -21,6 +22,9 @@ import './startup.css';
 const AccountScreenHost = lazy(() =>
   import('../../pages/account/AccountScreenHost').then((module) => ({ default: module.AccountScreenHost })),
 );
+
+/** The restore card as the set-up screen reads it: a measured share, or none while it only works. */
+const restoreOf = (card: RestoreCard) => ({ progress: typeof card.progress === 'number' ? card.progress : null, detail: card.detail });
 
 export interface StartupRouterProps {
   platform: PlatformKind;
@@ -71,7 +75,14 @@ export function StartupRouter({ platform, tracking, collaborators, isMainWindow 
   const email = user?.email ?? '';
   let content: ReactNode = null;
   if (state.setupView) {
-    content = <PostSignInSetup platform={platform} kind={state.setupView.kind} name={state.setupView.name} card={state.restoreCard} onRetry={actions.retrySetup} />;
+    content = (
+      <PostSignInSetup
+        setup={state.setupView}
+        restore={state.restoreCard ? restoreOf(state.restoreCard) : null}
+        onRetry={actions.retrySetup}
+        chrome={chromeKindFor(platform)}
+      />
+    );
   } else if (state.restoreCard) {
     content = <LaunchCard card={state.restoreCard} surface={state.gateResolved ? 'canvas' : 'floating'} />;
   } else if (state.connectRequired) {
@@ -81,7 +92,14 @@ export function StartupRouter({ platform, tracking, collaborators, isMainWindow 
   } else if (state.screen === 'tracking' && state.identityGate === 'auth-recovery') {
     content = <LaunchCard card={CHECKING_ACCOUNT_CARD} surface="canvas" />;
   } else if (state.screen === 'tracking' && state.reconsentShowing && !state.forcedAuthScreen) {
-    content = <ReconsentScreen platform={platform} email={email || undefined} onAgreed={actions.handleReconsentAgreed} onSignOut={actions.signOutFromFlow} />;
+    content = (
+      <ReconsentScreen
+        chrome={chromeKindFor(platform)}
+        email={email || undefined}
+        onAgreed={actions.handleReconsentAgreed}
+        onSignOut={actions.signOutFromFlow}
+      />
+    );
   } else if (state.screen === 'tracking') {
     content = (
       <>

@@ -3,5 +3,5 @@
 import { lazy } from 'react';
 
 export const OnboardingFlow = lazy(() => import('./interim/OnboardingFlowPanel'));
-export const ReconsentScreen = lazy(() => import('./interim/ReconsentPanel'));
-export const PostSignInSetup = lazy(() => import('./interim/PostSignInSetupPanel'));
+export const ReconsentScreen = lazy(() => import('../../onboarding/ReconsentScreen'));
+export const PostSignInSetup = lazy(() => import('../../onboarding/kit/SetupScreen'));

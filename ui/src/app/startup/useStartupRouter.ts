@@ -33,7 +33,8 @@ import type { RestoreCard } from './LaunchCard';
 import { RESTORE_LIMITS, runRestoreStep } from './restoreStep';
 import { decideIdentityGate, decideRestoreGate, decideStartupRoute, type IdentityGate } from './startupDecisions';
 import { countSyncedChanges, type CloudPullSummary, type SyncChipState } from './syncChip';
-import { delay, windowTimers, type StartupTimers } from './timers';
+import { windowTimers, type StartupTimers } from './timers';
+import { runWithMinimumTime } from '../../onboarding/kit/minimumTime';
 
 export const SIGN_IN_SCREENS = new Set(['hook-0-0', 'authentication-0-0', 'cloud-account-0-1']);
 /** The screen behind the offline notice until "Try again" routes. */
@@ -42,7 +43,6 @@ export const STARTUP_TIMES = {
   identityRecoveryMs: 1800,
   openingCardAfterMs: 1200,
   syncLoopAfterMs: 3000,
-  setupViewMinimumMs: 2600,
 } as const;
 
 type Responses = OnboardingProgressState['responses'];
@@ -488,10 +488,13 @@ export function useStartupRouter(
     authRun.current.active = true;
     const { sessionUser: su, deps: d } = latest.current;
     setSetupView(accountGreeting(method, su ?? {}, d.timers.now()));
-    void Promise.all([
-      routeAfterAuth(seq).catch((error: unknown) => console.error('[APP] Post-auth setup view: routing threw:', errorText(error))),
-      delay(d.timers, STARTUP_TIMES.setupViewMinimumMs),
-    ]).then(() => {
+    // The set-up screen stands for the routing, and shows for its minimum time however fast that is.
+    void runWithMinimumTime(
+      () => routeAfterAuth(seq),
+      undefined,
+      (error) => console.error('[APP] Post-auth setup view: routing threw:', errorText(error)),
+      d.timers,
+    ).then(() => {
       if (seq !== authRun.current.seq) return;
       authRun.current.active = false;
       setSetupView(null);

@@ -1,7 +1,9 @@
 // The candle lab's candle: any of the twelve stages, with the lab's own offsets.
+import { useRef } from 'react';
 import { boxStyle, candleArtUrl } from './CandleArt';
 import { candlePlacement } from './placement';
 import { clampStage } from './stages';
+import { useFlicker } from './useFlicker';
 import './candleArt.css';
 
 export interface BurnedCandleProps {
@@ -20,11 +22,12 @@ const orZero = (v: number) => (Number.isFinite(v) ? v : 0);
 export function BurnedCandle({ stage, width = 160, isActive = true, animate = true, wickOffset = 0, flameOffset = 0, combinedOffset = 0, className }: BurnedCandleProps) {
   const shown = clampStage(stage);
   const place = candlePlacement(width, shown, { combined: orZero(combinedOffset), wick: orZero(wickOffset), flame: orZero(flameOffset) });
-  const classes = ['candle-art', 'burned-candle', isActive ? 'is-lit' : 'is-out', animate && 'is-animated', !animate && !isActive && 'is-swaying', className]
-    .filter(Boolean)
-    .join(' ');
+  const classes = ['candle-art', 'burned-candle', isActive ? 'is-lit' : 'is-out', animate && 'is-animated', className].filter(Boolean).join(' ');
+  const root = useRef<HTMLSpanElement>(null);
+  // The flame moves when animated; the wicks also sway while it is out.
+  useFlicker(root, animate || !isActive, false, !(isActive && animate));
   return (
-    <span className={classes} style={{ width: place.width, height: place.height }} aria-hidden="true" data-stage={shown}>
+    <span ref={root} className={classes} style={{ width: place.width, height: place.height }} aria-hidden="true" data-stage={shown}>
       <img className="candle-art__wax" src={candleArtUrl(`${shown}.svg`)} alt="Zuzive wax" draggable={false} />
       <span className="candle-art__wick" style={boxStyle(place.wick)}>
         <img src={candleArtUrl('stick.svg')} alt="" draggable={false} />

@@ -1,5 +1,5 @@
 import { render } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BurnedCandle } from './BurnedCandle';
 import { CandleArt } from './CandleArt';
 
@@ -25,6 +25,41 @@ describe('CandleArt', () => {
     expect(root.querySelector('.candle-art__flame')).not.toBeNull();
     const wick = root.querySelector('.candle-art__wick') as HTMLElement;
     expect(px(wick.style.top)).toBeCloseTo(((388 + 80) * 52) / 863, 3);
+  });
+});
+
+describe('the flicker', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  const reduced = (matches: boolean) =>
+    vi.stubGlobal('matchMedia', (query: string) => ({ matches: matches && query.includes('reduce'), addEventListener() {}, removeEventListener() {} }));
+
+  it('steps the flame a few times a second while lit, and stops when it goes out', () => {
+    vi.useFakeTimers();
+    reduced(false);
+    const { container, rerender } = render(<CandleArt stage={4} />);
+    const flame = container.querySelector('.candle-art__flame img') as HTMLElement;
+    const first = flame.style.transform;
+    expect(first).toMatch(/^translateY\(/);
+    vi.advanceTimersByTime(500);
+    expect(flame.style.transform).not.toBe(first);
+    rerender(<CandleArt stage={4} lit={false} />);
+    expect(flame.style.transform).toBe('');
+  });
+
+  it('keeps still for a person who prefers reduced motion, or when not animated', () => {
+    vi.useFakeTimers();
+    reduced(true);
+    const { container } = render(<CandleArt stage={4} />);
+    vi.advanceTimersByTime(1000);
+    expect((container.querySelector('.candle-art__flame img') as HTMLElement).style.transform).toBe('');
+    reduced(false);
+    const still = render(<CandleArt stage={4} animate={false} />);
+    vi.advanceTimersByTime(1000);
+    expect((still.container.querySelector('.candle-art__flame img') as HTMLElement).style.transform).toBe('');
   });
 });
 

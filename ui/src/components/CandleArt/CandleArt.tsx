@@ -1,8 +1,9 @@
 // The candle of the widget, the popup's dial, the dashboard's rail and the drawer: the stage's wax
 // picture with the wick and the flame placed over it by the global offsets.
-import type { CSSProperties } from 'react';
+import { useRef, type CSSProperties } from 'react';
 import { candlePlacement, DEFAULT_TUNING, type CandleTuning, type PlacedBox } from './placement';
 import { clampStage } from './stages';
+import { useFlicker } from './useFlicker';
 import './candleArt.css';
 
 const ART_BASE = `${import.meta.env.BASE_URL}Candles/`;
@@ -26,8 +27,10 @@ export function CandleArt({ size = 52, lit = true, stage = 8, animate = true, tu
   const shown = clampStage(stage);
   const place = candlePlacement(size, shown, tuning);
   const classes = ['candle-art', lit ? 'is-lit' : 'is-out', animate && 'is-animated', hurried && 'is-hurried', className].filter(Boolean).join(' ');
+  const root = useRef<HTMLSpanElement>(null);
+  useFlicker(root, lit && animate, hurried);
   return (
-    <span className={classes} style={{ width: place.width, height: place.height }} aria-hidden="true" data-stage={shown} data-lit={lit ? 'true' : 'false'}>
+    <span ref={root} className={classes} style={{ width: place.width, height: place.height }} aria-hidden="true" data-stage={shown} data-lit={lit ? 'true' : 'false'}>
       <img className="candle-art__wax" src={candleArtUrl(`${shown}.svg`)} alt="" draggable={false} />
       <span className="candle-art__wick" style={boxStyle(place.wick)}>
         <img src={candleArtUrl('stick.svg')} alt="" draggable={false} />

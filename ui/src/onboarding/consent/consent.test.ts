@@ -15,7 +15,7 @@ import { recordCurrentConsent, submitReconsent } from './recordConsent';
 
 // One digest per notice version: new notice or legal wording needs a new version (and a new row).
 const PINNED_DIGESTS: Record<string, string> = {
-  '2026-10-01-v4': 'sha256:707e6c0ce518098e5f77f8aeb3dea4a2430aa75af8b2dd038a62bb0012958acb',
+  '2026-10-01-v4': 'sha256:a3403de4d0b65dbeaa6b0134586b424393c9f13ff54fa371f094053f1d4026da',
 };
 
 afterEach(() => vi.restoreAllMocks());

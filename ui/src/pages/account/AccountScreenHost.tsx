@@ -1,6 +1,6 @@
 // The account screens bound to the window's sign-in service.
 import { useMemo, useState } from 'react';
-import { OnboardingStage } from '../../onboarding/OnboardingStage';
+import { FeatureShowcase } from '../../onboarding/kit/FeatureShowcase';
 import { useAuth } from '../../services/auth/AuthProvider';
 import { AccountScreen } from './AccountScreen';
 import { accountDisplayName } from './accountGreeting';
@@ -53,7 +53,7 @@ export function AccountScreenHost({ onAuthenticated, initialEmail = '', chrome }
       accountName={auth.isAuthenticated ? accountDisplayName(auth.user) : undefined}
       initialEmail={initialEmail}
       lastUsed={lastUsed}
-      aside={<OnboardingStage />}
+      aside={<FeatureShowcase />}
       chrome={chrome}
     />
   );

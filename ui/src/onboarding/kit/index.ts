@@ -1,0 +1,18 @@
+export { PhaseNav, startWindowDrag } from './PhaseNav';
+export { JourneyScreen, type JourneyScreenProps, type JourneyLayout } from './JourneyScreen';
+export { JourneyStepFrame, type JourneyStepFrameProps } from './JourneyStepFrame';
+export { IconTile, ChoiceChip, ChipGroup, ChoiceCard, ChoiceGroup, Checkbox, type Tone } from './controls';
+export { radioKeys, radioTarget } from './radioKeys';
+export { PrivacyCard, PRIVACY_STAGGER } from './PrivacyCard';
+export { BrandLogo, hasBrandLogo, BRAND_MARKS, APP_MARKS } from './BrandLogo';
+export { numberAnimator, cubicBezier, easeOut, NUMBER_ANIMATION_MS } from './motion';
+export { NumberDisplay, RangeSlider, SliderField } from './NumberDisplay';
+export { FeatureShowcase } from './FeatureShowcase';
+export { SHOWCASE_SCENES } from './showcaseClock';
+export { SetupScreen } from './SetupScreen';
+export { runWithMinimumTime } from './minimumTime';
+export { MockWidget, MockNotification, Caption, SceneStage, PointerArrow } from './illustrations';
+export { useElapsed, useTicker, clockText, hoursText } from './timers';
+export { shouldContinueOnEnter } from './enterKeys';
+export { chromeKindFor, type ChromeKind } from './chrome';
+export { inputIdFor, checkboxIdFor } from './ids';
