@@ -1,11 +1,12 @@
 // Starts zendaro-testhost on a temporary data folder, drives Debian's Chromium with
 // playwright-core, and keeps a screenshot of every window and a trace of each failing test.
+import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { randomBytes, randomUUID } from 'node:crypto';
 import { existsSync, mkdtempSync, mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -169,6 +170,28 @@ export async function onboardedMain({ host, control }, main, { prefix = 'e2e' } 
   sql(dataDb, `INSERT INTO privacy_consents_local (id, user_id, policy_version, accepted_at, consent_text_hash)
     VALUES ('${randomUUID()}', '${user.id}', '${CONSENT_VERSION}', '2026-10-01T00:00:00+00:00', 'sha256:e2e');`);
   return { user, profile, dataDb };
+}
+
+// A command picked in the dashboard's command palette, as a person types it.
+export async function paletteCommand(dashboard, name) {
+  await dashboard.keyboard.press('Control+K');
+  const field = dashboard.getByRole('combobox', { name: 'Search commands' });
+  await field.waitFor();
+  await field.fill(name);
+  await dashboard.getByRole('option', { name }).click();
+  await dashboard.locator('dialog.nl-palette').waitFor({ state: 'detached' });
+}
+
+// After an agreement to the current notice over one to `older`: the new row carries this build's
+// digest of the wording, the older row stays, and the profile's record names the current notice.
+export async function assertCurrentConsentStored(dataDb, older) {
+  const { consentTextHash } = await import('../../ui/scripts/consentDigest.mjs');
+  const digest = consentTextHash(pathToFileURL(join(root, 'ui') + '/'));
+  assert.match(digest, /^sha256:[0-9a-f]{64}$/);
+  assert.equal(sql(dataDb, `SELECT consent_text_hash FROM privacy_consents_local WHERE policy_version = '${CONSENT_VERSION}'`), digest);
+  assert.equal(sql(dataDb, `SELECT count(*) FROM privacy_consents_local WHERE policy_version = '${older}'`), '1');
+  assert.match(sql(dataDb, 'SELECT privacy_consent_data FROM user_profile'),
+    new RegExp(`^\\{"accepted_at":"[^"]+","consent_text_hash":"${digest}","policy_version":"${CONSENT_VERSION}"\\}$`));
 }
 
 // The dashboard window at the size the specs shoot it, once its rail shows: opened from the tray as

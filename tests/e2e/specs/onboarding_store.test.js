@@ -5,10 +5,10 @@ import assert from 'node:assert/strict';
 import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { pathToFileURL } from 'node:url';
-import { answerIn, CONSENT_VERSION, root, routedTo, shot, signedInMain, sql, tempHome, withApp } from '../harness.js';
+import {
+  answerIn, assertCurrentConsentStored, CONSENT_VERSION, root, routedTo, shot, signedInMain, sql, tempHome, withApp,
+} from '../harness.js';
 import { newUser } from '../../../hosted/tests/helpers.mjs';
-import { consentTextHash } from '../../../ui/scripts/consentDigest.mjs';
 
 const OLDER_VERSION = '2026-06-01-v3';
 
@@ -78,12 +78,7 @@ test('an agreement on the re-consent screen stores this build\'s version with th
       assert.equal(await reconsentFlag(main), 'false');
     }, { home });
 
-    const digest = consentTextHash(pathToFileURL(join(root, 'ui') + '/'));
-    assert.match(digest, /^sha256:[0-9a-f]{64}$/);
-    assert.equal(sql(dataDb, `SELECT consent_text_hash FROM privacy_consents_local WHERE policy_version = '${CONSENT_VERSION}'`), digest);
-    assert.equal(sql(dataDb, `SELECT count(*) FROM privacy_consents_local WHERE policy_version = '${OLDER_VERSION}'`), '1');
-    const record = sql(dataDb, 'SELECT privacy_consent_data FROM user_profile');
-    assert.match(record, new RegExp(`^\\{"accepted_at":"[^"]+","consent_text_hash":"${digest}","policy_version":"${CONSENT_VERSION}"\\}$`));
+    await assertCurrentConsentStored(dataDb, OLDER_VERSION);
 
     // A relaunch opens the tracking popup: the agreement counts.
     await withApp(t, async ({ control, pages }) => {

@@ -7,13 +7,11 @@ import { randomUUID } from 'node:crypto';
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { pathToFileURL } from 'node:url';
 import {
-  answerIn, CONSENT_VERSION, DEADLINE_MS, FIXTURE_PASSWORD, outputDir, root, routedTo, shot, signedInMain, sql, tempHome, waitUntil,
+  answerIn, assertCurrentConsentStored, CONSENT_VERSION, DEADLINE_MS, FIXTURE_PASSWORD, outputDir, root, routedTo, shot, signedInMain, sql, tempHome, waitUntil,
   withApp,
 } from '../harness.js';
 import { dev, newUser } from '../../../hosted/tests/helpers.mjs';
-import { consentTextHash } from '../../../ui/scripts/consentDigest.mjs';
 
 const OLDER_VERSION = '2026-06-01-v3';
 const AUTH_ROUTE = '**/auth/v1/**';
@@ -108,12 +106,7 @@ test('an agreement to an older notice: read, refuse, fail, retry, agree, and the
       assert.equal(await reconsentFlag(main), 'false');
     }, { home });
 
-    const digest = consentTextHash(pathToFileURL(join(root, 'ui') + '/'));
-    assert.match(digest, /^sha256:[0-9a-f]{64}$/);
-    assert.equal(sql(dataDb, `SELECT consent_text_hash FROM privacy_consents_local WHERE policy_version = '${CONSENT_VERSION}'`), digest);
-    assert.equal(sql(dataDb, `SELECT count(*) FROM privacy_consents_local WHERE policy_version = '${OLDER_VERSION}'`), '1');
-    assert.match(sql(dataDb, 'SELECT privacy_consent_data FROM user_profile'),
-      new RegExp(`^\\{"accepted_at":"[^"]+","consent_text_hash":"${digest}","policy_version":"${CONSENT_VERSION}"\\}$`));
+    await assertCurrentConsentStored(dataDb, OLDER_VERSION);
 
     await withApp(t, async ({ control, pages }) => {
       const main = pages.get('main');

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { test } from 'node:test';
 import {
-  answerIn, CONSENT_VERSION, FIXTURE_PASSWORD, openDashboard, routedTo, waitUntil, withApp,
+  answerIn, CONSENT_VERSION, FIXTURE_PASSWORD, openDashboard, paletteCommand, routedTo, waitUntil, withApp,
 } from '../harness.js';
 import { newUser } from '../../../hosted/tests/helpers.mjs';
 
@@ -89,15 +89,6 @@ const snapshotsSent = (page) =>
   page.evaluate(() => window.__e2e.wire.sent.filter((m) => m.kind === 'emit' && m.event === 'tracking:live-snapshot').length);
 const snapshotsSentTo = (page, label) => page.evaluate((l) =>
   window.__e2e.wire.sent.filter((m) => m.kind === 'emit' && m.event === 'tracking:live-snapshot' && m.target === l).length, label);
-
-async function paletteCommand(dashboard, name) {
-  await dashboard.keyboard.press('Control+K');
-  const field = dashboard.getByRole('combobox', { name: 'Search commands' });
-  await field.waitFor();
-  await field.fill(name);
-  await dashboard.getByRole('option', { name }).click();
-  await dashboard.locator('dialog.nl-palette').waitFor({ state: 'detached' });
-}
 
 test('held input, then a pause: the shortcut starts, the tray stops, and the seconds by kind and the project totals match', async (t) => {
   await withApp(t, async (app) => {

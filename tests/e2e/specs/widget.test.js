@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { test } from 'node:test';
 import {
-  answerIn, CONSENT_VERSION, openDashboard, outputDir, routedTo, signedInMain, waitUntil, withApp,
+  answerIn, CONSENT_VERSION, openDashboard, outputDir, paletteCommand, routedTo, signedInMain, waitUntil, withApp,
 } from '../harness.js';
 
 const WIDGET_SIZE = { width: 400, height: 556 };
@@ -78,15 +78,6 @@ async function widgetShot(widget, name) {
 async function setTheme(main, widget, theme) {
   await main.evaluate((t) => window.__zendaroTestHost.setThemePreference(t), theme);
   await widget.waitForFunction((t) => document.documentElement.getAttribute('data-theme') === t, theme);
-}
-
-async function paletteCommand(dashboard, name) {
-  await dashboard.keyboard.press('Control+K');
-  const field = dashboard.getByRole('combobox', { name: 'Search commands' });
-  await field.waitFor();
-  await field.fill(name);
-  await dashboard.getByRole('option', { name }).click();
-  await dashboard.locator('dialog.nl-palette').waitFor({ state: 'detached' });
 }
 
 test('tray "Show widget": a see-through, always-on-top, click-through window that never takes the keyboard, at the work area\'s bottom corner, on a scale-2 monitor and on the right', async (t) => {
