@@ -1,6 +1,6 @@
 // The candle lab's candle: any of the twelve stages, with the lab's own offsets.
 import { useRef } from 'react';
-import { boxStyle, candleArtUrl } from './CandleArt';
+import { CandleLayers } from './CandleArt';
 import { candlePlacement } from './placement';
 import { clampStage } from './stages';
 import { useFlicker } from './useFlicker';
@@ -27,19 +27,6 @@ export function BurnedCandle({ stage, width = 160, isActive = true, animate = tr
   // The flame moves when animated; the wicks also sway while it is out.
   useFlicker(root, animate || !isActive, false, !(isActive && animate));
   return (
-    <span ref={root} className={classes} style={{ width: place.width, height: place.height }} aria-hidden="true" data-stage={shown}>
-      <img className="candle-art__wax" src={candleArtUrl(`${shown}.svg`)} alt="Zuzive wax" draggable={false} />
-      <span className="candle-art__wick" style={boxStyle(place.wick)}>
-        <img src={candleArtUrl('stick.svg')} alt="" draggable={false} />
-      </span>
-      {isActive && (
-        <span className="candle-art__flame" style={boxStyle(place.flame)}>
-          <img src={candleArtUrl('fire.svg')} alt="" draggable={false} />
-        </span>
-      )}
-      <span className="candle-art__wick is-front" style={boxStyle(place.wick)}>
-        <img src={candleArtUrl('stick.svg')} alt="" draggable={false} />
-      </span>
-    </span>
+    <CandleLayers root={root} className={classes} stage={shown} place={place} flame={isActive} waxAlt="Zuzive wax" />
   );
 }
