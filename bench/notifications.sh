@@ -40,10 +40,12 @@ on_the_bus() {
   # One warm-up pass each, then the measured posts in alternating rounds, so a burst of load from
   # elsewhere on the machine falls on both sides rather than on one.
   "$BIN/notify_bare" 20 >/dev/null && "$BIN/notify_registry" 20 >/dev/null || status=1
-  local rounds=5 round
+  # Each round's first post also connects to the bus (and, on our side, asks the service's
+  # capabilities): it is left out, as the warm-up pass is.
+  local rounds=5 round per=$((COUNT / 5 + 1))
   for ((round = 0; round < rounds; round++)); do
-    "$BIN/notify_bare" $((COUNT / rounds)) >>"$WORK/bare.txt" || status=1
-    "$BIN/notify_registry" $((COUNT / rounds)) >>"$WORK/registry.txt" || status=1
+    "$BIN/notify_bare" "$per" >"$WORK/round.txt" && tail -n +2 "$WORK/round.txt" >>"$WORK/bare.txt" || status=1
+    "$BIN/notify_registry" "$per" >"$WORK/round.txt" && tail -n +2 "$WORK/round.txt" >>"$WORK/registry.txt" || status=1
   done
   kill "$daemon" 2>/dev/null
   wait "$daemon" 2>/dev/null
