@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Desktop notification posts: 200 show_notification calls through the registry on the libnotify
 # notifier against 200 bare notify_notification_show calls, each on a private session bus with
-# python3-dbusmock's notification daemon (started and stopped by its pid). Prints p50, p99 and the
-# ratio of the medians (goal: at most 1.5).
+# python3-dbusmock's notification daemon (started and stopped by its pid), in five alternating
+# rounds. Prints p50, p99 and the ratio of the medians (goal: at most 1.5).
 set -uo pipefail
 root="${ZENDARO_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 bin="${ZENDARO_BENCH_BIN_DIR:-$root/build-bench/bench}"
@@ -37,10 +37,16 @@ on_the_bus() {
     sleep 0.05
   done
   local status=0
-  # One warm-up pass each, then the measured one; the two alternate.
+  # One warm-up pass each, then the measured posts in alternating rounds, so a burst of load from
+  # elsewhere on the machine falls on both sides rather than on one.
   "$BIN/notify_bare" 20 >/dev/null && "$BIN/notify_registry" 20 >/dev/null || status=1
-  "$BIN/notify_bare" "$COUNT" >"$WORK/bare.txt" || status=1
-  "$BIN/notify_registry" "$COUNT" >"$WORK/registry.txt" || status=1
+  # Each round's first post also connects to the bus (and, on our side, asks the service's
+  # capabilities): it is left out, as the warm-up pass is.
+  local rounds=5 round per=$((COUNT / 5 + 1))
+  for ((round = 0; round < rounds; round++)); do
+    "$BIN/notify_bare" "$per" >"$WORK/round.txt" && tail -n +2 "$WORK/round.txt" >>"$WORK/bare.txt" || status=1
+    "$BIN/notify_registry" "$per" >"$WORK/round.txt" && tail -n +2 "$WORK/round.txt" >>"$WORK/registry.txt" || status=1
+  done
   kill "$daemon" 2>/dev/null
   wait "$daemon" 2>/dev/null
   return $status
@@ -53,8 +59,9 @@ WORK="$work" BIN="$bin" COUNT="$count" dbus-run-session --config-file="$work/bus
   exit 1
 }
 
-python3 - "$work/bare.txt" "$work/registry.txt" <<'PY'
-import os, statistics, sys
+PYTHONPATH="$root/bench" python3 - "$work/bare.txt" "$work/registry.txt" <<'PY'
+import os, sys
+from figures import figure
 def load(path):
     return sorted(int(line) for line in open(path) if line.strip())
 def pct(values, p):
@@ -65,4 +72,5 @@ for name, values in (("bare notify_notification_show", bare), ("show_notificatio
     print(f"{name:32s} n={len(values)}  p50 {pct(values, 50) / 1000:.3f} ms  p99 {pct(values, 99) / 1000:.3f} ms")
 ratio = pct(registry, 50) / max(1, pct(bare, 50))
 print(f"ratio of the medians {ratio:.2f} (goal <= 1.5); p99 ratio {pct(registry, 99) / max(1, pct(bare, 99)):.2f}; load average {load_avg:.1f}")
+figure("notification post p50, show_notification / bare libnotify", ratio, 1.5)
 PY

@@ -24,9 +24,16 @@
       const name = button.textContent.replace(badge ? badge.textContent : '', '').trim();
       if (name && shown(button) && !(name in controls)) controls[name] = box(button);
     }
+    // What each field holds, so the test can tell that its typing arrived whole; a password as
+    // its length only.
+    const values = {};
     for (const label of document.querySelectorAll('label[for]')) {
       const input = document.getElementById(label.htmlFor);
-      if (input && shown(input)) controls[label.textContent.trim()] = box(input);
+      if (input && shown(input)) {
+        const name = label.textContent.trim();
+        controls[name] = box(input);
+        values[name] = input.type === 'password' ? `${input.value.length} characters` : input.value;
+      }
     }
     const alert = document.querySelector('[role="alert"]');
     const errors = [...document.querySelectorAll('.ob-field__error')].map((el) => el.textContent.trim());
@@ -41,6 +48,7 @@
       errors,
       innerWidth: window.innerWidth,
       controls,
+      values,
     });
     if (report !== last) {
       last = report;

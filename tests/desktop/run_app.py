@@ -165,10 +165,17 @@ class Person:
             int(wy + (target["y"] + target["height"] / 2) * ratio))
         xdo("click", 1)
 
-    def type_into(self, report, name, text):
-        self.click(report, name)
-        xdo("key", "--clearmodifiers", "ctrl+a")
-        xdo("type", "--delay", "30", text)
+    def type_into(self, report, name, text, secret=False):
+        """Types text into the field, again if the page shows it did not arrive whole (under load
+        a click can land before the field takes the focus, so keys go elsewhere)."""
+        held = f"{len(text)} characters" if secret else text
+        for attempt in range(3):
+            self.click(report, name)
+            xdo("key", "--clearmodifiers", "ctrl+a")
+            xdo("type", "--delay", "30", text)
+            if wait_for(lambda: (self.run.reports() or [{}])[-1].get("values", {}).get(name) == held, 10, step=0.2):
+                return
+        raise AssertionError(f"{name!r} never held what was typed")
 
     def shot(self, name):
         time.sleep(0.5)  # under Xvfb the page's newest layout reaches the window a frame later
@@ -204,8 +211,8 @@ def main():
             person.click(signin, "Create an account")
             form = first.report(lambda r: r["step"] == "signup" and "Confirm password" in r["controls"], 20, "no sign-up form")
             person.type_into(form, "Email address", email)
-            person.type_into(form, "Create password", PASSWORD)
-            person.type_into(form, "Confirm password", PASSWORD)
+            person.type_into(form, "Create password", PASSWORD, secret=True)
+            person.type_into(form, "Confirm password", PASSWORD, secret=True)
             person.shot("sign-up")
             # Sent before the stand-in answers, the form says it could not connect and works once it does.
             while True:
@@ -223,7 +230,8 @@ def main():
                 assert wait_for(lambda: answers(backend), 240), f"the stand-in never answered: {first.stdout()[-1500:]}"
             line = wait_for(lambda: re.search(rf"^\[mail\] to {re.escape(email)}: Your Zendaro code is (\d{{6}})$",
                                               first.stdout(), re.M), 30)
-            assert line, f"no code on the terminal: {first.stdout()[-1500:]}"
+            mail = re.findall(r"^\[mail\] .*$", first.stdout(), re.M)
+            assert line, f"no code on the terminal for {email}; mail printed: {mail}"
             verify = first.report(lambda r: r["step"] == "verify" and "Verification code" in r["controls"], 20, "no code field")
             person.type_into(verify, "Verification code", line.group(1))
             person.shot("code")
@@ -256,7 +264,7 @@ def main():
             person.click(door, "Continue with email")
             signin = again.report(lambda r: r["step"] == "signin" and "Password" in r["controls"], 20, "no sign-in form")
             person.type_into(signin, "Email address", email)
-            person.type_into(signin, "Password", PASSWORD)
+            person.type_into(signin, "Password", PASSWORD, secret=True)
             assert wait_for(lambda: answers(backend), 120), f"the stand-in did not come back: {again.stdout()[-1500:]}"
             signin = again.report(lambda r: r["step"] == "signin", 20, "the sign-in form went away")
             person.click(signin, "Sign in")
