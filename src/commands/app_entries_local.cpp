@@ -33,31 +33,31 @@ void refuse_unspanned_seconds(ArgReader& args, const AppEntryInsert& entry) {
 }
 
 Outcome insert_app_entry_local(CommandContext& context, const OptText& user_id, const AppEntryInsert& entry) {
-  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return app_entries::insert_entry(connection, owner, entry, time::now());
-  }));
+  }), store_error_text);
 }
 
 Outcome get_app_entries_range_local(CommandContext& context, const OptText& user_id,
                                     const app_entry_repository::RangeFilter& filter) {
-  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return app_entries::entries_in_range(connection, owner, filter);
-  }));
+  }), store_error_text);
 }
 
 Outcome get_app_entries_summary_local(CommandContext& context, const OptText& user_id,
                                       const AppEntriesSummaryRequest& request) {
-  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return app_entries::summary(connection, owner, request);
-  }));
+  }), store_error_text);
 }
 
 Outcome get_app_project_affinity_local(CommandContext& context, const OptText& user_id,
                                        const AppAffinityRequest& request) {
   return on_blocking_pool(context, kAffinityLabel, [context, user_id, request] {
-    return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
       return app_entries::project_affinity(connection, owner, request, time::now());
-    }));
+    }), store_error_text);
   });
 }
 
@@ -71,9 +71,9 @@ Outcome get_app_icon_key_local(CommandContext& context, const OptText& user_id, 
   std::shared_ptr<platform::AppIconLookup> lookup =
       context.app ? context.app->state<platform::AppIconLookup>() : nullptr;
   const IconFiles files{*dir, lookup.get()};
-  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return app_icons::icon_key(connection, owner, app_name, exe_path, files, time::now());
-  }));
+  }), store_error_text);
 }
 
 Outcome get_app_icons_dir_local(CommandContext& context) {
@@ -86,9 +86,9 @@ Outcome get_app_icons_dir_local(CommandContext& context) {
 
 Outcome upsert_app_category_local(CommandContext& context, const OptText& user_id, const std::string& app_name,
                                   const std::string& category) {
-  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return app_icons::upsert_category(connection, owner, app_name, category, time::now());
-  }));
+  }), store_error_text);
 }
 
 }  // namespace

@@ -14,30 +14,30 @@ constexpr std::string_view kProjectWriteLabel = "app rule project write";
 
 Outcome get_app_rules_local(CommandContext& context, const OptText& user_id) {
   return on_blocking_pool(context, kReadLabel, [context, user_id] {
-    return reply(on_owner_connection(context, user_id, [](db::SqliteConnection& connection, const std::string& owner) {
+    return answer(on_owner_connection(context, user_id, [](db::SqliteConnection& connection, const std::string& owner) {
       return app_rules::list_rules(connection, owner);
-    }));
+    }), store_error_text);
   });
 }
 
 Outcome upsert_app_rule_local(CommandContext& context, const OptText& user_id, const AppRuleRequest& request) {
-  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return app_rules::upsert_rule(connection, owner, request, time::now());
-  }));
+  }), store_error_text);
 }
 
 Outcome delete_app_rule_local(CommandContext& context, const OptText& user_id, const std::string& id) {
-  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return app_rules::delete_rule(connection, owner, id);
-  }));
+  }), store_error_text);
 }
 
 Outcome set_app_rule_project_local(CommandContext& context, const OptText& user_id, const std::string& id,
                                    const OptText& project_id) {
   return on_blocking_pool(context, kProjectWriteLabel, [context, user_id, id, project_id] {
-    return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
       return app_rules::set_rule_project(connection, owner, id, project_id);
-    }));
+    }), store_error_text);
   });
 }
 

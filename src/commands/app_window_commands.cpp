@@ -18,8 +18,6 @@ namespace {
 constexpr const char* kWidgetLabel = "mini";
 constexpr platform::Rgba kTransparent{0, 0, 0, 0};
 
-Outcome error_text(const Error& error) { return std::unexpected(error.message()); }
-
 Outcome get_active_app_window(CommandContext& context) {
   auto sampler = context.app ? context.app->state<platform::InputSampler>() : nullptr;
   auto window = sampler ? sampler->active_app_window() : std::nullopt;
@@ -46,16 +44,12 @@ Outcome widget_zorder_report(CommandContext&) {
 Outcome raise_widget_window(CommandContext& context) {
   auto windows = context.app ? context.app->state<platform::WindowManager>() : nullptr;
   if (!windows || !windows->exists(kWidgetLabel)) return answer_null();
-  if (auto raised = windows->set_flag(kWidgetLabel, platform::WindowFlag::AlwaysOnTop, true); !raised) {
-    return error_text(raised.error());
-  }
-  return answer_null();
+  return answer(windows->set_flag(kWidgetLabel, platform::WindowFlag::AlwaysOnTop, true), message_text);
 }
 
 Outcome append_widget_log(const std::string& line) {
   // Qualified: the widget log service's use case has the same name.
-  if (auto appended = zendaro::append_widget_log(line); !appended) return error_text(appended.error());
-  return answer_null();
+  return answer(zendaro::append_widget_log(line), message_text);
 }
 
 Outcome widget_pointer_report(CommandContext& context, bool inside, std::optional<bool> pressed) {
@@ -82,7 +76,7 @@ Outcome restart_app(CommandContext& context) {
   auto lifecycle = context.app ? context.app->state<platform::AppLifecycle>() : nullptr;
   auto quit = context.app ? context.app->state<AppQuit>() : nullptr;
   if (!lifecycle || !quit) return std::unexpected(std::string("Restart is not available"));
-  if (auto ready = lifecycle->restart_ready(); !ready) return error_text(ready.error());
+  if (auto ready = lifecycle->restart_ready(); !ready) return answer(ready, message_text);
   AppContext* app = context.app;
   const bool started = quit->request_then([app, lifecycle] {
     close_stores(app->profiles());

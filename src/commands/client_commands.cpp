@@ -13,36 +13,36 @@ constexpr std::string_view kClientsReadLabel = "clients read";
 
 Outcome get_clients_local(CommandContext& context, const OptText& user_id) {
   return on_blocking_pool(context, kClientsReadLabel, [context, user_id] {
-    return reply(on_owner_connection(context, user_id, [](db::SqliteConnection& connection, const std::string& owner) {
+    return answer(on_owner_connection(context, user_id, [](db::SqliteConnection& connection, const std::string& owner) {
       return client_store::get_clients(connection, owner);
-    }));
+    }), store_error_text);
   });
 }
 
 Outcome create_client_local(CommandContext& context, const OptText& user_id, const ClientRequest& request) {
-  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return client_store::create_client(connection, owner, request, time::now());
-  }));
+  }), store_error_text);
 }
 
 Outcome update_client_local(CommandContext& context, const OptText& user_id, const std::string& id,
                             const ClientRequest& request) {
-  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return client_store::update_client(connection, owner, id, request, time::now());
-  }));
+  }), store_error_text);
 }
 
 Outcome set_client_notes_local(CommandContext& context, const OptText& user_id, const std::string& id,
                                const OptText& notes) {
-  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return client_store::set_client_notes(connection, owner, id, notes, time::now());
-  }));
+  }), store_error_text);
 }
 
 Outcome set_status(CommandContext& context, const OptText& user_id, const std::string& id, bool archived) {
-  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return client_store::set_client_status(connection, owner, id, archived, time::now());
-  }));
+  }), store_error_text);
 }
 
 Outcome archive_client_local(CommandContext& context, const OptText& user_id, const std::string& id) {
@@ -54,16 +54,16 @@ Outcome restore_client_local(CommandContext& context, const OptText& user_id, co
 }
 
 Outcome delete_client_local(CommandContext& context, const OptText& user_id, const std::string& id) {
-  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return client_store::delete_client(connection, owner, id, time::now());
-  }));
+  }), store_error_text);
 }
 
 Outcome set_project_client_local(CommandContext& context, const OptText& user_id, const std::string& project_id,
                                  const OptText& client_id) {
-  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return client_store::set_project_client(connection, owner, project_id, client_id, time::now());
-  }));
+  }), store_error_text);
 }
 
 ClientRequest read_client_request(ArgReader& args) {

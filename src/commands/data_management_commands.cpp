@@ -2,9 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/profile_access.hpp"
-#include "registry/registry.hpp"
-#include "services/local_identity.hpp"
+#include "commands/local_store_frame.hpp"
 #include "services/retention_cleanup.hpp"
 #include "services/table_export.hpp"
 
@@ -24,20 +22,19 @@ Outcome write_export_file(db::ProfileStore& store, const std::string& file_path,
   return nlohmann::ordered_json(*written);
 }
 
-Outcome cleanup_retention_local(db::ProfileStore& store, const std::optional<std::string>& user_id,
+Outcome cleanup_retention_local(CommandContext& context, const std::optional<std::string>& user_id,
                                 std::int64_t retention_days) {
-  auto owner = LocalIdentity::owner_id(store, user_id);
-  if (!owner) return std::unexpected(owner.error().display());
-  return store.answer_on_active([&](db::SqliteConnection& db) -> Outcome {
-    auto cleaned = cleanup_retention(db, *owner, retention_days);
-    if (!cleaned) return std::unexpected(cleaned.error().display());
+  auto clean = [&](db::SqliteConnection& db, const std::string& owner) -> Result<nlohmann::ordered_json> {
+    auto cleaned = cleanup_retention(db, owner, retention_days);
+    if (!cleaned) return fail(cleaned.error());
     nlohmann::ordered_json reply;
     reply["retention_days"] = cleaned->retention_days;
     reply["cutoff_iso"] = cleaned->cutoff_iso;
     reply["deleted_time_entries"] = cleaned->deleted_time_entries;
     reply["recalculated_projects"] = cleaned->recalculated_projects;
     return reply;
-  });
+  };
+  return answer(on_owner_connection(context, user_id, clean));
 }
 
 }  // namespace
@@ -70,8 +67,7 @@ Status register_data_management_commands(Registry& registry) {
          auto user_id = args.opt_text("userId");
          auto days = args.int64("retentionDays");
          return [=](CommandContext& context) {
-           return on_profile_store(
-               context, [&](db::ProfileStore& store) { return cleanup_retention_local(store, user_id, days); });
+           return cleanup_retention_local(context, user_id, days);
          };
        }},
   };

@@ -1,25 +1,12 @@
 #include "commands/identity_commands.hpp"
 
+#include "commands/local_store_frame.hpp"
 #include "commands/main_window_only.hpp"
-#include "commands/profile_access.hpp"
-#include "lib/app_context.hpp"
-#include "registry/registry.hpp"
 #include "services/account_link.hpp"
-#include "services/local_identity.hpp"
-#include "util/task_pool.hpp"
 
 namespace zendaro {
 
 namespace {
-
-// The body's work goes to the blocking pool; a job that dies answers "{label} task failed: {}".
-template <class F>
-Outcome on_blocking_pool(CommandContext& context, std::string_view label, F&& work) {
-  if (context.app == nullptr) return work();
-  auto outcome = run_blocking(context.app->pools().blocking, label, std::forward<F>(work));
-  if (!outcome) return std::unexpected(outcome.error());
-  return std::move(*outcome);
-}
 
 // The body on the blocking pool with the app's store.
 template <class F>

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "commands/profile_access.hpp"
@@ -13,13 +14,45 @@
 #include "registry/registry.hpp"
 #include "services/local_identity.hpp"
 #include "util/task_pool.hpp"
+#include "util/time.hpp"
 
 namespace zendaro {
 
-// The frame of a local-store command, in its order: resolve the owner (a foreign id is refused
-// before the store is touched), take the active profile's connection, and hold its lock for the
-// whole of `work`. Identity and connection failures answer their display text; a poisoned lock
-// answers its own text.
+// The frame of every command that touches the profile store: the app clock, the blocking pool,
+// the owner, the active profile's connection held locked for the whole body, and the answer.
+
+// The clock every stamped row takes: the app's, so tests can hold and move it.
+inline time::Timestamp now_of(const CommandContext& context) {
+  return context.app ? context.app->clock().now() : time::now();
+}
+
+// Runs a command's body on the blocking pool; a body that dies answers "{label} task failed: {}".
+// Without an app context there is no pool and no store: the body runs here and answers the
+// missing store. The body answers std::expected<T, std::string> (an Outcome, most often).
+template <class F>
+auto on_blocking_pool(const CommandContext& context, std::string_view label, F&& body) -> std::invoke_result_t<F> {
+  if (!context.app) return body();
+  auto ran = run_blocking(context.app->pools().blocking, label, std::forward<F>(body));
+  if (!ran) return std::unexpected(std::move(ran.error()));
+  return std::move(*ran);
+}
+
+// Takes the active profile's connection and holds its lock for the whole of `work`. A missing
+// store or profile answers its display text; a poisoned lock its own text.
+template <class F>
+auto on_profile_connection(const CommandContext& context, F&& work)
+    -> decltype(work(std::declval<db::SqliteConnection&>())) {
+  auto store = profile_store_of(context);
+  if (!store) return refuse(store.error().display());
+  auto shared = (*store)->active();
+  if (!shared) return refuse(shared.error().display());
+  auto guard = (*shared)->lock();
+  if (!guard) return refuse(guard.error().message());
+  return work(**guard);
+}
+
+// The same, with the owner resolved first: a foreign id is refused (with the identity's display
+// text) before the store's connection is touched.
 template <class F>
 auto on_owner_connection(const CommandContext& context, const std::optional<std::string>& user_id, F&& work)
     -> decltype(work(std::declval<db::SqliteConnection&>(), std::declval<const std::string&>())) {
@@ -27,47 +60,25 @@ auto on_owner_connection(const CommandContext& context, const std::optional<std:
   if (!store) return refuse(store.error().display());
   auto owner = LocalIdentity::owner_id(**store, user_id);
   if (!owner) return refuse(owner.error().display());
-  auto shared = (*store)->active();
-  if (!shared) return refuse(shared.error().display());
-  auto guard = (*shared)->lock();
-  if (!guard) return refuse(guard.error().message());
-  return work(**guard, *owner);
+  return on_profile_connection(context, [&](db::SqliteConnection& connection) { return work(connection, *owner); });
 }
 
-// The page's text for a local-store failure: a refusal as written, a storage failure the storage
-// layer's own text ("UNIQUE constraint failed: ...", "Query returned no rows"), which the page
-// matches; any other error its display text.
+// The page's text for a record family's failure: a refusal as written, a storage failure the
+// storage layer's own text ("UNIQUE constraint failed: ...", "Query returned no rows"), which the
+// page matches; any other error its display text. Families answered with `answer(result)` alone
+// (users, retention) show every error's display text ("Database error: ...").
 inline std::string store_error_text(const Error& error) {
   return error.kind() == ErrorKind::Database ? error.message() : error.display();
 }
 
-template <class T>
-Outcome reply(const Result<T>& answer) {
-  if (!answer) return std::unexpected(store_error_text(answer.error()));
-  if constexpr (std::is_void_v<T>) {
-    return nlohmann::ordered_json(nullptr);
-  } else {
-    return nlohmann::ordered_json(*answer);
-  }
-}
-
-// The same frame for bodies that answer JSON themselves (the time-entry and checkpoint commands).
+// The frame for bodies that answer JSON themselves (time entries, the checkpoint), answered
+// with the record families' rule.
 template <class F>
 Outcome for_entry_owner(const CommandContext& context, const std::optional<std::string>& user_id, F&& work) {
-  return reply(on_owner_connection(context, user_id,
-                                   [&](db::SqliteConnection& connection, const std::string& owner)
-                                       -> Result<nlohmann::ordered_json> { return work(connection, owner); }));
-}
-
-// Runs an asynchronous command's body on the blocking pool; a body that dies answers
-// "{label} task failed: {}". Without an app context there is no pool and no store: the body
-// runs here and answers the missing store.
-template <class F>
-Outcome on_blocking_pool(const CommandContext& context, std::string_view label, F&& body) {
-  if (!context.app) return body();
-  auto ran = run_blocking(context.app->pools().blocking, label, std::forward<F>(body));
-  if (!ran) return std::unexpected(ran.error());
-  return std::move(*ran);
+  return answer(on_owner_connection(context, user_id,
+                                    [&](db::SqliteConnection& connection, const std::string& owner)
+                                        -> Result<nlohmann::ordered_json> { return work(connection, owner); }),
+                store_error_text);
 }
 
 }  // namespace zendaro

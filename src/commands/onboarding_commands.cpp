@@ -13,7 +13,7 @@ constexpr std::string_view kLoadLabel = "onboarding progress read";
 // These commands take no userId: they always work on the active owner.
 template <class F>
 Outcome on_owner(CommandContext& context, F&& work) {
-  return reply(on_owner_connection(context, std::nullopt, std::forward<F>(work)));
+  return answer(on_owner_connection(context, std::nullopt, std::forward<F>(work)), store_error_text);
 }
 
 // Arguments are checked before the identity, so a blank one is reported even with no profile.

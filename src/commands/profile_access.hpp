@@ -22,16 +22,4 @@ Outcome on_profile_store(const CommandContext& context, F&& body) {
   return body(**store);
 }
 
-// Runs work with the active profile's connection held locked; the store's and the lock's errors
-// are answered as they are.
-template <class F>
-auto with_profile_connection(db::ProfileStore& store, F&& work)
-    -> decltype(work(std::declval<db::SqliteConnection&>())) {
-  auto shared = store.active();
-  if (!shared) return fail(shared.error());
-  auto guard = db::lock_connection(**shared);
-  if (!guard) return fail(guard.error());
-  return work(**guard);
-}
-
 }  // namespace zendaro

@@ -13,30 +13,30 @@ constexpr std::string_view kProjectsReadLabel = "projects read";
 constexpr std::string_view kTrayProjectsReadLabel = "tray projects read";
 
 Outcome create_project_local(CommandContext& context, const OptText& user_id, const CreateProjectRequest& request) {
-  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return project_store::create_project(connection, owner, request, time::now());
-  }));
+  }), store_error_text);
 }
 
 Outcome get_projects_local(CommandContext& context, const OptText& user_id) {
   return on_blocking_pool(context, kProjectsReadLabel, [context, user_id] {
-    return reply(on_owner_connection(context, user_id, [](db::SqliteConnection& connection, const std::string& owner) {
+    return answer(on_owner_connection(context, user_id, [](db::SqliteConnection& connection, const std::string& owner) {
       return project_store::get_projects(connection, owner);
-    }));
+    }), store_error_text);
   });
 }
 
 Outcome update_project_local(CommandContext& context, const OptText& user_id, const std::string& id,
                              const ProjectPatch& patch) {
-  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return project_store::update_project(connection, owner, id, patch, time::now());
-  }));
+  }), store_error_text);
 }
 
 Outcome set_status(CommandContext& context, const OptText& user_id, const std::string& id, const char* status) {
-  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return project_store::set_project_status(connection, owner, id, status, time::now());
-  }));
+  }), store_error_text);
 }
 
 Outcome archive_project_local(CommandContext& context, const OptText& user_id, const std::string& id) {
@@ -52,22 +52,22 @@ Outcome complete_project_local(CommandContext& context, const OptText& user_id, 
 }
 
 Outcome get_project_entries_local(CommandContext& context, const OptText& user_id) {
-  return reply(on_owner_connection(context, user_id, [](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [](db::SqliteConnection& connection, const std::string& owner) {
     return project_store::get_project_entries(connection, owner);
-  }));
+  }), store_error_text);
 }
 
 Outcome delete_project_local(CommandContext& context, const OptText& user_id, const std::string& id) {
-  return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return project_store::delete_project(connection, owner, id, time::now());
-  }));
+  }), store_error_text);
 }
 
 Outcome get_tray_projects_local(CommandContext& context, const OptText& user_id, std::optional<std::uint32_t> limit) {
   return on_blocking_pool(context, kTrayProjectsReadLabel, [context, user_id, limit] {
-    return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
       return project_store::get_tray_projects(connection, owner, limit);
-    }));
+    }), store_error_text);
   });
 }
 

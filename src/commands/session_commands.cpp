@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "commands/local_store_frame.hpp"
 #include "commands/main_window_only.hpp"
 #include "lib/app_context.hpp"
 #include "services/keychain.hpp"
-#include "util/task_pool.hpp"
 #include "util/text.hpp"
 
 namespace zendaro {
@@ -15,14 +15,6 @@ namespace {
 
 std::shared_ptr<SessionKeychain> keychain_of(CommandContext& context) {
   return context.app ? context.app->state<SessionKeychain>() : nullptr;
-}
-
-// Runs one keychain operation on the blocking pool; a job that dies answers "{label} task failed".
-template <class T, class F>
-std::expected<T, std::string> on_blocking_pool(CommandContext& context, std::string_view label, F&& fn) {
-  auto job = run_blocking(context.app->pools().blocking, label, std::forward<F>(fn));
-  if (!job) return std::unexpected(job.error());
-  return std::move(*job);
 }
 
 }  // namespace
@@ -35,7 +27,7 @@ Outcome session_store(CommandContext& context, const std::string& refresh_token)
   if (token.empty()) return std::unexpected(std::string(kRefreshTokenRequired));
   auto keychain = keychain_of(context);
   if (!keychain) return std::unexpected(std::string(kNoKeychain));
-  auto stored = on_blocking_pool<void>(context, kKeychainStoreLabel, [keychain, token = std::move(token)] {
+  auto stored = on_blocking_pool(context, kKeychainStoreLabel, [keychain, token = std::move(token)] {
     return keychain->store_refresh_token(token);
   });
   if (!stored) return std::unexpected(std::move(stored.error()));
@@ -46,7 +38,7 @@ Outcome session_load(CommandContext& context) {
   if (auto refused = refuse_outside_main_window(context, "session_load")) return std::unexpected(std::move(*refused));
   auto keychain = keychain_of(context);
   if (!keychain) return std::unexpected(std::string(kNoKeychain));
-  auto loaded = on_blocking_pool<std::optional<std::string>>(context, kKeychainLoadLabel,
+  auto loaded = on_blocking_pool(context, kKeychainLoadLabel,
                                                               [keychain] { return keychain->load_refresh_token(); });
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   if (!*loaded) return answer_null();
@@ -57,7 +49,7 @@ Outcome session_load(CommandContext& context) {
 Outcome session_clear(CommandContext& context) {
   auto keychain = keychain_of(context);
   if (!keychain) return std::unexpected(std::string(kNoKeychain));
-  auto cleared = on_blocking_pool<void>(context, kKeychainClearLabel, [keychain] { return keychain->clear_refresh_token(); });
+  auto cleared = on_blocking_pool(context, kKeychainClearLabel, [keychain] { return keychain->clear_refresh_token(); });
   if (!cleared) return std::unexpected(std::move(cleared.error()));
   return answer_null();
 }

@@ -1,9 +1,7 @@
 #include "commands/time_entries_local.hpp"
 
 #include "commands/local_store_frame.hpp"
-#include "lib/app_context.hpp"
 #include "services/time_entry_service.hpp"
-#include "util/task_pool.hpp"
 
 namespace zendaro {
 
@@ -16,11 +14,6 @@ nlohmann::ordered_json rows_json(const std::vector<TimeEntryRow>& rows) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const auto& row : rows) out.push_back(row);
   return out;
-}
-
-// The clock the entries' own times come from: the app's, so tests can hold and move it.
-time::Timestamp now_of(const CommandContext& context) {
-  return context.app ? context.app->clock().now() : time::now();
 }
 
 Outcome create_time_entry_local(CommandContext& context, const std::optional<std::string>& user_id,

@@ -1,7 +1,6 @@
 #include "commands/tracking_checkpoint_local.hpp"
 
 #include "commands/local_store_frame.hpp"
-#include "lib/app_context.hpp"
 #include "registry/args.hpp"
 #include "services/tracking_checkpoint.hpp"
 
@@ -12,7 +11,7 @@ namespace {
 constexpr std::string_view kCheckpointCommand = "checkpoint_tracking_local";
 
 Outcome checkpoint_tracking_local(CommandContext& context, const CheckpointRequest& request) {
-  const time::Timestamp now = context.app ? context.app->clock().now() : time::now();
+  const time::Timestamp now = now_of(context);
   std::optional<std::string> refused;
   Outcome outcome = for_entry_owner(context, std::nullopt, [&](db::SqliteConnection& connection,
                                                                const std::string& owner) -> Result<nlohmann::ordered_json> {

@@ -1,36 +1,14 @@
 #include "commands/user_commands.hpp"
 
-#include "commands/profile_access.hpp"
-#include "lib/app_context.hpp"
+#include "commands/local_store_frame.hpp"
 #include "models/user.hpp"
-#include "registry/registry.hpp"
-#include "services/local_identity.hpp"
 #include "services/user_service.hpp"
-#include "util/task_pool.hpp"
 
 namespace zendaro {
 
 namespace {
 
-// Resolves the requested owner, then takes the active profile's connection, in that order:
-// a foreign id is refused before the store is touched.
-template <class F>
-auto for_owner(const CommandContext& context, const std::string& requested, F&& work)
-    -> decltype(work(std::declval<db::SqliteConnection&>(), std::string())) {
-  auto store = profile_store_of(context);
-  if (!store) return fail(store.error());
-  auto owner = LocalIdentity::owner_id(**store, requested);
-  if (!owner) return fail(owner.error());
-  return with_profile_connection(**store, [&](db::SqliteConnection& connection) { return work(connection, *owner); });
-}
-
-// The commands that name no owner work on the active profile's connection as it is.
-template <class F>
-auto on_profile(const CommandContext& context, F&& work) -> decltype(work(std::declval<db::SqliteConnection&>())) {
-  auto store = profile_store_of(context);
-  if (!store) return fail(store.error());
-  return with_profile_connection(**store, std::forward<F>(work));
-}
+// The user family answers every failure with its display text ("Database error: ...").
 
 Result<UserProfile> read_current_user(const CommandContext& context) {
   auto store = profile_store_of(context);
@@ -38,58 +16,53 @@ Result<UserProfile> read_current_user(const CommandContext& context) {
   auto identity = LocalIdentity::active(**store);
   if (!identity) return fail(identity.error());
   const std::string owner(identity->product_user_id());
-  return with_profile_connection(**store, [&](db::SqliteConnection& connection) {
+  return on_profile_connection(context, [&](db::SqliteConnection& connection) {
     return user_service::get_current_user(connection, owner);
   });
 }
 
 Outcome create_user(CommandContext& context, const CreateUserRequest& request) {
-  return answer(on_profile(context, [&](db::SqliteConnection& connection) {
+  return answer(on_profile_connection(context, [&](db::SqliteConnection& connection) {
     return user_service::create_user(connection, request);
   }));
 }
 
 Outcome get_user(CommandContext& context, const std::string& id) {
-  return answer(for_owner(context, id, [](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, id, [](db::SqliteConnection& connection, const std::string& owner) {
     return user_service::get_user_by_id(connection, owner);
   }));
 }
 
-// The read goes to the blocking pool; without an app context it runs on the caller.
 Outcome get_current_user(CommandContext& context) {
-  if (!context.app) return answer(read_current_user(context));
-  auto read = run_blocking(context.app->pools().blocking, "current user read",
-                           [context] { return read_current_user(context); });
-  if (!read) return std::unexpected(read.error());
-  return answer(*read);
+  return on_blocking_pool(context, "current user read", [context] { return answer(read_current_user(context)); });
 }
 
 Outcome update_user(CommandContext& context, const std::string& id, const UpdateUserRequest& request) {
-  return answer(for_owner(context, id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return user_service::update_user(connection, owner, request);
   }));
 }
 
 Outcome complete_onboarding(CommandContext& context, const std::string& id, const std::string& step) {
-  return answer(for_owner(context, id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return user_service::complete_onboarding(connection, owner, step);
   }));
 }
 
 Outcome update_onboarding_step(CommandContext& context, const std::string& id, const std::string& step) {
-  return answer(for_owner(context, id, [&](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, id, [&](db::SqliteConnection& connection, const std::string& owner) {
     return user_service::update_onboarding_step(connection, owner, step);
   }));
 }
 
 Outcome get_all_users(CommandContext& context) {
-  return answer(on_profile(context, [](db::SqliteConnection& connection) {
+  return answer(on_profile_connection(context, [](db::SqliteConnection& connection) {
     return user_service::get_all_users(connection);
   }));
 }
 
 Outcome delete_user(CommandContext& context, const std::string& id) {
-  return answer(for_owner(context, id, [](db::SqliteConnection& connection, const std::string& owner) {
+  return answer(on_owner_connection(context, id, [](db::SqliteConnection& connection, const std::string& owner) {
     return user_service::delete_user(connection, owner);
   }));
 }

@@ -16,25 +16,25 @@ constexpr std::string_view kReadLabel = "workbook notes read";
 
 Outcome create_workbook_note_local(CommandContext& context, const OptText& user_id, const NoteCreateRequest& request) {
   return on_blocking_pool(context, kCreateLabel, [context, user_id, request] {
-    return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
       return workbook_notes::create_note(connection, owner, request, time::now());
-    }));
+    }), store_error_text);
   });
 }
 
 Outcome update_workbook_note_local(CommandContext& context, const OptText& user_id, const NoteEditRequest& request) {
   return on_blocking_pool(context, kUpdateLabel, [context, user_id, request] {
-    return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
       return workbook_notes::update_note(connection, owner, request, time::now());
-    }));
+    }), store_error_text);
   });
 }
 
 Outcome delete_workbook_note_local(CommandContext& context, const OptText& user_id, const std::string& id) {
   return on_blocking_pool(context, kDeleteLabel, [context, user_id, id] {
-    return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
       return workbook_notes::delete_note(connection, owner, id);
-    }));
+    }), store_error_text);
   });
 }
 
@@ -43,10 +43,10 @@ Outcome get_workbook_notes_range_local(CommandContext& context, const OptText& u
   return on_blocking_pool(context, kReadLabel, [context, user_id, start_day, end_day]() -> Outcome {
     // The shape check comes before the identity: a malformed day is reported even with no
     // profile open.
-    if (auto shaped = workbook_notes::check_range_shape(start_day, end_day); !shaped) return reply(shaped);
-    return reply(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
+    if (auto shaped = workbook_notes::check_range_shape(start_day, end_day); !shaped) return answer(shaped, store_error_text);
+    return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
       return workbook_notes::notes_in_range(connection, owner, start_day, end_day);
-    }));
+    }), store_error_text);
   });
 }
 

@@ -85,10 +85,15 @@ struct CommandEntry {
 // Registers a family's table in its order; the first refusal stops it and is the answer.
 Status add_commands(Registry& registry, std::span<const CommandEntry> commands);
 
-// Helpers that turn typed results into answers.
+// The one helper that turns a typed result into an answer. An error reads as its display text
+// unless the command's family reads it otherwise (`store_error_text`, `message_text`).
+using ErrorText = std::string (*)(const Error&);
+inline std::string display_text(const Error& error) { return error.display(); }
+inline std::string message_text(const Error& error) { return error.message(); }
+
 template <class T>
-Outcome answer(const Result<T>& result) {
-  if (!result) return std::unexpected(result.error().display());
+Outcome answer(const Result<T>& result, ErrorText text = display_text) {
+  if (!result) return std::unexpected(text(result.error()));
   if constexpr (std::is_void_v<T>) {
     return nlohmann::ordered_json(nullptr);
   } else if constexpr (std::is_constructible_v<nlohmann::ordered_json, const T&>) {
