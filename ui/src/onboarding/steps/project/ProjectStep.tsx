@@ -96,7 +96,7 @@ function BillingRow({ answers, update, error }: Pick<StepScreenProps, 'answers' 
         {BILLING_CHOICES.map((choice, index) => {
           const on = index === selected;
           return (
-            <div key={choice.id} className={['ob-billing__option', on ? 'is-selected' : ''].filter(Boolean).join(' ')}>
+            <div key={choice.id} className={['ob-billing__option', on && choice.id !== 'none' ? 'has-rate' : ''].filter(Boolean).join(' ')}>
               <ChoiceCard
                 selected={on}
                 title={choice.title}
