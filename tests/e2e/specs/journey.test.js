@@ -111,6 +111,13 @@ test('a new account walks the questions to the Learn phase, and every answer lan
       assert.equal(await main.locator('.ob-phases__item.is-current').innerText(), 'Permissions');
       await shot(main, 'journey-privacy-740', { settleMs: 400 });
       await main.setViewportSize(WIDE);
+      // The terms open in the reader inside the journey; Escape closes only the reader.
+      await main.getByRole('link', { name: 'Terms of Service' }).click();
+      const reader = main.locator('dialog[data-legal-document="terms"]');
+      await reader.getByRole('heading', { name: 'Terms of Service' }).waitFor();
+      await main.keyboard.press('Escape');
+      await reader.waitFor({ state: 'detached' });
+      await stepShown(main, 'privacy');
       await main.locator('#journey-consent').check();
       await continueTo(main, 'schedule', 'Agree and continue');
 
@@ -192,7 +199,19 @@ test('an account with a given name opens at the source step; "Use another accoun
     assert.equal(await heading(main).innerText(), 'Welcome, Ada.');
     assert.equal(await main.getByRole('button', { name: 'Back' }).count(), 0);
     await main.getByText(`Signed in as ${email}`).waitFor();
+    // A channel typed for YouTube does not outlive a switch to Google and a reload.
+    await press(main, 'YouTube');
+    await main.getByLabel('Which channel?').fill('Tech Talks');
     await shot(main, 'journey-source-named', { settleMs: 600 });
+    await press(main, 'Google');
+    assert.equal(await main.getByLabel('Which channel?').count(), 0);
+    await continueTo(main, 'help');
+    await main.reload();
+    await stepShown(main, 'help');
+    await press(main, 'Back');
+    await stepShown(main, 'source');
+    await press(main, 'YouTube');
+    assert.equal(await main.getByLabel('Which channel?').inputValue(), '');
     await press(main, 'Use another account');
     await main.locator('[data-auth-step="door"]').waitFor();
   });

@@ -139,6 +139,27 @@ describe('the journey frame', () => {
   });
 });
 
+describe('the working-hours track', () => {
+  it('a press halfway between the knobs takes the finish there, focuses its slider and follows the pointer', () => {
+    const { answers } = renderJourney('schedule', answered({ days: ['monday'], start: '09:00', end: '17:00' }));
+    const track = document.querySelector('.ob-hours__track') as HTMLElement;
+    track.getBoundingClientRect = () => ({ left: 0, top: 0, width: 500, height: 30, right: 500, bottom: 30, x: 0, y: 0, toJSON: () => ({}) });
+    // 780 minutes, halfway between 9:00 and 17:00, on a 500 px track inset by 11 px.
+    const x = (minutes: number) => 11 + (478 * minutes) / 1425;
+    fireEvent.pointerDown(track, { button: 0, clientX: x(780), pointerId: 1 });
+    expect(answers()).toMatchObject({ start: '09:00', end: '13:00' });
+    expect(document.activeElement?.id).toBe('journey-hours-finish');
+    fireEvent.pointerMove(track, { clientX: x(300), pointerId: 1 });
+    expect(answers().end).toBe('09:15');
+    fireEvent.pointerUp(track, { pointerId: 1 });
+    fireEvent.pointerMove(track, { clientX: x(1200), pointerId: 1 });
+    expect(answers().end).toBe('09:15');
+    expect(screen.getByText('15m window')).toBeTruthy();
+    expect(screen.getByLabelText('Finish around').getAttribute('aria-valuetext')).toBe('9:15 AM');
+    expect(screen.getByLabelText('Start around').getAttribute('aria-valuemax')).toBe('540');
+  });
+});
+
 describe('the project step’s billing', () => {
   const radio = (name: string) => screen.getByRole('radio', { name: new RegExp(`^${name}`) });
 
