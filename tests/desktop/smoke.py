@@ -21,7 +21,7 @@ from kit import (  # noqa: E402
     web_process_environment, web_processes, window_box, window_parent,
 )
 
-GROUPS = ("first-instance", "keyring", "autostart", "notify", "dashboard", "tracking", "popup", "widget")
+GROUPS = ("first-instance", "keyring", "autostart", "notify", "dashboard", "journey", "tracking", "popup", "widget")
 # Groups the desktop suite runs by themselves once the others are done, and why.
 RUNS_ALONE = {
     "popup": "without a window manager GTK's own configure requests race the page's size changes, "
@@ -409,6 +409,68 @@ def main():
     cases["dashboard"] = lambda: suite.case(
         "the dashboard has a window-manager frame, and a toast shows above its open modal dialog",
         dashboard_is_framed_and_its_toast_shows_above_a_modal)
+
+    def journey_colour_chooser_opens_and_the_phases_move_the_window():
+        token = hosted_fixture_token()
+        if token is None:
+            print("  no hosted stand-in in this run")
+            return "skip"
+        if not shutil.which("xdotool"):
+            print("  no xdotool")
+            return "skip"
+        wm = WindowManager(work)
+        app = Instance(args.program, work, "journey")
+        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, "journey_probe.js")
+
+        def app_windows():
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.proc.pid)],
+                                 capture_output=True, text=True).stdout.split()
+            return {int(wid) for wid in out}
+        try:
+            wm.start()
+            keyring.store(token)
+            app.start()
+            line = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey project {")), None), 120)
+            assert line, (app.log_lines()[-10:], app.stderr()[-2000:])
+            assert not any("probe failed" in l for l in app.log_lines()), app.log_lines()[-10:]
+            spots = json.loads(line.split("journey project ", 1)[1])
+            client = wait_for(lambda: client_window("Zendaro"), 10)
+            assert client, "no main window"
+            wx, wy, _, _ = window_box(client)
+
+            def centre(box):
+                return int(wx + box["x"] + box["w"] / 2), int(wy + box["y"] + box["h"] / 2)
+            # A real press on "Any colour" opens the toolkit's colour chooser beside the window.
+            before = app_windows()
+            sx, sy = centre(spots["anyColour"])
+            subprocess.run(["xdotool", "mousemove", str(sx), str(sy), "click", "1"], check=True)
+            chooser = wait_for(lambda: app_windows() - before, 20)
+            assert chooser, "no colour chooser opened"
+            time.sleep(0.8)
+            screenshot(os.path.join(args.out, "journey-colour-chooser.png"))
+            subprocess.run(["xdotool", "key", "Escape"], check=True)
+            assert wait_for(lambda: not (app_windows() & chooser), 10), "the colour chooser stayed open"
+            # A drag that starts on the phase navigation takes the window with it.
+            start = window_box(client)[:2]
+            px, py = centre(spots["phase"])
+            subprocess.run(["xdotool", "mousemove", str(px), str(py), "mousedown", "1"], check=True)
+            for step in range(1, 9):
+                time.sleep(0.05)
+                subprocess.run(["xdotool", "mousemove", str(px + 15 * step), str(py + 10 * step)], check=True)
+            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+            moved = wait_for(lambda: window_box(client)[:2] != start and window_box(client)[:2], 10)
+            screenshot(os.path.join(args.out, "journey-after-drag.png"))
+            assert moved, f"the window stayed at {start}"
+            # Across with the pointer; down as far as the window manager lets it stay on the screen.
+            assert abs(moved[0] - start[0] - 120) <= 12 and moved[1] > start[1], (start, moved)
+        finally:
+            app.stop()
+            keyring.clear()
+            wm.stop()
+
+    cases["journey"] = lambda: suite.case(
+        "the journey's \"Any colour\" opens the colour chooser, and a drag on its phases moves the window",
+        journey_colour_chooser_opens_and_the_phases_move_the_window)
 
     def tracking_runs_on_hidden_and_sigterm_ends_the_entry():
         token = hosted_fixture_token(onboarded=True)

@@ -154,17 +154,28 @@ export const sql = (file, query) => execFileSync('sqlite3', ['-batch', '-cmd', '
 
 const FINISHED_JOURNEY = { v4: { version: 4, step: 'done', answers: { name: 'Ana' } } };
 
-// A fresh account (named by `prefix`) onboarded on the account and on this device, whose device has
-// agreed to the current notice, signed in on main. Answers the account, the linked profile and the
-// profile's store file.
+// A fresh account (named by `prefix`) that finished onboarding on another device, signed in on
+// main's door as a person would: the app finds the finished journey on the account's hosted
+// profile, stores its answers on this device and goes to tracking. The device has agreed to the
+// current notice. Answers the account, the linked profile and the profile's store file.
 export async function onboardedMain({ host, control }, main, { prefix = 'e2e' } = {}) {
   const { newUser } = await import('../../hosted/tests/helpers.mjs');
   const user = await newUser(prefix);
   const upsert = await user.client.from('profiles').upsert({ auth_user_id: user.id, email: user.email, onboarding_completed: true, onboarding_data: FINISHED_JOURNEY });
   if (upsert.error) throw new Error(`the onboarded profile was not stored: ${upsert.error.message}`);
-  const { profile } = await signedInMain(control, main, { user });
-  await answerIn(main, 'save_onboarding_response', { questionKey: 'v4', value: FINISHED_JOURNEY.v4 });
-  await answerIn(main, 'mark_onboarding_complete');
+  await main.locator('[data-auth-step="door"]').waitFor();
+  await main.getByRole('button', { name: 'Continue with email' }).click();
+  await main.getByLabel('Email address').fill(user.email);
+  await main.getByLabel('Password', { exact: true }).fill(FIXTURE_PASSWORD);
+  await main.getByRole('button', { name: 'Sign in', exact: true }).click();
+  await routedTo(main, 'tracking');
+  const profile = await waitUntil(async () => {
+    const reply = await invokeIn(main, 'get_current_user');
+    return reply.ok && reply.value?.auth_user_id === user.id ? reply.value : null;
+  }, 'the linked profile');
+  await waitUntil(async () => (await invokeIn(main, 'get_today_time_entries_local', { userId: null })).ok, 'the profile store open');
+  // The profile's own mark stands for what a pull of the account's profile row would bring.
+  await answerIn(main, 'complete_onboarding', { id: profile.id, step: 'done' });
   const dataDb = join(host.base, 'data', 'Zendaro', 'profiles', user.id, 'data.db');
   await waitUntil(() => existsSync(dataDb), 'the profile store');
   sql(dataDb, `INSERT INTO privacy_consents_local (id, user_id, policy_version, accepted_at, consent_text_hash)

@@ -79,8 +79,9 @@ test('sign up: the code from the mailbox signs in and links the account', async 
     const { code } = await mailedCode(email);
     await main.getByLabel('Verification code').fill(code);
     await main.getByRole('button', { name: 'Verify email' }).click();
+    // A new account lands on the journey's first step, which names it.
     await main.getByText('Signed in as').waitFor();
-    assert.equal(await main.locator('.signed-in-card__email').textContent(), email);
+    assert.equal(await main.locator('.ob-signed-in strong').textContent(), email);
 
     assert.equal(await linked(main), true);
     const { user } = await signInAccount(email);
@@ -92,7 +93,7 @@ test('sign up: the code from the mailbox signs in and links the account', async 
     assert.equal(stored.includes(PASSWORD) || stored.includes(code), false);
     assert.equal(main.url().includes(code), false);
 
-    await main.getByRole('button', { name: 'Sign out' }).click();
+    await main.getByRole('button', { name: 'Use another account' }).click();
     await step(main, 'door');
     const badged = main.locator('.oba-badge');
     assert.equal(await badged.count(), 1);
@@ -203,7 +204,7 @@ test('Google: the chooser approves, the redirect reaches the listener, and the w
     assert.equal(await lastSignIn(main), 'google');
     await browser.close();
 
-    await main.getByRole('button', { name: 'Sign out' }).click();
+    await main.getByRole('button', { name: 'Use another account' }).click();
     await step(main, 'door');
     assert.equal(await main.locator('.oba-door__google .oba-badge').textContent(), 'Last used');
     assert.equal(await main.locator('.oba-badge').count(), 1);

@@ -26,18 +26,20 @@ export interface TextInputProps extends Omit<InputHTMLAttributes<HTMLInputElemen
   labelAside?: ReactNode;
   /** Sits inside the field at its right edge (a reveal button). */
   trailing?: ReactNode;
+  /** Marks the field invalid while a message about it shows elsewhere (the step's error line). */
+  invalid?: boolean;
 }
 
 export { inputIdFor };
 
-export function TextInput({ label, id, error, hint, labelAside, trailing, className, ...rest }: TextInputProps) {
+export function TextInput({ label, id, error, hint, labelAside, trailing, invalid = false, className, ...rest }: TextInputProps) {
   const fieldId = id ?? inputIdFor(label);
   const ownId = useId();
   const errorId = `${ownId}-error`;
   const hintId = `${ownId}-hint`;
   const describedBy = [error ? errorId : '', hint ? hintId : ''].filter(Boolean).join(' ') || undefined;
   return (
-    <div className={['ob-field', error ? 'is-invalid' : '', className ?? ''].filter(Boolean).join(' ')}>
+    <div className={['ob-field', error || invalid ? 'is-invalid' : '', className ?? ''].filter(Boolean).join(' ')}>
       <div className="ob-field__label-row">
         <label className="ob-field__label" htmlFor={fieldId}>{label}</label>
         {labelAside}
@@ -47,7 +49,7 @@ export function TextInput({ label, id, error, hint, labelAside, trailing, classN
           {...rest}
           id={fieldId}
           className="input"
-          aria-invalid={error ? true : undefined}
+          aria-invalid={error || invalid ? true : undefined}
           aria-describedby={describedBy}
         />
         {trailing}

@@ -101,7 +101,7 @@ async function steps(ms: number, step = 10) {
 
 beforeAll(async () => {
   await import('../../pages/account/AccountScreenHost');
-  await import('./interim/OnboardingFlowPanel');
+  await import('../../onboarding/OnboardingFlow');
   await import('../../onboarding/ReconsentScreen');
   await import('../../onboarding/kit/SetupScreen');
 }, 30000);

@@ -2,6 +2,6 @@
 // first load stays small.
 import { lazy } from 'react';
 
-export const OnboardingFlow = lazy(() => import('./interim/OnboardingFlowPanel'));
+export const OnboardingFlow = lazy(() => import('../../onboarding/OnboardingFlow'));
 export const ReconsentScreen = lazy(() => import('../../onboarding/ReconsentScreen'));
 export const PostSignInSetup = lazy(() => import('../../onboarding/kit/SetupScreen'));

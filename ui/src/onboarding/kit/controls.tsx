@@ -97,11 +97,13 @@ export interface ChoiceCardProps {
   soon?: boolean;
   tabIndex?: number;
   onKeyDown?: (event: KeyboardEvent<HTMLButtonElement>) => void;
+  id?: string;
 }
 
-export function ChoiceCard({ selected, onSelect, title, note, icon, tone = 'muted', soon, tabIndex, onKeyDown }: ChoiceCardProps) {
+export function ChoiceCard({ selected, onSelect, title, note, icon, tone = 'muted', soon, tabIndex, onKeyDown, id }: ChoiceCardProps) {
   return (
     <button
+      id={id}
       type="button"
       role="radio"
       aria-checked={selected}
@@ -135,9 +137,11 @@ export interface ChoiceGroupProps {
   value: string | null;
   onChange: (id: string) => void;
   className?: string;
+  /** Element ids of the cards, so a message can move the focus to one. */
+  idFor?: (id: string) => string;
 }
 
-export function ChoiceGroup({ label, options, value, onChange, className }: ChoiceGroupProps) {
+export function ChoiceGroup({ label, options, value, onChange, className, idFor }: ChoiceGroupProps) {
   const selected = options.findIndex((option) => option.id === value);
   const tabStop = selected >= 0 ? selected : 0;
   const keys = radioKeys(selected, options.length, (next) => onChange(options[next].id));
@@ -146,6 +150,7 @@ export function ChoiceGroup({ label, options, value, onChange, className }: Choi
       {options.map((option, index) => (
         <ChoiceCard
           key={option.id}
+          id={idFor?.(option.id)}
           selected={index === selected}
           onSelect={() => onChange(option.id)}
           title={option.title}

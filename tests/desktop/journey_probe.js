@@ -1,0 +1,68 @@
+// The journey case's page: main walks a new account's journey to the project step by the screens'
+// own controls (a programmatic press on each), then reports where the "Any colour" swatch and the
+// current phase sit in the window, so the case can press them with the real pointer.
+(() => {
+  const z = window.__ZENDARO__;
+  if (!z || z.label !== 'main') return;
+  const { invoke } = zendaroProbeBridge(z);
+  const log = (line) => invoke('append_widget_log', { line: `[probe ${z.label}] ${line}` });
+  const stepNow = () => document.querySelector('[data-journey-step]')?.getAttribute('data-journey-step') ?? null;
+  const busy = () => document.querySelector('.universal-panel[aria-busy="true"]') !== null;
+  const byText = (text) => [...document.querySelectorAll('button')].find((b) => b.textContent.trim().startsWith(text));
+  const press = (text) => {
+    const target = byText(text);
+    if (!target) throw new Error(`no button "${text}" on ${stepNow()}`);
+    target.click();
+  };
+  const type = (selector, value) => {
+    const field = document.querySelector(selector);
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, value);
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  };
+  const next = () => document.querySelector('.universal-panel__next').click();
+  const skip = () => document.querySelector('.universal-panel__skip').click();
+  const answers = {
+    name: () => { type('#journey-first-name', 'Ada'); setTimeout(next, 50); },
+    source: () => { press('A friend'); setTimeout(next, 50); },
+    help: () => { press('See where time goes'); setTimeout(next, 50); },
+    work: () => { press('Design'); press('Employee'); setTimeout(next, 50); },
+    tracker: () => { press('Nothing yet'); setTimeout(next, 50); },
+    frustrations: skip,
+    privacy: () => {
+      document.querySelector('#journey-privacy-private').click();
+      document.querySelector('#journey-consent').click();
+      setTimeout(next, 50);
+    },
+    schedule: next,
+    workspace: next,
+  };
+  const rect = (element) => {
+    const box = element.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    return { x: box.left * ratio, y: box.top * ratio, w: box.width * ratio, h: box.height * ratio };
+  };
+  let acted = null;
+  const timer = setInterval(() => {
+    try {
+      const step = stepNow();
+      if (step === null || busy() || step === acted) return;
+      acted = step;
+      if (step === 'project') {
+        clearInterval(timer);
+        type('#journey-project-name', 'Desktop');
+        requestAnimationFrame(() => requestAnimationFrame(() => {
+          const swatch = document.querySelector('.ob-swatch--any');
+          const phase = document.querySelector('.ob-phases__item.is-current');
+          log(`journey project ${JSON.stringify({ anyColour: rect(swatch), phase: rect(phase) })}`);
+        }));
+        return;
+      }
+      const act = answers[step];
+      if (!act) throw new Error(`no answer for ${step}`);
+      act();
+    } catch (error) {
+      clearInterval(timer);
+      log(`probe failed: ${error && error.message}`);
+    }
+  }, 300);
+})();
