@@ -32,7 +32,7 @@ Status register_onboarding_commands(Registry& registry) {
          return [screen](CommandContext& context) -> Outcome {
            if (auto refused = blank(screen, kCurrentScreenRequired)) return std::unexpected(std::string(*refused));
            return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner) {
-             return onboarding::save_progress(connection, owner, screen, time::now());
+             return onboarding::save_progress(connection, owner, screen, now_of(context));
            });
          };
        }},
@@ -43,7 +43,7 @@ Status register_onboarding_commands(Registry& registry) {
          return [key, value](CommandContext& context) -> Outcome {
            if (auto refused = blank(key, kQuestionKeyRequired)) return std::unexpected(std::string(*refused));
            return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner) {
-             return onboarding::save_response(connection, owner, key, value, time::now());
+             return onboarding::save_response(connection, owner, key, value, now_of(context));
            });
          };
        }},
@@ -60,16 +60,16 @@ Status register_onboarding_commands(Registry& registry) {
       {"mark_onboarding_complete",
        [](ArgReader&) -> CommandBody {
          return [](CommandContext& context) {
-           return on_owner(context, [](db::SqliteConnection& connection, const std::string& owner) {
-             return onboarding::mark_complete(connection, owner, time::now());
+           return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner) {
+             return onboarding::mark_complete(connection, owner, now_of(context));
            });
          };
        }},
       {"reset_onboarding_progress",
        [](ArgReader&) -> CommandBody {
          return [](CommandContext& context) {
-           return on_owner(context, [](db::SqliteConnection& connection, const std::string& owner) {
-             return onboarding::reset(connection, owner, time::now());
+           return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner) {
+             return onboarding::reset(connection, owner, now_of(context));
            });
          };
        }},
@@ -91,8 +91,8 @@ Status register_onboarding_commands(Registry& registry) {
            if (auto refused = blank(version, kConsentVersionRequired)) return std::unexpected(std::string(*refused));
            if (auto refused = blank(hash, kConsentHashRequired)) return std::unexpected(std::string(*refused));
            return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner) {
-             const auto accepted = time::now();
-             return onboarding::save_privacy_consent(connection, owner, version, hash, accepted, time::now());
+             const auto accepted = now_of(context);
+             return onboarding::save_privacy_consent(connection, owner, version, hash, accepted, now_of(context));
            });
          };
        }},

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "profile_store_support.hpp"
 #include "registry/registry.hpp"
 #include "util/clock.hpp"
+#include "util/time.hpp"
 
 namespace zendaro::test {
 
@@ -22,7 +24,7 @@ namespace zendaro::test {
 // an identity row, so the change-capture triggers queue events as they do in the app.
 class LocalStoreCommands {
  public:
-  LocalStoreCommands() : app(main_thread, clock, 2, 2), owner(store.add_profile("Ada").id) {
+  LocalStoreCommands() : clock(time::now()), app(main_thread, clock, 2, 2), owner(store.add_profile("Ada").id) {
     EXPECT_TRUE(app.profiles().publish_active(store.handle()));
     app.profiles().cache_identity({owner, "device-1", std::nullopt});
     exec(fmt::format("INSERT OR IGNORE INTO canonical_identity (profile_id, device_id, is_active, created_at, "
@@ -33,17 +35,26 @@ class LocalStoreCommands {
     EXPECT_TRUE(register_workbook_notes_commands(app.registry()));
   }
 
-  Outcome call(std::string_view name, const nlohmann::json& args) { return test_support::call(app, name, args); }
+  // Each command runs a millisecond after the one before, as a person's commands do: the rows
+  // take the app clock, which stands still here otherwise.
+  Outcome call(std::string_view name, const nlohmann::json& args) {
+    tick();
+    return test_support::call(app, name, args);
+  }
   nlohmann::json value_of(std::string_view name, const nlohmann::json& args) {
+    tick();
     return nlohmann::json(test_support::value_of(app, name, args));
   }
   // The answer with its keys in the order the command wrote them.
   nlohmann::ordered_json ordered_of(std::string_view name, const nlohmann::json& args) {
+    tick();
     return test_support::value_of(app, name, args);
   }
   std::string error_of(std::string_view name, const nlohmann::json& args) {
+    tick();
     return test_support::error_of(app, name, args);
   }
+  void tick() { clock.advance(std::chrono::milliseconds(1)); }
 
   void exec(const std::string& sql) {
     store.with([&](db::SqliteConnection& c) { exec_ok(c, sql); });

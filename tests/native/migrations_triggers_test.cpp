@@ -172,6 +172,30 @@ TEST(ChangeCaptureTest, VersionedTablesQueueOneEventPerClockValue) {
                                                      "00.000Z\"}|2024-05-01T09:00:00.000Z"});
 }
 
+// An upsert runs its trigger under the outer statement's conflict rule, so a taken key must be
+// skipped by the trigger itself, not left to OR IGNORE: set back to a clock with an event, the
+// write stands and queues nothing.
+TEST(ChangeCaptureTest, VersionedUpsertBackToAClockWithAnEventKeepsTheWrite) {
+  Store s;
+  const std::string upsert =
+      "INSERT INTO app_category_map (id, user_id, app_name, category, created_at, updated_at) "
+      "VALUES ('{id}', '$owner', 'Editor', '{category}', '2024-05-01T09:00:00.000Z', '{at}') "
+      "ON CONFLICT(user_id, app_name) DO UPDATE SET category = excluded.category, updated_at = excluded.updated_at";
+  auto with = [&](std::string sql, const std::string& id, const std::string& category, const std::string& at) {
+    for (auto [key, value] : {std::pair<std::string, std::string>{"{id}", id}, {"{category}", category}, {"{at}", at}})
+      sql.replace(sql.find(key), key.size(), value);
+    return sql;
+  };
+  s.exec(with(upsert, "c1", "Work", "2024-05-01T09:00:00.000Z"));
+  s.exec("UPDATE app_category_map SET updated_at = 'old', synced = 1 WHERE id = 'c1'");
+  s.exec(with(upsert, "c2", "Play", "2024-05-01T09:00:00.000Z"));
+  EXPECT_EQ(s.count("SELECT COUNT(*) FROM app_category_map WHERE id = 'c1' AND category = 'Play' AND "
+                    "updated_at = '2024-05-01T09:00:00.000Z'"),
+            1);
+  // The first set's event and the one of the clock 'old'; none for the way back.
+  EXPECT_EQ(s.count("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = 'c1'"), 2);
+}
+
 TEST(ChangeCaptureTest, DeleteWritesTombstoneThenDeleteEvent) {
   Store s;
   s.exec(kProject);

@@ -81,6 +81,7 @@ constexpr std::array kCatalog{
     Migration{"067_task_schedule", &m067_task_schedule, &run_migration_067_task_schedule},
     Migration{"068_checkin_interval_15", &m068_checkin_interval_15, nullptr},
     Migration{"069_create_clients", &m069_create_clients, &run_migration_069_clients},
+    Migration{"070_versioned_keys_never_collide", &m070_versioned_keys_never_collide, nullptr},
 };
 }  // namespace
 

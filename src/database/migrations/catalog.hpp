@@ -73,6 +73,7 @@ std::string_view m066_create_tasks_and_plan_blocks();
 std::string_view m067_task_schedule();
 std::string_view m068_checkin_interval_15();
 std::string_view m069_create_clients();
+std::string_view m070_versioned_keys_never_collide();
 
 Status run_migration_024_drop_scroll_distance_from_activity_entries(SqliteConnection& db, const Migration& migration);
 Status run_migration_026_add_project_rollups_and_fixed_price(SqliteConnection& db, const Migration& migration);

@@ -62,6 +62,9 @@ std::string created_or_now(const CapturedTable& t, std::string_view row) {
 
 std::string drop_trigger(std::string_view name) { return fmt::format("DROP TRIGGER IF EXISTS {};\n", name); }
 
+// A clock value that already has an event queues nothing. Tested here, not only by OR IGNORE: an
+// upsert's UPDATE fires the trigger under the outer statement's ABORT, so a taken key would fail
+// the write (a row set back to a clock it had, or set twice within one tick of a held clock).
 std::string versioned_statement(const CapturedTable& t, std::string_view row, std::string_view stamp,
                                std::string_view from, std::string_view where) {
   return fmt::format(
@@ -71,7 +74,8 @@ std::string versioned_statement(const CapturedTable& t, std::string_view row, st
       "           {prefix}upsert:' || {stamp},\n"
       "           'pending', 0, NULL, NULL, {created}, NULL\n"
       "    {from}\n"
-      "    WHERE {where};\n",
+      "    WHERE {where}\n"
+      "      AND NOT EXISTS (SELECT 1 FROM sync_outbox so WHERE so.idempotency_key = {prefix}upsert:' || {stamp});\n",
       fmt::arg("cols", kOutboxColumns), fmt::arg("row", row), fmt::arg("owner", t.owner),
       fmt::arg("entity", t.entity), fmt::arg("payload", upsert_payload(t, row)),
       fmt::arg("prefix", key_prefix(t, row)), fmt::arg("stamp", stamp), fmt::arg("created", clock_or_now(t, row)),
