@@ -27,8 +27,11 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/zendaro-bench-journey.XXXXXX")"
 # The stand-in's database cluster runs as another user and needs its way into the folder.
 chmod 0711 "$work"
 trap '"$root/scripts/hosted-down" --dir "$work/standin" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-ZENDARO_STANDIN_BIN="$standin" ASAN_OPTIONS="detect_leaks=0" \
-  "$root/scripts/hosted-up" --dir "$work/standin" --port free --config "$root/hosted/tests/standin.test.json" >/dev/null
+if ! ZENDARO_STANDIN_BIN="$standin" ASAN_OPTIONS="detect_leaks=0" \
+  "$root/scripts/hosted-up" --dir "$work/standin" --port free --config "$root/hosted/tests/standin.test.json" >/dev/null; then
+  echo "signed-in start-up: the hosted stand-in did not start"
+  exit 1
+fi
 (
   set -a
   # shellcheck disable=SC1091
