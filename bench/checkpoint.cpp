@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench_support.hpp"
-#include "commands/tracking_checkpoint_local.hpp"
+#include "commands/tracking_checkpoint_commands.hpp"
 #include "database/connection.hpp"
 #include "database/migration_runner.hpp"
 #include "database/shared_connection.hpp"

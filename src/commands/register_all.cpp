@@ -1,7 +1,7 @@
 #include "commands/register_all.hpp"
 
 #include "commands/activity_commands.hpp"
-#include "commands/app_entries_local.hpp"
+#include "commands/app_entries_commands.hpp"
 #include "commands/app_window_commands.hpp"
 #include "commands/client_commands.hpp"
 #include "commands/data_management_commands.hpp"
@@ -12,11 +12,11 @@
 #include "commands/quick_actions_commands.hpp"
 #include "commands/session_commands.hpp"
 #include "commands/storage_commands.hpp"
-#include "commands/time_entries_local.hpp"
-#include "commands/tracking_checkpoint_local.hpp"
+#include "commands/time_entry_commands.hpp"
+#include "commands/tracking_checkpoint_commands.hpp"
 #include "commands/user_commands.hpp"
-#include "commands/workbook_notes_local.hpp"
-#include "commands/app_rules_local.hpp"
+#include "commands/workbook_notes_commands.hpp"
+#include "commands/app_rules_commands.hpp"
 #include "registry/registry.hpp"
 
 namespace zendaro {

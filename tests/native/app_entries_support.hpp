@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/app_entries_local.hpp"
+#include "commands/app_entries_commands.hpp"
 #include "local_store_commands_support.hpp"
 #include "platform/fake/app_icon_lookup.hpp"
 

@@ -10,7 +10,7 @@
 
 #include "commands/client_commands.hpp"
 #include "commands/project_commands.hpp"
-#include "commands/workbook_notes_local.hpp"
+#include "commands/workbook_notes_commands.hpp"
 #include "command_calls_support.hpp"
 #include "lib/app_context.hpp"
 #include "profile_store_support.hpp"

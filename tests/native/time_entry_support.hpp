@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "commands/time_entries_local.hpp"
-#include "commands/tracking_checkpoint_local.hpp"
+#include "commands/time_entry_commands.hpp"
+#include "commands/tracking_checkpoint_commands.hpp"
 #include "command_calls_support.hpp"
 #include "lib/app_context.hpp"
 #include "profile_store_support.hpp"

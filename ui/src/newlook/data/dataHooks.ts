@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useRef } from 'react';
 import type { Client, Project } from '../../services/localDb';
 import { useUser } from '../../services/user';
-import { getPlanBlocksRange, getTasks } from './planApi';
+import { getPlanBlocksRange, getTasks } from '../../services/localDb/plan';
 import {
   APP_KINDS,
   CLIENTS_KEY,

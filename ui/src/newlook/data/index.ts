@@ -1,5 +1,5 @@
 // The dashboard window's data layer: every page reads through it.
-export * from './planApi';
+export * from '../../services/localDb/plan';
 export * from './projectModel';
 export * from './rangeAggregates';
 export * from './liveStores';

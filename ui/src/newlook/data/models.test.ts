@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { FakeHost } from '../../test/fakeHost';
 import { resetBridge } from '../../platform/host';
 import { DATA_CHANGED_EVENT } from '../../services/dataChanged';
-import { createTask, deleteTask, getPlanBlocksRange, getTasks, scheduleTask, toPlanTask } from './planApi';
+import { createTask, deleteTask, getPlanBlocksRange, getTasks, scheduleTask, toPlanTask } from '../../services/localDb/plan';
 import {
   UNASSIGNED_PROJECT,
   billableMinutes,

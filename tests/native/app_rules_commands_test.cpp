@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "commands/app_rules_local.hpp"
+#include "commands/app_rules_commands.hpp"
 #include "local_store_commands_support.hpp"
 #include "util/ids.hpp"
 #include "util/time.hpp"

@@ -1,7 +1,8 @@
-// Typed wrappers of the planner commands in their front-end forms. Each write tells every window
+// Typed wrappers of the planner commands in their front-end forms (imported by path, not through
+// index.ts, so the planner stays out of the main window's first load). Each write tells every window
 // "plan" once the command has succeeded; a failed command broadcasts nothing.
 import { invoke } from '../../platform';
-import { broadcastDataChanged } from '../../services/dataChanged';
+import { broadcastDataChanged } from '../dataChanged';
 
 export const TASK_STATUSES = ['todo', 'doing', 'done'] as const;
 export type TaskStatus = (typeof TASK_STATUSES)[number];

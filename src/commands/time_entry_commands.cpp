@@ -1,4 +1,4 @@
-#include "commands/time_entries_local.hpp"
+#include "commands/time_entry_commands.hpp"
 
 #include "commands/local_store_frame.hpp"
 #include "services/time_entry_service.hpp"

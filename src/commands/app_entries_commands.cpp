@@ -1,4 +1,4 @@
-#include "commands/app_entries_local.hpp"
+#include "commands/app_entries_commands.hpp"
 
 #include "commands/local_store_frame.hpp"
 #include "database/profile_paths.hpp"

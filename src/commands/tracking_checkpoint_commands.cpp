@@ -1,4 +1,4 @@
-#include "commands/tracking_checkpoint_local.hpp"
+#include "commands/tracking_checkpoint_commands.hpp"
 
 #include "commands/local_store_frame.hpp"
 #include "registry/args.hpp"

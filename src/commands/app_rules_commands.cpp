@@ -1,4 +1,4 @@
-#include "commands/app_rules_local.hpp"
+#include "commands/app_rules_commands.hpp"
 
 #include "commands/local_store_frame.hpp"
 #include "services/app_rules.hpp"

@@ -1,4 +1,4 @@
-#include "commands/workbook_notes_local.hpp"
+#include "commands/workbook_notes_commands.hpp"
 
 #include "commands/local_store_frame.hpp"
 #include "services/workbook_notes.hpp"
