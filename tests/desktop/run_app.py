@@ -215,14 +215,19 @@ def main():
             person.type_into(form, "Confirm password", PASSWORD, secret=True)
             person.shot("sign-up")
             # Sent before the stand-in answers, the form says it could not connect and works once it does.
+            # Only reports after each click count: the alert of an earlier try stays on show until the
+            # next one settles.
             while True:
                 form = first.report(lambda r: r["step"] in ("signup", "verify"), 20, "the form went away")
                 if form["step"] == "verify":
                     break
                 up = answers(backend)
+                seen = len(first.reports())
                 person.click(form, "Create account")
-                settled = first.report(lambda r: r["step"] == "verify" or (r["alert"] and "Create account" in r["controls"]),
-                                       60, "the sign-up did not answer")
+                settled = wait_for(lambda: next((r for r in first.reports()[seen:]
+                                                 if r["step"] == "verify" or (r["alert"] and "Create account" in r["controls"])), None),
+                                   60, step=0.2)
+                assert settled, f"the sign-up did not answer; last reports: {first.reports()[-3:]}"
                 if settled["step"] == "verify":
                     break
                 assert not up, f"the stand-in answered, the form says {settled['alert']!r}"

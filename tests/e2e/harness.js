@@ -6,6 +6,7 @@ import { randomBytes, randomUUID } from 'node:crypto';
 import { existsSync, mkdtempSync, mkdirSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
+import { after } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -473,6 +474,20 @@ export const testBackend = () => (process.env.ZENDARO_HOSTED_URL && process.env.
 const browserArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
+// One browser for every run in a spec file: a launch costs seconds of CPU, and a context of its
+// own keeps each run's storage, cookies and trace apart. One that crashed is launched again.
+let browserLaunch = null;
+async function sharedBrowser() {
+  const running = browserLaunch && (await browserLaunch.catch(() => null));
+  if (running?.isConnected()) return running;
+  browserLaunch = chromium.launch({ executablePath: chromiumPath, headless: true, args: browserArgs });
+  return browserLaunch;
+}
+after(async () => {
+  const running = browserLaunch && (await browserLaunch.catch(() => null));
+  await running?.close().catch(() => {});
+});
+
 // One app run: the host, a browser, the main window's page, and a page for every window the app
 // opens (closed again when the window goes). Every run leaves a screenshot of each window it
 // still has at the end, at the window's own size; a failing one leaves a trace too. With `home`
@@ -482,9 +497,11 @@ export async function withApp(t, body, { hostEnv, hostArgs, home } = {}) {
   if (host.exitedEarly) throw new Error(`test host ended at start (${host.code}): ${host.stderr}`);
   let ended = false;
   host.exited.then(() => { ended = true; });
-  const browser = await chromium.launch({ executablePath: chromiumPath, headless: true, args: browserArgs });
+  const browser = await sharedBrowser();
+  const contexts = [];
   const newContext = async () => {
     const made = await browser.newContext();
+    contexts.push(made);
     made.setDefaultTimeout(DEADLINE_MS);
     await made.addInitScript(pageTools);
     const backend = testBackend();
@@ -563,7 +580,7 @@ export async function withApp(t, body, { hostEnv, hostArgs, home } = {}) {
       await context.tracing.stop().catch(() => {});
     }
     control.close();
-    await browser.close().catch(() => {});
+    await Promise.allSettled(contexts.map((made) => made.close()));
     await host.stop();
   }
 }
