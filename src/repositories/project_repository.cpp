@@ -14,9 +14,11 @@ constexpr std::string_view kFind =
     "SELECT id, user_id, name, color, description, icon, billing_method, rate, status, archived_at, created_at, "
     "updated_at, synced, sync_version, client_id FROM projects WHERE id = ?1 AND user_id = ?2";
 
+// Newest first; projects made within one clock reading (a held clock, one sync batch) in the order
+// they were made.
 constexpr std::string_view kList =
     "SELECT id, user_id, name, color, description, icon, billing_method, rate, status, archived_at, created_at, "
-    "updated_at, synced, sync_version, client_id FROM projects WHERE user_id = ?1 ORDER BY created_at DESC";
+    "updated_at, synced, sync_version, client_id FROM projects WHERE user_id = ?1 ORDER BY created_at DESC, rowid DESC";
 
 constexpr std::string_view kIsTracked =
     "SELECT EXISTS (SELECT 1 FROM time_entries WHERE project_id = ?1 AND user_id = ?2 "
@@ -41,7 +43,7 @@ constexpr std::string_view kSetClient =
 constexpr std::string_view kListTotals =
     "SELECT pe.id, pe.project_id, pe.duration, pe.productive_time, pe.idle_time, pe.break_time, pe.revenue, "
     "pe.effective_hourly, pe.created_at, pe.updated_at FROM project_entries pe "
-    "JOIN projects p ON p.id = pe.project_id WHERE p.user_id = ?1 ORDER BY p.created_at DESC";
+    "JOIN projects p ON p.id = pe.project_id WHERE p.user_id = ?1 ORDER BY p.created_at DESC, p.rowid DESC";
 
 // start_time is compared as stored text: RFC 3339 UTC stamps of one form sort in time order.
 // The unary + keeps the planner off the user_id index, which would walk every entry of the owner
@@ -51,7 +53,7 @@ constexpr std::string_view kTray =
     "LEFT JOIN time_entries te ON te.project_id = p.id AND +te.user_id = p.user_id "
     "WHERE p.user_id = ?1 AND p.status = 'active' "
     "GROUP BY p.id "
-    "ORDER BY MAX(te.start_time) IS NULL, MAX(te.start_time) DESC, p.created_at DESC "
+    "ORDER BY MAX(te.start_time) IS NULL, MAX(te.start_time) DESC, p.created_at DESC, p.rowid DESC "
     "LIMIT ?2";
 
 // An entry with seconds out of range is left out of the sum rather than failing the delete.

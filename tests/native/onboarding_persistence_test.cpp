@@ -115,7 +115,9 @@ TEST_F(Onboarding, StoredOddities) {
     const auto state = load();
     EXPECT_EQ(state["current_screen"], c.current_screen);
     EXPECT_EQ(state["completed"], c.completed);
-    if (!c.first_value.is_null()) EXPECT_EQ(state["responses"][0]["response_value"], c.first_value);
+    if (!c.first_value.is_null()) {
+      EXPECT_EQ(state["responses"][0]["response_value"], c.first_value);
+    }
   }
 }
 

@@ -410,6 +410,23 @@ TEST(ProjectCommandsTest, TrayListsActiveProjectsLatestTrackedFirst) {
   EXPECT_EQ(ids({{"limit", 10}}), (std::vector<std::string>{"t01", "t00", "fresh-new", "fresh-old"}));
 }
 
+// Projects made within one reading of the clock (held here, as the test host's is) still list
+// newest first, in the project list and in the tray.
+TEST(ProjectCommandsTest, ProjectsMadeAtOneInstantListInTheOrderTheyWereMade) {
+  test::StoreCommands s{{.families = test::record_families(), .tick = false}};
+  for (const char* name : {"Writing", "Research", "Admin"}) {
+    s.value_of("create_project_local", {{"userId", nullptr}, {"name", name}});
+  }
+  const auto names = [&](std::string_view command) {
+    std::vector<std::string> out;
+    for (const auto& row : s.value_of(command, {{"userId", nullptr}})) out.push_back(row["name"]);
+    return out;
+  };
+  const std::vector<std::string> newest_first{"Admin", "Research", "Writing"};
+  EXPECT_EQ(names("get_projects_local"), newest_first);
+  EXPECT_EQ(names("get_tray_projects_local"), newest_first);
+}
+
 // Archiving, restoring and deleting race a thread that opens and closes an entry on the same
 // project; the connection lock makes the tracked check and the change one step, so a temp trigger
 // that watches every archive and delete never sees an open entry.
