@@ -3,7 +3,8 @@
 #include <chrono>
 #include <limits>
 
-#include "app_entries_support.hpp"
+#include "commands/app_entries_commands.hpp"
+#include "store_commands_support.hpp"
 #include "services/app_entries.hpp"
 #include "util/ids.hpp"
 #include "util/log.hpp"
@@ -16,8 +17,9 @@ namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
-class AppEntriesTest : public ::testing::Test, public test::AppEntriesCommands {
+class AppEntriesTest : public ::testing::Test, public test::StoreCommands {
  protected:
+  AppEntriesTest() : StoreCommands({.families = test::record_families({register_app_entries_commands})}) {}
   void SetUp() override {
     project("p1");
     project("p2");

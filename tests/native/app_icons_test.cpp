@@ -4,7 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app_entries_support.hpp"
+#include "commands/app_entries_commands.hpp"
+#include "store_commands_support.hpp"
 #include "services/app_icons.hpp"
 #include "temp_dir_support.hpp"
 #include "util/log.hpp"
@@ -15,8 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class AppIconsTest : public ::testing::Test, public test::AppEntriesCommands {
+class AppIconsTest : public ::testing::Test, public test::StoreCommands {
  protected:
+  AppIconsTest() : StoreCommands({.families = test::record_families({register_app_entries_commands})}) {}
   void SetUp() override {
     dir = fs::path(value_of("get_app_icons_dir_local", json::object()).get<std::string>());
     for (const auto& file : fs::directory_iterator(dir)) fs::remove_all(file.path());

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "commands/app_rules_commands.hpp"
-#include "local_store_commands_support.hpp"
+#include "store_commands_support.hpp"
 #include "util/ids.hpp"
 #include "util/time.hpp"
 
@@ -16,9 +16,9 @@ using nlohmann::json;
 namespace {
 
 // The rule store on the same migrated profile as the other local-store commands.
-class RuleStore : public test::LocalStoreCommands {
+class RuleStore : public test::StoreCommands {
  public:
-  RuleStore() { EXPECT_TRUE(register_app_rules_commands(app.registry())); }
+  RuleStore() : StoreCommands({.families = test::record_families({register_app_rules_commands})}) {}
 
   // A rule as the cloud pull or an earlier version left it, with a project of its own.
   void rule(const std::string& id, const std::string& updated = "2025-01-01T00:00:00+00:00",

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "local_store_commands_support.hpp"
+#include "store_commands_support.hpp"
 #include "repositories/client_repository.hpp"
 #include "util/text.hpp"
 
@@ -33,7 +33,7 @@ TEST(ClientCommandsTest, CleaningRules) {
       {"a default rate past 1e9", {{"name", "A"}, {"defaultRate", 1e308}}, "A default rate can be at most 1,000,000,000."},
       {"the name is checked before the rate", {{"name", " "}, {"defaultRate", -5}}, "A client needs a name."},
   };
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     s.clear();
@@ -54,7 +54,7 @@ TEST(ClientCommandsTest, CleaningRules) {
 }
 
 TEST(ClientCommandsTest, RowsAnswerInColumnOrderAndListByName) {
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   const nlohmann::ordered_json made = s.ordered_of("create_client_local", {{"name", "Charlie"}, {"defaultRate", 85}});
   EXPECT_EQ(made.size(), 13u);
   std::vector<std::string> keys;
@@ -89,7 +89,7 @@ TEST(ClientCommandsTest, RowsAnswerInColumnOrderAndListByName) {
 }
 
 TEST(ClientCommandsTest, UpdatesReplaceEveryFieldAndStatusMovesTheArchiveTime) {
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   const std::string id =
       s.value_of("create_client_local", {{"name", "Acme"}, {"email", "a@b.c"}, {"notes", "keep?"}})["id"];
 
@@ -119,7 +119,7 @@ TEST(ClientCommandsTest, UpdatesReplaceEveryFieldAndStatusMovesTheArchiveTime) {
 }
 
 TEST(ClientCommandsTest, DeleteDetachesProjectsAndDropsOnlyUnsentUploads) {
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   const std::string id = s.value_of("create_client_local", {{"name", "Acme"}})["id"];
   for (const char* project : {"p1", "p2", "p3"}) {
     s.project(project);
@@ -146,7 +146,7 @@ TEST(ClientCommandsTest, DeleteDetachesProjectsAndDropsOnlyUnsentUploads) {
 }
 
 TEST(ClientCommandsTest, ProjectClientLink) {
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   s.project("p");
   s.client("c");
   s.exec("UPDATE clients SET status = 'archived' WHERE id = 'c'");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/onboarding_commands.hpp"
-#include "local_store_commands_support.hpp"
+#include "store_commands_support.hpp"
 #include "services/onboarding_persistence.hpp"
 
 using namespace zendaro;
@@ -24,7 +24,7 @@ class Onboarding : public ::testing::Test {
                              s.owner));
   }
 
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
 };
 
 TEST_F(Onboarding, ProgressKeepsIdAndStartAndClearsCompleted) {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <thread>
 
-#include "local_store_commands_support.hpp"
+#include "store_commands_support.hpp"
 #include "repositories/project_repository.hpp"
 
 using namespace zendaro;
@@ -13,14 +13,14 @@ using nlohmann::json;
 namespace {
 
 // What a failing write must leave alone.
-std::string counts(test::LocalStoreCommands& s) {
+std::string counts(test::StoreCommands& s) {
   return s.row("SELECT (SELECT COUNT(*) FROM projects), (SELECT COUNT(*) FROM project_entries), "
                "(SELECT group_concat(id || ':' || status || ':' || created_at) FROM sync_outbox)");
 }
 
 // p-hourly (40 an hour, 3,600 s + 1,800 s tracked, priced), p-legacy (hourly with no rate),
 // p-none, and one client c-1.
-void seed(test::LocalStoreCommands& s) {
+void seed(test::StoreCommands& s) {
   s.project("p-hourly", "hourly", "40");
   s.project("p-legacy", "hourly", "NULL");
   s.project("p-none");
@@ -31,19 +31,19 @@ void seed(test::LocalStoreCommands& s) {
          "'p-hourly'");
 }
 
-std::string project_row(test::LocalStoreCommands& s, const std::string& id) {
+std::string project_row(test::StoreCommands& s, const std::string& id) {
   return s.row("SELECT name, color, description, billing_method, rate, status, client_id FROM projects WHERE id = '" +
                id + "'");
 }
 
-std::string totals_row(test::LocalStoreCommands& s, const std::string& id) {
+std::string totals_row(test::StoreCommands& s, const std::string& id) {
   return s.row("SELECT duration, revenue, effective_hourly FROM project_entries WHERE project_id = '" + id + "'");
 }
 
 }  // namespace
 
 TEST(ProjectCommandsTest, CreateAndUpdateEdgeCases) {
-  using Check = std::function<void(test::LocalStoreCommands&, const json&)>;
+  using Check = std::function<void(test::StoreCommands&, const json&)>;
   struct Case {
     const char* what;
     const char* command;
@@ -131,7 +131,7 @@ TEST(ProjectCommandsTest, CreateAndUpdateEdgeCases) {
       {"a required key missing", "update_project_local", {{"name", "X"}},
        "invalid args `id` for command `update_project_local`: command update_project_local missing required key id"},
   };
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     s.clear();
@@ -151,7 +151,7 @@ TEST(ProjectCommandsTest, CreateAndUpdateEdgeCases) {
 }
 
 TEST(ProjectCommandsTest, CreateAnswersTheRowInColumnOrderWithItsTotals) {
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   const nlohmann::ordered_json made = s.ordered_of(
       "create_project_local",
       {{"name", "Site"}, {"billingMethod", "fixed"}, {"rate", 500}, {"description", " d "}, {"icon", "star"}});
@@ -184,7 +184,7 @@ TEST(ProjectCommandsTest, CreateAnswersTheRowInColumnOrderWithItsTotals) {
 }
 
 TEST(ProjectCommandsTest, RateChangeReprisesAtOnceAndTheSameTermsRebuildNothing) {
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   seed(s);
   EXPECT_EQ(totals_row(s, "p-hourly"), "5400|60.0|40.0");
 
@@ -199,7 +199,7 @@ TEST(ProjectCommandsTest, RateChangeReprisesAtOnceAndTheSameTermsRebuildNothing)
 }
 
 TEST(ProjectCommandsTest, StatusChangesKeepTheFirstArchiveAndWaitForOpenEntries) {
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   s.project("p");
   const auto archived_at = [&] { return s.row("SELECT status, archived_at FROM projects WHERE id = 'p'"); };
 
@@ -231,7 +231,7 @@ TEST(ProjectCommandsTest, StatusChangesKeepTheFirstArchiveAndWaitForOpenEntries)
 }
 
 TEST(ProjectCommandsTest, MappersAreStrictOnlyWhereTheRowMustHaveText) {
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   const std::string columns =
       "'id', 'owner', {name}, 'c', {description}, NULL, 'none', {rate}, 'active', NULL, 'c', 'u', {synced}, NULL, 7";
   struct Case {
@@ -284,7 +284,7 @@ namespace {
 
 // p with 3,600 s + 2,100 s and an entry without a duration, a segment and a rule on it, and
 // outbox events of every status; the other events are stamped long before any delete.
-void seed_for_delete(test::LocalStoreCommands& s) {
+void seed_for_delete(test::StoreCommands& s) {
   s.project("p", "hourly", "50");
   s.project("other");
   s.entry("e1", "p", "3600");
@@ -307,7 +307,7 @@ void seed_for_delete(test::LocalStoreCommands& s) {
 }  // namespace
 
 TEST(ProjectCommandsTest, DeleteKeepsTheTimeWithoutAProject) {
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   seed_for_delete(s);
   const json outcome = s.value_of("delete_project_local", {{"id", "p"}});
   EXPECT_EQ(outcome.dump(), R"({"moved_entries":3,"moved_seconds":5700})");
@@ -341,7 +341,7 @@ TEST(ProjectCommandsTest, DeleteKeepsTheTimeWithoutAProject) {
 }
 
 TEST(ProjectCommandsTest, DeleteOfAProjectWithoutTimeStillQueuesItsDelete) {
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   s.project("empty");
   EXPECT_EQ(s.value_of("delete_project_local", {{"id", "empty"}}).dump(), R"({"moved_entries":0,"moved_seconds":0})");
   EXPECT_EQ(s.count("SELECT COUNT(*) FROM sync_outbox WHERE entity_id = 'empty' AND operation = 'delete' AND status = "
@@ -350,7 +350,7 @@ TEST(ProjectCommandsTest, DeleteOfAProjectWithoutTimeStillQueuesItsDelete) {
 }
 
 TEST(ProjectCommandsTest, AFailedDeleteChangesNothing) {
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   seed_for_delete(s);
   s.entry("running", "p", "60", "2025-01-03T10:00:00Z", true);
   const std::string before = s.everything();
@@ -371,7 +371,7 @@ TEST(ProjectCommandsTest, AFailedDeleteChangesNothing) {
 }
 
 TEST(ProjectCommandsTest, TrayListsActiveProjectsLatestTrackedFirst) {
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   for (int i = 0; i < 12; ++i) {
     const std::string id = fmt::format("t{:02}", i);
     s.project(id, "none", "NULL", "active", fmt::format("2025-01-01T00:00:{:02}Z", i));
@@ -414,7 +414,7 @@ TEST(ProjectCommandsTest, TrayListsActiveProjectsLatestTrackedFirst) {
 // project; the connection lock makes the tracked check and the change one step, so a temp trigger
 // that watches every archive and delete never sees an open entry.
 TEST(ProjectCommandsTest, ArchiveAndDeleteNeverPassAnOpenEntry) {
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   s.project("raced");
   s.exec("CREATE TEMP TABLE violations (what TEXT)");
   s.exec("CREATE TEMP TRIGGER watch_archive AFTER UPDATE OF status ON main.projects WHEN NEW.status = 'archived' AND "

@@ -7,7 +7,7 @@
 #include "models/time_entry_row.hpp"
 #include "services/time_entry_service.hpp"
 #include "util/ids.hpp"
-#include "time_entry_support.hpp"
+#include "store_commands_support.hpp"
 
 using namespace zendaro;
 using nlohmann::json;
@@ -15,7 +15,11 @@ using test::instant;
 
 namespace {
 
-class TimeEntriesLocalTest : public test::EntryCommandsTest {};
+class TimeEntriesLocalTest : public ::testing::Test, public test::StoreCommands {
+ protected:
+  TimeEntriesLocalTest()
+      : StoreCommands(test::entry_setup()) {}
+};
 
 }  // namespace
 
@@ -29,7 +33,7 @@ TEST_F(TimeEntriesLocalTest, StartAnswersTheRunningEntryWithTheClocksTimes) {
 
   const std::string id = entry["id"];
   EXPECT_TRUE(ids::is_uuid(id));
-  EXPECT_EQ(entry["user_id"], owner.id);
+  EXPECT_EQ(entry["user_id"], owner);
   EXPECT_EQ(entry["project_id"], nullptr);
   EXPECT_EQ(entry["entry_type"], "work");
   EXPECT_EQ(entry["date_local"], time::local_day_key(clock.now()));
@@ -49,7 +53,7 @@ TEST_F(TimeEntriesLocalTest, StartAnswersTheRunningEntryWithTheClocksTimes) {
   EXPECT_EQ(integer("SELECT start_at FROM time_entries WHERE id = '" + id + "'"), clock_ms);
   EXPECT_EQ(rows("SELECT user_id, created_at, updated_at, left_clicks, quote(avg_intensity), synced, sync_version "
                  "FROM activity_entries WHERE time_entry_id = '" + id + "'"),
-            std::vector<std::string>{owner.id + "|" + std::to_string(clock_ms) +
+            std::vector<std::string>{owner + "|" + std::to_string(clock_ms) +
                                      "|2025-03-01T12:00:00+00:00|0|NULL|0|1"});
 
   // Without a start time the entry starts at the clock's now, in the native text form.
@@ -98,14 +102,14 @@ TEST_F(TimeEntriesLocalTest, AStartFinalizesZombiesAndIsBlockedByAnOpenEntryWith
   add_entry("zombie", "start_time, end_time, is_active, status",
             "'2025-02-01T08:00:00Z', '2025-02-01T09:00:00Z', 1, 'RUNNING'");
   add_entry("theirs", "start_time, end_time, is_active, status",
-            "'2025-02-01T08:00:00Z', '2025-02-01T09:00:00Z', 1, 'RUNNING'", other.id);
+            "'2025-02-01T08:00:00Z', '2025-02-01T09:00:00Z', 1, 'RUNNING'", other);
   start_id();
   EXPECT_EQ(rows("SELECT status, is_active, updated_at, last_heartbeat_at FROM time_entries WHERE id = 'zombie'"),
             std::vector<std::string>{"FINALIZED|0|2025-02-01T09:00:00Z|2025-02-01T09:00:00Z"});
   EXPECT_EQ(column_of("theirs", "status"), "'RUNNING'") << "another owner's rows are left alone";
 
   // An open entry whose start cannot be read stays open, and the start changes nothing.
-  exec("DELETE FROM time_entries WHERE user_id = '" + owner.id + "'");
+  exec("DELETE FROM time_entries WHERE user_id = '" + owner + "'");
   add_entry("unreadable", "start_time", "'yesterday-ish'");
   const std::string before = everything();
   const std::string error = error_of("create_time_entry_local", {{"projectId", "new-project"}});
@@ -116,9 +120,9 @@ TEST_F(TimeEntriesLocalTest, AStartFinalizesZombiesAndIsBlockedByAnOpenEntryWith
 
 TEST_F(TimeEntriesLocalTest, AStartLinksOnlyTheOwnersLiveProjects) {
   add_project("mine", "hourly", 40);
-  add_project("theirs", "none", std::nullopt, other.id);
+  add_project("theirs", "none", std::nullopt, other);
   exec("INSERT INTO sync_tombstones (id, entity_type, entity_id, local_profile_id, device_id, deleted_at) VALUES "
-       "('t1', 'project', 'gone', '" + owner.id + "', 'device', '2025-01-02T00:00:00Z')");
+       "('t1', 'project', 'gone', '" + owner + "', 'device', '2025-01-02T00:00:00Z')");
   struct Case {
     json project_id;
     json linked;
@@ -131,10 +135,10 @@ TEST_F(TimeEntriesLocalTest, AStartLinksOnlyTheOwnersLiveProjects) {
   }
   EXPECT_EQ(integer("SELECT count(*) FROM projects WHERE id = 'gone'"), 0);
   EXPECT_EQ(rows("SELECT user_id, name FROM projects WHERE id = 'theirs'"),
-            std::vector<std::string>{other.id + "|P theirs"});
+            std::vector<std::string>{other + "|P theirs"});
   EXPECT_EQ(rows("SELECT user_id, name, color, billing_method, quote(rate), status, created_at, synced, sync_version "
                  "FROM projects WHERE id = 'fresh-id'"),
-            std::vector<std::string>{owner.id + "|fresh-id|#C77D4C|none|NULL|active|2025-03-01T12:00:00+00:00|0|1"});
+            std::vector<std::string>{owner + "|fresh-id|#C77D4C|none|NULL|active|2025-03-01T12:00:00+00:00|0|1"});
   EXPECT_EQ(rows("SELECT duration, productive_time, idle_time, break_time, quote(revenue), quote(effective_hourly) "
                  "FROM project_entries WHERE project_id = 'fresh-id'"),
             std::vector<std::string>{"0|0|0|0|NULL|NULL"});
@@ -168,30 +172,32 @@ TEST_F(TimeEntriesLocalTest, ReadsSelectByLocalDayAndRefuseAnUnreadableRow) {
   add_entry("elsewhere", "start_time, date_local, end_time, is_active",
             "'2025-02-01T11:00:00Z', '2025-02-01', '2025-02-01T11:30:00Z', 0");
   add_entry("theirs", "start_time, date_local, end_time, is_active",
-            "'2025-03-01T10:00:00Z', '" + today + "', '2025-03-01T10:30:00Z', 0", other.id);
+            "'2025-03-01T10:00:00Z', '" + today + "', '2025-03-01T10:30:00Z', 0", other);
 
   auto ids_of = [](const nlohmann::ordered_json& list) {
     std::vector<std::string> out;
     for (const auto& row : list) out.push_back(row["id"]);
     return out;
   };
-  const auto range = value_of("get_time_entries_range_local", {{"startDate", std::min(today, legacy_day)},
+  const auto range = ordered_of("get_time_entries_range_local", {{"startDate", std::min(today, legacy_day)},
                                                                {"endDate", std::max(today, legacy_day)}});
   EXPECT_EQ(ids_of(range), (std::vector<std::string>{on_day, "legacy"}));
   EXPECT_EQ(range[1]["date_local"], nullptr);
-  EXPECT_EQ(ids_of(value_of("get_time_entries_range_local", {{"startDate", "2025-03-02"}, {"endDate", "2025-02-01"}})),
+  EXPECT_EQ(ids_of(ordered_of("get_time_entries_range_local",
+                              {{"startDate", "2025-03-02"}, {"endDate", "2025-02-01"}})),
             std::vector<std::string>{});
-  EXPECT_EQ(ids_of(value_of("get_today_time_entries_local", {{"userId", "local-user"}}))[0], on_day);
+  EXPECT_EQ(ids_of(ordered_of("get_today_time_entries_local", {{"userId", "local-user"}}))[0], on_day);
 
   // The open entry is the active one, whatever is_active says.
   exec("UPDATE time_entries SET is_active = 0 WHERE id = '" + on_day + "'");
-  EXPECT_EQ(value_of("get_active_time_entry_local", json::object())["id"], on_day);
+  EXPECT_EQ(ordered_of("get_active_time_entry_local", json::object())["id"], on_day);
   exec("UPDATE time_entries SET end_time = '2025-03-01T12:30:00Z' WHERE id = '" + on_day + "'");
-  EXPECT_EQ(value_of("get_active_time_entry_local", json::object()), nullptr);
+  EXPECT_EQ(ordered_of("get_active_time_entry_local", json::object()), nullptr);
 
   // One row that breaks a strict column fails the whole list; a tolerant one reads as absent or 0.
   exec("UPDATE time_entries SET status = x'01', total_seconds = 'x', template_id = NULL WHERE id = 'legacy'");
-  const auto tolerant = value_of("get_time_entries_range_local", {{"startDate", "2000-01-01"}, {"endDate", "2999-01-01"}});
+  const auto tolerant =
+      ordered_of("get_time_entries_range_local", {{"startDate", "2000-01-01"}, {"endDate", "2999-01-01"}});
   EXPECT_EQ(tolerant[1]["status"], nullptr);
   EXPECT_EQ(tolerant[1]["total_seconds"], 0);
   exec("UPDATE time_entries SET user_id = user_id, created_at = x'00' WHERE id = 'elsewhere'");
@@ -201,13 +207,13 @@ TEST_F(TimeEntriesLocalTest, ReadsSelectByLocalDayAndRefuseAnUnreadableRow) {
 
 TEST_F(TimeEntriesLocalTest, APatchWritesTheGivenColumnsOfTheOwnersEntryOnly) {
   const std::string id = start_id();
-  add_entry("theirs", "start_time", "'2025-03-01T10:00:00Z'", other.id);
+  add_entry("theirs", "start_time", "'2025-03-01T10:00:00Z'", other);
   clock.advance(std::chrono::seconds(30));
-  EXPECT_EQ(value_of("update_time_entry_local", {{"id", id}}), nullptr);
+  EXPECT_EQ(ordered_of("update_time_entry_local", {{"id", id}}), nullptr);
   EXPECT_EQ(rows("SELECT updated_at, quote(duration), is_active FROM time_entries WHERE id = '" + id + "'"),
             std::vector<std::string>{"2025-03-01T12:00:30+00:00|NULL|1"});
 
-  EXPECT_EQ(value_of("update_time_entry_local",
+  EXPECT_EQ(ordered_of("update_time_entry_local",
                      {{"id", id}, {"endTime", "2025-03-01T12:10:00Z"}, {"duration", 600}, {"isActive", false},
                       {"productiveTime", 500}, {"idleTime", 100}, {"lastActivityAt", "2025-03-01T12:09:00Z"},
                       {"totalSeconds", 600}, {"productiveSeconds", 500}, {"idleSeconds", 100}, {"breakTime", 0},
@@ -220,8 +226,8 @@ TEST_F(TimeEntriesLocalTest, APatchWritesTheGivenColumnsOfTheOwnersEntryOnly) {
                                      "FINALIZED|2025-03-01T12:10:00Z"});
 
   const std::string before = everything();
-  EXPECT_EQ(value_of("update_time_entry_local", {{"id", "no-such-entry"}, {"duration", 5}}), nullptr);
-  EXPECT_EQ(value_of("update_time_entry_local", {{"id", "theirs"}, {"duration", 5}}), nullptr);
+  EXPECT_EQ(ordered_of("update_time_entry_local", {{"id", "no-such-entry"}, {"duration", 5}}), nullptr);
+  EXPECT_EQ(ordered_of("update_time_entry_local", {{"id", "theirs"}, {"duration", 5}}), nullptr);
   EXPECT_EQ(everything(), before);
   EXPECT_NE(error_of("update_time_entry_local", {{"id", id}, {"duration", -1}}).find("CHECK constraint failed"),
             std::string::npos);

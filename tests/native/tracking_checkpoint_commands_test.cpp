@@ -9,7 +9,7 @@
 #include "commands/data_management_commands.hpp"
 #include "commands/project_commands.hpp"
 #include "services/project_rollups.hpp"
-#include "time_entry_support.hpp"
+#include "store_commands_support.hpp"
 #include "util/log.hpp"
 
 using namespace zendaro;
@@ -17,8 +17,10 @@ using nlohmann::json;
 
 namespace {
 
-class TrackingCheckpointTest : public test::EntryCommandsTest {
+class TrackingCheckpointTest : public ::testing::Test, public test::StoreCommands {
  protected:
+  TrackingCheckpointTest()
+      : StoreCommands(test::entry_setup()) {}
   std::string seconds_of(const std::string& id) {
     return rows("SELECT quote(duration), productive_time, idle_time, break_time, total_seconds, productive_seconds, "
                 "idle_seconds, duration_ms, productive_ms, idle_ms, break_ms FROM time_entries WHERE id = '" + id +
@@ -169,18 +171,18 @@ TEST_F(TrackingCheckpointTest, ARunningCheckpointForAClosedEntryOnlyFinalizesIt)
 
 TEST_F(TrackingCheckpointTest, CountersAddUpAndIntensityIsAveraged) {
   const std::string id = start_id();
-  const auto fresh = json::parse(value_of("get_activity_entry_local", {{"timeEntryId", id}}).get<std::string>());
+  const auto fresh = json::parse(ordered_of("get_activity_entry_local", {{"timeEntryId", id}}).get<std::string>());
   EXPECT_EQ(fresh["avg_intensity"], nullptr);
 
   checkpoint({{"id", id}, {"isActive", true}, {"leftClicks", 3}, {"totalClicks", 3}, {"keystrokes", 9},
               {"mouseDistance", 12.5}, {"intensity", 40}});
   checkpoint({{"id", id}, {"isActive", true}, {"leftClicks", -2}, {"rightClicks", 1}, {"totalClicks", 1},
               {"scrollCount", 2}, {"mouseDistance", -4}, {"intensity", 20}});
-  const std::string second = value_of("get_activity_entry_local", {{"timeEntryId", id}}).get<std::string>();
+  const std::string second = ordered_of("get_activity_entry_local", {{"timeEntryId", id}}).get<std::string>();
   EXPECT_NEAR(json::parse(second)["avg_intensity"].get<double>(), 38.0, 1e-9);
   checkpoint({{"id", id}, {"isActive", true}});
 
-  const std::string text = value_of("get_activity_entry_local", {{"timeEntryId", id}}).get<std::string>();
+  const std::string text = ordered_of("get_activity_entry_local", {{"timeEntryId", id}}).get<std::string>();
   const auto counters = json::parse(text);
   std::vector<std::string> keys;
   for (const auto& item : counters.items()) keys.push_back(item.key());
@@ -199,18 +201,18 @@ TEST_F(TrackingCheckpointTest, CountersAddUpAndIntensityIsAveraged) {
   EXPECT_EQ(counters["time_entry_id"], id);
   EXPECT_EQ(integer("SELECT sync_version FROM activity_entries WHERE time_entry_id = '" + id + "'"), 4);
 
-  EXPECT_EQ(value_of("get_activity_entry_local", {{"timeEntryId", "no-such-entry"}}), nullptr);
+  EXPECT_EQ(ordered_of("get_activity_entry_local", {{"timeEntryId", "no-such-entry"}}), nullptr);
 }
 
 TEST_F(TrackingCheckpointTest, AnotherOwnersEntryReadsAsAbsent) {
-  add_entry("theirs", "start_time", "'2025-03-01T10:00:00Z'", other.id);
-  exec("INSERT INTO activity_entries (id, user_id, time_entry_id, created_at) VALUES ('a', '" + other.id +
+  add_entry("theirs", "start_time", "'2025-03-01T10:00:00Z'", other);
+  exec("INSERT INTO activity_entries (id, user_id, time_entry_id, created_at) VALUES ('a', '" + other +
        "', 'theirs', 1)");
   const std::string before = everything();
   EXPECT_EQ(error_of("checkpoint_tracking_local", {{"id", "theirs"}, {"productiveTime", 5}}),
             "Query returned no rows");
   EXPECT_EQ(error_of("checkpoint_tracking_local", {{"id", "nobody"}, {"isActive", true}}), "Query returned no rows");
-  EXPECT_EQ(value_of("get_activity_entry_local", {{"timeEntryId", "theirs"}}), nullptr);
+  EXPECT_EQ(ordered_of("get_activity_entry_local", {{"timeEntryId", "theirs"}}), nullptr);
   EXPECT_EQ(everything(), before);
 }
 
@@ -377,7 +379,7 @@ TEST_F(TrackingCheckpointTest, RevenueIsPricedFromTheWholeSecondsAfterAnyNumberO
   const std::string id = start_id({{"projectId", "hourly"}});
   clock.advance(std::chrono::seconds(5400));
   checkpoint({{"id", id}, {"productiveTime", 5400}, {"isActive", true}});
-  EXPECT_EQ(value_of("update_project_local", {{"id", "hourly"}, {"rate", 40}}), nullptr);
+  EXPECT_EQ(ordered_of("update_project_local", {{"id", "hourly"}, {"rate", 40}}), nullptr);
   EXPECT_EQ(revenue_of("hourly"), 60.0);
   clock.advance(std::chrono::seconds(1800));
   checkpoint({{"id", id}, {"productiveTime", 7200}, {"isActive", true}});
@@ -398,16 +400,16 @@ TEST_F(TrackingCheckpointTest, AnOldOutOfRangeRowFailsNoCommandAndIsNamedInTheLo
                      "duration, productive_time, idle_time, break_time, created_at, updated_at) VALUES ('{}', '{}', "
                      "'hourly', '2025-03-01T11:00:00Z', '2025-03-01T11:30:00Z', 0, 'FINALIZED', 9223372036854775807, "
                      "9223372036854775807, 0, 0, 'c0', 'u0')",
-                     bad, owner.id));
+                     bad, owner));
   }
   log::Capture capture;
-  EXPECT_EQ(value_of("update_project_local", {{"id", "hourly"}, {"rate", 60}}), nullptr);
+  EXPECT_EQ(ordered_of("update_project_local", {{"id", "hourly"}, {"rate", 60}}), nullptr);
   EXPECT_EQ(totals_of("hourly"), "120|120|0|0");
   EXPECT_EQ(revenue_of("hourly"), 2.0);
   for (const char* bad : {"bad-1", "bad-2"}) {
     EXPECT_TRUE(capture.contains(fmt::format(fmt::runtime(kOutOfRangeEntryLine), bad, "hourly"))) << capture.err();
   }
-  const json cleaned = value_of("cleanup_retention_local", {{"retentionDays", 3650}});
+  const json cleaned = ordered_of("cleanup_retention_local", {{"retentionDays", 3650}});
   EXPECT_EQ(cleaned["deleted_time_entries"], 0);
   EXPECT_EQ(totals_of("hourly"), "120|120|0|0");
 }

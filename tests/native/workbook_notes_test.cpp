@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include "local_store_commands_support.hpp"
+#include "store_commands_support.hpp"
 #include "services/workbook_notes.hpp"
 #include "util/text.hpp"
 
@@ -17,7 +17,7 @@ std::string iso(time::Timestamp at) { return time::format_millis_z(at); }
 
 // A linked entry with its own day, one without (its start's local day counts), another owner's
 // entry and project, and a project of the owner.
-void seed(test::LocalStoreCommands& s) {
+void seed(test::StoreCommands& s) {
   s.project("proj");
   s.entry("entry-day", "proj", "60", "2024-05-02T12:00:00Z");
   s.exec("UPDATE time_entries SET date_local = '2024-05-01' WHERE id = 'entry-day'");
@@ -98,7 +98,7 @@ TEST(WorkbookNotesTest, CreateRules) {
        "invalid args `body` for command `create_workbook_note_local`: command create_workbook_note_local missing "
        "required key body"},
   };
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   seed(s);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,7 +154,7 @@ TEST(WorkbookNotesTest, NoteTimeToleratesSixtySecondsAhead) {
 }
 
 TEST(WorkbookNotesTest, EditsDeletesAndRanges) {
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   seed(s);
   const json note = s.value_of("create_workbook_note_local", {{"body", "first"},
                                                               {"noteTime", "2024-05-02T12:00:00Z"},
@@ -217,7 +217,7 @@ TEST(WorkbookNotesTest, EditsDeletesAndRanges) {
 }
 
 TEST(WorkbookNotesTest, RangeShapeIsCheckedBeforeTheIdentity) {
-  test::LocalStoreCommands s;
+  test::StoreCommands s{{.families = test::record_families()}};
   EXPECT_EQ(s.error_of("get_workbook_notes_range_local",
                        {{"startDate", "2024-05-01"}, {"endDate", "2024-05-01"}, {"userId", "someone-else"}}),
             "Validation error: Requested user_id does not match the active product identity");
