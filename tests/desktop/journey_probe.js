@@ -1,6 +1,8 @@
-// The journey case's page: main walks a new account's journey to the project step by the screens'
+// The journey cases' page: main walks a new account's journey to the project step by the screens'
 // own controls (a programmatic press on each), then reports where the "Any colour" swatch and the
-// current phase sit in the window, so the case can press them with the real pointer.
+// current phase sit in the window, so the case can press them with the real pointer. With
+// window.__journeyProbeGoal "shortcut" it walks on, skipping the lessons, to the shortcut step and
+// reports when the lesson shows the combination done, which only real key presses can do.
 (() => {
   const z = window.__ZENDARO__;
   if (!z || z.label !== 'main') return;
@@ -41,13 +43,37 @@
     const ratio = window.devicePixelRatio || 1;
     return { x: box.left * ratio, y: box.top * ratio, w: box.width * ratio, h: box.height * ratio };
   };
+  const toShortcut = window.__journeyProbeGoal === 'shortcut';
+  if (toShortcut) {
+    Object.assign(answers, {
+      project: () => { type('#journey-project-name', 'Desktop'); setTimeout(next, 50); },
+      timer: skip,
+      switch: skip,
+      widget: skip,
+    });
+  }
+  const watchShortcut = () => {
+    const status = () => document.querySelector('.ob-shortcut__status')?.textContent ?? '';
+    log(`journey shortcut shown ${JSON.stringify(status())}`);
+    const watch = setInterval(() => {
+      if (!status().startsWith('That’s it.')) return;
+      clearInterval(watch);
+      const pressed = [...document.querySelectorAll('.ob-keycap')].map((cap) => cap.getAttribute('data-pressed'));
+      log(`journey shortcut done ${JSON.stringify(pressed)}`);
+    }, 100);
+  };
   let acted = null;
   const timer = setInterval(() => {
     try {
       const step = stepNow();
       if (step === null || busy() || step === acted) return;
       acted = step;
-      if (step === 'project') {
+      if (toShortcut && step === 'shortcut') {
+        clearInterval(timer);
+        requestAnimationFrame(watchShortcut);
+        return;
+      }
+      if (step === 'project' && !toShortcut) {
         clearInterval(timer);
         type('#journey-project-name', 'Desktop');
         requestAnimationFrame(() => requestAnimationFrame(() => {

@@ -474,9 +474,47 @@ def main():
             keyring.clear()
             wm.stop()
 
-    cases["journey"] = lambda: suite.case(
-        "the journey's \"Any colour\" opens the colour chooser, and a drag on its phases moves the window",
-        journey_colour_chooser_opens_and_the_phases_move_the_window)
+    def journey_shortcut_keys_reach_the_page():
+        token = hosted_fixture_token()
+        if token is None:
+            print("  no hosted stand-in in this run")
+            return "skip"
+        if not shutil.which("xdotool"):
+            print("  no xdotool")
+            return "skip"
+        wm = WindowManager(work)
+        app = Instance(args.program, work, "journey-shortcut")
+        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, "journey_probe.js", "journey_shortcut_goal.js")
+        try:
+            wm.start()
+            keyring.store(token)
+            app.start()
+            shown = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey shortcut shown")), None), 120)
+            assert shown, (app.log_lines()[-10:], app.stderr()[-2000:])
+            assert not any("probe failed" in l for l in app.log_lines()), app.log_lines()[-10:]
+            client = wait_for(lambda: client_window("Zendaro"), 10)
+            assert client, "no main window"
+            # Real key events from the X server: while the journey shows, the global shortcut is
+            # not registered, so the combination reaches the web view.
+            subprocess.run(["xdotool", "windowactivate", "--sync", str(client)], check=True)
+            time.sleep(0.3)
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+shift+l"], check=True)
+            done = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey shortcut done")), None), 20)
+            screenshot(os.path.join(args.out, "journey-shortcut-pressed.png"))
+            assert done, app.log_lines()[-10:]
+            assert json.loads(done.split("done ", 1)[1]) == ["true"] * 4, done
+        finally:
+            app.stop()
+            keyring.clear()
+            wm.stop()
+
+    def journey_cases():
+        suite.case("the journey's \"Any colour\" opens the colour chooser, and a drag on its phases moves the window",
+                   journey_colour_chooser_opens_and_the_phases_move_the_window)
+        suite.case("a real Ctrl+Alt+Shift+L completes the journey's shortcut lesson in the web view",
+                   journey_shortcut_keys_reach_the_page)
+
+    cases["journey"] = journey_cases
 
     def tracking_runs_on_hidden_and_sigterm_ends_the_entry():
         token = hosted_fixture_token(onboarded=True)

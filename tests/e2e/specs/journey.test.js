@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { randomUUID } from 'node:crypto';
 import { test } from 'node:test';
-import { CONSENT_VERSION, FIXTURE_PASSWORD, root, shot, signInAccount, signedInMain, sql, tempHome, withApp } from '../harness.js';
+import { CONSENT_VERSION, FIXTURE_PASSWORD, root, shot, signInAccount, signedInMain, sql, tempHome, waitUntil, withApp } from '../harness.js';
 import { dev, newUser } from '../../../hosted/tests/helpers.mjs';
 
 const WIDE = { width: 1280, height: 820 };
@@ -214,5 +214,141 @@ test('an account with a given name opens at the source step; "Use another accoun
     assert.equal(await main.getByLabel('Which channel?').inputValue(), '');
     await press(main, 'Use another account');
     await main.locator('[data-auth-step="door"]').waitFor();
+  });
+});
+
+/** A new account's quickest walk through the questions, on the screens, to the timer lesson. */
+async function walkToTimer(main) {
+  await stepShown(main, 'name');
+  await main.getByLabel('First name').fill('Ada');
+  await continueTo(main, 'source');
+  await press(main, 'A friend');
+  await continueTo(main, 'help');
+  await main.getByRole('button', { name: /^See where time goes/ }).click();
+  await continueTo(main, 'work');
+  await press(main, 'Design');
+  await press(main, 'Employee');
+  await continueTo(main, 'tracker');
+  await press(main, 'Clockify');
+  await press(main, 'Too manual');
+  await continueTo(main, 'frustrations');
+  await continueTo(main, 'privacy', 'Skip for now');
+  await main.getByRole('radio', { name: /^Help improve Zendaro/ }).click();
+  await main.locator('#journey-consent').check();
+  await continueTo(main, 'schedule', 'Agree and continue');
+  await continueTo(main, 'workspace');
+  await continueTo(main, 'project');
+  await main.getByLabel('Project name').fill('Client site');
+  await continueTo(main, 'timer');
+}
+
+async function skipLessonsToShortcut(main) {
+  await continueTo(main, 'switch', 'Skip for now');
+  await continueTo(main, 'widget', 'Skip for now');
+  await continueTo(main, 'shortcut', 'Skip for now');
+}
+
+const capsPressed = (main) => main.locator('.ob-keycap').evaluateAll((caps) => caps.map((cap) => cap.getAttribute('data-pressed') === 'true'));
+const shortcutStatus = (main) => main.locator('.ob-shortcut__status');
+
+/** Ctrl+Alt+Shift+L on the page, one key after another; the caps held so far after each. */
+async function pressDefaultShortcut(main) {
+  const seen = [];
+  for (const key of ['Control', 'Alt', 'Shift']) {
+    await main.keyboard.down(key);
+    seen.push(await capsPressed(main));
+  }
+  await main.keyboard.down('L');
+  seen.push(await capsPressed(main));
+  for (const key of ['L', 'Shift', 'Alt', 'Control']) await main.keyboard.up(key);
+  return seen;
+}
+
+// The declared platform of the page, for drawing the macOS step on this machine.
+const declarePlatform = (main, platform) => main.evaluate((kind) => {
+  if (kind) window.sessionStorage.setItem('e2e-platform', kind);
+  else window.sessionStorage.removeItem('e2e-platform');
+}, platform);
+
+test('the Learn phase teaches the shortcut by its keys; the macOS permission step draws when declared', async (t) => {
+  const home = tempHome();
+  const user = await newUser('journey-shortcut');
+  const dataDb = dataDbOf(home, user.id);
+  try {
+    await withApp(t, async ({ control, pages, context }) => {
+      await context.addInitScript(() => {
+        const kind = window.sessionStorage.getItem('e2e-platform');
+        if (kind) window.__ZENDARO__ = { platform: kind };
+      });
+      const main = pages.get('main');
+      await main.setViewportSize(WIDE);
+      await signedInMain(control, main, { user, onboard: false });
+      await walkToTimer(main);
+
+      // Declared macOS: the permission step comes before the timer. The test host answers
+      // "not_required", so the pane's switch is drawn on and the ask is not offered.
+      await declarePlatform(main, 'macos');
+      await main.reload();
+      await stepShown(main, 'timer');
+      await continueTo(main, 'mac', 'Back');
+      assert.equal(await heading(main).innerText(), 'A little help from macOS.');
+      await main.getByText('Window titles will show in your timeline.').waitFor();
+      assert.equal(await main.getByRole('button', { name: 'Open System Settings' }).count(), 0);
+      assert.equal(await main.locator('.ob-settings-still__switch').getAttribute('data-on'), 'true');
+      await shot(main, 'journey-mac-light', { settleMs: 500 });
+      await withDarkTheme(main, () => shot(main, 'journey-mac-dark', { settleMs: 400 }));
+      await continueTo(main, 'timer');
+      await declarePlatform(main, null);
+      await main.reload();
+      await stepShown(main, 'timer');
+
+      await skipLessonsToShortcut(main);
+      assert.equal(await heading(main).innerText(), 'One small shortcut.');
+      await main.getByRole('group', { name: 'The shortcut: Control + Alt + Shift + L' }).waitFor();
+      assert.equal(await shortcutStatus(main).innerText(), 'Press the keys together to try it.');
+      await press(main, 'Continue');
+      await main.getByRole('alert').filter({ hasText: 'Try the full shortcut to confirm it, or choose Skip for now.' }).waitFor();
+      await shot(main, 'journey-shortcut-before-light', { settleMs: 400 });
+      await withDarkTheme(main, () => shot(main, 'journey-shortcut-before-dark', { settleMs: 400 }));
+
+      assert.deepEqual(await pressDefaultShortcut(main), [
+        [true, false, false, false],
+        [true, true, false, false],
+        [true, true, true, false],
+        [true, true, true, true],
+      ]);
+      assert.equal(await shortcutStatus(main).innerText(), 'That’s it. From any app, this starts and stops your time.');
+      assert.deepEqual(await capsPressed(main), [true, true, true, true], 'the caps stay pressed once done');
+      await shot(main, 'journey-shortcut-done-light', { settleMs: 400 });
+      await withDarkTheme(main, () => shot(main, 'journey-shortcut-done-dark', { settleMs: 400 }));
+
+      // The checkpoint keeps it: a reload opens the step done, and Continue passes.
+      await waitUntil(() => JSON.parse(sql(dataDb, "SELECT response_value FROM onboarding_responses_local WHERE question_key = 'onboarding-v3'")).answers.lesson.shortcutDone === true,
+        'the snapshot with the shortcut done');
+      await main.reload();
+      await stepShown(main, 'shortcut');
+      assert.equal(await shortcutStatus(main).innerText(), 'That’s it. From any app, this starts and stops your time.');
+      await continueTo(main, 'recap');
+    }, { home });
+  } finally {
+    rmSync(home.base, { recursive: true, force: true });
+  }
+});
+
+test('with the shortcut off on this device, "Skip for now" passes without the keys, and the press points to Settings', async (t) => {
+  const user = await newUser('journey-shortcut-off');
+  await withApp(t, async ({ control, pages }) => {
+    const main = pages.get('main');
+    await main.setViewportSize(WIDE);
+    await signedInMain(control, main, { user, onboard: false });
+    await main.evaluate(() => window.localStorage.setItem('zendaro:global-shortcut-enabled', '0'));
+    await walkToTimer(main);
+    await skipLessonsToShortcut(main);
+    assert.equal(await shortcutStatus(main).innerText(), 'Your shortcut is off on this computer. Press the keys together to learn them.');
+    await continueTo(main, 'recap', 'Skip for now');
+    await continueTo(main, 'shortcut', 'Back');
+    await pressDefaultShortcut(main);
+    assert.equal(await shortcutStatus(main).innerText(), 'That’s the one. Turn it on in Settings → Tracking to use it from any app.');
+    await shot(main, 'journey-shortcut-off-done', { settleMs: 400 });
   });
 });

@@ -1,6 +1,6 @@
 // The first-run journey in the main window: the controller on the real stores, the frame around
-// every step, and the screens of the question steps. Later work fills the lesson, recap, savings,
-// permission and shortcut slots; until then those steps show the bare step frame.
+// every step, the screens of the question steps and the permission and shortcut steps. Later work
+// fills the lesson, recap and savings slots; until then those steps show the bare step frame.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import type { PlatformKind } from '../platform';
 import { useUser } from '../services/user';
@@ -24,6 +24,7 @@ import { privacyStep } from './steps/privacy/PrivacyStep';
 import { scheduleStep } from './steps/schedule/ScheduleStep';
 import { workspaceStep } from './steps/workspace/WorkspaceStep';
 import { projectStep } from './steps/project/ProjectStep';
+import { permissionScreen } from './steps/permissionSlot';
 import './flow/journey.css';
 
 export interface OnboardingFlowProps {
@@ -58,9 +59,9 @@ export interface JourneySlots {
   permission: (props: StepScreenProps) => StepScreen | null;
 }
 
-const EMPTY_SLOTS: JourneySlots = { lesson: () => null, recap: () => null, permission: () => null };
+const DEFAULT_SLOTS: JourneySlots = { lesson: () => null, recap: () => null, permission: permissionScreen };
 
-export function screenFor(step: StepId, props: StepScreenProps, slots: JourneySlots = EMPTY_SLOTS): StepScreen | null {
+export function screenFor(step: StepId, props: StepScreenProps, slots: JourneySlots = DEFAULT_SLOTS): StepScreen | null {
   return slots.lesson(props) ?? slots.recap(props) ?? QUESTION_SCREENS[step] ?? slots.permission(props) ?? null;
 }
 

@@ -1,0 +1,2 @@
+// Sends the journey probe on to the shortcut step.
+window.__journeyProbeGoal = 'shortcut';
