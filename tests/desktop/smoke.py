@@ -5,6 +5,7 @@ The cases come in groups that share nothing but the stand-in; --group NAME (repe
 those, so the desktop suite runs each group as its own process on its own display and bus.
 --list names the groups that run side by side, --list-alone those that run by themselves."""
 import datetime
+import contextlib
 import json
 import os
 import shutil
@@ -416,26 +417,37 @@ def main():
         "the dashboard has a window-manager frame, and a toast shows above its open modal dialog",
         dashboard_is_framed_and_its_toast_shows_above_a_modal)
 
-    def journey_colour_chooser_opens_and_the_phases_move_the_window():
+    @contextlib.contextmanager
+    def on_the_journey(name, *probes):
+        """The real program on a new account's journey, under a window manager, with these probes;
+        None when this run has no stand-in or no xdotool."""
         token = hosted_fixture_token()
-        if token is None:
-            print("  no hosted stand-in in this run")
-            return "skip"
-        if not shutil.which("xdotool"):
-            print("  no xdotool")
-            return "skip"
+        if token is None or not shutil.which("xdotool"):
+            print("  no hosted stand-in in this run" if token is None else "  no xdotool")
+            yield None
+            return
         wm = WindowManager(work)
-        app = Instance(args.program, work, "journey")
-        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, "journey_probe.js")
-
-        def app_windows():
-            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.proc.pid)],
-                                 capture_output=True, text=True).stdout.split()
-            return {int(wid) for wid in out}
+        app = Instance(args.program, work, name)
+        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, *probes)
         try:
             wm.start()
             keyring.store(token)
             app.start()
+            yield app
+        finally:
+            app.stop()
+            keyring.clear()
+            wm.stop()
+
+    def journey_colour_chooser_opens_and_the_phases_move_the_window():
+        with on_the_journey("journey", "journey_probe.js") as app:
+            if app is None:
+                return "skip"
+
+            def app_windows():
+                out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.proc.pid)],
+                                     capture_output=True, text=True).stdout.split()
+                return {int(wid) for wid in out}
             line = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey project {")), None), 120)
             assert line, (app.log_lines()[-10:], app.stderr()[-2000:])
             assert not any("probe failed" in l for l in app.log_lines()), app.log_lines()[-10:]
@@ -469,26 +481,11 @@ def main():
             assert moved, f"the window stayed at {start}"
             # Across with the pointer; down as far as the window manager lets it stay on the screen.
             assert abs(moved[0] - start[0] - 120) <= 12 and moved[1] > start[1], (start, moved)
-        finally:
-            app.stop()
-            keyring.clear()
-            wm.stop()
 
     def journey_shortcut_keys_reach_the_page():
-        token = hosted_fixture_token()
-        if token is None:
-            print("  no hosted stand-in in this run")
-            return "skip"
-        if not shutil.which("xdotool"):
-            print("  no xdotool")
-            return "skip"
-        wm = WindowManager(work)
-        app = Instance(args.program, work, "journey-shortcut")
-        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, "journey_probe.js", "journey_shortcut_goal.js")
-        try:
-            wm.start()
-            keyring.store(token)
-            app.start()
+        with on_the_journey("journey-shortcut", "journey_probe.js", "journey_shortcut_goal.js") as app:
+            if app is None:
+                return "skip"
             shown = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey shortcut shown")), None), 120)
             assert shown, (app.log_lines()[-10:], app.stderr()[-2000:])
             assert not any("probe failed" in l for l in app.log_lines()), app.log_lines()[-10:]
@@ -503,10 +500,6 @@ def main():
             screenshot(os.path.join(args.out, "journey-shortcut-pressed.png"))
             assert done, app.log_lines()[-10:]
             assert json.loads(done.split("done ", 1)[1]) == ["true"] * 4, done
-        finally:
-            app.stop()
-            keyring.clear()
-            wm.stop()
 
     def journey_cases():
         suite.case("the journey's \"Any colour\" opens the colour chooser, and a drag on its phases moves the window",

@@ -120,6 +120,15 @@ export async function shot(page, name, { heading, settleMs = 0 } = {}) {
   await page.screenshot({ path: join(views, `${name}.png`) });
 }
 
+// Runs body with the page in the dark theme, then back to following the system.
+export async function withDarkTheme(main, body) {
+  await main.evaluate(() => window.__zendaroTestHost.setThemePreference('dark'));
+  await main.waitForFunction(() => document.documentElement.getAttribute('data-theme') === 'dark');
+  await body();
+  await main.evaluate(() => window.__zendaroTestHost.setThemePreference('auto'));
+  await main.waitForFunction(() => document.documentElement.getAttribute('data-theme') !== 'dark');
+}
+
 // Main restores a session of a stand-in account from the keychain, as after a past run of the app,
 // and waits for its profile to be linked; with `onboard` the profile finishes onboarding too (the
 // dashboard opens only then). The account is `user`, or a fresh one named by `prefix`. Answers the

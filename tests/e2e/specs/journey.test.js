@@ -7,7 +7,9 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { randomUUID } from 'node:crypto';
 import { test } from 'node:test';
-import { CONSENT_VERSION, FIXTURE_PASSWORD, root, shot, signInAccount, signedInMain, sql, tempHome, waitUntil, withApp } from '../harness.js';
+import {
+  CONSENT_VERSION, FIXTURE_PASSWORD, root, shot, signInAccount, signedInMain, sql, tempHome, waitUntil, withApp, withDarkTheme,
+} from '../harness.js';
 import { dev, newUser } from '../../../hosted/tests/helpers.mjs';
 
 const WIDE = { width: 1280, height: 820 };
@@ -21,14 +23,6 @@ const press = (main, name) => main.getByRole('button', { name, exact: true }).cl
 async function continueTo(main, step, name = 'Continue') {
   await press(main, name);
   await stepShown(main, step);
-}
-
-async function withDarkTheme(main, body) {
-  await main.evaluate(() => window.__zendaroTestHost.setThemePreference('dark'));
-  await main.waitForFunction(() => document.documentElement.getAttribute('data-theme') === 'dark');
-  await body();
-  await main.evaluate(() => window.__zendaroTestHost.setThemePreference('auto'));
-  await main.waitForFunction(() => document.documentElement.getAttribute('data-theme') !== 'dark');
 }
 
 /** Drags the finish knob of the working-hours track to that many minutes after midnight. */

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import {
   answerIn, assertCurrentConsentStored, CONSENT_VERSION, DEADLINE_MS, FIXTURE_PASSWORD, outputDir, root, routedTo, shot, signedInMain, sql, tempHome, waitUntil,
-  withApp,
+  withApp, withDarkTheme,
 } from '../harness.js';
 import { dev, newUser } from '../../../hosted/tests/helpers.mjs';
 
@@ -42,14 +42,6 @@ async function onboardedAccount(control, main, options) {
   await answerIn(main, 'save_onboarding_response', { questionKey: 'onboarding-v3', value: JSON.parse(savedJourney) });
   await answerIn(main, 'mark_onboarding_complete');
   return user;
-}
-
-async function withDarkTheme(main, body) {
-  await main.evaluate(() => window.__zendaroTestHost.setThemePreference('dark'));
-  await main.waitForFunction(() => document.documentElement.getAttribute('data-theme') === 'dark');
-  await body();
-  await main.evaluate(() => window.__zendaroTestHost.setThemePreference('auto'));
-  await main.waitForFunction(() => document.documentElement.getAttribute('data-theme') !== 'dark');
 }
 
 test('an agreement to an older notice: read, refuse, fail, retry, agree, and the popup for good', async (t) => {

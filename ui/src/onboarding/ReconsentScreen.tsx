@@ -1,18 +1,15 @@
 // Asks again for the agreement when this build ships a newer privacy notice; it stands in front of
 // the tracking popup until the person agrees or signs out.
 import { useRef, useState } from 'react';
+import { ConsentAgreement } from './consent/ConsentAgreement';
 import {
-  CONSENT_AGREEMENT_DETAIL,
-  CONSENT_AGREEMENT_LABEL,
   RECONSENT_COPY,
   RECONSENT_DETAIL_ID,
   RECONSENT_FIELD_ID,
 } from './consent/consentTexts';
 import { submitReconsent } from './consent/recordConsent';
-import { legalWebCopyUrl } from './legal/legalDocuments';
 import { useLegalReader } from './legal/useLegalReader';
 import type { ChromeKind } from './kit/chrome';
-import { Checkbox } from './kit/controls';
 import { JourneyScreen } from './kit/JourneyScreen';
 import { PrivacyCard } from './kit/PrivacyCard';
 
@@ -61,22 +58,14 @@ export function ReconsentScreen({ onAgreed, onSignOut, email, record, chrome, in
   const body = (
     <div className="ob-reconsent__body">
       <PrivacyCard inline />
-      <div className="ob-consent">
-        <Checkbox
-          id={RECONSENT_FIELD_ID}
-          label={CONSENT_AGREEMENT_LABEL}
-          checked={agreed}
-          onChange={onTick}
-          disabled={busy}
-          describedBy={RECONSENT_DETAIL_ID}
-        />
-        <p className="ob-note" id={RECONSENT_DETAIL_ID}>{CONSENT_AGREEMENT_DETAIL}</p>
-        <p className="ob-legal-links">
-          <a href={legalWebCopyUrl('terms')} onClick={legal.linkTo('terms')}>Terms of Service</a>
-          {' · '}
-          <a href={legalWebCopyUrl('privacy')} onClick={legal.linkTo('privacy')}>Privacy Policy</a>
-        </p>
-      </div>
+      <ConsentAgreement
+        id={RECONSENT_FIELD_ID}
+        detailId={RECONSENT_DETAIL_ID}
+        checked={agreed}
+        onChange={onTick}
+        disabled={busy}
+        legal={legal}
+      />
     </div>
   );
 
