@@ -12,7 +12,7 @@
 
 #include "bench_support.hpp"
 #include "database/sqlite.hpp"
-#include "services/app_entries.hpp"
+#include "services/app_entries_service.hpp"
 
 using namespace zendaro;
 namespace fs = std::filesystem;

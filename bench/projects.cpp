@@ -25,7 +25,7 @@
 #include "database/backup.hpp"
 #include "database/sqlite.hpp"
 #include "services/project_rollups.hpp"
-#include "services/project_store.hpp"
+#include "services/project_service.hpp"
 
 using namespace zendaro;
 namespace fs = std::filesystem;

@@ -18,7 +18,7 @@
 #include "platform/linux/tray.hpp"
 #include "platform/linux/update_transport.hpp"
 #include "platform/linux/window_manager.hpp"
-#include "services/app_icons.hpp"
+#include "services/app_icons_service.hpp"
 #include "services/app_quit.hpp"
 #include "services/keychain.hpp"
 #include "services/updater/update_files.hpp"

@@ -2,8 +2,8 @@
 
 #include "commands/local_store_frame.hpp"
 #include "database/profile_paths.hpp"
-#include "services/app_entries.hpp"
-#include "services/app_icons.hpp"
+#include "services/app_entries_service.hpp"
+#include "services/app_icons_service.hpp"
 #include "services/checkpoint_rules.hpp"
 
 namespace zendaro {

@@ -1,7 +1,7 @@
 #include "commands/app_rules_commands.hpp"
 
 #include "commands/local_store_frame.hpp"
-#include "services/app_rules.hpp"
+#include "services/app_rules_service.hpp"
 
 namespace zendaro {
 

@@ -1,7 +1,7 @@
 #include "commands/client_commands.hpp"
 
 #include "commands/local_store_frame.hpp"
-#include "services/client_store.hpp"
+#include "services/client_service.hpp"
 
 namespace zendaro {
 

@@ -1,7 +1,7 @@
 #include "commands/onboarding_commands.hpp"
 
 #include "commands/local_store_frame.hpp"
-#include "services/onboarding_persistence.hpp"
+#include "services/onboarding_service.hpp"
 #include "util/text.hpp"
 
 namespace zendaro {

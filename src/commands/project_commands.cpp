@@ -1,7 +1,7 @@
 #include "commands/project_commands.hpp"
 
 #include "commands/local_store_frame.hpp"
-#include "services/project_store.hpp"
+#include "services/project_service.hpp"
 
 namespace zendaro {
 

@@ -2,7 +2,7 @@
 
 #include "commands/local_store_frame.hpp"
 #include "registry/args.hpp"
-#include "services/tracking_checkpoint.hpp"
+#include "services/tracking_checkpoint_service.hpp"
 
 namespace zendaro {
 

@@ -1,7 +1,7 @@
 #include "commands/workbook_notes_commands.hpp"
 
 #include "commands/local_store_frame.hpp"
-#include "services/workbook_notes.hpp"
+#include "services/workbook_notes_service.hpp"
 
 namespace zendaro {
 

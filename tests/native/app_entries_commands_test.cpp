@@ -5,7 +5,7 @@
 
 #include "commands/app_entries_commands.hpp"
 #include "store_commands_support.hpp"
-#include "services/app_entries.hpp"
+#include "services/app_entries_service.hpp"
 #include "util/ids.hpp"
 #include "util/log.hpp"
 #include "util/time.hpp"

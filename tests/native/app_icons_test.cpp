@@ -6,7 +6,7 @@
 
 #include "commands/app_entries_commands.hpp"
 #include "store_commands_support.hpp"
-#include "services/app_icons.hpp"
+#include "services/app_icons_service.hpp"
 #include "temp_dir_support.hpp"
 #include "util/log.hpp"
 

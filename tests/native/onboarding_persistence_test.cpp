@@ -2,7 +2,7 @@
 
 #include "commands/onboarding_commands.hpp"
 #include "store_commands_support.hpp"
-#include "services/onboarding_persistence.hpp"
+#include "services/onboarding_service.hpp"
 
 using namespace zendaro;
 using nlohmann::json;

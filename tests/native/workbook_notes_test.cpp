@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "store_commands_support.hpp"
-#include "services/workbook_notes.hpp"
+#include "services/workbook_notes_service.hpp"
 #include "util/text.hpp"
 
 using namespace zendaro;

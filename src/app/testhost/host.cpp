@@ -24,7 +24,7 @@
 #include "platform/linux/desktop_entry.hpp"
 #include "platform/linux/update_transport.hpp"
 #include "platform/linux/oauth_listener.hpp"
-#include "services/app_icons.hpp"
+#include "services/app_icons_service.hpp"
 #include "services/keychain.hpp"
 #include "services/quick_actions.hpp"
 #include "util/json_fields.hpp"

@@ -1,4 +1,4 @@
-#include "services/app_rules.hpp"
+#include "services/app_rules_service.hpp"
 
 #include "repositories/app_rule_repository.hpp"
 #include "util/ids.hpp"

@@ -6,7 +6,7 @@
 
 #include "database/sqlite.hpp"
 #include "models/client.hpp"
-#include "services/project_store.hpp"
+#include "services/project_service.hpp"
 #include "errors/error.hpp"
 #include "util/time.hpp"
 

@@ -1,4 +1,4 @@
-#include "services/project_store.hpp"
+#include "services/project_service.hpp"
 
 #include <fmt/format.h>
 

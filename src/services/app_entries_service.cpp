@@ -1,4 +1,4 @@
-#include "services/app_entries.hpp"
+#include "services/app_entries_service.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "services/tracking_checkpoint.hpp"
+#include "services/tracking_checkpoint_service.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "services/workbook_notes.hpp"
+#include "services/workbook_notes_service.hpp"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "services/app_icons.hpp"
+#include "services/app_icons_service.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

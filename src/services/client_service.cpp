@@ -1,4 +1,4 @@
-#include "services/client_store.hpp"
+#include "services/client_service.hpp"
 
 #include <cmath>
 

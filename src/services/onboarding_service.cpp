@@ -1,4 +1,4 @@
-#include "services/onboarding_persistence.hpp"
+#include "services/onboarding_service.hpp"
 
 #include "repositories/onboarding_repository.hpp"
 #include "util/ids.hpp"
