@@ -838,10 +838,16 @@ def main():
             # Above the new window still.
             assert "_NET_WM_STATE_ABOVE" in subprocess.run(["xprop", "-id", hex(widget), "_NET_WM_STATE"],
                                                            capture_output=True, text=True).stdout
+            # The window manager may still be placing the new window when it maps: it must lie under
+            # the point before the click means anything.
+            def covers(box, point):
+                return box[0] <= point[0] < box[0] + box[2] and box[1] <= point[1] < box[1] + box[3]
+            assert wait_for(lambda: covers(window_box(target_wid), clear), 10), \
+                f"the click target is at {window_box(target_wid)}, not under {clear}"
             xdo("mousemove", *clear)
             xdo("click", 1)
-            assert wait_for(lambda: f"clicked {clear[0]} {clear[1]}" in read_target(), 5), \
-                f"the click on a see-through point did not reach the window beneath: {read_target()}"
+            assert wait_for(lambda: f"clicked {clear[0]} {clear[1]}" in read_target(), 15), \
+                f"the click on a see-through point did not reach the window beneath at {window_box(target_wid)}: {read_target()}"
 
             # Made solid where the candle is, a click there reaches the page and leaves the keyboard where it was.
             xdo("windowactivate", "--sync", target_wid)
