@@ -647,7 +647,9 @@ def main():
             def card_at_the_corners():
                 colours[:] = [pixel_at(*corner) for corner in corners]
                 return all(c and all(abs(a - b) <= 2 for a, b in zip(c, expected)) for c in colours)
-            drawn = wait_for(card_at_the_corners, 5, step=0.05)
+            # What this catches is a steady state (a see-through margin stays black); the first frame
+            # at the new size can take many seconds on a loaded machine, the lower half still unpainted.
+            drawn = wait_for(card_at_the_corners, 20, step=0.05)
             screenshot(os.path.join(args.out, shot), (wx, wy, w, h))
             assert drawn, f"the corners show {colours} where the card's {expected} is"
 
