@@ -493,10 +493,16 @@ def main():
             assert client, "no main window"
             # Real key events from the X server: while the journey shows, the global shortcut is
             # not registered, so the combination reaches the web view.
-            subprocess.run(["xdotool", "windowactivate", "--sync", str(client)], check=True)
-            time.sleep(0.3)
-            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+shift+l"], check=True)
-            done = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey shortcut done")), None), 20)
+            # On a loaded machine the focus can reach the web view after the keys: a press that
+            # found no focused page is made again (the lesson takes the first full press).
+            done = None
+            for _ in range(3):
+                subprocess.run(["xdotool", "windowactivate", "--sync", str(client)], check=True)
+                time.sleep(0.3)
+                subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+shift+l"], check=True)
+                done = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey shortcut done")), None), 10)
+                if done:
+                    break
             screenshot(os.path.join(args.out, "journey-shortcut-pressed.png"))
             assert done, app.log_lines()[-10:]
             assert json.loads(done.split("done ", 1)[1]) == ["true"] * 4, done
