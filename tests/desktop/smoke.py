@@ -30,8 +30,6 @@ RUNS_ALONE = {
 }
 # Listed first, so the suite starts them first: the hidden-tracking case waits 300 s.
 LONG = ("tracking",)
-# The sign-in and journey screens' size on the suite's 1280x800 screen (1280x820 less room for the frame).
-SYSTEM_SCREEN = (1240, 720)
 
 
 def main():
@@ -60,11 +58,7 @@ def main():
         assert found, f"no main window; stderr: {first.stderr()[-2000:]}"
         wid, _, w, h, wx, wy = found
         state["main"] = wid
-        # The program opens main at 336x618; the sign-in door then gives it the system screens'
-        # size, fitted to the 1280x800 screen with room for its frame.
-        assert (w, h) in ((336, 618), SYSTEM_SCREEN), f"main window is {w}x{h}"
-        assert wait_for(lambda: window_box(wid)[2:] == SYSTEM_SCREEN, 60), f"main is {window_box(wid)[2:]} on the door"
-        wx, wy, w, h = window_box(wid)
+        assert (w, h) == (336, 618), f"main window is {w}x{h}"
         wait_for(lambda: any("reply" in l for l in first.log_lines()), 30)
         time.sleep(0.5)
         screenshot(os.path.join(args.out, "main-window.png"), (wx, wy, w, h))
@@ -240,7 +234,7 @@ def main():
 
     def first_instance():
         try:
-            suite.case("start prints the store line once and shows the main window, at the door's size once the door shows", starts_with_the_main_window)
+            suite.case("start prints the store line once and shows the 336x618 main window", starts_with_the_main_window)
             suite.case("the web process runs the pages without the engine's JIT", pages_run_on_the_interpreter)
             if "main" in state:
                 suite.case("a page invoke reaches a command and its reply comes back", page_invoke_reaches_a_command)

@@ -61,7 +61,7 @@ describe('main window chrome on Linux', () => {
     expect(host.ops).not.toContain('window.center main');
   });
 
-  it('keeps native decorations, lifts the size limits and opens system screens at the dashboard size, centred', async () => {
+  it('keeps native decorations and lifts the size limits on system screens', async () => {
     const host = new FakeHost('main');
     await applyMainWindowChrome(getCurrentWindow(), 'system-screen', ctx);
     expect(host.windows.get('main')!.state).toEqual({
@@ -72,34 +72,7 @@ describe('main window chrome on Linux', () => {
       'window.setClosable': true,
       'window.setResizable': true,
       'window.setDecorations': true,
-      'window.setSize': { width: 1280, height: 820 },
-      'window.center': {},
     });
-    expect(host.ops.at(-1)).toBe('window.center main');
-  });
-
-  it('centres the popup that follows a system screen, and afterwards keeps it where it is', async () => {
-    const host = new FakeHost('main');
-    host.commands.set('repair_window_transparency', () => null);
-    await applyMainWindowChrome(getCurrentWindow(), 'system-screen', ctx);
-    host.ops.length = 0;
-    await applyMainWindowChrome(getCurrentWindow(), 'tracking-popup', ctx);
-    expect(host.windows.get('main')!.state['window.setSize']).toEqual({ width: 372, height: 614 });
-    expect(host.ops.at(-1)).toBe('window.center main');
-    host.ops.length = 0;
-    await applyMainWindowChrome(getCurrentWindow(), 'tracking-popup', { ...ctx, popup: { width: 417, height: 688 } });
-    expect(host.ops).not.toContain('window.center main');
-  });
-
-  it.each([
-    ['a work area larger than the size', { x: 0, y: 0, width: 1920, height: 1050 }, 1, { width: 1280, height: 820 }],
-    ['a small work area, with room for the frame', { x: 0, y: 27, width: 1024, height: 741 }, 1, { width: 984, height: 661 }],
-    ['device pixels at scale 2', { x: 0, y: 0, width: 2560, height: 1500 }, 2, { width: 1240, height: 670 }],
-  ])('system screens fit %s', async (_name, workArea, scaleFactor, size) => {
-    const host = new FakeHost('main');
-    host.shellHandlers.set('window.monitor', () => ({ name: 'X', x: 0, y: 0, width: workArea.width, height: workArea.height, scaleFactor, workArea }));
-    await applyMainWindowChrome(getCurrentWindow(), 'system-screen', ctx);
-    expect(host.windows.get('main')!.state['window.setSize']).toEqual(size);
   });
 
   it('reveals the window even when the frame could not be applied', async () => {

@@ -57,12 +57,6 @@ export async function applyMainWindowChrome(win: AppWindow, mode: MainWindowMode
       await win.maximize();
     } else {
       await applyDashboardLayout(win, ctx);
-      // Where macOS and Windows maximise these screens, Linux gives them the dashboard's size, so
-      // that sign-in and the journey are not drawn at the popup's width.
-      if (ctx.platform !== 'windows') {
-        await openAtSize(win, SYSTEM_SCREEN_SIZE);
-        enlarged.add(win.label);
-      }
     }
     return;
   }
@@ -95,37 +89,7 @@ export async function applyMainWindowChrome(win: AppWindow, mode: MainWindowMode
     console.warn('[WINDOW] Unable to set tracking popup background:', error);
   }
   // Linux keeps the popup where the user put it: the resize grows it from its top-left corner.
-  // Coming from the system screens' size, nobody put it anywhere yet: it is centred as there.
-  if (enlarged.delete(win.label)) await win.center();
-  else await keepOnScreen(win, ctx.popup);
-}
-
-export const SYSTEM_SCREEN_SIZE: Size = { width: 1280, height: 820 };
-
-/** Windows last given the system screens' size, until they are a popup again. */
-const enlarged = new Set<string>();
-
-/** Room left around the window's content in the work area: its frame and title bar, and a margin. */
-const FRAME_ROOM: Size = { width: 40, height: 80 };
-
-/** The size fitted to the monitor's work area (logical units) with room for the frame, then centred. */
-export async function openAtSize(win: AppWindow, wanted: Size): Promise<void> {
-  let size = wanted;
-  try {
-    const monitor = await win.currentMonitor();
-    if (monitor) {
-      const m = monitor.scaleFactor || 1;
-      const area = monitor.workArea ?? monitor;
-      size = {
-        width: Math.min(wanted.width, Math.floor(area.width / m) - FRAME_ROOM.width),
-        height: Math.min(wanted.height, Math.floor(area.height / m) - FRAME_ROOM.height),
-      };
-    }
-  } catch (error) {
-    console.warn('[WINDOW] Unable to read the monitor for the window size:', error);
-  }
-  await win.setSize(size);
-  await win.center();
+  await keepOnScreen(win, ctx.popup);
 }
 
 /** Where a window of this size at this spot goes to lie inside the area; null when it already does. */
