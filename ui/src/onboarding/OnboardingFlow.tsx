@@ -16,7 +16,7 @@ import { useNarrowWindow } from './flow/useNarrowWindow';
 import { nameStep } from './steps/name/NameStep';
 import { sourceStep } from './steps/source/SourceStep';
 import { helpStep } from './steps/help/HelpStep';
-import { workStep } from './steps/work/WorkStep';
+import { workStep } from './steps/kindOfWork/WorkStep';
 import { trackerStep } from './steps/tracker/TrackerStep';
 import { plannerStep } from './steps/planner/PlannerStep';
 import { frustrationsStep } from './steps/frustrations/FrustrationsStep';
