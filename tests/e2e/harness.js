@@ -45,7 +45,7 @@ export async function waitUntil(check, what, timeoutMs = DEADLINE_MS) {
   }
 }
 
-// Runs body while holding the machine's lock named `name`, so spec files running side by side
+// Runs body while holding the machine's lock named `name`, so test files running side by side
 // take turns at a resource there is one of, such as the app's fixed Google sign-in ports (the
 // first free one is taken, so a case beside another would get the second). The lock is a folder
 // in the temporary folder holding its holder's pid; one whose holder is gone is taken over.
@@ -483,7 +483,7 @@ export const testBackend = () => (process.env.ZENDARO_HOSTED_URL && process.env.
 const browserArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
-// One browser for every run in a spec file: a launch costs seconds of CPU, and a context of its
+// One browser for every run in a test file: a launch costs seconds of CPU, and a context of its
 // own keeps each run's storage, cookies and trace apart. One that crashed is launched again.
 let browserLaunch = null;
 async function sharedBrowser() {
