@@ -139,7 +139,7 @@ describe('the widget channel', () => {
     await expect(delivery).resolves.toEqual({ delivered: false, ack: null, id: 'm1' });
     expect(events.events('widget:message-cancel')).toEqual([{ id: 'm1' }]);
     expect(channel.lastWidgetMessageId()).toBeNull();
-    expect(events.handlers.get('widget:message-ack')?.size ?? 0).toBe(0);
+    expect(events.handlers.get('widget:message-ack')?.size).toBe(1);
     // Late "shown": nobody listens any more, and the handlers are gone.
     events.fire('widget:message-ack', { id: 'm1', disposition: 'shown' });
     const reports: WidgetReport[] = [];
@@ -171,11 +171,31 @@ describe('the widget channel', () => {
     expect(clock.now()).toBe(before);
     expect(clock.pendingTimers()).toBe(0);
     // The cancel is tried too; it fails the same way and is ignored.
-    events.missing.clear();
+    expect(events.sent).toEqual([]);
+  });
+
+  it('sends nothing when the ack cannot be subscribed, cancels, and subscribes again on the next delivery', async () => {
+    const { channel, events, answer } = setup();
+    answer('shown');
     events.failListen.add('widget:message-ack');
-    await expect(channel.deliverWidgetMessage(notice({ id: 'm2' }))).resolves.toEqual({ delivered: false, ack: null, id: 'm2' });
+    await expect(channel.deliverWidgetMessage(notice({ id: 'm1' }))).resolves.toEqual({ delivered: false, ack: null, id: 'm1' });
     expect(events.events('widget:message')).toEqual([]);
-    expect(events.events('widget:message-cancel')).toEqual([{ id: 'm2' }]);
+    expect(events.events('widget:message-cancel')).toEqual([{ id: 'm1' }]);
+    events.failListen.clear();
+    await expect(channel.deliverWidgetMessage(notice({ id: 'm2' }))).resolves.toMatchObject({ delivered: true });
+  });
+
+  it('keeps overlapping deliveries apart: each answer reaches its own', async () => {
+    const { channel, events, clock } = setup();
+    const first = channel.deliverWidgetMessage(notice({ id: 'a' }));
+    const second = channel.deliverWidgetMessage(notice({ id: 'b', priority: 'idle-return' }));
+    await settle();
+    events.fire('widget:message-ack', { id: 'b', disposition: 'shown' });
+    events.fire('widget:message-ack', { id: 'a', disposition: 'dropped-busy' });
+    await expect(second).resolves.toMatchObject({ delivered: true, ack: { id: 'b', disposition: 'shown' } });
+    await expect(first).resolves.toMatchObject({ delivered: false, ack: { id: 'a', disposition: 'dropped-busy' } });
+    expect(clock.pendingTimers()).toBe(0);
+    expect(channel.lastWidgetMessageId()).toBe('b');
   });
 
   it('routes an action or an expiry to the sender once, and later reports to the fallback', async () => {

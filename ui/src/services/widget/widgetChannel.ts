@@ -173,6 +173,8 @@ export interface WidgetChannelDeps {
 
 export class WidgetChannel {
   private readonly handlers = new Map<string, WidgetHandlers>();
+  private readonly ackWaiters = new Map<string, (ack: WidgetAck | null) => void>();
+  private acks: Promise<void> | null = null;
   private lastId: string | null = null;
   private fallback: ((report: WidgetReport) => void) | null = null;
   private routing: 'off' | 'subscribing' | 'on' = 'off';
@@ -211,25 +213,44 @@ export class WidgetChannel {
   /** The ack, or null for no usable answer: 2000 ms without one, a refused send or subscription. */
   private async sendAndWait(message: SentWidgetMessage): Promise<WidgetAck | null> {
     const { clock } = this.deps;
-    let settle: (ack: WidgetAck | null) => void = () => undefined;
-    const answered = new Promise<WidgetAck | null>((resolve) => (settle = resolve));
-    let unlisten: Unlisten | null = null;
     try {
-      unlisten = await this.deps.listen(WIDGET_ACK_EVENT, (payload) => {
-        if (idOf(payload, 'id') !== message.id) return;
-        const disposition = (payload as { disposition?: unknown }).disposition;
-        // An answer it cannot read is no answer: the widget may show it, so it is cancelled.
-        settle(typeof disposition === 'string' && DISPOSITIONS.includes(disposition) ? { id: message.id, disposition: disposition as WidgetDisposition } : null);
-      });
+      await this.ackSubscription();
     } catch {
       return null;
     }
+    let settle: (ack: WidgetAck | null) => void = () => undefined;
+    const answered = new Promise<WidgetAck | null>((resolve) => (settle = resolve));
+    this.ackWaiters.set(message.id, settle);
     const timer: TimerHandle = clock.setTimeout(() => settle(null), ACK_WAIT_MS);
     this.deps.emitTo(WIDGET_LABEL, WIDGET_MESSAGE_EVENT, message).catch(() => settle(null));
     const ack = await answered;
     clock.clearTimeout(timer);
-    unlisten();
+    if (this.ackWaiters.get(message.id) === settle) this.ackWaiters.delete(message.id);
     return ack;
+  }
+
+  // One subscription serves every delivery: each waits under its own id, so answers never cross,
+  // and a delivery costs no listen and unlisten of its own. A failed subscription is tried again
+  // by the next delivery.
+  private ackSubscription(): Promise<void> {
+    this.acks ??= this.deps
+      .listen(WIDGET_ACK_EVENT, (payload) => {
+        const id = idOf(payload, 'id');
+        const waiter = id ? this.ackWaiters.get(id) : undefined;
+        if (!id || !waiter) return;
+        this.ackWaiters.delete(id);
+        const disposition = (payload as { disposition?: unknown }).disposition;
+        // An answer it cannot read is no answer: the widget may show it, so it is cancelled.
+        waiter(typeof disposition === 'string' && DISPOSITIONS.includes(disposition) ? { id, disposition: disposition as WidgetDisposition } : null);
+      })
+      .then(
+        () => undefined,
+        (error: unknown) => {
+          this.acks = null;
+          throw error;
+        },
+      );
+    return this.acks;
   }
 
   cancelWidgetMessage(id: string): void {
