@@ -1,5 +1,5 @@
 // The cross-window "re-read what you show" announcement after a local write.
-import { emit, isDesktopHost, subscribe } from '../platform';
+import { emit, isDesktopHost, listen, subscribeWith } from '../platform';
 
 export const DATA_CHANGED_EVENT = 'zendaro:data-changed';
 export const DATA_KINDS = ['time-entries', 'projects'] as const;
@@ -14,7 +14,8 @@ export function broadcastDataChanged(kind: DataKind | string): void {
 
 export function listenDataChanged(handler: (kind: string) => void, kinds?: readonly string[]): () => void {
   if (!isDesktopHost()) return () => undefined;
-  return subscribe(DATA_CHANGED_EVENT, (payload) => {
+  // The platform's listen by name, so a window's host stand-in in a test is what it follows.
+  return subscribeWith((live) => listen(DATA_CHANGED_EVENT, live), (payload: unknown) => {
     const raw = payload && typeof payload === 'object' ? (payload as { kind?: unknown }).kind : undefined;
     const kind = typeof raw === 'string' && raw ? raw : 'time-entries';
     if (kinds && !kinds.includes(kind)) return;
