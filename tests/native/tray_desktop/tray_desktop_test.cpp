@@ -237,11 +237,14 @@ TEST_F(DesktopTest, IndicatorExportsTheMenuAndRegistersWithATrayHost) {
   // No tray host yet: the app carries on and says so.
   ASSERT_TRUE(spin_until([&] { return capture.contains("[quick-actions] no tray host on this desktop"); }));
 
+  // The menu's object may be exported a moment after that line; under load the first read can
+  // come before it.
+  spin_until([&] { return exported_menu().size() == 5; }, 20s);
   EXPECT_EQ(labels(exported_menu()),
             (std::vector<std::string>{"Open Zendaro", "Open dashboard", "Show widget", "-", "Quit Zendaro"}));
 
   ASSERT_TRUE(apply_tray_model(*app.state<QuickActionsState>(), sample_model()));
-  ASSERT_TRUE(spin_until([&] { return exported_menu().size() == 11; }));
+  ASSERT_TRUE(spin_until([&] { return exported_menu().size() == 11; }, 20s));
   const auto menu = exported_menu();
   // dbusmenu reads "_" as the mnemonic marker, so a literal one travels doubled.
   EXPECT_EQ(labels(menu), (std::vector<std::string>{"Stop tracking \u00b7 Alpha", "-", "Switch to", "my__project",

@@ -12,6 +12,7 @@ import {
 import { readWidgetPrefs, subscribeWidgetPrefs } from '../services/widget/widgetPrefs';
 import { DashboardWindowController } from './windows/dashboardWindow';
 import { MiniWindowController } from './windows/miniWindow';
+import { mainWidgetChannel } from '../services/widget/widgetChannel';
 import { makeCheckInNoteIntent, makeNoteIntent, type DashboardIntent } from './windows/dashboardIntent';
 import { applyMainWindowMode, type MainWindowMode } from './windows/windowChrome';
 import { chromeContext } from './windows/chromeContext';
@@ -52,7 +53,7 @@ export function useMainWindow(platform: PlatformKind, state: MainWindowState, ac
         pageUrl,
         navigate: (url) => window.location.assign(url),
       }),
-      mini: new MiniWindowController({ now: Date.now, pageUrl }),
+      mini: new MiniWindowController({ now: Date.now, pageUrl, liveness: mainWidgetChannel() }),
     };
   }, [platform]);
   const stateRef = useRef(state);

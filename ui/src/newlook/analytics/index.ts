@@ -5,3 +5,6 @@ export { ColumnChart, type ChartColumn, type ColumnPart, type ColumnChartProps }
 export { HeatGrid, HeatScale, type HeatCell, type HeatRow, type HeatGridProps } from './charts/HeatGrid';
 export { MeterBar } from './charts/MeterBar';
 export { useGrowIn, growDelay } from './charts/useGrowIn';
+export { useAppRows, APP_ROWS_PREFIX } from './useAppRows';
+export { useTrackedDays, trackedDaysFrom, type TrackedDays } from './useTrackedDays';
+export { useOnboardingGuess, parseOnboardingGuess, type OnboardingGuess } from './useOnboardingGuess';

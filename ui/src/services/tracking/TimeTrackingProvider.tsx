@@ -18,6 +18,7 @@ import { readTotalsCache, totalsCacheText, writeTotalsCache } from './totalsCach
 import { defaultTrackingDeps, type TrackingDeps } from './trackingDeps';
 import { idleModeOf, type IdleReturnOffer } from './automations/idleReturnTracker';
 import { useIdleReturn } from './automations/useIdleReturn';
+import type { WidgetPort } from './automations/widgetPort';
 
 export const LOG = '[TIME_TRACKING_CONTEXT]';
 export const NOT_READY_TEXT = 'Tracking is not ready: no active local profile.';
@@ -69,6 +70,8 @@ export interface TrackingAutomations {
   onLocalDataRefresh?: () => void;
   showNotice?: (notice: { title: string; body: string; type: 'info' }) => void;
   sendRuleNotification?: (notification: unknown) => Promise<unknown>;
+  /** The widget channel the idle-return offer and its notices go through. */
+  widget?: WidgetPort;
 }
 
 export interface ManualAdjustments {
@@ -992,6 +995,7 @@ export function TimeTrackingProvider({
     stop: stopCore,
     start: (projectId, templateId) => startCore(projectId, templateId, 'work'),
     notice: (text) => console.log(LOG, 'Notice:', text),
+    widget: automations.widget,
   });
 
   const value: TimeTrackingValue = {
