@@ -6,8 +6,8 @@ import {
   invoke,
   isDesktopHost,
   listen,
+  subscribeAll,
   type PlatformKind,
-  type Unlisten,
 } from '../platform';
 import { readWidgetPrefs, subscribeWidgetPrefs } from '../services/widget/widgetPrefs';
 import { DashboardWindowController } from './windows/dashboardWindow';
@@ -39,17 +39,7 @@ let pageFramed = false;
 let closes = 0;
 
 function listenAll(pairs: Array<[string, (payload: unknown) => void]>): () => void {
-  const stops: Unlisten[] = [];
-  let live = true;
-  for (const [event, handler] of pairs) {
-    listen(event, handler)
-      .then((stop) => (live ? stops.push(stop) : stop()))
-      .catch(() => undefined);
-  }
-  return () => {
-    live = false;
-    for (const stop of stops.splice(0)) stop();
-  };
+  return subscribeAll(listen, pairs);
 }
 
 export function useMainWindow(platform: PlatformKind, state: MainWindowState, actions: MainWindowActions) {
