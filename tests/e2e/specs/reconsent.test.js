@@ -257,12 +257,21 @@ test('the door’s showcase plays its four scenes', async (t) => {
     await showcase.hover();
     await away();
     for (const [scene, text, settleMs] of scenes) {
-      await main.locator(`.ob-showcase[data-showcase-scene="${scene}"]`).waitFor({ timeout: DEADLINE_MS });
-      await showcase.locator('.ob-showcase__heading:not(.is-leaving)').filter({ hasText: text }).waitFor();
-      // Most of the scene played, its picture settled; held by the pointer while it is shot.
-      await main.waitForTimeout(settleMs);
-      await showcase.hover();
-      assert.equal(await showcase.getAttribute('data-showcase-scene'), scene);
+      // Most of the scene played, its picture settled; held by the pointer while it is shot. On a
+      // busy machine the hover can come after the scene has ended: then the pointer leaves and the
+      // case waits for the scene to come round again, holding it sooner.
+      for (let attempt = 0; ; attempt += 1) {
+        await main.locator(`.ob-showcase[data-showcase-scene="${scene}"]`).waitFor({ timeout: DEADLINE_MS });
+        await showcase.locator('.ob-showcase__heading:not(.is-leaving)').filter({ hasText: text }).waitFor();
+        await main.waitForTimeout(Math.max(800, settleMs - attempt * 1000));
+        await showcase.hover();
+        const held = await showcase.getAttribute('data-showcase-scene');
+        if (held === scene || attempt === 2) {
+          assert.equal(held, scene);
+          break;
+        }
+        await away();
+      }
       await main.waitForTimeout(800);
       await showcase.screenshot({ path: join(outputDir, 'views', `showcase-${scene}.png`) });
       await main.waitForTimeout(1000);
