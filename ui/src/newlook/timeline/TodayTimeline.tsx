@@ -127,7 +127,7 @@ function SlotCard({ slot, today, format }: { slot: TimelineSlot; today: string; 
           {split.map((part) => (
             <li key={part.key} className={`is-${part.key}${part.minutes > 0 ? '' : ' is-empty'}`}>
               <span className="nl-tlc-swatch" />
-              {part.label} <span className="nl-tlc-num">{minutesText(part.minutes)}</span>
+              <span>{part.label}</span> <span className="nl-tlc-num">{minutesText(part.minutes)}</span>
             </li>
           ))}
         </ul>
