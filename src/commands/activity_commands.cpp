@@ -82,17 +82,7 @@ Outcome stop_metrics_tracking(CommandContext& context) {
 Outcome get_activity_metrics(CommandContext& context) {
   auto metrics = metrics_of(context);
   if (!metrics) return no_state(kNoMetricsText);
-  const ActivityMetrics m = metrics->snapshot();
-  return nlohmann::ordered_json{{"keystrokes", m.keystrokes},
-                                {"mouse_clicks", m.mouse_clicks},
-                                {"left_clicks", m.left_clicks},
-                                {"right_clicks", m.right_clicks},
-                                {"middle_clicks", m.middle_clicks},
-                                {"scroll_events", m.scroll_events},
-                                {"scroll_distance_units", m.scroll_distance_units},
-                                {"mouse_distance_px", m.mouse_distance_px},
-                                {"session_start", m.session_start},
-                                {"last_updated", m.last_updated}};
+  return record_fields::to_object(metrics->snapshot());
 }
 
 Outcome reset_activity_metrics(CommandContext& context) {

@@ -2,6 +2,7 @@
 
 #include "commands/local_store_frame.hpp"
 #include "database/profile_paths.hpp"
+#include "commands/record_args.hpp"
 #include "services/app_entries_service.hpp"
 #include "services/app_icons_service.hpp"
 #include "services/checkpoint_rules.hpp"
@@ -98,20 +99,7 @@ Status register_app_entries_commands(Registry& registry) {
       {"insert_app_entry_local",
        [](ArgReader& args) -> CommandBody {
          auto user_id = args.opt_text("userId");
-         AppEntryInsert entry;
-         entry.time_entry_id = args.text("timeEntryId");
-         entry.project_id = args.opt_text("projectId");
-         entry.app_name = args.text("appName");
-         entry.window_title = args.opt_text("windowTitle");
-         entry.icon_key = args.opt_text("iconKey");
-         entry.start_time = args.text("startTime");
-         entry.end_time = args.opt_text("endTime");
-         entry.duration = args.int64("duration");
-         entry.productive_time = args.int64("productiveTime");
-         entry.idle_time = args.int64("idleTime");
-         entry.break_time = args.int64("breakTime");
-         entry.avg_intensity = args.opt_number("avgIntensity");
-         entry.peak_intensity = args.opt_number("peakIntensity");
+         auto entry = read_args<AppEntryInsert>(args);
          refuse_unspanned_seconds(args, entry);
          return [user_id, entry](CommandContext& context) { return insert_app_entry_local(context, user_id, entry); };
        }},

@@ -24,8 +24,12 @@ Outcome get_active_app_window(CommandContext& context) {
   return window ? nlohmann::ordered_json(*window) : nlohmann::ordered_json(nullptr);
 }
 
-// The web side then places the widget by the cursor's monitor.
-Outcome get_foreground_window_anchor(CommandContext&) { return answer_null(); }
+// Null sends the web side to the pointer's monitor instead.
+Outcome get_foreground_window_anchor(CommandContext& context) {
+  auto sampler = context.app ? context.app->state<platform::InputSampler>() : nullptr;
+  auto point = sampler ? sampler->foreground_anchor() : std::nullopt;
+  return point ? nlohmann::ordered_json(*point) : nlohmann::ordered_json(nullptr);
+}
 
 Outcome get_text_scale_factor(CommandContext&) { return nlohmann::ordered_json(1.0); }
 

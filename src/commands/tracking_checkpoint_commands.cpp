@@ -1,7 +1,7 @@
 #include "commands/tracking_checkpoint_commands.hpp"
 
 #include "commands/local_store_frame.hpp"
-#include "registry/args.hpp"
+#include "commands/record_args.hpp"
 #include "services/tracking_checkpoint_service.hpp"
 
 namespace zendaro {
@@ -40,24 +40,7 @@ Status register_tracking_checkpoint_commands(Registry& registry) {
   const CommandEntry commands[] = {
       {"checkpoint_tracking_local",
        [](ArgReader& args) -> CommandBody {
-         CheckpointRequest request;
-         request.id = args.text("id");
-         request.duration = args.opt_int64("duration");
-         request.productive_time = args.opt_int64("productiveTime");
-         request.idle_time = args.opt_int64("idleTime");
-         request.break_time = args.opt_int64("breakTime");
-         request.context_switches_count = args.opt_int64("contextSwitchesCount");
-         request.is_active = args.opt_bool("isActive");
-         request.end_time = args.opt_text("endTime");
-         request.last_activity_at = args.opt_text("lastActivityAt");
-         request.left_clicks = args.opt_int64("leftClicks");
-         request.right_clicks = args.opt_int64("rightClicks");
-         request.middle_clicks = args.opt_int64("middleClicks");
-         request.total_clicks = args.opt_int64("totalClicks");
-         request.keystrokes = args.opt_int64("keystrokes");
-         request.scroll_count = args.opt_int64("scrollCount");
-         request.mouse_distance = args.opt_number("mouseDistance");
-         request.intensity = args.opt_number("intensity");
+         auto request = read_args<CheckpointRequest>(args);
          return [request](CommandContext& context) { return checkpoint_tracking_local(context, request); };
        }},
       {"get_activity_entry_local",

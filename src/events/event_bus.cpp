@@ -73,12 +73,19 @@ bool EventBus::is_listening(const std::string& label, const std::string& event) 
   return it != windows_.end() && it->second.listening.contains(event);
 }
 
-void EventBus::emit(const std::string& event, const nlohmann::ordered_json& payload,
+bool EventBus::is_attached(const std::string& label) const {
+  std::lock_guard lock(mutex_);
+  return windows_.contains(label);
+}
+
+bool EventBus::emit(const std::string& event, const nlohmann::ordered_json& payload,
                     const std::optional<std::string>& target) {
   std::vector<std::pair<std::string, std::uint64_t>> windows;
   std::vector<ListenerId> natives;
+  bool target_attached = true;
   {
     std::lock_guard lock(mutex_);
+    if (target) target_attached = windows_.contains(*target);
     for (const auto& [label, window] : windows_) {
       if (target && *target != label) continue;
       if (window.listening.contains(event)) windows.emplace_back(label, window.generation);
@@ -87,7 +94,7 @@ void EventBus::emit(const std::string& event, const nlohmann::ordered_json& payl
       if (native.event == event) natives.push_back(id);
     }
   }
-  if (windows.empty() && natives.empty()) return;
+  if (windows.empty() && natives.empty()) return target_attached;
   executor_.post([this, event, payload, windows = std::move(windows), natives = std::move(natives)] {
     // Re-checked on the main thread: a window that reloaded or closed since the emit, or a
     // listener removed since, gets nothing.
@@ -113,6 +120,7 @@ void EventBus::emit(const std::string& event, const nlohmann::ordered_json& payl
       if (listener) listener(payload);
     }
   });
+  return target_attached;
 }
 
 }  // namespace zendaro

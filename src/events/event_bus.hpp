@@ -55,11 +55,15 @@ class EventBus {
   ListenerId listen_native(const std::string& event, NativeListener listener);
   void unlisten_native(ListenerId id);
 
-  // Delivered on the main thread. Nothing of the bus is locked while a delivery runs.
-  void emit(const std::string& event, const nlohmann::ordered_json& payload,
+  // Delivered on the main thread. Nothing of the bus is locked while a delivery runs. A
+  // targeted emit answers whether a window with that label was attached when it was sent (a
+  // page that does not listen to the name still counts: it is there, it just ignores it); an
+  // emit to all windows answers true.
+  bool emit(const std::string& event, const nlohmann::ordered_json& payload,
             const std::optional<std::string>& target = std::nullopt);
 
   bool is_listening(const std::string& label, const std::string& event) const;
+  bool is_attached(const std::string& label) const;
 
  private:
   struct Window {

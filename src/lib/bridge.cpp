@@ -78,6 +78,8 @@ std::string RepeatedKey::argument() const {
 
 std::string repeated_key_text(std::string_view key) { return fmt::format("duplicate field `{}`", key); }
 
+std::string no_window_text(std::string_view label) { return fmt::format("No window labelled {}", label); }
+
 BridgeMessage parse_bridge_message(std::string_view text, std::size_t max_bytes) {
   BridgeMessage parsed;
   if (text.size() > max_bytes) {
@@ -191,8 +193,18 @@ void Bridge::handle(const std::string& label, std::string_view text, const Send&
   } else if (kind == "emit") {
     const std::optional<std::string> target = json_fields::text_field(message, "target");
     auto payload_it = message.find("payload");
-    app_.events().emit(text_field(message, "event"),
-                       payload_it != message.end() ? ordered_json(*payload_it) : ordered_json(), target);
+    const bool reached = app_.events().emit(text_field(message, "event"),
+                                            payload_it != message.end() ? ordered_json(*payload_it) : ordered_json(),
+                                            target);
+    // Only an emit that carries an id is answered: the page waits on it to learn at once that
+    // the window it wrote to is gone, instead of waiting out its own timeout.
+    if (auto id = json_fields::integer_field(message, "id")) {
+      if (target && !reached) {
+        send(reply_text(*id, std::unexpected(no_window_text(*target))));
+      } else {
+        send(reply_text(*id, ordered_json(nullptr)));
+      }
+    }
   } else if (kind == "listen") {
     app_.events().listen(label, text_field(message, "event"));
   } else if (kind == "unlisten") {

@@ -34,6 +34,8 @@ struct RepeatedKey {
   std::string argument() const;
 };
 std::string repeated_key_text(std::string_view key);
+// The answer to an emit with an id whose target window is not there.
+std::string no_window_text(std::string_view label);
 
 // A message text parsed within the bridge's limits. A refused message is never built, so
 // nothing later copies, converts or frees a deep tree recursively.

@@ -2,12 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "models/record_fields.hpp"
+
 namespace zendaro {
+
+inline constexpr std::string_view kUncategorized = "Uncategorized";
 
 // One app usage segment of `app_entries`, as the range read answers it.
 struct AppEntryRangeRow {
@@ -28,6 +33,33 @@ struct AppEntryRangeRow {
   std::optional<double> peak_intensity;
 };
 
+// Column order is the JSON key order. Strict on the five required texts; the others read as
+// absent (the seconds as 0) when NULL or of another storage class.
+using AppEntryRangeField =
+    Field<AppEntryRangeRow, std::string, std::optional<std::string>, std::int64_t, std::optional<double>>;
+inline constexpr std::array<AppEntryRangeField, 15> kAppEntryRangeFields = {{
+    {"id", &AppEntryRangeRow::id},
+    {"user_id", &AppEntryRangeRow::user_id},
+    {"project_id", &AppEntryRangeRow::project_id, kLenient},
+    {"time_entry_id", &AppEntryRangeRow::time_entry_id},
+    {"app_name", &AppEntryRangeRow::app_name},
+    {"window_title", &AppEntryRangeRow::window_title, kLenient},
+    {"icon_key", &AppEntryRangeRow::icon_key, kLenient},
+    {"start_time", &AppEntryRangeRow::start_time},
+    {"end_time", &AppEntryRangeRow::end_time, kLenient},
+    {"duration", &AppEntryRangeRow::duration, kLenient},
+    {"productive_time", &AppEntryRangeRow::productive_time, kLenient},
+    {"idle_time", &AppEntryRangeRow::idle_time, kLenient},
+    {"break_time", &AppEntryRangeRow::break_time, kLenient},
+    {"avg_intensity", &AppEntryRangeRow::avg_intensity, kLenient},
+    {"peak_intensity", &AppEntryRangeRow::peak_intensity, kLenient},
+}};
+template <>
+struct RecordInfo<AppEntryRangeRow> {
+  static constexpr std::string_view kName = "AppEntryRangeRow";
+  static constexpr const auto& kFields = kAppEntryRangeFields;
+};
+
 // A new segment as the session clock sends it; the seconds are fitted before the write.
 struct AppEntryInsert {
   std::string time_entry_id;
@@ -45,6 +77,30 @@ struct AppEntryInsert {
   std::optional<double> peak_intensity;
 };
 
+// The command's parameters in order (timeEntryId, projectId, ...) and the inserted columns.
+using AppEntryInsertField =
+    Field<AppEntryInsert, std::string, std::optional<std::string>, std::int64_t, std::optional<double>>;
+inline constexpr std::array<AppEntryInsertField, 13> kAppEntryInsertFields = {{
+    {"time_entry_id", &AppEntryInsert::time_entry_id, kInserted},
+    {"project_id", &AppEntryInsert::project_id, kInserted},
+    {"app_name", &AppEntryInsert::app_name, kInserted},
+    {"window_title", &AppEntryInsert::window_title, kInserted},
+    {"icon_key", &AppEntryInsert::icon_key, kInserted},
+    {"start_time", &AppEntryInsert::start_time, kInserted},
+    {"end_time", &AppEntryInsert::end_time, kInserted},
+    {"duration", &AppEntryInsert::duration, kInserted},
+    {"productive_time", &AppEntryInsert::productive_time, kInserted},
+    {"idle_time", &AppEntryInsert::idle_time, kInserted},
+    {"break_time", &AppEntryInsert::break_time, kInserted},
+    {"avg_intensity", &AppEntryInsert::avg_intensity, kInserted},
+    {"peak_intensity", &AppEntryInsert::peak_intensity, kInserted},
+}};
+template <>
+struct RecordInfo<AppEntryInsert> {
+  static constexpr std::string_view kName = "AppEntryInsert";
+  static constexpr const auto& kFields = kAppEntryInsertFields;
+};
+
 // Segments summed per project and app (and window title when asked).
 struct AppEntrySummary {
   std::optional<std::string> project_id;
@@ -56,14 +112,48 @@ struct AppEntrySummary {
   std::int64_t idle_time = 0;
   std::int64_t break_time = 0;
   std::int64_t open_count = 0;
-  std::string category;
+  std::string category{kUncategorized};
   std::optional<double> avg_intensity;
   std::optional<double> peak_intensity;
+};
+
+// Strict on app_name only; an app without a category is "Uncategorized".
+using AppEntrySummaryField =
+    Field<AppEntrySummary, std::string, std::optional<std::string>, std::int64_t, std::optional<double>>;
+inline constexpr std::array<AppEntrySummaryField, 12> kAppEntrySummaryFields = {{
+    {"project_id", &AppEntrySummary::project_id, kLenient},
+    {"app_name", &AppEntrySummary::app_name},
+    {"window_title", &AppEntrySummary::window_title, kLenient},
+    {"icon_key", &AppEntrySummary::icon_key, kLenient},
+    {"duration", &AppEntrySummary::duration, kLenient},
+    {"productive_time", &AppEntrySummary::productive_time, kLenient},
+    {"idle_time", &AppEntrySummary::idle_time, kLenient},
+    {"break_time", &AppEntrySummary::break_time, kLenient},
+    {"open_count", &AppEntrySummary::open_count, kLenient},
+    {"category", &AppEntrySummary::category, kLenient},
+    {"avg_intensity", &AppEntrySummary::avg_intensity, kLenient},
+    {"peak_intensity", &AppEntrySummary::peak_intensity, kLenient},
+}};
+template <>
+struct RecordInfo<AppEntrySummary> {
+  static constexpr std::string_view kName = "AppEntrySummary";
+  static constexpr const auto& kFields = kAppEntrySummaryFields;
 };
 
 struct AppProjectSeconds {
   std::optional<std::string> project_id;
   std::int64_t seconds = 0;
+};
+
+using AppProjectSecondsField = Field<AppProjectSeconds, std::optional<std::string>, std::int64_t>;
+inline constexpr std::array<AppProjectSecondsField, 2> kAppProjectSecondsFields = {{
+    {"project_id", &AppProjectSeconds::project_id},
+    {"seconds", &AppProjectSeconds::seconds},
+}};
+template <>
+struct RecordInfo<AppProjectSeconds> {
+  static constexpr std::string_view kName = "AppProjectSeconds";
+  static constexpr const auto& kFields = kAppProjectSecondsFields;
 };
 
 // How one app's recent productive time was spread over projects.
@@ -73,9 +163,6 @@ struct AppProjectAffinity {
   std::int64_t lookback_days = 0;
 };
 
-void to_json(nlohmann::ordered_json& out, const AppEntryRangeRow& row);
-void to_json(nlohmann::ordered_json& out, const AppEntrySummary& group);
-void to_json(nlohmann::ordered_json& out, const AppProjectSeconds& pair);
 void to_json(nlohmann::ordered_json& out, const AppProjectAffinity& affinity);
 
 }  // namespace zendaro

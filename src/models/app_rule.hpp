@@ -2,8 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <optional>
 #include <string>
+
+#include "models/record_fields.hpp"
 
 namespace zendaro {
 
@@ -20,7 +23,24 @@ struct AppRuleRow {
   std::optional<std::string> project_id;
 };
 
-// Both nullable keys are always written, as null when absent.
-void to_json(nlohmann::ordered_json& out, const AppRuleRow& row);
+// Column order is the JSON key order; both nullable keys are always written, as null when absent.
+// Strict on the five texts; the others read as absent (trigger_enabled as on) when NULL or of
+// another storage class.
+using AppRuleField = Field<AppRuleRow, std::string, std::optional<std::string>, bool>;
+inline constexpr std::array<AppRuleField, 8> kAppRuleFields = {{
+    {"id", &AppRuleRow::id},
+    {"user_id", &AppRuleRow::user_id},
+    {"app_name", &AppRuleRow::app_name},
+    {"exe_path", &AppRuleRow::exe_path, kLenient},
+    {"trigger_enabled", &AppRuleRow::trigger_enabled, kLenient},
+    {"created_at", &AppRuleRow::created_at},
+    {"updated_at", &AppRuleRow::updated_at},
+    {"project_id", &AppRuleRow::project_id, kLenient},
+}};
+template <>
+struct RecordInfo<AppRuleRow> {
+  static constexpr std::string_view kName = "AppRuleRow";
+  static constexpr const auto& kFields = kAppRuleFields;
+};
 
 }  // namespace zendaro

@@ -60,6 +60,16 @@ std::int32_t read_int(const json& value) {
   return static_cast<std::int32_t>(value.get<std::int64_t>());
 }
 
+std::int64_t read_int64(const json& value) {
+  if (value.is_number_unsigned()) {
+    if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      throw RecordReadError(fmt::format("invalid value: integer `{}`, expected i64", value.dump()));
+  } else if (!value.is_number_integer()) {
+    invalid_type(value, "i64");
+  }
+  return value.get<std::int64_t>();
+}
+
 double read_real(const json& value) {
   if (!value.is_number()) invalid_type(value, "f64");
   return value.get<double>();
@@ -123,6 +133,16 @@ std::optional<json> parse_document(std::string_view text) {
   }
 }
 
+std::string insert_sql(std::string_view table, std::span<const std::string_view> columns) {
+  std::string names, params;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i) names += ", ", params += ", ";
+    names += columns[i];
+    params += fmt::format("?{}", i + 1);
+  }
+  return fmt::format("INSERT INTO {} ({}) VALUES ({})", table, names, params);
+}
+
 bool is_blank(std::string_view text) { return text::is_blank(text); }
 
 Result<std::string> dump_strict(const nlohmann::ordered_json& value) {
@@ -175,6 +195,16 @@ Result<std::int32_t> RowReader::int32(std::string_view name) const {
   if (*value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max())
     return fail(Error::database(fmt::format("Integer {} out of range for column {}", *value, name)));
   return static_cast<std::int32_t>(*value);
+}
+
+Result<std::optional<double>> RowReader::optional_real(std::string_view name) const {
+  std::size_t index;
+  auto cell = column(name, index);
+  if (!cell) return fail(cell.error());
+  if (std::holds_alternative<std::monostate>(**cell)) return std::optional<double>{};
+  auto value = real(name);
+  if (!value) return fail(value.error());
+  return std::optional<double>(*value);
 }
 
 Result<double> RowReader::real(std::string_view name) const {

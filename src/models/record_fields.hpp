@@ -24,8 +24,8 @@
 // and a member; the uses say which statements and requests it takes part in beyond the JSON form
 // and the row read, which every field has.
 //
-// Supported member types: std::string, bool, std::int32_t, double, std::optional<std::string>,
-// std::optional<double>, and a nested record that has a field list of its own (written as a JSON
+// Supported member types: std::string, bool, std::int32_t, std::int64_t, double, the optionals of
+// these, and a nested record that has a field list of its own (written as a JSON
 // object, stored as its JSON text).
 
 namespace zendaro {
@@ -35,6 +35,7 @@ enum FieldUse : unsigned {
   kUpdated = 1u << 1,    // an update writes the column from the record
   kRequested = 1u << 2,  // an update request may carry it, by key or by position
   kApplied = 1u << 3,    // a value the request gives is copied onto the record
+  kLenient = 1u << 4,    // a row cell of another storage class (or text not UTF-8) reads as the record's default
 };
 
 template <class Record, class... Values>
@@ -96,6 +97,7 @@ std::string read_text(const nlohmann::json& value);
 bool read_bool(const nlohmann::json& value);
 // Only a JSON integer is an int: 30.0 and 3e1 are refused although their value is whole.
 std::int32_t read_int(const nlohmann::json& value);
+std::int64_t read_int64(const nlohmann::json& value);
 double read_real(const nlohmann::json& value);
 
 struct FieldSlot {
@@ -124,6 +126,8 @@ class RowReader {
   Result<std::int32_t> int32(std::string_view name) const;
   // REAL, or an INTEGER read as its value.
   Result<double> real(std::string_view name) const;
+  // The same, or NULL.
+  Result<std::optional<double>> optional_real(std::string_view name) const;
 
  private:
   Result<const SqlCell*> column(std::string_view name, std::size_t& index) const;
@@ -168,6 +172,8 @@ void read_value(const nlohmann::json& value, T& target) {
     target = read_bool(value);
   } else if constexpr (std::is_same_v<T, std::int32_t>) {
     target = read_int(value);
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    target = read_int64(value);
   } else if constexpr (std::is_same_v<T, double>) {
     target = read_real(value);
   } else if constexpr (FieldRecord<T>) {
@@ -291,8 +297,16 @@ Status read_cell(const RowReader& reader, std::string_view name, T& target) {
     auto value = reader.int32(name);
     if (!value) return fail(value.error());
     target = *value;
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    auto value = reader.integer(name);
+    if (!value) return fail(value.error());
+    target = *value;
   } else if constexpr (std::is_same_v<T, double>) {
     auto value = reader.real(name);
+    if (!value) return fail(value.error());
+    target = *value;
+  } else if constexpr (std::is_same_v<T, std::optional<double>>) {
+    auto value = reader.optional_real(name);
     if (!value) return fail(value.error());
     target = *value;
   } else if constexpr (FieldRecord<T>) {
@@ -306,9 +320,10 @@ Status read_cell(const RowReader& reader, std::string_view name, T& target) {
 }
 
 // Reads a record by column name; extra columns are ignored. A missing column, a NULL outside the
-// optional texts or a value of another storage class fails the read (as a Database error); only
-// a stored document falls back, to its record's defaults. Documents are read before the plain
-// columns, so a row with several bad cells always reports the same one.
+// optionals or a value of another storage class fails the read (as a Database error); a stored
+// document falls back to its record's defaults, and a kLenient field to the record's default.
+// Documents are read before the plain columns, so a row with several bad cells always reports the
+// same one.
 template <FieldRecord R>
 Result<R> read_row(const RowCells& row) {
   const RowReader reader(row);
@@ -322,7 +337,8 @@ Result<R> read_row(const RowCells& row) {
             return read_cell(reader, field.name, record.*member);
           },
           field.member);
-      if (!read) return fail(read.error());
+      // A failed read leaves the member as the record initialised it.
+      if (!read && !(field.uses & kLenient)) return fail(read.error());
     }
   }
   return record;
@@ -338,6 +354,25 @@ std::vector<std::string_view> column_names(unsigned use) {
   return names;
 }
 
+// "p.id, p.user_id, ...": the columns of every field, in field order, for a SELECT read by position.
+template <FieldRecord R>
+std::string select_list(std::string_view prefix = "") {
+  std::string out;
+  for (const auto& field : RecordInfo<R>::kFields) {
+    if (!out.empty()) out += ", ";
+    out.append(prefix).append(field.name);
+  }
+  return out;
+}
+
+// "INSERT INTO {table} (a, b, ...) VALUES (?1, ?2, ...)" over the fields that have `use`, in the
+// order of sql_values(use).
+std::string insert_sql(std::string_view table, std::span<const std::string_view> columns);
+template <FieldRecord R>
+std::string insert_sql(std::string_view table, unsigned use) {
+  return insert_sql(table, column_names<R>(use));
+}
+
 template <class T>
 Result<SqlValue> sql_value(const T& value) {
   if constexpr (is_optional<T>::value) {
@@ -345,7 +380,7 @@ Result<SqlValue> sql_value(const T& value) {
     return sql_value(*value);
   } else if constexpr (std::is_same_v<T, bool>) {
     return SqlValue(std::int64_t{value ? 1 : 0});
-  } else if constexpr (std::is_same_v<T, std::int32_t>) {
+  } else if constexpr (std::is_same_v<T, std::int32_t> || std::is_same_v<T, std::int64_t>) {
     return SqlValue(std::int64_t{value});
   } else if constexpr (std::is_same_v<T, double> || std::is_same_v<T, std::string>) {
     return SqlValue(value);
@@ -376,5 +411,12 @@ Result<std::vector<SqlValue>> sql_values(const R& record, unsigned use) {
 
 template <FieldRecord R>
 using RecordPatch = record_fields::RecordPatch<R>;
+
+// For answers through the registry: keys in field order. A record with a hand-written to_json
+// keeps it (a plain function is the better match).
+template <FieldRecord R>
+void to_json(nlohmann::ordered_json& out, const R& record) {
+  out = record_fields::to_object(record);
+}
 
 }  // namespace zendaro

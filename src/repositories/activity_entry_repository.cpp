@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <array>
-#include <variant>
+#include "repositories/bound_statement.hpp"
+
 
 namespace zendaro::activity_entry_repository {
 
@@ -38,24 +38,12 @@ constexpr std::string_view kAddCounters =
 
 #undef ZENDARO_SATURATED
 
-constexpr std::string_view kFind =
-    "SELECT a.id, a.time_entry_id, a.left_clicks, a.right_clicks, a.middle_clicks, a.total_clicks, a.keystrokes, "
-    "a.scroll_count, a.mouse_distance, a.avg_intensity, a.peak_intensity, a.created_at "
-    "FROM activity_entries a JOIN time_entries t ON t.id = a.time_entry_id "
-    "WHERE a.time_entry_id = ?1 AND t.user_id = ?2";
-
-constexpr std::array<std::string_view, 12> kNames = {
-    "id",           "time_entry_id", "left_clicks",    "right_clicks",   "middle_clicks", "total_clicks",
-    "keystrokes",   "scroll_count",  "mouse_distance", "avg_intensity", "peak_intensity", "created_at"};
-
-enum class Kind { Text, Integer, Number, OptionalNumber };
-constexpr std::array<Kind, 12> kKinds = {Kind::Text,    Kind::Text,    Kind::Integer,       Kind::Integer,
-                                         Kind::Integer, Kind::Integer, Kind::Integer,       Kind::Integer,
-                                         Kind::Number,  Kind::OptionalNumber, Kind::OptionalNumber, Kind::Integer};
-
-Error conversion(const SqlCell& cell, std::size_t index) {
-  return Error::database(
-      fmt::format("Invalid column type {} at index: {}, name: {}", storage_class_name(cell), index, kNames[index]));
+const std::string& find_sql() {
+  static const std::string sql =
+      fmt::format("SELECT {} FROM activity_entries a JOIN time_entries t ON t.id = a.time_entry_id "
+                  "WHERE a.time_entry_id = ?1 AND t.user_id = ?2",
+                  record_fields::select_list<ActivityEntryRow>("a."));
+  return sql;
 }
 
 }  // namespace
@@ -79,14 +67,9 @@ Status add_counters(db::SqliteConnection& connection, std::string_view time_entr
   if (!statement) return fail(statement.error());
   Status bound = statement->bind(1, new_id);
   if (bound) bound = statement->bind(2, time_entry_id);
-  if (bound) bound = statement->bind(3, delta.left_clicks);
-  if (bound) bound = statement->bind(4, delta.right_clicks);
-  if (bound) bound = statement->bind(5, delta.middle_clicks);
-  if (bound) bound = statement->bind(6, delta.total_clicks);
-  if (bound) bound = statement->bind(7, delta.keystrokes);
-  if (bound) bound = statement->bind(8, delta.scroll_count);
-  if (bound) bound = statement->bind(9, delta.mouse_distance);
-  if (bound) bound = statement->bind(10, delta.intensity);
+  auto counters = record_fields::sql_values(delta, kUpdated);
+  if (!counters) return fail(counters.error());
+  if (bound) bound = bind_values(*statement, *counters, 3);
   if (bound) bound = statement->bind(11, now_ms);
   if (bound) bound = statement->bind(12, now);
   if (bound) bound = statement->bind(13, owner);
@@ -96,36 +79,14 @@ Status add_counters(db::SqliteConnection& connection, std::string_view time_entr
 
 Result<std::optional<nlohmann::json>> find_for_entry(db::SqliteConnection& connection, std::string_view time_entry_id,
                                                      std::string_view owner) {
-  auto statement = connection.cached(kFind);
+  auto statement = connection.cached(find_sql());
   if (!statement) return fail(statement.error());
   if (auto bound = statement->bind(1, time_entry_id); !bound) return fail(bound.error());
   if (auto bound = statement->bind(2, owner); !bound) return fail(bound.error());
-  auto step = statement->step();
-  if (!step) return fail(step.error());
-  if (!*step) return std::optional<nlohmann::json>{};
-  nlohmann::json out = nlohmann::json::object();
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    const SqlCell cell = statement->cell(static_cast<int>(i));
-    const std::string key(kNames[i]);
-    switch (kKinds[i]) {
-      case Kind::Text:
-        if (const auto* text = std::get_if<std::string_view>(&cell)) out[key] = std::string(*text);
-        else return fail(conversion(cell, i));
-        break;
-      case Kind::Integer:
-        if (const auto* value = std::get_if<std::int64_t>(&cell)) out[key] = *value;
-        else return fail(conversion(cell, i));
-        break;
-      case Kind::Number:
-      case Kind::OptionalNumber:
-        if (const auto* real = std::get_if<double>(&cell)) out[key] = *real;
-        else if (const auto* value = std::get_if<std::int64_t>(&cell)) out[key] = static_cast<double>(*value);
-        else if (kKinds[i] == Kind::OptionalNumber && std::holds_alternative<std::monostate>(cell)) out[key] = nullptr;
-        else return fail(conversion(cell, i));
-        break;
-    }
-  }
-  return std::optional<nlohmann::json>(std::move(out));
+  auto row = find_one<ActivityEntryRow>(*statement);
+  if (!row) return fail(row.error());
+  if (!*row) return std::optional<nlohmann::json>{};
+  return std::optional<nlohmann::json>(nlohmann::json(record_fields::to_object(**row)));
 }
 
 }  // namespace zendaro::activity_entry_repository

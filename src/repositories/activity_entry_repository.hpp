@@ -9,6 +9,7 @@
 
 #include "database/sqlite.hpp"
 #include "errors/error.hpp"
+#include "models/activity_entry.hpp"
 
 namespace zendaro {
 
@@ -19,17 +20,7 @@ namespace activity_entry_repository {
 Status insert_for_entry(db::SqliteConnection& connection, std::string_view id, std::string_view owner,
                         std::string_view time_entry_id, std::int64_t created_ms, std::string_view now);
 
-// Increments of one stretch, each at least 0.
-struct CounterDelta {
-  std::int64_t left_clicks = 0;
-  std::int64_t right_clicks = 0;
-  std::int64_t middle_clicks = 0;
-  std::int64_t total_clicks = 0;
-  std::int64_t keystrokes = 0;
-  std::int64_t scroll_count = 0;
-  double mouse_distance = 0;
-  double intensity = 0;
-};
+using CounterDelta = ActivityCounterDelta;
 // Adds the stretch to the entry's row (saturating), averages its intensity in and keeps the peak;
 // makes the row when the entry has none. `new_id` names a row made here.
 Status add_counters(db::SqliteConnection& connection, std::string_view time_entry_id, std::string_view owner,

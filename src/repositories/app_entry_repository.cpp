@@ -11,18 +11,29 @@ namespace zendaro::app_entry_repository {
 
 namespace {
 
-constexpr std::string_view kUncategorized = "Uncategorized";
+using record_fields::select_list;
 
-constexpr std::string_view kInsert =
-    "INSERT INTO app_entries (id, user_id, time_entry_id, project_id, app_name, window_title, icon_key, start_time, "
-    "end_time, duration, productive_time, idle_time, break_time, avg_intensity, peak_intensity, created_at, "
-    "updated_at, synced, sync_version) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?16, 0, 1)";
+// id and user_id, the segment's columns, then the stamp for created_at and updated_at.
+const std::string& insert_sql() {
+  static const std::string sql = [] {
+    const auto columns = record_fields::column_names<AppEntryInsert>(kInserted);
+    std::string names = "id, user_id", params = "?1, ?2";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      names += fmt::format(", {}", columns[i]);
+      params += fmt::format(", ?{}", i + 3);
+    }
+    return fmt::format(
+        "INSERT INTO app_entries ({}, created_at, updated_at, synced, sync_version) VALUES ({}, ?{}, ?{}, 0, 1)", names,
+        params, columns.size() + 3, columns.size() + 3);
+  }();
+  return sql;
+}
 
-constexpr std::string_view kRangeSelect =
-    "SELECT ae.id, ae.user_id, ae.project_id, ae.time_entry_id, ae.app_name, ae.window_title, ae.icon_key, "
-    "ae.start_time, ae.end_time, ae.duration, ae.productive_time, ae.idle_time, ae.break_time, ae.avg_intensity, "
-    "ae.peak_intensity FROM app_entries ae";
+const std::string& range_select() {
+  static const std::string sql =
+      fmt::format("SELECT {} FROM app_entries ae", select_list<AppEntryRangeRow>("ae."));
+  return sql;
+}
 constexpr std::string_view kJoinEntry = " JOIN time_entries te ON te.id = ae.time_entry_id";
 constexpr std::string_view kRangeDays =
     " WHERE ae.user_id = ?1 AND date(ae.start_time, 'localtime') BETWEEN ?2 AND ?3";
@@ -80,70 +91,13 @@ Result<db::Statement> prepare_texts(db::SqliteConnection& connection, std::strin
   return std::move(*statement);
 }
 
-Result<AppEntryRangeRow> map_range_row(const db::Statement& row) {
-  AppEntryRangeRow out;
-  struct Strict {
-    int index;
-    std::string_view name;
-    std::string AppEntryRangeRow::*member;
-  };
-  static constexpr Strict kStrict[] = {
-      {0, "id", &AppEntryRangeRow::id},
-      {1, "user_id", &AppEntryRangeRow::user_id},
-      {3, "time_entry_id", &AppEntryRangeRow::time_entry_id},
-      {4, "app_name", &AppEntryRangeRow::app_name},
-      {7, "start_time", &AppEntryRangeRow::start_time},
-  };
-  for (const auto& column : kStrict) {
-    auto value = cells::text({row.cell(column.index), column.index, column.name});
-    if (!value) return fail(value.error());
-    out.*column.member = std::move(*value);
-  }
-  out.project_id = cells::text_or_none(row.cell(2));
-  out.window_title = cells::text_or_none(row.cell(5));
-  out.icon_key = cells::text_or_none(row.cell(6));
-  out.end_time = cells::text_or_none(row.cell(8));
-  out.duration = cells::integer_or(row.cell(9), 0);
-  out.productive_time = cells::integer_or(row.cell(10), 0);
-  out.idle_time = cells::integer_or(row.cell(11), 0);
-  out.break_time = cells::integer_or(row.cell(12), 0);
-  out.avg_intensity = cells::real_or_none(row.cell(13));
-  out.peak_intensity = cells::real_or_none(row.cell(14));
-  return out;
-}
-
+// The sums' row, and a log line for the segment the last column names.
 Result<AppEntrySummary> map_summary_row(const db::Statement& row) {
-  AppEntrySummary out;
-  auto app = cells::text({row.cell(1), 1, "app_name"});
-  if (!app) return fail(app.error());
-  out.app_name = std::move(*app);
-  out.project_id = cells::text_or_none(row.cell(0));
-  out.window_title = cells::text_or_none(row.cell(2));
-  out.icon_key = cells::text_or_none(row.cell(3));
-  out.duration = cells::integer_or(row.cell(4), 0);
-  out.productive_time = cells::integer_or(row.cell(5), 0);
-  out.idle_time = cells::integer_or(row.cell(6), 0);
-  out.break_time = cells::integer_or(row.cell(7), 0);
-  out.open_count = cells::integer_or(row.cell(8), 0);
-  out.category = cells::text_or_none(row.cell(9)).value_or(std::string(kUncategorized));
-  out.avg_intensity = cells::real_or_none(row.cell(10));
-  out.peak_intensity = cells::real_or_none(row.cell(11));
-  if (auto skipped = cells::text_or_none(row.cell(12)))
+  auto out = read_fields<AppEntrySummary>(row);
+  if (!out) return fail(out.error());
+  if (auto skipped = cells::text_or_none(row.cell(static_cast<int>(kAppEntrySummaryFields.size()))))
     log::error("[APP_ENTRIES] App entry {} holds seconds out of range; left out of the sums", *skipped);
   return out;
-}
-
-template <class Row, class Map>
-Result<std::vector<Row>> collect(db::Statement& statement, Map map) {
-  std::vector<Row> out;
-  while (true) {
-    auto more = statement.step();
-    if (!more) return fail(more.error());
-    if (!*more) return out;
-    auto row = map(statement);
-    if (!row) return fail(row.error());
-    out.push_back(std::move(*row));
-  }
 }
 
 bool wants_template(const std::optional<std::string>& template_id, bool template_is_null) {
@@ -164,17 +118,19 @@ void add_template(std::string& sql, std::vector<std::string_view>& values,
 
 Status insert(db::SqliteConnection& connection, std::string_view id, std::string_view owner,
               const AppEntryInsert& entry, std::string_view stamp) {
-  auto ran = run_bound(connection, kInsert, id, owner, entry.time_entry_id, entry.project_id, entry.app_name,
-                       entry.window_title, entry.icon_key, entry.start_time, entry.end_time, entry.duration,
-                       entry.productive_time, entry.idle_time, entry.break_time, entry.avg_intensity,
-                       entry.peak_intensity, stamp);
-  if (!ran) return fail(ran.error());
-  return {};
+  auto values = record_fields::sql_values(entry, kInserted);
+  if (!values) return fail(values.error());
+  auto statement = prepare_bound(connection, insert_sql(), id, owner);
+  if (!statement) return fail(statement.error());
+  Status bound = bind_values(*statement, *values, 3);
+  if (bound) bound = statement->bind(static_cast<int>(values->size()) + 3, stamp);
+  if (!bound) return bound;
+  return statement->run();
 }
 
 Result<std::vector<AppEntryRangeRow>> list_range(db::SqliteConnection& connection, std::string_view owner,
                                                  const RangeFilter& filter) {
-  std::string sql(kRangeSelect);
+  std::string sql = range_select();
   if (wants_template(filter.template_id, filter.template_is_null)) sql += kJoinEntry;
   sql += kRangeDays;
   std::vector<std::string_view> values{owner, filter.start_day, filter.end_day};
@@ -186,7 +142,7 @@ Result<std::vector<AppEntryRangeRow>> list_range(db::SqliteConnection& connectio
   sql += kRangeOrder;
   auto statement = prepare_texts(connection, sql, values);
   if (!statement) return fail(statement.error());
-  return collect<AppEntryRangeRow>(*statement, map_range_row);
+  return collect_rows<AppEntryRangeRow>(*statement);
 }
 
 std::string summary_sql(const SummaryFilter& filter) {
@@ -218,7 +174,7 @@ Result<std::vector<AppEntrySummary>> summarize(db::SqliteConnection& connection,
   if (filter.template_id) values.push_back(*filter.template_id);
   auto statement = prepare_texts(connection, summary_sql(filter), values);
   if (!statement) return fail(statement.error());
-  return collect<AppEntrySummary>(*statement, map_summary_row);
+  return collect_rows<AppEntrySummary>(*statement, map_summary_row);
 }
 
 Result<std::vector<AppProjectSeconds>> app_seconds_by_project(db::SqliteConnection& connection,
@@ -227,13 +183,7 @@ Result<std::vector<AppProjectSeconds>> app_seconds_by_project(db::SqliteConnecti
                                                               const std::optional<std::string>& exclude_entry) {
   auto statement = prepare_bound(connection, app_seconds_by_project_sql(), owner, app_name, since, exclude_entry);
   if (!statement) return fail(statement.error());
-  return collect<AppProjectSeconds>(*statement, [](const db::Statement& row) -> Result<AppProjectSeconds> {
-    auto project = cells::optional_text({row.cell(0), 0, "project_id"});
-    if (!project) return fail(project.error());
-    auto seconds = cells::integer({row.cell(1), 1, "seconds"});
-    if (!seconds) return fail(seconds.error());
-    return AppProjectSeconds{std::move(*project), *seconds};
-  });
+  return collect_rows<AppProjectSeconds>(*statement);
 }
 
 Result<std::int64_t> project_seconds_since(db::SqliteConnection& connection, std::string_view owner,
@@ -241,10 +191,10 @@ Result<std::int64_t> project_seconds_since(db::SqliteConnection& connection, std
                                            const std::optional<std::string>& exclude_entry) {
   auto statement = prepare_bound(connection, project_seconds_since_sql(), owner, project_id, since, exclude_entry);
   if (!statement) return fail(statement.error());
-  auto found = statement->step();
-  if (!found) return fail(found.error());
-  if (!*found) return std::int64_t{0};
-  return cells::integer({statement->cell(0), 0, "seconds"});
+  auto seconds = find_one<std::int64_t>(
+      *statement, [](const db::Statement& row) { return cells::integer({row.cell(0), 0, "seconds"}); });
+  if (!seconds) return fail(seconds.error());
+  return seconds->value_or(0);
 }
 
 }  // namespace zendaro::app_entry_repository

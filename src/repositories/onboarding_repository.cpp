@@ -88,14 +88,9 @@ Status upsert_response(db::SqliteConnection& connection, const std::string& id, 
 Result<std::vector<ResponseRow>> responses(db::SqliteConnection& connection, const std::string& owner) {
   auto statement = prepare_bound(connection, kResponses, owner);
   if (!statement) return fail(statement.error());
-  std::vector<ResponseRow> out;
-  while (true) {
-    auto row = statement->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    out.push_back({statement->text(0).value_or(""), statement->text(1).value_or(""), statement->text(2).value_or("")});
-  }
-  return out;
+  return collect_rows<ResponseRow>(*statement, [](const db::Statement& row) -> Result<ResponseRow> {
+    return ResponseRow{row.text(0).value_or(""), row.text(1).value_or(""), row.text(2).value_or("")};
+  });
 }
 
 Result<std::int64_t> count_responses(db::SqliteConnection& connection, const std::string& owner) {

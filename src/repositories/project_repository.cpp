@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "models/cell_reads.hpp"
 #include "repositories/bound_statement.hpp"
 #include "repositories/seconds_bounds.hpp"
 
@@ -10,24 +9,25 @@ namespace zendaro::project_repository {
 
 namespace {
 
-constexpr std::string_view kFind =
-    "SELECT id, user_id, name, color, description, icon, billing_method, rate, status, archived_at, created_at, "
-    "updated_at, synced, sync_version, client_id FROM projects WHERE id = ?1 AND user_id = ?2";
+using record_fields::select_list;
+
+const std::string& find_sql() {
+  static const std::string sql =
+      fmt::format("SELECT {} FROM projects WHERE id = ?1 AND user_id = ?2", select_list<ProjectRow>());
+  return sql;
+}
 
 // Newest first; projects made within one clock reading (a held clock, one sync batch) in the order
 // they were made.
-constexpr std::string_view kList =
-    "SELECT id, user_id, name, color, description, icon, billing_method, rate, status, archived_at, created_at, "
-    "updated_at, synced, sync_version, client_id FROM projects WHERE user_id = ?1 ORDER BY created_at DESC, rowid DESC";
+const std::string& list_sql() {
+  static const std::string sql = fmt::format(
+      "SELECT {} FROM projects WHERE user_id = ?1 ORDER BY created_at DESC, rowid DESC", select_list<ProjectRow>());
+  return sql;
+}
 
 constexpr std::string_view kIsTracked =
     "SELECT EXISTS (SELECT 1 FROM time_entries WHERE project_id = ?1 AND user_id = ?2 "
     "AND (COALESCE(is_active, 0) != 0 OR status = 'RUNNING' OR end_time IS NULL))";
-
-constexpr std::string_view kInsert =
-    "INSERT INTO projects (id, user_id, name, color, description, icon, billing_method, rate, status, archived_at, "
-    "created_at, updated_at, synced, sync_version, client_id) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
 
 constexpr std::string_view kInsertTotals =
     "INSERT INTO project_entries (id, project_id, duration, productive_time, idle_time, break_time, revenue, "
@@ -40,10 +40,13 @@ constexpr std::string_view kUpdate =
 constexpr std::string_view kSetClient =
     "UPDATE projects SET client_id = ?3, updated_at = ?4 WHERE id = ?1 AND user_id = ?2";
 
-constexpr std::string_view kListTotals =
-    "SELECT pe.id, pe.project_id, pe.duration, pe.productive_time, pe.idle_time, pe.break_time, pe.revenue, "
-    "pe.effective_hourly, pe.created_at, pe.updated_at FROM project_entries pe "
-    "JOIN projects p ON p.id = pe.project_id WHERE p.user_id = ?1 ORDER BY p.created_at DESC, p.rowid DESC";
+const std::string& list_totals_sql() {
+  static const std::string sql =
+      fmt::format("SELECT {} FROM project_entries pe JOIN projects p ON p.id = pe.project_id WHERE p.user_id = ?1 "
+                  "ORDER BY p.created_at DESC, p.rowid DESC",
+                  select_list<ProjectEntryRow>("pe."));
+  return sql;
+}
 
 // start_time is compared as stored text: RFC 3339 UTC stamps of one form sort in time order.
 // The unary + keeps the planner off the user_id index, which would walk every entry of the owner
@@ -77,112 +80,29 @@ constexpr std::string_view kRestamp =
     "UPDATE sync_outbox SET created_at = ?3 WHERE local_profile_id = ?1 AND entity_type = 'project' "
     "AND entity_id = ?2 AND operation = 'delete' AND status = 'pending'";
 
-cells::Column at(const db::Statement& row, int index, std::string_view name) { return {row.cell(index), index, name}; }
-
-template <class T, class Map>
-Result<std::vector<T>> collect(db::Statement& statement, Map map) {
-  std::vector<T> out;
-  while (true) {
-    auto more = statement.step();
-    if (!more) return fail(more.error());
-    if (!*more) return out;
-    auto row = map(statement);
-    if (!row) return fail(row.error());
-    out.push_back(std::move(*row));
-  }
-}
-
-Status done(Result<std::int64_t> ran) {
-  if (!ran) return fail(ran.error());
-  return {};
-}
-
 }  // namespace
 
-Result<ProjectRow> map_project_row(const db::Statement& row) {
-  ProjectRow out;
-  struct Strict {
-    int index;
-    std::string_view name;
-    std::string ProjectRow::*member;
-  };
-  static constexpr Strict kStrict[] = {
-      {0, "id", &ProjectRow::id},           {1, "user_id", &ProjectRow::user_id},
-      {2, "name", &ProjectRow::name},       {3, "color", &ProjectRow::color},
-      {6, "billing_method", &ProjectRow::billing_method}, {8, "status", &ProjectRow::status},
-      {10, "created_at", &ProjectRow::created_at},        {11, "updated_at", &ProjectRow::updated_at},
-  };
-  for (const auto& column : kStrict) {
-    auto value = cells::text(at(row, column.index, column.name));
-    if (!value) return fail(value.error());
-    out.*column.member = std::move(*value);
-  }
-  out.description = cells::text_or_none(row.cell(4));
-  out.icon = cells::text_or_none(row.cell(5));
-  out.rate = cells::real_or_none(row.cell(7));
-  out.archived_at = cells::text_or_none(row.cell(9));
-  out.synced = cells::integer_or(row.cell(12), 0);
-  out.sync_version = cells::integer_or(row.cell(13), 1);
-  out.client_id = cells::text_or_none(row.cell(14));
-  return out;
-}
+Result<ProjectRow> map_project_row(const db::Statement& row) { return read_fields<ProjectRow>(row); }
 
-Result<ProjectEntryRow> map_project_entry_row(const db::Statement& row) {
-  ProjectEntryRow out;
-  auto id = cells::text(at(row, 0, "id"));
-  if (!id) return fail(id.error());
-  auto project_id = cells::text(at(row, 1, "project_id"));
-  if (!project_id) return fail(project_id.error());
-  out.id = std::move(*id);
-  out.project_id = std::move(*project_id);
-  struct Count {
-    int index;
-    std::string_view name;
-    std::int64_t ProjectEntryRow::*member;
-  };
-  static constexpr Count kCounts[] = {{2, "duration", &ProjectEntryRow::duration},
-                                      {3, "productive_time", &ProjectEntryRow::productive_time},
-                                      {4, "idle_time", &ProjectEntryRow::idle_time},
-                                      {5, "break_time", &ProjectEntryRow::break_time}};
-  for (const auto& column : kCounts) {
-    auto value = cells::integer(at(row, column.index, column.name));
-    if (!value) return fail(value.error());
-    out.*column.member = *value;
-  }
-  out.revenue = cells::real_or_none(row.cell(6));
-  out.effective_hourly = cells::real_or_none(row.cell(7));
-  auto created = cells::text(at(row, 8, "created_at"));
-  if (!created) return fail(created.error());
-  auto updated = cells::text(at(row, 9, "updated_at"));
-  if (!updated) return fail(updated.error());
-  out.created_at = std::move(*created);
-  out.updated_at = std::move(*updated);
-  return out;
-}
+Result<ProjectEntryRow> map_project_entry_row(const db::Statement& row) { return read_fields<ProjectEntryRow>(row); }
 
 Result<std::optional<ProjectRow>> find(db::SqliteConnection& connection, std::string_view owner, std::string_view id) {
-  auto statement = prepare_bound(connection, kFind, id, owner);
+  auto statement = prepare_bound(connection, find_sql(), id, owner);
   if (!statement) return fail(statement.error());
-  auto found = statement->step();
-  if (!found) return fail(found.error());
-  if (!*found) return std::optional<ProjectRow>{};
-  auto row = map_project_row(*statement);
-  if (!row) return fail(row.error());
-  return std::optional<ProjectRow>(std::move(*row));
+  return find_one<ProjectRow>(*statement);
 }
 
 Result<bool> is_tracked(db::SqliteConnection& connection, std::string_view owner, std::string_view id) {
   auto statement = prepare_bound(connection, kIsTracked, id, owner);
   if (!statement) return fail(statement.error());
-  auto found = statement->step();
-  if (!found) return fail(found.error());
-  return *found && statement->int64(0) != 0;
+  auto tracked = find_one<bool>(*statement, [](const db::Statement& row) -> Result<bool> { return row.int64(0) != 0; });
+  if (!tracked) return fail(tracked.error());
+  return tracked->value_or(false);
 }
 
 Status insert(db::SqliteConnection& connection, const ProjectRow& row) {
-  return done(run_bound(connection, kInsert, row.id, row.user_id, row.name, row.color, row.description, row.icon,
-                        row.billing_method, row.rate, row.status, row.archived_at, row.created_at, row.updated_at,
-                        row.synced, row.sync_version, row.client_id));
+  static const std::string sql = record_fields::insert_sql<ProjectRow>("projects", kInserted);
+  return done(run_record(connection, sql, row, kInserted));
 }
 
 Status insert_totals(db::SqliteConnection& connection, std::string_view totals_id, std::string_view project_id,
@@ -201,37 +121,32 @@ Result<std::int64_t> set_client(db::SqliteConnection& connection, std::string_vi
 }
 
 Result<std::vector<ProjectRow>> list(db::SqliteConnection& connection, std::string_view owner) {
-  auto statement = prepare_bound(connection, kList, owner);
+  auto statement = prepare_bound(connection, list_sql(), owner);
   if (!statement) return fail(statement.error());
-  return collect<ProjectRow>(*statement, map_project_row);
+  return collect_rows<ProjectRow>(*statement);
 }
 
 Result<std::vector<ProjectEntryRow>> list_totals(db::SqliteConnection& connection, std::string_view owner) {
-  auto statement = prepare_bound(connection, kListTotals, owner);
+  auto statement = prepare_bound(connection, list_totals_sql(), owner);
   if (!statement) return fail(statement.error());
-  return collect<ProjectEntryRow>(*statement, map_project_entry_row);
+  return collect_rows<ProjectEntryRow>(*statement);
 }
 
 Result<std::vector<TrayProjectRow>> tray(db::SqliteConnection& connection, std::string_view owner, std::int64_t limit) {
   auto statement = prepare_bound(connection, kTray, owner, limit);
   if (!statement) return fail(statement.error());
-  return collect<TrayProjectRow>(*statement, [](const db::Statement& row) -> Result<TrayProjectRow> {
-    auto id = cells::text(at(row, 0, "id"));
-    if (!id) return fail(id.error());
-    auto name = cells::text(at(row, 1, "name"));
-    if (!name) return fail(name.error());
-    return TrayProjectRow{std::move(*id), std::move(*name)};
-  });
+  return collect_rows<TrayProjectRow>(*statement);
 }
 
 Result<DeleteProjectOutcome> measure_entries(db::SqliteConnection& connection, std::string_view owner,
                                              std::string_view id) {
   auto statement = prepare_bound(connection, measure_sql(), owner, id);
   if (!statement) return fail(statement.error());
-  auto found = statement->step();
-  if (!found) return fail(found.error());
-  if (!*found) return DeleteProjectOutcome{};
-  return DeleteProjectOutcome{statement->int64(0), statement->int64(1)};
+  auto measured = find_one<DeleteProjectOutcome>(*statement, [](const db::Statement& row) -> Result<DeleteProjectOutcome> {
+    return DeleteProjectOutcome{row.int64(0), row.int64(1)};
+  });
+  if (!measured) return fail(measured.error());
+  return measured->value_or(DeleteProjectOutcome{});
 }
 
 Status detach_time_entries(db::SqliteConnection& connection, std::string_view owner, std::string_view id,

@@ -1,5 +1,7 @@
 #include "repositories/project_totals_repository.hpp"
 
+#include "repositories/bound_statement.hpp"
+
 #include <fmt/format.h>
 
 #include "repositories/seconds_bounds.hpp"
@@ -74,13 +76,8 @@ Result<std::vector<std::string>> out_of_range_entries(db::SqliteConnection& conn
   auto found = connection.cached(out_of_range_sql());
   if (!found) return fail(found.error());
   if (auto bound = found->bind(1, project_id); !bound) return fail(bound.error());
-  std::vector<std::string> ids;
-  while (true) {
-    auto row = found->step();
-    if (!row) return fail(row.error());
-    if (!*row) return ids;
-    ids.push_back(found->text(0).value_or(""));
-  }
+  return collect_rows<std::string>(
+      *found, [](const db::Statement& row) -> Result<std::string> { return row.text(0).value_or(""); });
 }
 
 Result<std::optional<BillingTerms>> billing_terms(db::SqliteConnection& connection, std::string_view project_id) {

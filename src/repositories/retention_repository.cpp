@@ -1,5 +1,7 @@
 #include "repositories/retention_repository.hpp"
 
+#include "repositories/bound_statement.hpp"
+
 namespace zendaro::retention_repository {
 
 Result<std::int64_t> delete_closed_entries_before(db::SqliteConnection& connection, std::string_view owner_id,
@@ -17,13 +19,12 @@ Result<std::set<std::string>> project_ids(db::SqliteConnection& connection, std:
   auto read = connection.prepare("SELECT id FROM projects WHERE user_id = ?1");
   if (!read) return fail(read.error());
   if (auto bound = read->bind(1, owner_id); !bound) return fail(bound.error());
+  auto ids = collect_rows<std::optional<std::string>>(
+      *read, [](const db::Statement& row) -> Result<std::optional<std::string>> { return row.text(0); });
+  if (!ids) return fail(ids.error());
   std::set<std::string> projects;
-  while (true) {
-    auto row = read->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    if (auto id = read->text(0)) projects.insert(std::move(*id));
-  }
+  for (auto& id : *ids)
+    if (id) projects.insert(std::move(*id));
   return projects;
 }
 

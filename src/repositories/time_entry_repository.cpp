@@ -1,5 +1,7 @@
 #include "repositories/time_entry_repository.hpp"
 
+#include "repositories/bound_statement.hpp"
+
 #include <fmt/format.h>
 
 #include <array>
@@ -114,24 +116,11 @@ Result<TimeEntryRow> map_current(const db::Statement& statement) {
 
 // Every row or the first failure: a list read never answers part of a list.
 Result<std::vector<TimeEntryRow>> read_all(db::Statement& statement) {
-  std::vector<TimeEntryRow> rows;
-  while (true) {
-    auto step = statement.step();
-    if (!step) return fail(step.error());
-    if (!*step) return rows;
-    auto row = map_current(statement);
-    if (!row) return fail(row.error());
-    rows.push_back(std::move(*row));
-  }
+  return collect_rows<TimeEntryRow>(statement, map_current);
 }
 
 Result<std::optional<TimeEntryRow>> read_first(db::Statement& statement) {
-  auto step = statement.step();
-  if (!step) return fail(step.error());
-  if (!*step) return std::optional<TimeEntryRow>{};
-  auto row = map_current(statement);
-  if (!row) return fail(row.error());
-  return std::optional<TimeEntryRow>(std::move(*row));
+  return find_one<TimeEntryRow>(statement, map_current);
 }
 
 std::optional<std::int64_t> integer_or_none(const db::Statement& statement, int column) {
@@ -199,18 +188,14 @@ Status finalize_stale(db::SqliteConnection& connection, std::string_view owner) 
 Result<std::vector<db::OpenEntryReading>> open_entries(db::SqliteConnection& connection, std::string_view owner) {
   auto statement = prepare_with(connection, kOpenEntries, {owner});
   if (!statement) return fail(statement.error());
-  std::vector<db::OpenEntryReading> rows;
-  while (true) {
-    auto step = statement->step();
-    if (!step) return fail(step.error());
-    if (!*step) return rows;
-    auto id = required_text(*statement, 0);
+  return collect_rows<db::OpenEntryReading>(*statement, [](const db::Statement& row) -> Result<db::OpenEntryReading> {
+    auto id = required_text(row, 0);
     if (!id) return fail(id.error());
-    auto start_time = required_text(*statement, 1);
+    auto start_time = required_text(row, 1);
     if (!start_time) return fail(start_time.error());
-    rows.push_back({std::move(*id), std::move(*start_time), integer_or_none(*statement, 2),
-                    integer_or_none(*statement, 3), integer_or_none(*statement, 4)});
-  }
+    return db::OpenEntryReading{std::move(*id), std::move(*start_time), integer_or_none(row, 2),
+                                integer_or_none(row, 3), integer_or_none(row, 4)};
+  });
 }
 
 Status close_open(db::SqliteConnection& connection, std::string_view owner, const db::OpenEntryClosing& closing) {

@@ -1,5 +1,7 @@
 #include "repositories/user_repository.hpp"
 
+#include "repositories/bound_statement.hpp"
+
 #include <fmt/format.h>
 
 #include <variant>
@@ -12,16 +14,7 @@ namespace {
 // The columns come from the profile's field list: an insert names the kInserted ones, and every
 // other column takes its table default.
 const std::string& create_sql() {
-  static const std::string sql = [] {
-    const auto names = record_fields::column_names<UserProfile>(kInserted);
-    std::string columns, params;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (i) columns += ", ", params += ", ";
-      columns += names[i];
-      params += fmt::format("?{}", i + 1);
-    }
-    return fmt::format("INSERT INTO user_profile ({}) VALUES ({})", columns, params);
-  }();
+  static const std::string sql = record_fields::insert_sql<UserProfile>("user_profile", kInserted);
   return sql;
 }
 
@@ -39,15 +32,6 @@ const std::string& update_sql() {
   return sql;
 }
 
-Status bind_values(db::Statement& statement, const std::vector<SqlValue>& values) {
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const int index = static_cast<int>(i + 1);
-    if (auto bound = std::visit([&](const auto& value) { return statement.bind(index, value); }, values[i]); !bound)
-      return bound;
-  }
-  return {};
-}
-
 Result<UserProfile> map_current_row(const db::Statement& cursor) {
   RowCells row;
   const int count = cursor.column_count();
@@ -59,7 +43,7 @@ Result<UserProfile> map_current_row(const db::Statement& cursor) {
 }
 
 // The first row of a one-parameter profile query, or NotFound with the given text.
-Result<UserProfile> find_one(db::SqliteConnection& connection, std::string_view sql, std::string_view key,
+Result<UserProfile> find_profile(db::SqliteConnection& connection, std::string_view sql, std::string_view key,
                              std::string_view not_found) {
   auto cursor = connection.prepare(sql);
   if (!cursor) return fail(cursor.error());
@@ -75,11 +59,11 @@ Result<UserProfile> find_one(db::SqliteConnection& connection, std::string_view 
 namespace user_repository {
 
 Result<UserProfile> find_by_id(db::SqliteConnection& connection, std::string_view id) {
-  return find_one(connection, "SELECT * FROM user_profile WHERE id = ?1", id, kUserIdNotFound);
+  return find_profile(connection, "SELECT * FROM user_profile WHERE id = ?1", id, kUserIdNotFound);
 }
 
 Result<UserProfile> find_by_email(db::SqliteConnection& connection, std::string_view email) {
-  return find_one(connection, "SELECT * FROM user_profile WHERE email = ?1", email, kUserEmailNotFound);
+  return find_profile(connection, "SELECT * FROM user_profile WHERE email = ?1", email, kUserEmailNotFound);
 }
 
 Result<UserProfile> create(db::SqliteConnection& connection, const UserProfile& profile) {
@@ -121,16 +105,7 @@ Status remove(db::SqliteConnection& connection, std::string_view id) {
 Result<std::vector<UserProfile>> get_all(db::SqliteConnection& connection) {
   auto cursor = connection.prepare("SELECT * FROM user_profile ORDER BY created_at DESC");
   if (!cursor) return fail(cursor.error());
-  std::vector<UserProfile> profiles;
-  while (true) {
-    auto row = cursor->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    auto profile = map_current_row(*cursor);
-    if (!profile) return fail(profile.error());
-    profiles.push_back(std::move(*profile));
-  }
-  return profiles;
+  return collect_rows<UserProfile>(*cursor, map_current_row);
 }
 
 }  // namespace user_repository

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "models/record_fields.hpp"
 
 namespace zendaro {
 
@@ -24,6 +27,25 @@ struct ActivityMetrics {
   std::uint64_t last_updated = 0;
 
   bool operator==(const ActivityMetrics&) const = default;
+};
+
+using ActivityMetricsField = Field<ActivityMetrics, std::uint64_t>;
+inline constexpr std::array<ActivityMetricsField, 10> kActivityMetricsFields = {{
+    {"keystrokes", &ActivityMetrics::keystrokes},
+    {"mouse_clicks", &ActivityMetrics::mouse_clicks},
+    {"left_clicks", &ActivityMetrics::left_clicks},
+    {"right_clicks", &ActivityMetrics::right_clicks},
+    {"middle_clicks", &ActivityMetrics::middle_clicks},
+    {"scroll_events", &ActivityMetrics::scroll_events},
+    {"scroll_distance_units", &ActivityMetrics::scroll_distance_units},
+    {"mouse_distance_px", &ActivityMetrics::mouse_distance_px},
+    {"session_start", &ActivityMetrics::session_start},
+    {"last_updated", &ActivityMetrics::last_updated},
+}};
+template <>
+struct RecordInfo<ActivityMetrics> {
+  static constexpr std::string_view kName = "ActivityMetrics";
+  static constexpr const auto& kFields = kActivityMetricsFields;
 };
 
 // The input counters. Counting keys and clicks system-wide needs a global input hook, which is

@@ -10,6 +10,7 @@
 #include "database/sqlite.hpp"
 #include "platform/app_icon_lookup.hpp"
 #include "errors/error.hpp"
+#include "models/app_entry.hpp"
 #include "util/time.hpp"
 
 namespace zendaro {
@@ -19,7 +20,6 @@ class ProfileStore;
 }
 
 inline constexpr std::string_view kIconsStorageKind = "app_icons";
-inline constexpr std::string_view kUncategorized = "Uncategorized";
 inline constexpr std::string_view kIconLogPrefix = "[APP_ICONS] Failed to extract app icon: {}";
 inline constexpr std::string_view kNoDesktopEntry = "No desktop entry found for {}";
 inline constexpr std::string_view kNoUsableIcon = "No usable icon found in {}";

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "models/record_fields.hpp"
 #include "repositories/seconds_bounds.hpp"
 
 namespace zendaro {
@@ -31,6 +32,34 @@ struct CheckpointRequest {
   std::optional<std::int64_t> scroll_count;
   std::optional<double> mouse_distance;
   std::optional<double> intensity;
+};
+
+// The command's parameters, in order, under the camelCase of each name.
+using CheckpointField = Field<CheckpointRequest, std::string, std::optional<std::int64_t>, std::optional<bool>,
+                              std::optional<std::string>, std::optional<double>>;
+inline constexpr std::array<CheckpointField, 17> kCheckpointFields = {{
+    {"id", &CheckpointRequest::id},
+    {"duration", &CheckpointRequest::duration},
+    {"productive_time", &CheckpointRequest::productive_time},
+    {"idle_time", &CheckpointRequest::idle_time},
+    {"break_time", &CheckpointRequest::break_time},
+    {"context_switches_count", &CheckpointRequest::context_switches_count},
+    {"is_active", &CheckpointRequest::is_active},
+    {"end_time", &CheckpointRequest::end_time},
+    {"last_activity_at", &CheckpointRequest::last_activity_at},
+    {"left_clicks", &CheckpointRequest::left_clicks},
+    {"right_clicks", &CheckpointRequest::right_clicks},
+    {"middle_clicks", &CheckpointRequest::middle_clicks},
+    {"total_clicks", &CheckpointRequest::total_clicks},
+    {"keystrokes", &CheckpointRequest::keystrokes},
+    {"scroll_count", &CheckpointRequest::scroll_count},
+    {"mouse_distance", &CheckpointRequest::mouse_distance},
+    {"intensity", &CheckpointRequest::intensity},
+}};
+template <>
+struct RecordInfo<CheckpointRequest> {
+  static constexpr std::string_view kName = "CheckpointRequest";
+  static constexpr const auto& kFields = kCheckpointFields;
 };
 
 // Running: no end and marked active. Every other checkpoint (a final one, or one that only

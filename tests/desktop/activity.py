@@ -10,7 +10,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kit import Instance, Suite, X, find_window, finish_run, probe_script, start_run, wait_for  # noqa: E402
+from kit import (Instance, Suite, X, client_window, find_window, finish_run, probe_script, start_run,  # noqa: E402
+                 stop_process, wait_for)
 
 EMITTED = "[ACTIVITY_MONITOR] ✅ Event emitted to frontend"
 NO_SOURCE = "System idle time is not available in this desktop session"
@@ -23,6 +24,38 @@ def activity_instance(program, root, name, **env):
     instance.env.pop("WAYLAND_DISPLAY", None)
     instance.env.update(env)
     return instance
+
+
+# A plain GTK window of the suite's own, placed where the test says.
+TARGET_WINDOW = """
+import gi, sys
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+w = Gtk.Window(title="Anchor target")
+w.set_default_size(300, 200)
+w.move(500, 200)
+w.connect("destroy", Gtk.main_quit)
+w.show_all()
+Gtk.main()
+"""
+
+
+def last_anchor(instance):
+    found = lines_with(instance, "[activity] anchor ")
+    return json.loads(found[-1].split("anchor ", 1)[1]) if found else "none yet"
+
+
+def absolute_geometry(wid):
+    out = subprocess.run(["xwininfo", "-id", hex(wid)], capture_output=True, text=True).stdout
+    read = lambda key: int(re.search(rf"{key}:\s+(-?\d+)", out).group(1))
+    return read("Absolute upper-left X"), read("Absolute upper-left Y"), read("Width"), read("Height")
+
+
+def set_frame_extents(x, wid, extents):
+    """_NET_FRAME_EXTENTS as a window manager sets it around a client."""
+    values = (ctypes.c_ulong * len(extents))(*extents)
+    x.lib.XChangeProperty(x.display, wid, x.atom("_NET_FRAME_EXTENTS"), 6, 32, 0, values, len(extents))  # 6 = XA_CARDINAL
+    x.lib.XFlush(x.display)
 
 
 def lines_with(instance, prefix):
@@ -170,6 +203,33 @@ def main():
         finally:
             other.stop()
 
+    def the_anchor_is_the_active_windows_frame_centre():
+        target = subprocess.Popen(["/usr/bin/python3", "-c", TARGET_WINDOW])
+        try:
+            assert wait_for(lambda: client_window("Anchor target"), 15), "the target window did not map"
+            wid = client_window("Anchor target")
+            left, top, width, height = absolute_geometry(wid)
+            x.set_active_window(wid)
+            expected = [left + width // 2, top + height // 2]
+            assert wait_for(lambda: last_anchor(app) == expected, 10), (last_anchor(app), expected)
+            # A frame 4 px at the sides, a 24 px title bar, a 6 px handle: the centre moves up by 9.
+            set_frame_extents(x, wid, (4, 4, 24, 6))
+            framed = [left - 4 + (width + 8) // 2, top - 24 + (height + 30) // 2]
+            assert wait_for(lambda: last_anchor(app) == framed, 10), (last_anchor(app), framed)
+            # Zendaro's own window in front: no anchor, so the widget goes by the pointer.
+            x.set_active_window(state["main"])
+            assert wait_for(lambda: last_anchor(app) is None, 10), last_anchor(app)
+            x.set_active_window(wid)
+            assert wait_for(lambda: last_anchor(app) == framed, 10), (last_anchor(app), framed)
+            set_frame_extents(x, wid, (4, 4, 24))
+            assert wait_for(lambda: last_anchor(app) is None, 10), ("three extents are no frame", last_anchor(app))
+            set_frame_extents(x, wid, (0, 0, 0, 0))
+            assert wait_for(lambda: last_anchor(app) == expected, 10), (last_anchor(app), expected)
+            x.set_active_window(0)
+            assert wait_for(lambda: last_anchor(app) is None, 10), ("no active window", last_anchor(app))
+        finally:
+            stop_process(target)
+
     try:
         suite.case("monitoring starts in the main window's page", starts_and_monitors)
         if "main" in state:
@@ -184,6 +244,8 @@ def main():
                        a_locked_screen_shows_no_window)
             suite.case("while the X screen saver is on the probe answers null", the_x_screen_saver_shows_no_window)
             suite.case("sixty rounds and probes open no further X connection", no_connection_is_opened_per_round_or_probe)
+            suite.case("the anchor is the active window's frame centre, and null for Zendaro's own window",
+                       the_anchor_is_the_active_windows_frame_centre)
             suite.case("with WAYLAND_DISPLAY set the start fails with the text", wayland_fails_the_start_with_the_text)
     finally:
         app.stop()

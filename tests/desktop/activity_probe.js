@@ -10,7 +10,14 @@
   listen('system-activity', (payload) => log(`system-activity ${JSON.stringify(payload)} at ${Date.now()}`));
   invoke('start_activity_monitoring', {}).then((r) => log(r.ok ? 'start ok' : `start error ${r.error}`));
   let last;
+  let lastAnchor;
   let probes = 0;
+  setInterval(() => {
+    invoke('get_foreground_window_anchor', {}).then((r) => {
+      const text = JSON.stringify(r.ok ? r.value : { error: r.error });
+      if (text !== lastAnchor) { lastAnchor = text; log(`anchor ${text}`); }
+    });
+  }, 250);
   setInterval(() => {
     invoke('get_active_app_window', {}).then((r) => {
       probes += 1;

@@ -67,3 +67,22 @@ TEST(ActivityControlTest, FrontmostSetIsWhatTheProbeAnswers) {
   EXPECT_EQ(sampler.active_app_window(), std::nullopt);
   EXPECT_FALSE(testhost::handle_activity_control("input.other", json::object(), sampler));
 }
+
+TEST(ActivityControlTest, AnchorSetIsWhatTheAnchorAnswers) {
+  platform::FakeInputSampler sampler;
+  auto set = [&](const json& args) { return *testhost::handle_activity_control("anchor.set", args, sampler); };
+  EXPECT_EQ(sampler.foreground_anchor(), std::nullopt) << "none until a test sets one";
+  ASSERT_TRUE(set({{"point", {2200, 400}}}));
+  EXPECT_EQ(sampler.foreground_anchor(), (platform::ScreenPoint{2200, 400}));
+  ASSERT_TRUE(set({{"point", {-5, 0}}}));
+  EXPECT_EQ(sampler.foreground_anchor(), (platform::ScreenPoint{-5, 0}));
+  for (const json& bad : {json::object(), json{{"point", {1}}}, json{{"point", {1, 2, 3}}}, json{{"point", {1.5, 2}}},
+                          json{{"point", {"1", 2}}}, json{{"point", {4294967296LL, 0}}}, json{{"point", {{"x", 1}}}}}) {
+    auto refused = set(bad);
+    ASSERT_FALSE(refused) << bad;
+    EXPECT_EQ(refused.error(), testhost::kAnchorSetArgsText);
+  }
+  EXPECT_EQ(sampler.foreground_anchor(), (platform::ScreenPoint{-5, 0})) << "a refused point leaves the last one";
+  ASSERT_TRUE(set({{"point", nullptr}}));
+  EXPECT_EQ(sampler.foreground_anchor(), std::nullopt);
+}

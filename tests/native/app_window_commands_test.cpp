@@ -146,6 +146,10 @@ TEST_F(AppWindowCommandsTest, ActiveWindowAndConstantAnswers) {
   EXPECT_EQ(*call("get_active_app_window"),
             (ordered_json{{"app_name", "Firefox"}, {"window_title", ""}, {"exe_path", nullptr}}));
   EXPECT_EQ(*call("get_foreground_window_anchor"), json(nullptr));
+  sampler->set_anchor(platform::ScreenPoint{1920 + 640, -12});
+  EXPECT_EQ(call("get_foreground_window_anchor")->dump(), "[2560,-12]");
+  sampler->set_anchor(std::nullopt);
+  EXPECT_EQ(*call("get_foreground_window_anchor"), json(nullptr));
   EXPECT_EQ(*call("get_text_scale_factor"), json(1.0));
   EXPECT_EQ(call("widget_zorder_report")->dump(), R"({"demoted":false,"above":[],"foreground":""})");
   EXPECT_EQ(*call("screen_capture_status"), json("not_required"));

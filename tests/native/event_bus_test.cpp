@@ -126,3 +126,77 @@ TEST(ManualClockTest, SleepersWakeOnlyWhenTimeIsAdvanced) {
   EXPECT_TRUE(woke.load());
   EXPECT_EQ(clock.steady_now().time_since_epoch(), std::chrono::milliseconds(800));
 }
+
+TEST(EventBusTest, ATargetedEmitSaysWhetherItsWindowIsAttached) {
+  ManualExecutor main;
+  EventBus bus(main);
+  Received mini;
+  bus.attach_window("mini", mini.sink());
+  bus.listen("mini", "widget:message");
+  struct Case {
+    const char* name;
+    std::optional<std::string> target;
+    bool attached;
+  };
+  const Case cases[] = {
+      {"attached and listening", "mini", true},
+      {"attached, not listening to it: still there", "main", true},
+      {"no such window", "dashboard", false},
+      {"to all windows", std::nullopt, true},
+  };
+  Received main_page;
+  bus.attach_window("main", main_page.sink());
+  for (const auto& c : cases) EXPECT_EQ(bus.emit("widget:message", 1, c.target), c.attached) << c.name;
+  bus.detach_window("mini");
+  EXPECT_FALSE(bus.emit("widget:message", 1, std::string("mini"))) << "detached: the page is gone";
+  main.drain();
+  EXPECT_TRUE(mini.events.empty()) << "a window detached before delivery gets nothing";
+}
+
+TEST(BridgeTest, ATargetedEmitWithAnIdIsAnswered) {
+  ManualExecutor main;
+  ManualClock clock;
+  AppContext app(main, clock, 1, 1);
+  Bridge bridge(app);
+  std::vector<std::string> sent_main, sent_mini;
+  auto send_main = [&](std::string t) { sent_main.push_back(std::move(t)); };
+  auto send_mini = [&](std::string t) { sent_mini.push_back(std::move(t)); };
+  bridge.open_window("main", send_main);
+  bridge.open_window("mini", send_mini);
+  bridge.handle("mini", R"({"kind":"listen","event":"widget:message"})", send_mini);
+
+  struct Case {
+    const char* name;
+    std::string message;
+    std::optional<json> reply;  // none: no answer at all
+  };
+  const Case cases[] = {
+      {"to an attached window", R"({"kind":"emit","id":7,"event":"widget:message","target":"mini","payload":{"id":"a"}})",
+       json{{"kind", "reply"}, {"id", 7}, {"ok", true}, {"value", nullptr}}},
+      {"to a missing window", R"({"kind":"emit","id":8,"event":"widget:message","target":"dashboard","payload":1})",
+       json{{"kind", "reply"}, {"id", 8}, {"ok", false}, {"error", "No window labelled dashboard"}}},
+      {"to all windows with an id", R"({"kind":"emit","id":9,"event":"widget:message","target":null,"payload":2})",
+       json{{"kind", "reply"}, {"id", 9}, {"ok", true}, {"value", nullptr}}},
+      {"without an id: as before, no answer", R"({"kind":"emit","event":"widget:message","target":"dashboard"})",
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    sent_main.clear();
+    bridge.handle("main", c.message, send_main);
+    if (c.reply) {
+      ASSERT_EQ(sent_main.size(), 1u) << c.name;
+      EXPECT_EQ(json::parse(sent_main[0]), *c.reply) << c.name;
+    } else {
+      EXPECT_TRUE(sent_main.empty()) << c.name;
+    }
+  }
+  main.drain();
+  ASSERT_EQ(sent_mini.size(), 2u) << "the attached window got the targeted and the broadcast message";
+  EXPECT_EQ(json::parse(sent_mini[0]).at("payload"), (json{{"id", "a"}}));
+
+  bridge.close_window("mini");
+  sent_main.clear();
+  bridge.handle("main", R"({"kind":"emit","id":10,"event":"widget:message","target":"mini","payload":3})", send_main);
+  ASSERT_EQ(sent_main.size(), 1u);
+  EXPECT_EQ(json::parse(sent_main[0]).at("error"), "No window labelled mini") << "a closed page is missing at once";
+}

@@ -2,6 +2,8 @@
 
 #include "platform/fake/input_sampler.hpp"
 
+#include <cstdint>
+
 namespace zendaro::testhost {
 
 namespace {
@@ -52,12 +54,34 @@ Answer frontmost_set(const json& args, platform::FakeInputSampler& sampler) {
   sampler.set_frontmost(std::move(front));
   return json(nullptr);
 }
+
+Answer anchor_set(const json& args, platform::FakeInputSampler& sampler) {
+  if (!args.is_object() || !args.contains("point")) return std::unexpected(std::string(kAnchorSetArgsText));
+  const json& point = args["point"];
+  if (point.is_null()) {
+    sampler.set_anchor(std::nullopt);
+    return json(nullptr);
+  }
+  auto coordinate = [](const json& value) -> std::optional<std::int32_t> {
+    if (!value.is_number_integer()) return std::nullopt;
+    const auto n = value.get<std::int64_t>();
+    if (n < INT32_MIN || n > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(n);
+  };
+  if (!point.is_array() || point.size() != 2) return std::unexpected(std::string(kAnchorSetArgsText));
+  const auto x = coordinate(point[0]);
+  const auto y = coordinate(point[1]);
+  if (!x || !y) return std::unexpected(std::string(kAnchorSetArgsText));
+  sampler.set_anchor(platform::ScreenPoint{*x, *y});
+  return json(nullptr);
+}
 }  // namespace
 
 ControlAnswer handle_activity_control(std::string_view op, const nlohmann::json& args,
                                       platform::FakeInputSampler& sampler) {
   if (op == "input.set") return input_set(args, sampler);
   if (op == "frontmost.set") return frontmost_set(args, sampler);
+  if (op == "anchor.set") return anchor_set(args, sampler);
   return std::nullopt;
 }
 

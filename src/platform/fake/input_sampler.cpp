@@ -47,6 +47,16 @@ void FakeInputSampler::set_frontmost(std::optional<ActiveAppWindow> window) {
   frontmost_ = std::move(window);
 }
 
+std::optional<ScreenPoint> FakeInputSampler::foreground_anchor() {
+  std::lock_guard lock(mutex_);
+  return anchor_;
+}
+
+void FakeInputSampler::set_anchor(std::optional<ScreenPoint> point) {
+  std::lock_guard lock(mutex_);
+  anchor_ = point;
+}
+
 void FakeInputSampler::set_failing(bool failing) {
   std::lock_guard lock(mutex_);
   failing_ = failing;

@@ -28,6 +28,8 @@ class FakeInputSampler final : public InputSampler {
   // instant of that input in epoch ms.
   std::uint64_t set_input(std::uint64_t idle_ms, bool hold, bool available);
   void set_frontmost(std::optional<ActiveAppWindow> window);
+  std::optional<ScreenPoint> foreground_anchor() override;
+  void set_anchor(std::optional<ScreenPoint> point);
   // The next reads fail (a lost request) until cleared; the source stays.
   void set_failing(bool failing);
 
@@ -42,6 +44,7 @@ class FakeInputSampler final : public InputSampler {
   bool available_ = true;
   bool failing_ = false;
   std::optional<ActiveAppWindow> frontmost_;
+  std::optional<ScreenPoint> anchor_;
 };
 
 }  // namespace zendaro::platform

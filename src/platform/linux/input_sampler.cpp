@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/scrnsaver.h>
 #include <gio/gio.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -87,7 +88,7 @@ struct X11InputSampler::Connection {
   // When `info` was last filled; empty before the first reading.
   std::optional<std::chrono::steady_clock::time_point> info_read;
   Atom active_window = None, client_list_stacking = None, wm_name = None, wm_pid = None, utf8 = None,
-       window_type = None, type_desktop = None, type_dock = None;
+       window_type = None, type_desktop = None, type_dock = None, frame_extents = None;
 
   ~Connection() {
     if (info) XFree(info);
@@ -148,6 +149,29 @@ struct X11InputSampler::Connection {
     if (found.app_name.empty()) found.app_name = comm_of(pid);
     if (!found.app_name.empty()) out.window = std::move(found);
     return out;
+  }
+
+  std::optional<ScreenPoint> anchor() const {
+    auto active = property(display, root, active_window, XA_WINDOW, 32);
+    if (!active) return std::nullopt;
+    auto ids = longs(*active);
+    if (ids.empty() || ids.front() == None) return std::nullopt;
+    const auto window = static_cast<Window>(ids.front());
+    auto pid_raw = property(display, window, wm_pid, XA_CARDINAL, 32);
+    if (!pid_raw) return std::nullopt;
+    auto pids = longs(*pid_raw);
+    // The widget must not follow the popup or itself: only the person's own work counts.
+    if (!pids.empty() && pids.front() == static_cast<unsigned long>(getpid())) return std::nullopt;
+    Window root_of = None, child = None;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, window, &root_of, &x, &y, &width, &height, &border, &depth)) return std::nullopt;
+    if (!XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child)) return std::nullopt;
+    auto raw_extents = property(display, window, frame_extents, XA_CARDINAL, 32);
+    if (!raw_extents) return std::nullopt;
+    // Absent: the window manager draws no frame around it.
+    const auto extents = longs(*raw_extents);
+    return frame_centre(ClientArea{x, y, width, height}, raw_extents->empty() ? nullptr : &extents);
   }
 
   std::optional<ActiveAppWindow> front() const {
@@ -310,7 +334,7 @@ X11InputSampler::Connection* X11InputSampler::connection_locked() {
   made->root = DefaultRootWindow(made->display);
   const char* names[] = {"_NET_ACTIVE_WINDOW",  "_NET_CLIENT_LIST_STACKING",  "_NET_WM_NAME",
                          "_NET_WM_PID",         "UTF8_STRING",                "_NET_WM_WINDOW_TYPE",
-                         "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DOCK"};
+                         "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DOCK", "_NET_FRAME_EXTENTS"};
   Atom atoms[std::size(names)] = {};
   if (!XInternAtoms(made->display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms)) {
     unavailable_ = "the X server did not name its atoms";
@@ -324,6 +348,7 @@ X11InputSampler::Connection* X11InputSampler::connection_locked() {
   made->window_type = atoms[5];
   made->type_desktop = atoms[6];
   made->type_dock = atoms[7];
+  made->frame_extents = atoms[8];
   connection_ = std::move(made);
 
   watch_ = std::make_shared<ScreenSaverWatch>();
@@ -366,6 +391,13 @@ std::optional<ActiveAppWindow> X11InputSampler::active_app_window() {
   const auto saver_on = c->screen_saver_on();
   if (!saver_on || *saver_on) return std::nullopt;
   return c->front();
+}
+
+std::optional<ScreenPoint> X11InputSampler::foreground_anchor() {
+  std::lock_guard lock(mutex_);
+  Connection* c = connection_locked();
+  if (!c) return std::nullopt;
+  return c->anchor();
 }
 
 void X11InputSampler::close() {

@@ -25,6 +25,8 @@ class X11InputSampler final : public InputSampler {
   std::optional<ActiveAppWindow> active_app_window() override;
   std::expected<void, std::string> idle_source() override;
   IdleReading idle_ms() override;
+  // The centre of _NET_ACTIVE_WINDOW's frame (its _NET_FRAME_EXTENTS around it) in root pixels.
+  std::optional<ScreenPoint> foreground_anchor() override;
   void close() override;
 
   struct Connection;

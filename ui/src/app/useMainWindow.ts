@@ -6,12 +6,13 @@ import {
   invoke,
   isDesktopHost,
   listen,
+  subscribeAll,
   type PlatformKind,
-  type Unlisten,
 } from '../platform';
 import { readWidgetPrefs, subscribeWidgetPrefs } from '../services/widget/widgetPrefs';
 import { DashboardWindowController } from './windows/dashboardWindow';
 import { MiniWindowController } from './windows/miniWindow';
+import { mainWidgetChannel } from '../services/widget/widgetChannel';
 import { makeCheckInNoteIntent, makeNoteIntent, type DashboardIntent } from './windows/dashboardIntent';
 import { applyMainWindowMode, type MainWindowMode } from './windows/windowChrome';
 import { chromeContext } from './windows/chromeContext';
@@ -38,17 +39,7 @@ let pageFramed = false;
 let closes = 0;
 
 function listenAll(pairs: Array<[string, (payload: unknown) => void]>): () => void {
-  const stops: Unlisten[] = [];
-  let live = true;
-  for (const [event, handler] of pairs) {
-    listen(event, handler)
-      .then((stop) => (live ? stops.push(stop) : stop()))
-      .catch(() => undefined);
-  }
-  return () => {
-    live = false;
-    for (const stop of stops.splice(0)) stop();
-  };
+  return subscribeAll(listen, pairs);
 }
 
 export function useMainWindow(platform: PlatformKind, state: MainWindowState, actions: MainWindowActions) {
@@ -62,7 +53,7 @@ export function useMainWindow(platform: PlatformKind, state: MainWindowState, ac
         pageUrl,
         navigate: (url) => window.location.assign(url),
       }),
-      mini: new MiniWindowController({ now: Date.now, pageUrl }),
+      mini: new MiniWindowController({ now: Date.now, pageUrl, liveness: mainWidgetChannel() }),
     };
   }, [platform]);
   const stateRef = useRef(state);

@@ -63,9 +63,17 @@ export class Bridge {
     return this.request((id) => ({ ...(args as Record<string, unknown>), kind: 'shell', id, op }));
   }
 
-  /** target null reaches every window that listens, this one included. */
+  /**
+   * target null reaches every window that listens, this one included, and settles once sent. A
+   * targeted emit settles on the host's answer: it rejects with "No window labelled <label>" when
+   * no window has that label, so a sender learns at once that nobody will answer.
+   */
   async emit(event: string, payload: unknown = null, target: string | null = null): Promise<void> {
     const transport = this.requireHost();
+    if (target !== null) {
+      await this.request<unknown>((id) => ({ kind: 'emit', id, event, target, payload }));
+      return;
+    }
     await transport.ready;
     this.post({ kind: 'emit', event, target, payload });
   }

@@ -114,6 +114,7 @@ export {
   primaryMonitor,
   windowExists,
 } from './window';
+export { subscribe, subscribeAll, subscribeWith, useNativeEvent, type SubscribeAllOptions, type NativeEventOptions, type SubscribeOptions } from './subscribe';
 export { openExternalUrl } from './url';
 export { LOCAL_FILE_ROUTE, toWebviewAddress } from './localFile';
 export {

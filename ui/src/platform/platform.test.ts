@@ -141,14 +141,29 @@ describe('bridge events', () => {
     spy.mockRestore();
   });
 
-  it('emits with a null target to all windows, or to one label', async () => {
+  it('emits with a null target to all windows, or to one label with an id', async () => {
     const host = new FakeHost();
     await host.bridge.emit('zendaro:data-changed', { kind: 'projects' });
     await host.bridge.emit('dashboard:navigate', 'projects', 'dashboard');
     expect(host.emitted()).toEqual([
       { kind: 'emit', event: 'zendaro:data-changed', target: null, payload: { kind: 'projects' } },
-      { kind: 'emit', event: 'dashboard:navigate', target: 'dashboard', payload: 'projects' },
+      { kind: 'emit', id: expect.any(Number), event: 'dashboard:navigate', target: 'dashboard', payload: 'projects' },
     ]);
+  });
+
+  it('settles a targeted emit on the answer: ok, or the missing window text', async () => {
+    const host = new FakeHost();
+    host.send = (text) => host.sent.push(JSON.parse(text));
+    const reached = host.bridge.emit('widget:message', { id: 'a' }, 'mini');
+    const missing = host.bridge.emit('widget:message', { id: 'b' }, 'mini');
+    const broadcast = host.bridge.emit('zendaro:data-changed', null);
+    await broadcast;
+    const [m1, m2] = host.emitted() as unknown as Array<{ id: number }>;
+    expect(host.emitted()).toHaveLength(3);
+    host.onMessage!(JSON.stringify({ kind: 'reply', id: m2.id, ok: false, error: 'No window labelled mini' }));
+    host.onMessage!(JSON.stringify({ kind: 'reply', id: m1.id, ok: true, value: null }));
+    await expect(reached).resolves.toBeUndefined();
+    await expect(missing).rejects.toThrow('No window labelled mini');
   });
 });
 

@@ -2,7 +2,8 @@
 
 export type PageMessage =
   | { kind: 'invoke'; id: number; cmd: string; args: Record<string, unknown> }
-  | { kind: 'emit'; event: string; target: string | null; payload: unknown }
+  /** With an id (a targeted emit) the host replies: ok, or "No window labelled <label>". */
+  | { kind: 'emit'; id?: number; event: string; target: string | null; payload: unknown }
   | { kind: 'listen' | 'unlisten'; event: string }
   | ({ kind: 'shell'; id: number; op: ShellOp } & Record<string, unknown>);
 

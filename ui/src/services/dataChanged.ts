@@ -1,5 +1,5 @@
 // The cross-window "re-read what you show" announcement after a local write.
-import { emit, isDesktopHost, listen, type Unlisten } from '../platform';
+import { emit, isDesktopHost, listen, subscribeWith } from '../platform';
 
 export const DATA_CHANGED_EVENT = 'zendaro:data-changed';
 export const DATA_KINDS = ['time-entries', 'projects'] as const;
@@ -14,24 +14,11 @@ export function broadcastDataChanged(kind: DataKind | string): void {
 
 export function listenDataChanged(handler: (kind: string) => void, kinds?: readonly string[]): () => void {
   if (!isDesktopHost()) return () => undefined;
-  let cancelled = false;
-  let stop: Unlisten | null = null;
-  listen(DATA_CHANGED_EVENT, (payload) => {
-    if (cancelled) return;
+  // The platform's listen by name, so a window's host stand-in in a test is what it follows.
+  return subscribeWith((live) => listen(DATA_CHANGED_EVENT, live), (payload: unknown) => {
     const raw = payload && typeof payload === 'object' ? (payload as { kind?: unknown }).kind : undefined;
     const kind = typeof raw === 'string' && raw ? raw : 'time-entries';
     if (kinds && !kinds.includes(kind)) return;
     handler(kind);
-  })
-    .then((unlisten) => {
-      // An unsubscribe that came first drops the subscription the moment it exists.
-      if (cancelled) unlisten();
-      else stop = unlisten;
-    })
-    .catch(() => undefined);
-  return () => {
-    cancelled = true;
-    stop?.();
-    stop = null;
-  };
+  });
 }

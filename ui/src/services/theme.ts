@@ -1,6 +1,6 @@
 // The light or dark look of every window, kept in step through the stored key and one
 // cross-window event. Safe in a plain browser: the native and cross-window calls are skipped.
-import { emit, getCurrentWindow, isDesktopHost, listen } from '../platform';
+import { emit, getCurrentWindow, isDesktopHost, subscribe } from '../platform';
 
 export type ThemePreference = 'auto' | 'light' | 'dark';
 export type ResolvedTheme = 'light' | 'dark';
@@ -152,9 +152,7 @@ export function initTheme(): void {
   window.addEventListener('storage', onStorage);
   teardown.push(() => window.removeEventListener('storage', onStorage));
   if (isDesktopHost()) {
-    listen(THEME_CHANGED_EVENT, receiveThemeChanged)
-      .then((stop) => teardown.push(stop))
-      .catch(() => undefined);
+    teardown.push(subscribe(THEME_CHANGED_EVENT, receiveThemeChanged));
   }
 }
 

@@ -32,6 +32,8 @@ export class FakeHost implements Transport {
   readonly shellHandlers = new Map<string, Handler>();
   readonly windows = new Map<string, FakeWindow>();
   readonly listening = new Map<string, number>();
+  /** Labels of windows destroyed and not made again: a targeted emit to one is refused. */
+  readonly gone = new Set<string>();
   /** Every shell op in order, as "op label". */
   readonly ops: string[] = [];
   readonly bridge: Bridge;
@@ -68,6 +70,14 @@ export class FakeHost implements Transport {
         if (message.target === null || message.target === this.label) {
           this.fire(message.event as string, message.payload);
         }
+        // As the event bus: a window that was destroyed is not there to write to.
+        if (typeof message.id === 'number') {
+          const target = message.target as string | null;
+          this.answer(message.id, () => {
+            if (target !== null && this.gone.has(target)) throw new Error(`No window labelled ${target}`);
+            return null;
+          });
+        }
         break;
     }
   }
@@ -89,6 +99,7 @@ export class FakeHost implements Transport {
   /** Removes a window as a person closing it would, telling listening pages. */
   destroyWindow(label: string): void {
     this.windows.delete(label);
+    this.gone.add(label);
     this.fire('window:destroyed', { label });
   }
 
@@ -118,6 +129,7 @@ export class FakeHost implements Transport {
       if (this.windows.has(label!)) throw new Error(`A window labelled ${label} already exists`);
       const { kind: _k, id: _i, op: _o, ...options } = message;
       this.windows.set(label!, this.makeWindow(label!, options, options.visible !== false));
+      this.gone.delete(label!);
       this.fire('window:created', { label });
       return null;
     }

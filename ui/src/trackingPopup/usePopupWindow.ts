@@ -3,7 +3,7 @@
 // the display composites (without it the card fills the window).
 
 import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react';
-import { getCurrentWindow, invoke, isDesktopHost, isScreenComposited, listen, type PlatformKind, type Unlisten } from '../platform';
+import { getCurrentWindow, invoke, isDesktopHost, isScreenComposited, subscribe, subscribeWith, type PlatformKind } from '../platform';
 import { popupSize } from '../app/windows/popupSize';
 import { keepOnScreen } from '../app/windows/windowChrome';
 import { TRANSPARENT } from '../app/windows/windowColors';
@@ -94,15 +94,10 @@ export function usePopupWindow(platform: PlatformKind, enabled: boolean): PopupW
       if (event.key === POPUP_SIZE_KEY) reread();
     };
     window.addEventListener('storage', onStorage);
-    let stop: Unlisten | null = null;
-    let gone = false;
-    listen(POPUP_SIZE_EVENT, reread)
-      .then((unlisten) => (gone ? unlisten() : (stop = unlisten)))
-      .catch(() => undefined);
+    const stop = subscribe(POPUP_SIZE_EVENT, reread);
     return () => {
-      gone = true;
       window.removeEventListener('storage', onStorage);
-      stop?.();
+      stop();
     };
   }, [on]);
 
@@ -128,18 +123,12 @@ export function usePopupWindow(platform: PlatformKind, enabled: boolean): PopupW
   // A transparent window can lose its transparency when it comes back to the front.
   useEffect(() => {
     if (!on || platform === 'macos') return;
-    let stop: Unlisten | null = null;
-    let gone = false;
-    getCurrentWindow()
-      .onFocusChanged((focused) => {
+    return subscribeWith<boolean>(
+      (handler) => getCurrentWindow().onFocusChanged(handler),
+      (focused) => {
         if (focused) void invoke('repair_window_transparency').catch(() => undefined);
-      })
-      .then((unlisten) => (gone ? unlisten() : (stop = unlisten)))
-      .catch(() => undefined);
-    return () => {
-      gone = true;
-      stop?.();
-    };
+      },
+    );
   }, [on, platform]);
 
   const onPointerDown = useCallback(

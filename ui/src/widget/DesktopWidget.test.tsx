@@ -115,4 +115,66 @@ describe('DesktopWidget', () => {
     document.dispatchEvent(new Event('scroll'));
     expect(document.documentElement.scrollTop).toBe(0);
   });
+
+  describe('the message slot', () => {
+    const offer = (over: Record<string, unknown> = {}) => ({
+      id: 'entry-1:100',
+      priority: 'idle-return',
+      moment: 'idle-return-offer',
+      text: 'Away 5m. Keep it or drop it? <img src=x>',
+      actions: [{ id: 'idle-keep', label: 'Keep' }, { id: 'idle-discard', label: 'Discard' }],
+      ttlMs: 300_000,
+      deadlineAt: Date.now() + 1750,
+      ...over,
+    });
+    const sent = (event: string) => (host.emitTo.mock.calls as unknown[][]).filter((c) => c[1] === event).map((c) => [c[0], c[2]]);
+
+    it('shows a message with its buttons as text, answers "shown", and reports a press', async () => {
+      tracking.value = context();
+      render(<DesktopWidget />);
+      await act(async () => undefined);
+      await fire('widget:message', offer());
+      expect(sent('widget:message-ack')).toEqual([['main', { id: 'entry-1:100', disposition: 'shown' }]]);
+      const card = screen.getByRole('alertdialog');
+      expect(card.textContent).toContain('Away 5m. Keep it or drop it? <img src=x>');
+      expect(card.querySelector('img')).toBeNull();
+      expect(card.querySelector('.widget-message__life')).not.toBeNull();
+      await act(async () => screen.getByRole('button', { name: 'Discard' }).click());
+      expect(sent('widget:action')).toEqual([['main', { messageId: 'entry-1:100', actionId: 'idle-discard', source: 'widget' }]]);
+      expect(screen.queryByRole('alertdialog')).toBeNull();
+    });
+
+    it('"Dismiss" reports it expired; a cancel takes a notice down without a word; a stale one never shows', async () => {
+      tracking.value = context();
+      render(<DesktopWidget />);
+      await act(async () => undefined);
+      await fire('widget:message', offer());
+      await act(async () => screen.getByRole('button', { name: 'Dismiss' }).click());
+      expect(sent('widget:message-expired')).toEqual([['main', { id: 'entry-1:100' }]]);
+      await fire('widget:message', offer({ id: 'n1', actions: [], text: 'Kept. Back to it.', ttlMs: 8000 }));
+      expect(screen.getByRole('status').textContent).toContain('Kept. Back to it.');
+      await fire('widget:message-cancel', { id: 'n1' });
+      expect(screen.queryByRole('status')).toBeNull();
+      await fire('widget:message', offer({ id: 'late', deadlineAt: Date.now() - 1 }));
+      expect(sent('widget:message-ack').at(-1)).toEqual(['main', { id: 'late', disposition: 'dropped-stale' }]);
+      expect(sent('widget:message-expired')).toHaveLength(1);
+    });
+
+    it('runs a notice out after its lifetime and tells main', async () => {
+      vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] });
+      try {
+        tracking.value = context();
+        render(<DesktopWidget />);
+        await act(async () => undefined);
+        await fire('widget:message', offer({ id: 'n1', actions: [], text: 'Lit on Site.', ttlMs: 8000 }));
+        await act(async () => vi.advanceTimersByTime(7_500));
+        expect(screen.getByRole('status')).toBeTruthy();
+        await act(async () => vi.advanceTimersByTime(500));
+        expect(screen.queryByRole('status')).toBeNull();
+        expect(sent('widget:message-expired')).toEqual([['main', { id: 'n1' }]]);
+      } finally {
+        vi.useRealTimers();
+      }
+    });
+  });
 });

@@ -1,14 +1,15 @@
 // The desktop widget: the candle with the pill under it and the tracking tools, in a bottom corner
 // of the transparent "mini" window. It mirrors main's tracking state and sends requests back.
 import { useEffect, useRef, useState } from 'react';
-import { emitTo, invoke, isDesktopHost, listen, type Unlisten } from '../platform';
+import { emitTo, invoke, isDesktopHost } from '../platform';
 import { REQUEST_BREAK_EVENT, REQUEST_TOGGLE_EVENT } from '../app/tracking/requestHandlers';
 import { CandleArt, candleLit, useCandleTuning, widgetStage } from '../components/CandleArt';
 import { listenDataChanged } from '../services/dataChanged';
 import { useTimeTracking } from '../services/tracking/TimeTrackingProvider';
-import type { WidgetMessage } from '../services/tracking/automations/widgetPort';
 import { readWidgetPrefs, subscribeWidgetPrefs } from '../services/widget/widgetPrefs';
 import { pillView, toolsView, widgetOnBreak } from './widgetRules';
+import { InboxSlot } from './inbox/InboxSlot';
+import { useWidgetInbox } from './inbox/useWidgetInbox';
 import './desktopWidget.css';
 
 export const WIDGET_HIDDEN_EVENT = 'widget:hidden';
@@ -37,23 +38,6 @@ function usePinnedScroll(widget: React.RefObject<HTMLElement | null>) {
   }, [widget]);
 }
 
-function useEvent(event: string, handler: () => void) {
-  const latest = useRef(handler);
-  latest.current = handler;
-  useEffect(() => {
-    if (!isDesktopHost()) return;
-    let off: Unlisten | null = null;
-    let gone = false;
-    listen(event, () => latest.current())
-      .then((unlisten) => (gone ? unlisten() : (off = unlisten)))
-      .catch(() => undefined);
-    return () => {
-      gone = true;
-      off?.();
-    };
-  }, [event]);
-}
-
 const request = (event: string) => void emitTo('main', event, { source: 'widget' }).catch(() => undefined);
 
 export function DesktopWidget() {
@@ -61,8 +45,8 @@ export function DesktopWidget() {
   const tuning = useCandleTuning();
   const root = useRef<HTMLDivElement>(null);
   const [side, setSide] = useState(() => readWidgetPrefs().side);
-  // The message slot: filled by the widget channel's cards, emptied when main hides the window.
-  const [slot, setSlot] = useState<WidgetMessage | null>(null);
+  // Busy comes with the panels (the menu, the note card, a check-in being written).
+  const inbox = useWidgetInbox(false);
   // Opened by the pointer regions; until then the tools stay inert.
   const open = false;
   const { refreshProjects } = tracking;
@@ -82,8 +66,6 @@ export function DesktopWidget() {
     };
   }, []);
 
-  useEvent(WIDGET_HIDDEN_EVENT, () => setSlot(null));
-
   const onBreak = widgetOnBreak(tracking);
   const lit = candleLit({ isTracking: tracking.isTracking, onBreak });
   const stage = widgetStage(tracking.liveTotalSeconds, tracking.dailyGoalHours);
@@ -100,7 +82,7 @@ export function DesktopWidget() {
 
   return (
     <div ref={root} className={`desktop-widget is-${side}${open ? ' is-open' : ''}`} aria-label="Zendaro widget" data-side={side}>
-      <div className="desktop-widget__slot" data-slot={slot ? 'shown' : 'empty'} />
+      <InboxSlot inbox={inbox} />
       <div className="desktop-widget__column">
         <div className="desktop-widget__stack">
           <div className="desktop-widget__head">

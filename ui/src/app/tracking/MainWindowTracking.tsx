@@ -1,7 +1,7 @@
 // What the main window runs for the other surfaces: the request handlers, the selected project
 // sent to the dashboard, and the once-a-second live snapshot. Mounted inside the tracking provider.
 import { useEffect, useMemo, useRef } from 'react';
-import { emitTo, getWindow, isDesktopHost, listen, type Unlisten } from '../../platform';
+import { emitTo, getWindow, isDesktopHost, useNativeEvent } from '../../platform';
 import { useDebugControls } from '../../services/debug/DebugProvider';
 import { systemClock, type TrackingClock } from '../../services/tracking/clock';
 import { buildLiveSnapshot, LIVE_SNAPSHOT_EVENT } from '../../services/tracking/liveSnapshot';
@@ -36,24 +36,9 @@ function useLatest<T>(value: T) {
   return ref;
 }
 
-/** Listens to one event for the component's life; the subscription may resolve after unmount. */
+/** Listens to one event for the component's life. */
 function useEvent(event: string, handler: (payload: unknown) => void, enabled: boolean) {
-  const latest = useLatest(handler);
-  useEffect(() => {
-    if (!enabled) return;
-    let off: Unlisten | null = null;
-    let gone = false;
-    listen(event, (payload) => latest.current(payload))
-      .then((unlisten) => {
-        if (gone) unlisten();
-        else off = unlisten;
-      })
-      .catch(() => undefined);
-    return () => {
-      gone = true;
-      off?.();
-    };
-  }, [enabled, event, latest]);
+  useNativeEvent(event, handler, { enabled });
 }
 
 export function useTrackingRequestHandlers(deps: RequestHandlerDeps = defaultRequestDeps, enabled = true) {

@@ -5,6 +5,7 @@ import type { TrackingAutomationsKit } from '../../services/tracking/automations
 import { createTrackingAutomations } from '../../services/tracking/automations/trackingAutomations';
 import type { VoiceBridge } from '../../services/voice';
 import { DEFERRED_SLOTS, deferTrackingAutomations } from './deferredAutomations';
+import { mainWidgetChannel } from '../../services/widget/widgetChannel';
 
 const showSimple = vi.fn(async () => ({ success: true, notificationId: 'notification-1', error: null }));
 vi.mock('../../services/notifications/notificationManager', () => ({ getNotificationManager: () => ({ showSimple }) }));
@@ -41,7 +42,9 @@ describe('the deferred automations kit', () => {
     try {
       const filled = Object.keys(kit.slots).filter((slot) => typeof kit.slots[slot as keyof TrackingAutomations] === 'function');
       expect([...filled].sort()).toEqual([...DEFERRED_SLOTS].sort());
-      expect(Object.keys(deferTrackingAutomations(async () => kit).slots).sort()).toEqual([...filled].sort());
+      const deferred = deferTrackingAutomations(async () => kit).slots;
+      expect(Object.keys(deferred).filter((slot) => slot !== 'widget').sort()).toEqual([...filled].sort());
+      expect(deferred.widget).toBe(mainWidgetChannel());
     } finally {
       kit.dispose();
     }

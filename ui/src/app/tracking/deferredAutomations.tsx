@@ -5,10 +5,12 @@ import { lazy, Suspense, useEffect, useState } from 'react';
 import type { TrackingAutomations } from '../../services/tracking/TimeTrackingProvider';
 import type { TrackingAutomationsDriverProps } from '../../services/tracking/automations/TrackingAutomationsDriver';
 import type { TrackingAutomationsKit } from '../../services/tracking/automations/trackingAutomations';
+import type { WidgetPort } from '../../services/tracking/automations/widgetPort';
+import { mainWidgetChannel } from '../../services/widget/widgetChannel';
 
 /** What the main window gives its tracking provider before the kit itself has loaded. */
 export interface DeferredAutomations {
-  slots: Required<Pick<TrackingAutomations, DeferredSlot>>;
+  slots: Required<Pick<TrackingAutomations, DeferredSlot>> & Pick<TrackingAutomations, 'widget'>;
   /** Starts the load once; every call answers the same kit. */
   load(): Promise<TrackingAutomationsKit>;
   /** The kit once loaded, else null. */
@@ -32,7 +34,7 @@ const loadKit = () =>
     import('../../services/notifications/notificationManager'),
   ]).then(([m]) => m.createTrackingAutomations());
 
-export function deferTrackingAutomations(create: () => Promise<TrackingAutomationsKit> = loadKit): DeferredAutomations {
+export function deferTrackingAutomations(create: () => Promise<TrackingAutomationsKit> = loadKit, widget: WidgetPort = mainWidgetChannel()): DeferredAutomations {
   let kit: TrackingAutomationsKit | null = null;
   let pending: Promise<TrackingAutomationsKit> | null = null;
   const load = () => {
@@ -50,7 +52,8 @@ export function deferTrackingAutomations(create: () => Promise<TrackingAutomatio
       waited.catch((error: unknown) => console.warn(LOAD_FAILED_LOG, error instanceof Error ? error.message : String(error)));
       return undefined;
     }) as Required<TrackingAutomations>[K];
-  const slots = Object.fromEntries(DEFERRED_SLOTS.map((slot) => [slot, forward(slot)])) as DeferredAutomations['slots'];
+  // The channel is there from the start: the idle-return offer needs no kit.
+  const slots = { ...Object.fromEntries(DEFERRED_SLOTS.map((slot) => [slot, forward(slot)])), widget } as DeferredAutomations['slots'];
   return { slots, load, loaded: () => kit };
 }
 

@@ -1,6 +1,6 @@
 // The dashboard window: the shell mounts here; until the viewer may see it, a sign-in notice.
 import { useCallback, useEffect, useState } from 'react';
-import { emit, emitTo, isDesktopHost, listen, type Unlisten } from '../../platform';
+import { emit, emitTo, isDesktopHost, listen, subscribeAll } from '../../platform';
 import { afterLayoutSettles } from '../windows/windowChrome';
 import { isValidIntent, type DashboardIntent } from '../windows/dashboardIntent';
 import NewLookDashboard from '../../newlook/shell/NewLookDashboard';
@@ -20,34 +20,31 @@ function useDashboardSignals(initialPage: string) {
   useEffect(() => {
     if (!isDesktopHost()) return;
     const handled = new Set<string>();
-    const stops: Unlisten[] = [];
-    let live = true;
-    const track = (p: Promise<Unlisten>, failure: string) =>
-      p.then((stop) => (live ? stops.push(stop) : stop())).catch((error: unknown) => console.warn(failure, error));
-    void Promise.all([
-      track(
-        listen('dashboard:navigate', (next) => {
-          if (typeof next === 'string' && next) setPage((current) => ({ page: next, seq: current.seq + 1 }));
-        }),
-        '[NEW_LOOK] dashboard:navigate listener failed',
-      ),
-      track(
-        listen('dashboard:intent', (payload) => {
-          if (!isValidIntent(payload, Date.now(), handled)) return;
-          handled.add(payload.id);
-          setIntent(payload);
-          emitTo('main', 'dashboard:intent-ack', { id: payload.id }).catch(() => undefined);
-        }),
-        '[NEW_LOOK] dashboard:intent listener failed',
-      ),
-    ]).then(() => {
-      // An intent sent while this page was still loading waits in the main window.
-      if (live) emitTo('main', 'dashboard:intent-pull').catch(() => undefined);
-    });
-    return () => {
-      live = false;
-      for (const stop of stops) stop();
-    };
+    return subscribeAll(
+      listen,
+      [
+        [
+          'dashboard:navigate',
+          (next) => {
+            if (typeof next === 'string' && next) setPage((current) => ({ page: next, seq: current.seq + 1 }));
+          },
+        ],
+        [
+          'dashboard:intent',
+          (payload) => {
+            if (!isValidIntent(payload, Date.now(), handled)) return;
+            handled.add(payload.id);
+            setIntent(payload);
+            emitTo('main', 'dashboard:intent-ack', { id: payload.id }).catch(() => undefined);
+          },
+        ],
+      ],
+      {
+        // An intent sent while this page was still loading waits in the main window.
+        onReady: () => void emitTo('main', 'dashboard:intent-pull').catch(() => undefined),
+        onError: (event, error) => console.warn(`[NEW_LOOK] ${event} listener failed`, error),
+      },
+    );
   }, []);
   return { page, intent };
 }

@@ -111,9 +111,10 @@ export class DashboardWindowController {
     try {
       await win.show();
       await win.unminimize();
-      await emitTo(DASHBOARD_LABEL, 'dashboard:navigate', page);
+      // A page still loading is not there to write to yet; it asks for the intent once it is.
+      await emitTo(DASHBOARD_LABEL, 'dashboard:navigate', page).catch(() => undefined);
       if (this.pendingIntent && isValidIntent(this.pendingIntent, this.deps.now())) {
-        await emitTo(DASHBOARD_LABEL, 'dashboard:intent', this.pendingIntent);
+        await emitTo(DASHBOARD_LABEL, 'dashboard:intent', this.pendingIntent).catch(() => undefined);
       }
       await applyDashboardLayout(win, this.deps.chrome());
       await win.setFocus();

@@ -102,6 +102,49 @@ describe('the mini window', () => {
     expect(host.windows.get('mini')!.state['window.setPosition']).toEqual({ x: 0, y: 424 });
   });
 
+  it('follows the active window\'s anchor before the pointer', async () => {
+    const { host, mini } = setup();
+    let anchor: [number, number] | null = [3000, 500];
+    host.commands.set('get_foreground_window_anchor', () => anchor);
+    await mini.open();
+    expect(host.windows.get('mini')!.options).toMatchObject({ x: 2880, y: 604 });
+    anchor = null;
+    await mini.open();
+    now += 2000;
+    await mini.open();
+    expect(host.windows.get('mini')!.state['window.setPosition']).toEqual({ x: 0, y: 424 });
+  });
+
+  it('keeps the channel\'s liveness marks: shown, created, beats, hidden', async () => {
+    const { host } = setup();
+    const marks: string[] = [];
+    const mini = new MiniWindowController({
+      now: () => now,
+      elapsed: () => elapsed,
+      pageUrl: () => 'zendaro://app/index.html?view=main',
+      readPrefs: () => prefs,
+      liveness: {
+        setWidgetVisible: (visible) => marks.push(`visible ${visible}`),
+        recordWidgetCreated: (at) => marks.push(`created ${at - 5_000_000}`),
+        recordWidgetBeat: (at) => marks.push(`beat ${at - 5_000_000}`),
+      },
+    });
+    await mini.open();
+    wait(5_000);
+    mini.onAlive();
+    await mini.close();
+    await mini.open();
+    await mini.showFromTray();
+    expect(marks).toEqual([
+      'visible true', 'created 0',
+      'beat 5000',
+      'visible false',
+      'visible true',
+      'visible false', 'visible true', 'created 5000',
+    ]);
+    expect(host.windows.has('mini')).toBe(true);
+  });
+
   it('rebuilds a silent widget after 20 s, and not again within 60 s', async () => {
     const { host, mini } = setup();
     const made = () => host.ops.filter((op) => op === 'window.create mini').length;

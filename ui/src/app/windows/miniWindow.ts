@@ -24,6 +24,7 @@ import {
 } from '../../services/widget/widgetGeometry';
 import { RAISE_SPACING_MS, RECREATE_SPACING_MS, widgetIsSilent, widgetShouldRaise } from '../../services/widget/widgetUpkeepRules';
 import { widgetLog } from '../../services/widget/widgetDiagnostics';
+import type { WidgetChannel } from '../../services/widget/widgetChannel';
 
 export const MINI_LABEL = 'mini';
 const MOVING_LIMIT_MS = 5000;
@@ -42,6 +43,8 @@ export interface MiniWindowDeps {
   elapsed?: () => number;
   pageUrl: () => string;
   readPrefs?: () => WidgetPrefs;
+  /** The widget channel's liveness marks, kept with the window's upkeep. */
+  liveness?: Pick<WidgetChannel, 'setWidgetVisible' | 'recordWidgetCreated' | 'recordWidgetBeat'>;
 }
 
 export function miniUrl(pageUrl: string): string {
@@ -86,6 +89,11 @@ export class MiniWindowController {
   private sideTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(private readonly deps: MiniWindowDeps) {}
+
+  private markVisible(visible: boolean): void {
+    this.isVisible = visible;
+    this.deps.liveness?.setWidgetVisible(visible);
+  }
 
   private elapsed(): number {
     return (this.deps.elapsed ?? (() => performance.now()))();
@@ -155,7 +163,7 @@ export class MiniWindowController {
           // A window this page showed stays shown until this page hides it.
           const wasVisible = this.isVisible;
           if (!wasVisible) await existing.show();
-          this.isVisible = true;
+          this.markVisible(true);
           // Shown again, or found open by a freshly loaded main page: its silence counts from now.
           if (!wasVisible) this.watchSince = this.elapsed();
           if (!wasVisible) await emitTo(MINI_LABEL, 'widget:shown').catch(() => undefined);
@@ -163,7 +171,7 @@ export class MiniWindowController {
         } catch (error) {
           console.warn('[APP] Mini window handle is dead — recreating:', error);
           await existing.destroy().catch(() => undefined);
-          this.isVisible = false;
+          this.markVisible(false);
           this.clickThrough = null;
         }
       }
@@ -203,7 +211,8 @@ export class MiniWindowController {
         .catch((error: unknown) => console.warn('[APP] Unable to set mini click-through:', error));
       this.appliedSize = WIDGET_SIZE_KEY;
       this.follow = { monitorKey: key, candidateKey: null, candidateSince: 0 };
-      this.isVisible = true;
+      this.markVisible(true);
+      this.deps.liveness?.recordWidgetCreated(this.deps.now());
       this.watchSince = this.elapsed();
       this.lastAliveAt = null;
       widgetLog(`created on ${key}`);
@@ -232,7 +241,8 @@ export class MiniWindowController {
       const win = await getWindow(MINI_LABEL);
       if (win) {
         await win.hide();
-        if (wasVisible) await emitTo(MINI_LABEL, 'widget:hidden');
+        // A page not there yet needs no telling.
+        if (wasVisible) await emitTo(MINI_LABEL, 'widget:hidden').catch(() => undefined);
         this.clickThrough = null;
         await win
           .setIgnoreCursorEvents(true)
@@ -242,7 +252,7 @@ export class MiniWindowController {
     } catch (error) {
       console.warn('[APP] Unable to close mini window:', error);
     } finally {
-      this.isVisible = false;
+      this.markVisible(false);
       this.forcedByTray = false;
       this.pointerInside = false;
     }
@@ -251,7 +261,7 @@ export class MiniWindowController {
   private async destroyWindow(): Promise<void> {
     const win = await getWindow(MINI_LABEL).catch(() => null);
     if (win) await win.destroy().catch(() => undefined);
-    this.isVisible = false;
+    this.markVisible(false);
     this.clickThrough = null;
   }
 
@@ -287,6 +297,7 @@ export class MiniWindowController {
 
   onAlive(): void {
     this.lastAliveAt = this.elapsed();
+    this.deps.liveness?.recordWidgetBeat(this.deps.now());
   }
 
   onCursor(payload: unknown): void {

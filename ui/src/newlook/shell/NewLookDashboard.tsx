@@ -1,7 +1,7 @@
 // The dashboard window's shell around every page: top bar, rail, page area, palette, drawer,
 // toast and the Settings slot. It owns the dashboard's routing.
 import { Suspense, useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
-import { detectPlatform, errorText, getCurrentWindow, isDesktopHost, listen, type PlatformKind, type Unlisten } from '../../platform';
+import { detectPlatform, errorText, getCurrentWindow, isDesktopHost, useNativeEvent, type PlatformKind } from '../../platform';
 import type { DashboardIntent } from '../../app/windows/dashboardIntent';
 import { applyDashboardLayout } from '../../app/windows/windowChrome';
 import { chromeContext } from '../../app/windows/chromeContext';
@@ -39,20 +39,10 @@ export interface NewLookDashboardProps {
 }
 
 function useShellListener(event: string, handler: (payload: unknown) => void, failure: string) {
-  const latest = useRef(handler);
-  latest.current = handler;
-  useEffect(() => {
-    if (!isDesktopHost()) return;
-    let live = true;
-    let stop: Unlisten | null = null;
-    listen(event, (payload) => latest.current(payload))
-      .then((unlisten) => (live ? (stop = unlisten) : unlisten()))
-      .catch((error: unknown) => console.warn(failure, errorText(error)));
-    return () => {
-      live = false;
-      stop?.();
-    };
-  }, [event, failure]);
+  useNativeEvent(event, handler, {
+    enabled: isDesktopHost(),
+    onError: (error: unknown) => console.warn(failure, errorText(error)),
+  });
 }
 
 type ShellProps = Required<Omit<NewLookDashboardProps, 'intent' | 'saveTheme'>> & {

@@ -1,6 +1,6 @@
 // Main window: answers the dashboard's hosted requests with main's own client and session, and
 // keeps the dashboard's picture of the signed-in person (never the session) up to date.
-import { emitTo, errorText, listen, type Unlisten } from '../../platform';
+import { emitTo, errorText, subscribe } from '../../platform';
 import type { AppSupabaseClient } from '../supabaseClient';
 import { isRelayOp, RELAY_OPS } from './ops';
 import {
@@ -58,28 +58,24 @@ export async function runRequest(request: HostedRequest, deps: RelayHostDeps): P
 }
 
 export function startHostedRelay(deps: RelayHostDeps): () => void {
-  let live = true;
-  let stop: Unlisten | null = null;
-  listen(HOSTED_REQUEST_EVENT, (payload) => {
-    const request = readRequest(payload);
-    if (!request) {
-      console.warn('[HOSTED_RELAY] request dropped: no known caller');
-      return;
-    }
-    void runRequest(request, deps).then((answer) => {
-      // The op name is from a fixed table; anything else the page sent stays out of the log.
-      const name = isRelayOp(request.op) ? request.op : 'unknown';
-      console.info(`[HOSTED_RELAY] ${name}: ${outcomeOf(answer)}`);
-      const reply: HostedReply = { id: request.id, data: answer.data, error: answer.error };
-      emitTo(request.from, HOSTED_REPLY_EVENT, reply).catch(() => undefined);
-    });
-  })
-    .then((unlisten) => (live ? (stop = unlisten) : unlisten()))
-    .catch((error: unknown) => console.warn('[HOSTED_RELAY] listener failed:', errorText(error)));
-  return () => {
-    live = false;
-    stop?.();
-  };
+  return subscribe(
+    HOSTED_REQUEST_EVENT,
+    (payload) => {
+      const request = readRequest(payload);
+      if (!request) {
+        console.warn('[HOSTED_RELAY] request dropped: no known caller');
+        return;
+      }
+      void runRequest(request, deps).then((answer) => {
+        // The op name is from a fixed table; anything else the page sent stays out of the log.
+        const name = isRelayOp(request.op) ? request.op : 'unknown';
+        console.info(`[HOSTED_RELAY] ${name}: ${outcomeOf(answer)}`);
+        const reply: HostedReply = { id: request.id, data: answer.data, error: answer.error };
+        emitTo(request.from, HOSTED_REPLY_EVENT, reply).catch(() => undefined);
+      });
+    },
+    { onError: (error: unknown) => console.warn('[HOSTED_RELAY] listener failed:', errorText(error)) },
+  );
 }
 
 // The widget's access gate reads the signed-in user too: without the mirror it would show nothing.
@@ -92,16 +88,5 @@ export function startAuthMirror(current: () => AuthMirror | null): { send: () =>
     if (!mirror) return;
     for (const target of AUTH_MIRROR_TARGETS) emitTo(target, AUTH_MIRROR_EVENT, mirror).catch(() => undefined);
   };
-  let live = true;
-  let stop: Unlisten | null = null;
-  listen(AUTH_MIRROR_PULL_EVENT, send)
-    .then((unlisten) => (live ? (stop = unlisten) : unlisten()))
-    .catch(() => undefined);
-  return {
-    send,
-    stop: () => {
-      live = false;
-      stop?.();
-    },
-  };
+  return { send, stop: subscribe(AUTH_MIRROR_PULL_EVENT, send) };
 }

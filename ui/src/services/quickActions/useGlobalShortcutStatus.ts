@@ -1,7 +1,7 @@
 // The shortcut's status for any window's settings, and the relay that changes the preference in
 // the main window.
 import { useEffect, useState } from 'react';
-import { emitTo, errorText, invoke, isDesktopHost, listen, type Unlisten } from '../../platform';
+import { emitTo, errorText, invoke, isDesktopHost, subscribe } from '../../platform';
 import { SHORTCUT_PREFERENCE_EVENT } from './useQuickActions';
 
 export const SHORTCUT_STATUS_EVENT = 'quick-actions:shortcut-status';
@@ -29,20 +29,17 @@ export function useGlobalShortcutStatus(): { hint: string; errorText: string | n
   useEffect(() => {
     if (!isDesktopHost()) return;
     let live = true;
-    let stop: Unlisten | null = null;
     invoke<GlobalShortcutStatus>('get_global_shortcut_status')
       .then((value) => {
         if (live && value) setStatus(value);
       })
       .catch((error: unknown) => console.warn('[QuickActions] get_global_shortcut_status failed:', errorText(error)));
-    listen(SHORTCUT_STATUS_EVENT, (payload) => {
+    const stop = subscribe(SHORTCUT_STATUS_EVENT, (payload) => {
       if (payload && typeof payload === 'object') setStatus(payload as GlobalShortcutStatus);
-    })
-      .then((unlisten) => (live ? (stop = unlisten) : unlisten()))
-      .catch(() => undefined);
+    });
     return () => {
       live = false;
-      stop?.();
+      stop();
     };
   }, []);
   return shortcutTexts(status);

@@ -1,7 +1,7 @@
 // Keeps the native tray and global shortcut told from the main window: whether tracking may be
 // offered, the model built from the tracking state and recent projects, and the shortcut wish.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { errorText, invoke, listen, type Unlisten } from '../../platform';
+import { errorText, invoke, subscribe } from '../../platform';
 import { listenDataChanged } from '../dataChanged';
 import { getTrayProjects } from '../localDb';
 import { readLocalSwitch } from '../localSwitches';
@@ -32,18 +32,14 @@ export function useQuickActions({ active, trackingReady, tracking }: QuickAction
   useEffect(() => {
     if (!active) return;
     setPreference(readLocalSwitch('global-shortcut-enabled') === '1');
-    let stop: Unlisten | null = null;
-    let live = true;
-    listen(SHORTCUT_PREFERENCE_EVENT, (payload) => {
-      const enabled = payload && typeof payload === 'object' ? (payload as { enabled?: unknown }).enabled : undefined;
-      if (typeof enabled === 'boolean') setPreference(enabled);
-    })
-      .then((unlisten) => (live ? (stop = unlisten) : unlisten()))
-      .catch((error: unknown) => console.warn('[QuickActions] preference listener failed:', errorText(error)));
-    return () => {
-      live = false;
-      stop?.();
-    };
+    return subscribe(
+      SHORTCUT_PREFERENCE_EVENT,
+      (payload) => {
+        const enabled = payload && typeof payload === 'object' ? (payload as { enabled?: unknown }).enabled : undefined;
+        if (typeof enabled === 'boolean') setPreference(enabled);
+      },
+      { onError: (error: unknown) => console.warn('[QuickActions] preference listener failed:', errorText(error)) },
+    );
   }, [active]);
 
   useEffect(() => {

@@ -2,7 +2,7 @@
 // session clock; in the dashboard and the widget it only mirrors the main window, from its
 // once-a-second snapshot and, when those stop, from the store.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { currentView } from '../../platform';
+import { currentView, subscribeWith } from '../../platform';
 import { todayKey } from '../dateKeys';
 import type { Project, TimeEntry } from '../localDb';
 import { useDebugControls, type FocusSessionInfo } from '../debug/DebugProvider';
@@ -18,6 +18,7 @@ import { readTotalsCache, totalsCacheText, writeTotalsCache } from './totalsCach
 import { defaultTrackingDeps, type TrackingDeps } from './trackingDeps';
 import { idleModeOf, type IdleReturnOffer } from './automations/idleReturnTracker';
 import { useIdleReturn } from './automations/useIdleReturn';
+import type { WidgetPort } from './automations/widgetPort';
 
 export const LOG = '[TIME_TRACKING_CONTEXT]';
 export const NOT_READY_TEXT = 'Tracking is not ready: no active local profile.';
@@ -69,6 +70,8 @@ export interface TrackingAutomations {
   onLocalDataRefresh?: () => void;
   showNotice?: (notice: { title: string; body: string; type: 'info' }) => void;
   sendRuleNotification?: (notification: unknown) => Promise<unknown>;
+  /** The widget channel the idle-return offer and its notices go through. */
+  widget?: WidgetPort;
 }
 
 export interface ManualAdjustments {
@@ -840,28 +843,21 @@ export function TimeTrackingProvider({
     return () => clock.clearTimeout(timer);
   }, [clock, dayTotals, mirror, totalsDay, tracker]);
 
-  useEffect(() => {
-    let off: (() => void) | null = null;
-    let gone = false;
-    deps
-      .listen('app-closing', () => {
-        console.log('[APP] Closing detected, saving tracking data...');
-        if (!tracker.isTracking()) return;
-        tracker
-          .stopTracking()
-          .then(() => console.log('[APP] Tracking stopped successfully'))
-          .catch((error: unknown) => console.error('[APP] Final save at close failed:', errorText(error)));
-      })
-      .then((unlisten) => {
-        if (gone) unlisten();
-        else off = unlisten;
-      })
-      .catch(() => undefined);
-    return () => {
-      gone = true;
-      off?.();
-    };
-  }, [deps, tracker]);
+  useEffect(
+    () =>
+      subscribeWith(
+        (handler) => deps.listen('app-closing', handler),
+        () => {
+          console.log('[APP] Closing detected, saving tracking data...');
+          if (!tracker.isTracking()) return;
+          tracker
+            .stopTracking()
+            .then(() => console.log('[APP] Tracking stopped successfully'))
+            .catch((error: unknown) => console.error('[APP] Final save at close failed:', errorText(error)));
+        },
+      ),
+    [deps, tracker],
+  );
 
   // ---- mirror take-over -------------------------------------------------------------------
 
@@ -999,6 +995,7 @@ export function TimeTrackingProvider({
     stop: stopCore,
     start: (projectId, templateId) => startCore(projectId, templateId, 'work'),
     notice: (text) => console.log(LOG, 'Notice:', text),
+    widget: automations.widget,
   });
 
   const value: TimeTrackingValue = {

@@ -9,6 +9,7 @@ import {
   invoke,
   isDesktopHost,
   listen,
+  subscribeAll,
   type EventHandler,
   type UpdateHandle,
   type Unlisten,
@@ -94,23 +95,13 @@ export interface SubscribeOptions {
 
 /** Starts listeners and tells when they are all in place; stop works at any time. */
 function listenAll(ports: UpdaterPorts, pairs: Array<[string, EventHandler]>): { stop: Unlisten; ready: Promise<void> } {
-  const stops: Unlisten[] = [];
-  let live = true;
-  const ready = Promise.all(
-    pairs.map(([event, handler]) =>
-      ports
-        .listen(event, handler)
-        .then((stop) => (live ? stops.push(stop) : stop()))
-        .catch((error: unknown) => console.warn(`[Updater] Unable to listen to ${event}:`, error)),
-    ),
-  ).then(() => undefined);
-  return {
-    ready,
-    stop: () => {
-      live = false;
-      for (const stop of stops.splice(0)) stop();
-    },
-  };
+  let markReady: () => void = () => undefined;
+  const ready = new Promise<void>((resolve) => (markReady = resolve));
+  const stop = subscribeAll((event, handler) => ports.listen(event, handler), pairs, {
+    onReady: () => markReady(),
+    onError: (event, error) => console.warn(`[Updater] Unable to listen to ${event}:`, error),
+  });
+  return { stop, ready };
 }
 
 export class UpdaterService {

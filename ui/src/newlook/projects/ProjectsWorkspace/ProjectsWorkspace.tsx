@@ -6,7 +6,6 @@ import { Icon } from '../../../components/Icon';
 import { useUser } from '../../../services/user';
 import { useClients, useIconsDir, useProjects } from '../../data/dataHooks';
 import { useProfileSummary } from '../../data/profileSummary';
-import { refreshCachedQueries } from '../../data/queryCache';
 import { ClientDetailPage } from '../ClientDetailPage/ClientDetailPage';
 import { ClientEditor } from '../ClientDetailPage/ClientEditor';
 import { ProjectDetailPage } from '../ProjectDetailPage/ProjectDetailPage';
@@ -128,9 +127,8 @@ function WorkspacePage({ navigate, say, tab, create }: ProjectsPageProps & { tab
           defaultRate={defaultRate}
           onClose={closeDialog}
           onSaved={({ id, name }) => {
+            // The create's own data-changed broadcast re-reads the lists.
             setFreshId(id);
-            void projects.refresh();
-            refreshCachedQueries('projects');
             say(`${name} created. It appears in every picker.`);
           }}
         />
@@ -141,7 +139,6 @@ function WorkspacePage({ navigate, say, tab, create }: ProjectsPageProps & { tab
           onClose={closeDialog}
           onSaved={({ id, name }) => {
             setFreshId(id);
-            refreshCachedQueries('clients');
             say(`${name} added. Pick it as the client when you create or edit a project.`);
           }}
         />

@@ -36,6 +36,7 @@ export interface AutoStartActions {
   isTrackingNow(): boolean;
   isTrackingMutationInFlight(): boolean;
   selectProject(projectId: string): Promise<void>;
+  /** The entry started, or nothing when the start did not run. */
   startTracking(projectId: string | null, templateId: string | null, source: 'auto'): Promise<unknown>;
 }
 
@@ -187,12 +188,14 @@ export class AutoStartDriver {
     const selectedId = context.activeProject?.id ?? null;
     const projectId = autoStartProjectId(rule.project_id, context.projects, selectedId);
     if (projectId !== null && projectId !== selectedId) await actions.selectProject(projectId);
+    let started = false;
     try {
-      await actions.startTracking(projectId, context.activeTemplateId, 'auto');
+      // The entry it answers is the proof: the context's flag may not have rendered yet.
+      started = Boolean(await actions.startTracking(projectId, context.activeTemplateId, 'auto'));
     } catch (error) {
       this.deps.warn(AUTO_START_FAILED_TEXT, error);
     }
-    if (!actions.isTrackingNow()) {
+    if (!started && !actions.isTrackingNow()) {
       this.state = M.fireNotActed(this.state);
       return;
     }

@@ -11,7 +11,8 @@ import { AppSuggestionEngine, type AppSuggestionDeps } from './appSuggestionEngi
 import { AppSuggestionPrefs } from './appSuggestionPrefs';
 import { AutoStartDriver, type AutoStartDriverDeps } from './autoStartDriver';
 import { createMomentRotation } from './coachTexts';
-import { notShownWidget, type WidgetPort } from './widgetPort';
+import { mainWidgetChannel } from '../../widget/widgetChannel';
+import type { WidgetPort } from './widgetPort';
 
 export interface TrackingAutomationsOptions {
   clock?: TrackingClock;
@@ -35,7 +36,7 @@ export interface TrackingAutomationsKit {
 
 export function createTrackingAutomations(options: TrackingAutomationsOptions = {}): TrackingAutomationsKit {
   const clock = options.clock ?? systemClock;
-  const widget = options.widget ?? notShownWidget;
+  const widget = options.widget ?? mainWidgetChannel();
   const voice = options.voice ?? createVoiceBridge();
   const rotation = createMomentRotation();
   let surfaceActive = false;

@@ -8,7 +8,8 @@ import type { ActivityStatus } from '../activityStatus';
 import type { TrackingClock } from '../clock';
 import type { MutationName } from '../mutationRunner';
 import type { StopOptions, TimeTracker } from '../timeTracker';
-import { IDLE_RETURN_KEPT_TEXT, idleReturnDroppedText } from './coachTexts';
+import { IDLE_RETURN_KEPT_TEXT, idleReturnDroppedText, idleReturnOfferText } from './coachTexts';
+import { messageId, type WidgetPort } from './widgetPort';
 import {
   IdleReturnTracker,
   awayLabel,
@@ -22,6 +23,11 @@ import {
 const LOG = '[TIME_TRACKING_CONTEXT]';
 export const IDLE_DISCARD_KEPT_LOG = 'Idle discard did not run \u2014 away time kept:';
 export const IDLE_RESTART_FAILED_LOG = 'Idle discard saved, but tracking could not restart';
+export const IDLE_OFFER_NOT_SHOWN_LOG = 'Idle offer not shown on the widget:';
+export const IDLE_OFFER_TTL_MS = 300_000;
+export const IDLE_NOTICE_TTL_MS = 8_000;
+export const IDLE_KEEP_ACTION = 'idle-keep';
+export const IDLE_DISCARD_ACTION = 'idle-discard';
 
 export type IdleAnswerSource = 'popup' | 'widget' | 'auto';
 
@@ -38,8 +44,10 @@ export interface IdleReturnInput {
   run<T>(name: MutationName, work: () => Promise<T>): Promise<T | undefined>;
   stop(options: StopOptions): Promise<TimeEntry | null>;
   start(projectId: string | null, templateId: string | null): Promise<TimeEntry>;
-  /** A notice for the person (the widget's line until the channel lands). */
+  /** Told every notice; the notice itself goes to the widget. */
   notice(text: string): void;
+  /** The main window's widget channel; without one the offer shows in the popup only. */
+  widget?: WidgetPort;
 }
 
 export interface IdleReturnValue {
@@ -55,9 +63,53 @@ export function useIdleReturn(input: IdleReturnInput): IdleReturnValue {
   const latest = useRef(input);
   latest.current = input;
 
-  const setOffer = useCallback((next: IdleReturnOffer | null) => {
-    offerRef.current = next;
-    setOfferState(next);
+  const resolveRef = useRef<IdleReturnValue['resolveIdleReturn'] | null>(null);
+
+  // The offer's card on the widget carries the offer's id, so it is withdrawn by that id.
+  const present = useCallback((target: IdleReturnOffer) => {
+    const { widget } = latest.current;
+    if (!widget) return;
+    widget
+      .deliver(
+        {
+          id: target.id,
+          priority: 'idle-return',
+          moment: 'idle-return-offer',
+          ttlMs: IDLE_OFFER_TTL_MS,
+          actions: [
+            { id: IDLE_KEEP_ACTION, label: 'Keep' },
+            { id: IDLE_DISCARD_ACTION, label: 'Discard' },
+          ],
+          text: idleReturnOfferText(awayLabel(target.idleSeconds)),
+        },
+        {
+          onAction: (actionId) =>
+            void resolveRef.current?.(target.id, actionId === IDLE_DISCARD_ACTION ? 'discard' : 'keep', 'widget'),
+        },
+      )
+      .then((delivery) => {
+        if (!delivery.delivered) console.log(LOG, IDLE_OFFER_NOT_SHOWN_LOG, delivery.ack?.disposition ?? 'timeout');
+      })
+      .catch(() => undefined);
+  }, []);
+
+  const setOffer = useCallback(
+    (next: IdleReturnOffer | null) => {
+      const previous = offerRef.current;
+      offerRef.current = next;
+      setOfferState(next);
+      if (previous && previous.id !== next?.id) latest.current.widget?.cancel(previous.id);
+      if (next && next.id !== previous?.id) present(next);
+    },
+    [present],
+  );
+
+  const notice = useCallback((text: string) => {
+    const { widget, clock } = latest.current;
+    latest.current.notice(text);
+    widget
+      ?.deliver({ id: messageId('idle-notice', clock.now()), priority: 'idle-return', moment: 'idle-return-offer', actions: [], ttlMs: IDLE_NOTICE_TTL_MS, text })
+      .catch(() => undefined);
   }, []);
 
   const discard = useCallback(async (target: IdleReturnOffer, source: IdleAnswerSource) => {
@@ -99,12 +151,12 @@ export function useIdleReturn(input: IdleReturnInput): IdleReturnValue {
     if (!ran) reason = 'mutation in flight';
     if (!ran || outcome === 'refused' || outcome === 'stop-failed') {
       console.log(LOG, IDLE_DISCARD_KEPT_LOG, reason);
-      latest.current.notice(IDLE_RETURN_KEPT_TEXT);
+      notice(IDLE_RETURN_KEPT_TEXT);
       return;
     }
     if (outcome === 'restart-failed') console.warn(LOG, IDLE_RESTART_FAILED_LOG);
-    latest.current.notice(idleReturnDroppedText(away));
-  }, []);
+    notice(idleReturnDroppedText(away));
+  }, [notice]);
 
   const { mirror, activityStatus } = input;
   useEffect(() => {
@@ -160,13 +212,14 @@ export function useIdleReturn(input: IdleReturnInput): IdleReturnValue {
       setOffer(null);
       detector.current.forget();
       if (choice === 'keep') {
-        latest.current.notice(IDLE_RETURN_KEPT_TEXT);
+        notice(IDLE_RETURN_KEPT_TEXT);
         return;
       }
       await discard(pending, source);
     },
-    [discard, setOffer],
+    [discard, notice, setOffer],
   );
+  resolveRef.current = resolveIdleReturn;
 
   return { idleReturnOffer: hidden ? null : offer, resolveIdleReturn };
 }

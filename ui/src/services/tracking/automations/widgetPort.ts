@@ -1,28 +1,15 @@
-// What the automations need from the desktop widget's channel. Until the channel lands, the port
-// answers every message as not shown, so offers live in the popup only and notices go nowhere.
+// What the automations need from the desktop widget's channel: the main window hands them its
+// channel (services/widget/widgetChannel); tests hand them a fake, or the port that shows nothing.
+import { newMessageId, type WidgetDelivery, type WidgetHandlers, type WidgetMessage } from '../../widget/widgetChannel';
 
-export type WidgetPriority = 'idle-return' | 'check-in' | 'autostart' | 'app-suggest' | 'coach';
-export type WidgetDisposition = 'shown' | 'dropped-stale' | 'dropped-busy' | 'dropped-hidden';
-
-export interface WidgetMessage {
-  id?: string;
-  priority: WidgetPriority;
-  text: string;
-  actions: Array<{ id: string; label: string; tone?: 'primary' }>;
-  ttlMs: number;
-  moment: string | null;
-}
-
-export interface WidgetHandlers {
-  onAction?: (actionId: string) => void;
-  onExpire?: () => void;
-}
-
-export interface WidgetDelivery {
-  delivered: boolean;
-  ack: { id: string; disposition: WidgetDisposition } | null;
-  id: string;
-}
+export type {
+  WidgetAck,
+  WidgetDelivery,
+  WidgetDisposition,
+  WidgetHandlers,
+  WidgetMessage,
+  WidgetPriority,
+} from '../../widget/widgetChannel';
 
 export interface WidgetPort {
   deliver(message: WidgetMessage, handlers?: WidgetHandlers): Promise<WidgetDelivery>;
@@ -30,13 +17,13 @@ export interface WidgetPort {
 }
 
 export function messageId(prefix: string, now: number): string {
-  const uuid = globalThis.crypto?.randomUUID?.();
-  return uuid ?? `${prefix}-${now}-${Math.random().toString(36).slice(2, 10).padEnd(8, '0')}`;
+  return newMessageId(now, prefix);
 }
 
+/** A port with no widget behind it: every message is answered as not shown. */
 export const notShownWidget: WidgetPort = {
   async deliver(message) {
-    const id = message.id ?? messageId('wm', Date.now());
+    const id = message.id ?? `wm-${Date.now()}`;
     return { delivered: false, ack: { id, disposition: 'dropped-hidden' }, id };
   },
   cancel() {},
