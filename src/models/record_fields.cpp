@@ -133,16 +133,6 @@ std::optional<json> parse_document(std::string_view text) {
   }
 }
 
-std::string insert_sql(std::string_view table, std::span<const std::string_view> columns) {
-  std::string names, params;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (i) names += ", ", params += ", ";
-    names += columns[i];
-    params += fmt::format("?{}", i + 1);
-  }
-  return fmt::format("INSERT INTO {} ({}) VALUES ({})", table, names, params);
-}
-
 bool is_blank(std::string_view text) { return text::is_blank(text); }
 
 Result<std::string> dump_strict(const nlohmann::ordered_json& value) {

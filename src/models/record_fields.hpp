@@ -365,14 +365,6 @@ std::string select_list(std::string_view prefix = "") {
   return out;
 }
 
-// "INSERT INTO {table} (a, b, ...) VALUES (?1, ?2, ...)" over the fields that have `use`, in the
-// order of sql_values(use).
-std::string insert_sql(std::string_view table, std::span<const std::string_view> columns);
-template <FieldRecord R>
-std::string insert_sql(std::string_view table, unsigned use) {
-  return insert_sql(table, column_names<R>(use));
-}
-
 template <class T>
 Result<SqlValue> sql_value(const T& value) {
   if constexpr (is_optional<T>::value) {

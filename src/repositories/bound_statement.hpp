@@ -1,9 +1,13 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "database/sqlite.hpp"
 #include "errors/error.hpp"
@@ -110,5 +114,25 @@ template <FieldRecord R>
 Result<std::optional<R>> find_one(db::Statement& statement) {
   return find_one<R>(statement, read_fields<R>);
 }
+
+namespace record_fields {
+
+// "INSERT INTO {table} (a, b, ...) VALUES (?1, ?2, ...)" over the fields that have `use`, in the
+// order of sql_values(use).
+inline std::string insert_sql(std::string_view table, std::span<const std::string_view> columns) {
+  std::string names, params;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i) names += ", ", params += ", ";
+    names += columns[i];
+    params += fmt::format("?{}", i + 1);
+  }
+  return fmt::format("INSERT INTO {} ({}) VALUES ({})", table, names, params);
+}
+template <FieldRecord R>
+std::string insert_sql(std::string_view table, unsigned use) {
+  return insert_sql(table, column_names<R>(use));
+}
+
+}  // namespace record_fields
 
 }  // namespace zendaro
