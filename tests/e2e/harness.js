@@ -100,6 +100,19 @@ export async function answerIn(page, cmd, args = {}, options = {}) {
   return reply.value;
 }
 
+// Moves the page clock, which runs in every page of the context: when the app closes a window
+// meanwhile (the widget's watchdog recreating a silent widget), the call fails for that page
+// although the asked one is fine, and it is made again.
+export async function runClock(page, ms) {
+  for (let attempt = 0; ; attempt += 1) {
+    try {
+      return await page.clock.runFor(ms);
+    } catch (error) {
+      if (page.isClosed() || attempt === 2 || !/has been closed/.test(String(error?.message))) throw error;
+    }
+  }
+}
+
 // Waits until the main window's start-up routing has settled on that screen.
 export const routedTo = (page, screen) => page.waitForFunction(
   (want) => document.querySelector('.startup-root[data-gate="resolved"]')?.getAttribute('data-screen') === want, screen,
@@ -502,8 +515,11 @@ after(async () => {
 // One app run: the host, a browser, the main window's page, and a page for every window the app
 // opens (closed again when the window goes). Every run leaves a screenshot of each window it
 // still has at the end, at the window's own size; a failing one leaves a trace too. With `home`
-// the host runs on that data folder (seeded beforehand), which the caller removes.
-export async function withApp(t, body, { hostEnv, hostArgs, home } = {}) {
+// the host runs on that data folder (seeded beforehand), which the caller removes. Pages ask for
+// reduced motion unless `motion` is set: the door's showcase and the candle's flicker otherwise keep
+// headless Chromium's software compositor drawing, about a third of a case's CPU. Cases about motion
+// set it; the motion paths are the unit tests' and the desktop cases'.
+export async function withApp(t, body, { hostEnv, hostArgs, home, motion = false } = {}) {
   const host = await startHost({ env: hostEnv, args: hostArgs, home });
   if (host.exitedEarly) throw new Error(`test host ended at start (${host.code}): ${host.stderr}`);
   let ended = false;
@@ -511,7 +527,7 @@ export async function withApp(t, body, { hostEnv, hostArgs, home } = {}) {
   const browser = await sharedBrowser();
   const contexts = [];
   const newContext = async () => {
-    const made = await browser.newContext();
+    const made = await browser.newContext({ reducedMotion: motion ? 'no-preference' : 'reduce' });
     contexts.push(made);
     made.setDefaultTimeout(DEADLINE_MS);
     await made.addInitScript(pageTools);
@@ -520,7 +536,9 @@ export async function withApp(t, body, { hostEnv, hostArgs, home } = {}) {
     return made;
   };
   const context = await newContext();
-  await context.tracing.start({ screenshots: true, snapshots: true });
+  // DOM snapshots only: the trace's screencast encoded every frame the page drew and cost about a
+  // fifth of the suite's CPU; a failing run still leaves its screenshots and its trace.
+  await context.tracing.start({ screenshots: false, snapshots: true });
   const control = await connectControl(host);
   const pages = new Map();
   const problems = new Map();

@@ -285,5 +285,5 @@ test('the door’s showcase plays its four scenes', async (t) => {
     await main.waitForTimeout(5000);
     assert.equal(await showcase.getAttribute('data-showcase-scene'), 'start');
     await showcase.screenshot({ path: join(outputDir, 'views', 'showcase-still.png') });
-  });
+  }, { motion: true });
 });

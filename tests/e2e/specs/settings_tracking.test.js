@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { test } from 'node:test';
 import {
-  CONSENT_VERSION, DEADLINE_MS, invokeIn, openDashboard, shot, signedInMain, tempHome, waitUntil, withApp,
+  CONSENT_VERSION, DEADLINE_MS, invokeIn, openDashboard, shot, signedInMain, tempHome, waitUntil, withApp, runClock
 } from '../harness.js';
 
 const POPUP_SIZE = { width: 372, height: 614 };
@@ -42,7 +42,7 @@ const probeBoundaries = (page) => page.evaluate(() =>
 /** Runs the page clock in steps, letting the host's replies land between them. */
 async function runPageClock(page, ms, step = 5_000) {
   for (let left = ms; left > 0; left -= step) {
-    await page.clock.runFor(Math.min(step, left));
+    await runClock(page, Math.min(step, left));
     await page.waitForTimeout(30);
   }
 }
@@ -141,7 +141,7 @@ test('an Autopilot rule picked in Settings outlives a restart and still starts a
     await main.reload();
     await waitUntil(async () => {
       if (await status(main).getByText('Not tracking').isVisible().catch(() => false)) return true;
-      await main.clock.runFor(250);
+      await runClock(main, 250);
       return false;
     }, 'the popup, not tracking');
     await control.op('frontmost.set', { window: { app_name: 'gedit', window_title: 'todo.txt', exe_path: '/usr/bin/gedit' } });
@@ -156,7 +156,7 @@ test('an Autopilot rule picked in Settings outlives a restart and still starts a
     assert.ok(started.is_active);
     await waitUntil(async () => {
       if (await status(main).getByText('Live session').isVisible().catch(() => false)) return true;
-      await main.clock.runFor(250);
+      await runClock(main, 250);
       return false;
     }, 'the popup, live');
     await shot(main, 'settings-tracking-autostarted-popup');

@@ -144,6 +144,9 @@ test('a token revoked on the backend leads to sign-in', async (t) => {
   assert.equal((await client.auth.signOut({ scope: 'global' })).error, null);
   await withApp(t, async ({ control, pages }) => {
     const main = pages.get('main');
+    // The first start settles on the hook and stores that it ran; a reload before that would be a
+    // first start again.
+    await routedTo(main, 'hook-0-0');
     await control.op('keychain.set', { token: session.refresh_token });
     await main.reload();
     await routedTo(main, 'authentication-0-0');

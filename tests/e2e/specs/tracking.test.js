@@ -69,8 +69,14 @@ async function press(control) {
   await control.op('clock.advance', { ms: 600 });
 }
 
-async function trayItem(control, text) {
-  const item = (await control.op('tray.dump')).items.find((i) => i.text?.startsWith(text));
+// The page hands the tray its model after the change it shows, so the item (in the state `want`
+// looks for) may come a moment later; the caller's assertion then says what it found.
+async function trayItem(control, text, want = () => true) {
+  let item;
+  await waitUntil(async () => {
+    item = (await control.op('tray.dump')).items.find((i) => i.text?.startsWith(text));
+    return item !== undefined && want(item);
+  }, `a tray item "${text}"`).catch(() => {});
   assert.ok(item, `a tray item "${text}"`);
   return item;
 }
@@ -99,7 +105,7 @@ test('held input, then a pause: the shortcut starts, the tray stops, and the sec
     const entry = await running(main);
     const startedAt = Date.now();
     assert.equal(entry.project_id, writing.id, 'the selected project');
-    assert.equal((await trayItem(control, 'Stop tracking')).enabled, true);
+    assert.equal((await trayItem(control, 'Stop tracking', (i) => i.enabled)).enabled, true);
 
     await sleep(6000);
     await control.op('input.set', { idleMs: 0 });
@@ -145,7 +151,8 @@ test('a tray switch closes the running entry and runs the target project', async
     assert.deepEqual(entries.map((e) => [e.project_id, e.is_active]), [[first.project_id, false], [target.id, true]]);
     assert.ok(entries[0].duration >= 2, `the first entry kept its seconds (${entries[0].duration})`);
     await assertBooked(main, entries[0], first.project_id);
-    assert.match((await trayItem(control, 'Stop tracking')).text, new RegExp(`Stop tracking · ${target.name}`));
+    assert.match((await trayItem(control, 'Stop tracking', (i) => i.text.includes(target.name))).text,
+      new RegExp(`Stop tracking · ${target.name}`));
   });
 });
 
@@ -177,7 +184,7 @@ test('from the dashboard: a start beside the shortcut makes one entry, two break
     assert.deepEqual((await todayEntries(main)).map((e) => [e.id, e.entry_type, e.is_active]), [[work.id, 'work', true]]);
 
     // The tray's item is disabled on a break; its request, if it came, is refused.
-    assert.equal((await trayItem(control, 'Stop tracking')).enabled, false);
+    assert.equal((await trayItem(control, 'Stop tracking', (i) => !i.enabled)).enabled, false);
     await control.op('events.emit', { event: 'tracking:request-toggle', target: 'main', payload: { source: 'tray' } });
     await logged(logs, '[APP] Tracking toggle request refused: on-break');
     assert.equal((await activeEntry(main)).id, work.id, 'the session runs on');

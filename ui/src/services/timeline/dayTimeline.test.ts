@@ -86,16 +86,16 @@ describe('slots and gaps', () => {
 
   it('cuts a session at a check-in in its middle into three slots', () => {
     const a = record({ id: 'a', start: '10:00', active: 90 });
-    const day = build([a], at('11:30'), { spans: [checkIn('n1', 'a', '10:30', '11:00', 'Wrote the spec')] });
+    const day = build([a], at('11:30'), { spans: [checkIn('n1', 'a', '10:30', '11:00', 'Wrote the brief')] });
     expect(ranges(day.slots)).toEqual([['10:00', '10:30'], ['10:30', '11:00'], ['11:00', '11:30']]);
-    expect(day.slots.map((s) => s.description)).toEqual([null, 'Wrote the spec', null]);
-    expect(day.slots[1]!.title).toBe('Wrote the spec');
+    expect(day.slots.map((s) => s.description)).toEqual([null, 'Wrote the brief', null]);
+    expect(day.slots[1]!.title).toBe('Wrote the brief');
     expect(day.slots[1]!.fallback).toBe('Session a');
   });
 
   it('makes one slot of two touching check-ins with the same text', () => {
     const a = record({ id: 'a', start: '10:00', active: 120 });
-    const spans = [checkIn('n1', 'a', '10:20', '10:40', 'Writing  spec'), checkIn('n2', 'a', '10:40', '11:00', 'writing spec ')];
+    const spans = [checkIn('n1', 'a', '10:20', '10:40', 'Writing  brief'), checkIn('n2', 'a', '10:40', '11:00', 'writing brief ')];
     const day = build([a], at('12:00'), { spans });
     expect(ranges(day.slots)).toEqual([['10:00', '10:20'], ['10:20', '11:00'], ['11:00', '12:00']]);
     // The two lines make one, and the note covers the whole slot, so nothing more is said.
