@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { answerIn, CONSENT_VERSION, outputDir, routedTo, signedInMain, waitUntil, withApp } from '../harness.js';
+import { answerIn, CONSENT_VERSION, outputDir, routedTo, runClock, signedInMain, waitUntil, withApp } from '../harness.js';
 
 const WIDGET_SIZE = { width: 400, height: 556 };
 const ABOVE_BOTTOM = 476;
@@ -50,7 +50,7 @@ async function showWidget({ control, windowPage }) {
 // One clock serves every page of the browser context: running it on one page runs them all.
 async function runClocks(pages, ms, step = 5_000) {
   for (let left = ms; left > 0; left -= step) {
-    await pages[0].clock.runFor(Math.min(step, left));
+    await runClock(pages[0], Math.min(step, left));
     await pages[0].waitForTimeout(40);
   }
 }
@@ -60,7 +60,7 @@ async function runClocks(pages, ms, step = 5_000) {
 async function appears(pages, locator, what, ms = 60_000) {
   await waitUntil(async () => {
     if (await locator.isVisible().catch(() => false)) return true;
-    await pages[0].clock.runFor(100);
+    await runClock(pages[0], 100);
     await pages[0].waitForTimeout(300);
     return false;
   }, what, ms);
@@ -94,7 +94,7 @@ async function awayAndBack(main, pages, beforeReturn) {
   await beforeReturn?.();
   await main.mouse.move(200, 300);
   await main.mouse.move(210, 310);
-  await main.clock.runFor(1_000);
+  await runClock(main, 1_000);
   await main.clock.resume();
 }
 
@@ -106,7 +106,7 @@ async function shownAfterReturn(main, locators, what) {
     if (seen.every(Boolean)) return true;
     // The person stays at the machine: the popup keeps its card up only while they are active.
     await main.mouse.move(200 + Math.round(Math.random() * 20), 300);
-    await main.clock.runFor(100);
+    await runClock(main, 100);
     await main.waitForTimeout(300);
     return false;
   }, what);
@@ -230,11 +230,11 @@ test('two monitors and the anchor on the second: the widget moves there after 2 
     // Main's time stands still from here, so its 1 s upkeep passes come only as the case runs them.
     await main.clock.pauseAt(await main.evaluate(() => Date.now() + 500));
     await control.op('anchor.set', { point: [1280 + 900, 500] });
-    await main.clock.runFor(1_500);
+    await runClock(main, 1_500);
     await main.waitForTimeout(300);
     assert.equal((await position()).x < 1280, true, 'not before 2 s on the new monitor');
     await waitUntil(async () => {
-      await main.clock.runFor(500);
+      await runClock(main, 500);
       await main.waitForTimeout(100);
       const at = await position();
       return at.x === 1280 && at.y === 1080 - ABOVE_BOTTOM;
