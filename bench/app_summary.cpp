@@ -110,7 +110,7 @@ void ours(benchmark::State& state, const char* start_day) {
   for (auto _ : state) {
     auto groups = app_entries::summary(f.connection, std::string(kOwner), request);
     if (!groups) {
-      state.SkipWithError(groups.error().c_str());
+      state.SkipWithError(groups.error().display().c_str());
       return;
     }
     // The reply the command hands the bridge.

@@ -111,7 +111,7 @@ Fixture& fixture() {
     must(c.exec("INSERT INTO project_entries (id, project_id, created_at, updated_at) SELECT 't-' || id, id, 'c', 'u' "
                 "FROM projects"),
          "totals");
-    must(recompute_project_rollups(c, made.all_ids), "rollups");
+    must(recompute_project_rollups(c, made.all_ids, time::now()), "rollups");
     bench::finish_seeding(c);
     must(db::copy_live_database(c, made.copy_path), "copy");
     return made;
@@ -137,7 +137,7 @@ void BM_TrayProjects(benchmark::State& state) {
   auto& f = fixture();
   timed(state, [&] {
     auto rows = project_store::get_tray_projects(f.connection, std::string(kOwner), 6);
-    if (!rows) return rows.error();
+    if (!rows) return rows.error().display();
     benchmark::DoNotOptimize(rows->size());
     return std::string();
   });
@@ -147,7 +147,7 @@ void BM_ProjectEntries(benchmark::State& state) {
   auto& f = fixture();
   timed(state, [&] {
     auto rows = project_store::get_project_entries(f.connection, std::string(kOwner));
-    if (!rows) return rows.error();
+    if (!rows) return rows.error().display();
     benchmark::DoNotOptimize(rows->size());
     return std::string();
   });
@@ -162,7 +162,7 @@ void BM_RateChangeOnLargest(benchmark::State& state) {
     fifty = !fifty;
     auto updated =
         project_store::update_project(f.connection, std::string(kOwner), std::string(kLargest), patch, time::now());
-    return updated ? std::string() : updated.error();
+    return updated ? std::string() : updated.error().display();
   });
 }
 
@@ -171,7 +171,7 @@ void BM_RecomputeAll(benchmark::State& state) {
   timed(state, [&] {
     auto transaction = db::Transaction::begin(f.connection, db::TransactionMode::Immediate);
     if (!transaction) return transaction.error().display();
-    if (auto done = recompute_project_rollups(f.connection, f.all_ids); !done) return done.error().display();
+    if (auto done = recompute_project_rollups(f.connection, f.all_ids, time::now()); !done) return done.error().display();
     if (auto done = transaction->commit(); !done) return done.error().display();
     return std::string();
   });

@@ -35,7 +35,7 @@ void refuse_unspanned_seconds(ArgReader& args, const AppEntryInsert& entry) {
 
 Outcome insert_app_entry_local(CommandContext& context, const OptText& user_id, const AppEntryInsert& entry) {
   return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
-    return app_entries::insert_entry(connection, owner, entry, now_of(context));
+    return app_entries::insert_entry(connection, owner, entry, command_now(context));
   }), store_error_text);
 }
 
@@ -57,7 +57,7 @@ Outcome get_app_project_affinity_local(CommandContext& context, const OptText& u
                                        const AppAffinityRequest& request) {
   return on_blocking_pool(context, kAffinityLabel, [context, user_id, request] {
     return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
-      return app_entries::project_affinity(connection, owner, request, now_of(context));
+      return app_entries::project_affinity(connection, owner, request, command_now(context));
     }), store_error_text);
   });
 }
@@ -73,7 +73,7 @@ Outcome get_app_icon_key_local(CommandContext& context, const OptText& user_id, 
       context.app ? context.app->state<platform::AppIconLookup>() : nullptr;
   const IconFiles files{*dir, lookup.get()};
   return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
-    return app_icons::icon_key(connection, owner, app_name, exe_path, files, now_of(context));
+    return app_icons::icon_key(connection, owner, app_name, exe_path, files, command_now(context));
   }), store_error_text);
 }
 
@@ -88,7 +88,7 @@ Outcome get_app_icons_dir_local(CommandContext& context) {
 Outcome upsert_app_category_local(CommandContext& context, const OptText& user_id, const std::string& app_name,
                                   const std::string& category) {
   return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
-    return app_icons::upsert_category(connection, owner, app_name, category, now_of(context));
+    return app_icons::upsert_category(connection, owner, app_name, category, command_now(context));
   }), store_error_text);
 }
 

@@ -22,7 +22,7 @@ Outcome get_app_rules_local(CommandContext& context, const OptText& user_id) {
 
 Outcome upsert_app_rule_local(CommandContext& context, const OptText& user_id, const AppRuleRequest& request) {
   return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
-    return app_rules::upsert_rule(connection, owner, request, now_of(context));
+    return app_rules::upsert_rule(connection, owner, request, command_now(context));
   }), store_error_text);
 }
 

@@ -21,27 +21,27 @@ Outcome get_clients_local(CommandContext& context, const OptText& user_id) {
 
 Outcome create_client_local(CommandContext& context, const OptText& user_id, const ClientRequest& request) {
   return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
-    return client_store::create_client(connection, owner, request, now_of(context));
+    return client_store::create_client(connection, owner, request, command_now(context));
   }), store_error_text);
 }
 
 Outcome update_client_local(CommandContext& context, const OptText& user_id, const std::string& id,
                             const ClientRequest& request) {
   return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
-    return client_store::update_client(connection, owner, id, request, now_of(context));
+    return client_store::update_client(connection, owner, id, request, command_now(context));
   }), store_error_text);
 }
 
 Outcome set_client_notes_local(CommandContext& context, const OptText& user_id, const std::string& id,
                                const OptText& notes) {
   return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
-    return client_store::set_client_notes(connection, owner, id, notes, now_of(context));
+    return client_store::set_client_notes(connection, owner, id, notes, command_now(context));
   }), store_error_text);
 }
 
 Outcome set_status(CommandContext& context, const OptText& user_id, const std::string& id, bool archived) {
   return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
-    return client_store::set_client_status(connection, owner, id, archived, now_of(context));
+    return client_store::set_client_status(connection, owner, id, archived, command_now(context));
   }), store_error_text);
 }
 
@@ -55,14 +55,14 @@ Outcome restore_client_local(CommandContext& context, const OptText& user_id, co
 
 Outcome delete_client_local(CommandContext& context, const OptText& user_id, const std::string& id) {
   return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
-    return client_store::delete_client(connection, owner, id, now_of(context));
+    return client_store::delete_client(connection, owner, id, command_now(context));
   }), store_error_text);
 }
 
 Outcome set_project_client_local(CommandContext& context, const OptText& user_id, const std::string& project_id,
                                  const OptText& client_id) {
   return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
-    return client_store::set_project_client(connection, owner, project_id, client_id, now_of(context));
+    return client_store::set_project_client(connection, owner, project_id, client_id, command_now(context));
   }), store_error_text);
 }
 

@@ -25,7 +25,7 @@ Outcome write_export_file(db::ProfileStore& store, const std::string& file_path,
 Outcome cleanup_retention_local(CommandContext& context, const std::optional<std::string>& user_id,
                                 std::int64_t retention_days) {
   auto clean = [&](db::SqliteConnection& db, const std::string& owner) -> Result<nlohmann::ordered_json> {
-    auto cleaned = cleanup_retention(db, owner, retention_days);
+    auto cleaned = cleanup_retention(db, owner, retention_days, command_now(context));
     if (!cleaned) return fail(cleaned.error());
     nlohmann::ordered_json reply;
     reply["retention_days"] = cleaned->retention_days;

@@ -21,8 +21,10 @@ namespace zendaro {
 // The frame of every command that touches the profile store: the app clock, the blocking pool,
 // the owner, the active profile's connection held locked for the whole body, and the answer.
 
-// The clock every stamped row takes: the app's, so tests can hold and move it.
-inline time::Timestamp now_of(const CommandContext& context) {
+// The instant every row a command stamps takes: the app's clock, which the store's SQLite "now"
+// (the change-capture triggers) also reads, so a test clock moves them all. Without an app
+// there is no store to stamp.
+inline time::Timestamp command_now(const CommandContext& context) {
   return context.app ? context.app->clock().now() : time::now();
 }
 

@@ -32,7 +32,7 @@ Status register_onboarding_commands(Registry& registry) {
          return [screen](CommandContext& context) -> Outcome {
            if (auto refused = blank(screen, kCurrentScreenRequired)) return std::unexpected(std::string(*refused));
            return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner) {
-             return onboarding::save_progress(connection, owner, screen, now_of(context));
+             return onboarding::save_progress(connection, owner, screen, command_now(context));
            });
          };
        }},
@@ -43,7 +43,7 @@ Status register_onboarding_commands(Registry& registry) {
          return [key, value](CommandContext& context) -> Outcome {
            if (auto refused = blank(key, kQuestionKeyRequired)) return std::unexpected(std::string(*refused));
            return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner) {
-             return onboarding::save_response(connection, owner, key, value, now_of(context));
+             return onboarding::save_response(connection, owner, key, value, command_now(context));
            });
          };
        }},
@@ -61,7 +61,7 @@ Status register_onboarding_commands(Registry& registry) {
        [](ArgReader&) -> CommandBody {
          return [](CommandContext& context) {
            return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner) {
-             return onboarding::mark_complete(connection, owner, now_of(context));
+             return onboarding::mark_complete(connection, owner, command_now(context));
            });
          };
        }},
@@ -69,7 +69,7 @@ Status register_onboarding_commands(Registry& registry) {
        [](ArgReader&) -> CommandBody {
          return [](CommandContext& context) {
            return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner) {
-             return onboarding::reset(connection, owner, now_of(context));
+             return onboarding::reset(connection, owner, command_now(context));
            });
          };
        }},
@@ -91,8 +91,9 @@ Status register_onboarding_commands(Registry& registry) {
            if (auto refused = blank(version, kConsentVersionRequired)) return std::unexpected(std::string(*refused));
            if (auto refused = blank(hash, kConsentHashRequired)) return std::unexpected(std::string(*refused));
            return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner) {
-             const auto accepted = now_of(context);
-             return onboarding::save_privacy_consent(connection, owner, version, hash, accepted, now_of(context));
+             // One reading: the consent and the profile's copy of it carry the same instant.
+             const auto accepted = command_now(context);
+             return onboarding::save_privacy_consent(connection, owner, version, hash, accepted, accepted);
            });
          };
        }},

@@ -14,7 +14,7 @@ constexpr std::string_view kTrayProjectsReadLabel = "tray projects read";
 
 Outcome create_project_local(CommandContext& context, const OptText& user_id, const CreateProjectRequest& request) {
   return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
-    return project_store::create_project(connection, owner, request, now_of(context));
+    return project_store::create_project(connection, owner, request, command_now(context));
   }), store_error_text);
 }
 
@@ -29,13 +29,13 @@ Outcome get_projects_local(CommandContext& context, const OptText& user_id) {
 Outcome update_project_local(CommandContext& context, const OptText& user_id, const std::string& id,
                              const ProjectPatch& patch) {
   return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
-    return project_store::update_project(connection, owner, id, patch, now_of(context));
+    return project_store::update_project(connection, owner, id, patch, command_now(context));
   }), store_error_text);
 }
 
 Outcome set_status(CommandContext& context, const OptText& user_id, const std::string& id, const char* status) {
   return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
-    return project_store::set_project_status(connection, owner, id, status, now_of(context));
+    return project_store::set_project_status(connection, owner, id, status, command_now(context));
   }), store_error_text);
 }
 
@@ -59,7 +59,7 @@ Outcome get_project_entries_local(CommandContext& context, const OptText& user_i
 
 Outcome delete_project_local(CommandContext& context, const OptText& user_id, const std::string& id) {
   return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
-    return project_store::delete_project(connection, owner, id, now_of(context));
+    return project_store::delete_project(connection, owner, id, command_now(context));
   }), store_error_text);
 }
 

@@ -18,7 +18,7 @@ nlohmann::ordered_json rows_json(const std::vector<TimeEntryRow>& rows) {
 
 Outcome create_time_entry_local(CommandContext& context, const std::optional<std::string>& user_id,
                                 const StartEntryRequest& request) {
-  const time::Timestamp now = now_of(context);
+  const time::Timestamp now = command_now(context);
   return for_entry_owner(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner)
                                                -> Result<nlohmann::ordered_json> {
     auto started = time_entry_service::start_entry(connection, owner, request, now);
@@ -29,7 +29,7 @@ Outcome create_time_entry_local(CommandContext& context, const std::optional<std
 
 Outcome update_time_entry_local(CommandContext& context, const std::string& id,
                                 const time_entry_repository::TimeEntryPatch& patch) {
-  const time::Timestamp now = now_of(context);
+  const time::Timestamp now = command_now(context);
   return for_entry_owner(context, std::nullopt, [&](db::SqliteConnection& connection, const std::string& owner)
                                                     -> Result<nlohmann::ordered_json> {
     if (auto done = time_entry_service::patch_entry(connection, owner, id, patch, now); !done)
@@ -49,7 +49,7 @@ Outcome get_time_entries_range_local(CommandContext& context, const std::optiona
 }
 
 Outcome get_today_time_entries_local(CommandContext& context, const std::optional<std::string>& user_id) {
-  const time::Timestamp now = now_of(context);
+  const time::Timestamp now = command_now(context);
   return on_blocking_pool(context, kTodayReadTask, [context, user_id, now]() -> Outcome {
     return for_entry_owner(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner)
                                                  -> Result<nlohmann::ordered_json> {

@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view kCheckpointCommand = "checkpoint_tracking_local";
 
 Outcome checkpoint_tracking_local(CommandContext& context, const CheckpointRequest& request) {
-  const time::Timestamp now = now_of(context);
+  const time::Timestamp now = command_now(context);
   std::optional<std::string> refused;
   Outcome outcome = for_entry_owner(context, std::nullopt, [&](db::SqliteConnection& connection,
                                                                const std::string& owner) -> Result<nlohmann::ordered_json> {

@@ -23,7 +23,7 @@ Result<UserProfile> read_current_user(const CommandContext& context) {
 
 Outcome create_user(CommandContext& context, const CreateUserRequest& request) {
   return answer(on_profile_connection(context, [&](db::SqliteConnection& connection) {
-    return user_service::create_user(connection, request);
+    return user_service::create_user(connection, request, command_now(context));
   }));
 }
 
@@ -39,19 +39,19 @@ Outcome get_current_user(CommandContext& context) {
 
 Outcome update_user(CommandContext& context, const std::string& id, const UpdateUserRequest& request) {
   return answer(on_owner_connection(context, id, [&](db::SqliteConnection& connection, const std::string& owner) {
-    return user_service::update_user(connection, owner, request);
+    return user_service::update_user(connection, owner, request, command_now(context));
   }));
 }
 
 Outcome complete_onboarding(CommandContext& context, const std::string& id, const std::string& step) {
   return answer(on_owner_connection(context, id, [&](db::SqliteConnection& connection, const std::string& owner) {
-    return user_service::complete_onboarding(connection, owner, step);
+    return user_service::complete_onboarding(connection, owner, step, command_now(context));
   }));
 }
 
 Outcome update_onboarding_step(CommandContext& context, const std::string& id, const std::string& step) {
   return answer(on_owner_connection(context, id, [&](db::SqliteConnection& connection, const std::string& owner) {
-    return user_service::update_onboarding_step(connection, owner, step);
+    return user_service::update_onboarding_step(connection, owner, step, command_now(context));
   }));
 }
 

@@ -17,7 +17,7 @@ constexpr std::string_view kReadLabel = "workbook notes read";
 Outcome create_workbook_note_local(CommandContext& context, const OptText& user_id, const NoteCreateRequest& request) {
   return on_blocking_pool(context, kCreateLabel, [context, user_id, request] {
     return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
-      return workbook_notes::create_note(connection, owner, request, now_of(context));
+      return workbook_notes::create_note(connection, owner, request, command_now(context));
     }), store_error_text);
   });
 }
@@ -25,7 +25,7 @@ Outcome create_workbook_note_local(CommandContext& context, const OptText& user_
 Outcome update_workbook_note_local(CommandContext& context, const OptText& user_id, const NoteEditRequest& request) {
   return on_blocking_pool(context, kUpdateLabel, [context, user_id, request] {
     return answer(on_owner_connection(context, user_id, [&](db::SqliteConnection& connection, const std::string& owner) {
-      return workbook_notes::update_note(connection, owner, request, now_of(context));
+      return workbook_notes::update_note(connection, owner, request, command_now(context));
     }), store_error_text);
   });
 }

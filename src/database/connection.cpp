@@ -5,11 +5,11 @@
 
 namespace zendaro::db {
 
-Result<SqliteConnection> DatabaseConnection::open_sqlite(const std::filesystem::path& path) {
+Result<SqliteConnection> DatabaseConnection::open_sqlite(const std::filesystem::path& path, ClockVfsHandle vfs) {
   if (const auto parent = path.parent_path(); !parent.empty()) {
     if (auto made = files::make_private_folders(parent); !made) return fail(made.error().as_error());
   }
-  auto connection = SqliteConnection::open(path.string(), kOpenFlags);
+  auto connection = SqliteConnection::open(path.string(), kOpenFlags, std::move(vfs));
   if (!connection) return fail(connection.error());
   if (const int rc = sqlite3_busy_timeout(connection->raw(), 5000); rc != SQLITE_OK) {
     return fail(connection->last_error());

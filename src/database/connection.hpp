@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "database/clock_vfs.hpp"
 #include "database/sqlite.hpp"
 #include "errors/error.hpp"
 
@@ -14,8 +15,9 @@ class DatabaseConnection {
   static constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
                                     SQLITE_OPEN_NOMUTEX;
 
-  // Opens (creating) a database file with the busy timeout, foreign keys and WAL.
-  static Result<SqliteConnection> open_sqlite(const std::filesystem::path& path);
+  // Opens (creating) a database file with the busy timeout, foreign keys and WAL; on the store's
+  // clock VFS when one is given.
+  static Result<SqliteConnection> open_sqlite(const std::filesystem::path& path, ClockVfsHandle vfs = nullptr);
 
   // Refreshes "<file>.bak" after a passing quick check; never fails the caller.
   static void snapshot_database_file(SqliteConnection& connection, const std::filesystem::path& path);

@@ -17,6 +17,23 @@ Result<SharedConnection::Guard> lock_connection(SharedConnection& shared) {
   return guard;
 }
 
+Status ProfileStore::use_clock(const Clock& clock) {
+  std::lock_guard<std::mutex> guard(root_mutex_);
+  if (vfs_) {
+    if (&vfs_->clock() == &clock) return {};
+    return fail(Error::internal(std::string(kAlreadyInitialized)));
+  }
+  auto registered = ClockVfs::register_for(clock);
+  if (!registered) return fail(registered.error());
+  vfs_ = std::move(*registered);
+  return {};
+}
+
+ClockVfsHandle ProfileStore::vfs() const {
+  std::lock_guard<std::mutex> guard(root_mutex_);
+  return vfs_;
+}
+
 Status ProfileStore::set_root(ConnectionHandle root) {
   std::lock_guard<std::mutex> guard(root_mutex_);
   if (root_) return fail(Error::internal(std::string(kAlreadyInitialized)));

@@ -11,6 +11,7 @@
 
 #include "database/active_identity.hpp"
 #include "database/backup.hpp"
+#include "database/clock_vfs.hpp"
 #include "database/shared_connection.hpp"
 #include "errors/error.hpp"
 
@@ -36,6 +37,13 @@ class ProfileStore {
   ProfileStore() = default;
   ProfileStore(const ProfileStore&) = delete;
   ProfileStore& operator=(const ProfileStore&) = delete;
+
+  // The clock SQLite's "now" reads on every connection the store opens, so the triggers stamp by
+  // the same clock as the commands. Registers the store's clock VFS (failing with SQLite's text);
+  // a later call with the same clock keeps it, another clock fails with kAlreadyInitialized.
+  Status use_clock(const Clock& clock);
+  // The VFS to open the store's files on; null until use_clock (the default VFS).
+  ClockVfsHandle vfs() const;
 
   // Once-settable: a second call fails with kAlreadyInitialized and keeps the first.
   Status set_root(ConnectionHandle root);
@@ -82,6 +90,7 @@ class ProfileStore {
 
  private:
   mutable std::mutex root_mutex_;
+  ClockVfsHandle vfs_;
   ConnectionHandle root_;
   mutable PoisonableMutex slot_mutex_;
   ConnectionHandle active_;

@@ -1,5 +1,7 @@
 #include "database/sqlite.hpp"
 
+#include "database/clock_vfs.hpp"
+
 #include <mutex>
 #include <utility>
 
@@ -12,7 +14,7 @@ Error error_of(sqlite3* db, int rc) {
 }
 }  // namespace
 
-Result<SqliteConnection> SqliteConnection::open(const std::string& path, int flags) {
+void configure_sqlite() {
   // Every ephemeral b-tree (a CHECK with an IN list, an INSERT ... SELECT that reads its own
   // target) gets a page cache, and SQLite's default pre-allocates 20 pages for it in one block.
   // Freed right away at the top of the heap, that block makes malloc return memory to the
@@ -21,25 +23,32 @@ Result<SqliteConnection> SqliteConnection::open(const std::string& path, int fla
   // (SQLITE_MISUSE) if something else initialised it first.
   static std::once_flag configured;
   std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0); });
+}
 
+Result<SqliteConnection> SqliteConnection::open(const std::string& path, int flags,
+                                                std::shared_ptr<const ClockVfs> vfs) {
+  configure_sqlite();
   sqlite3* handle = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &handle, flags, vfs ? vfs->name() : nullptr);
   if (rc != SQLITE_OK) {
     Error error = error_of(handle, rc);
     // sqlite3_open_v2 hands out a handle even on failure; it still has to be closed.
     sqlite3_close_v2(handle);
     return fail(std::move(error));
   }
-  return SqliteConnection(handle);
+  return SqliteConnection(handle, std::move(vfs));
 }
 
 SqliteConnection::SqliteConnection(SqliteConnection&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), cache_(std::move(other.cache_)) {}
+    : handle_(std::exchange(other.handle_, nullptr)),
+      vfs_(std::move(other.vfs_)),
+      cache_(std::move(other.cache_)) {}
 
 SqliteConnection& SqliteConnection::operator=(SqliteConnection&& other) noexcept {
   if (this != &other) {
     close();
     handle_ = std::exchange(other.handle_, nullptr);
+    vfs_ = std::move(other.vfs_);
     cache_ = std::move(other.cache_);
   }
   return *this;
@@ -57,6 +66,7 @@ void SqliteConnection::close() {
     sqlite3_close_v2(handle_);
     handle_ = nullptr;
   }
+  vfs_.reset();
 }
 
 Status SqliteConnection::exec(std::string_view sql) {

@@ -15,6 +15,11 @@
 namespace zendaro::db {
 
 class Statement;
+class ClockVfs;
+
+// The process-wide SQLite settings; they must be made before SQLite initialises, so whatever
+// may be first to touch SQLite (an open, a VFS registration) calls this first.
+void configure_sqlite();
 
 namespace detail {
 // Prepared statements kept per connection, keyed by their SQL text. Touched only by the
@@ -51,7 +56,10 @@ class StatementCache {
 // connections are opened in no-mutex mode and callers serialise through SharedConnection.
 class SqliteConnection {
  public:
-  static Result<SqliteConnection> open(const std::string& path, int flags);
+  // On the given clock VFS when one is passed (the connection keeps it registered until it is
+  // closed), else on SQLite's default VFS.
+  static Result<SqliteConnection> open(const std::string& path, int flags,
+                                       std::shared_ptr<const ClockVfs> vfs = nullptr);
 
   SqliteConnection() = default;
   SqliteConnection(SqliteConnection&& other) noexcept;
@@ -86,10 +94,12 @@ class SqliteConnection {
   Result<std::optional<std::int64_t>> query_int(std::string_view sql);
 
  private:
-  explicit SqliteConnection(sqlite3* handle) : handle_(handle) {}
+  SqliteConnection(sqlite3* handle, std::shared_ptr<const ClockVfs> vfs) : handle_(handle), vfs_(std::move(vfs)) {}
   void close();
 
   sqlite3* handle_ = nullptr;
+  // Outlives the handle: SQLite reaches the VFS until the close.
+  std::shared_ptr<const ClockVfs> vfs_;
   // Shared with leased statements so one handed back after the close finalizes instead of
   // touching a freed cache; the pointer also stays put when the connection is moved.
   std::shared_ptr<detail::StatementCache> cache_;

@@ -103,7 +103,7 @@ int run(StartupHost& host, StartupOptions options) {
   Status opened;
   {
     std::thread store([&] {
-      opened = options.open_store ? options.open_store() : open_local_store(*profiles, BackupTiming::Deferred);
+      opened = options.open_store ? options.open_store() : open_local_store(*profiles, host.clock(), BackupTiming::Deferred);
     });
     host.prepare_display();
     store.join();

@@ -13,7 +13,10 @@
 
 namespace zendaro {
 
-Status open_local_store(db::ProfileStore& store, BackupTiming backups) {
+Status open_local_store(db::ProfileStore& store, const Clock& clock, BackupTiming backups) {
+  // First: a store must never run half on one clock and half on another.
+  if (auto clocked = store.use_clock(clock); !clocked) return clocked;
+
   auto config = db::DatabaseConfig::default_config();
   if (!config) return fail(Error::internal("Failed to get database config: " + config.error().message()));
 
@@ -22,7 +25,7 @@ Status open_local_store(db::ProfileStore& store, BackupTiming backups) {
   // replace the only good backup.
   if (auto intact = db::refuse_replaced_root(config->db_path); !intact) return intact;
 
-  auto connection = db::DatabaseConnection::open_sqlite(config->db_path);
+  auto connection = db::DatabaseConnection::open_sqlite(config->db_path, store.vfs());
   if (!connection) return fail(connection.error());
 
   if (backups == BackupTiming::Deferred) store.defer_backups();

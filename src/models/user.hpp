@@ -154,7 +154,7 @@ struct UserProfile {
 
   // A fresh profile: new UUID v4 id, created_at = updated_at = now, every other field default.
   static UserProfile new_profile(std::string display_name, std::optional<std::string> email, std::string timezone,
-                                 time::Timestamp now = time::now());
+                                 time::Timestamp now);
   bool operator==(const UserProfile&) const = default;
 };
 

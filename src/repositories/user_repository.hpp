@@ -25,7 +25,7 @@ Result<UserProfile> create(db::SqliteConnection& connection, const UserProfile& 
 // Writes every changeable column, stamps updated_at, raises sync_version and clears synced, then
 // answers the row as stored.
 Result<UserProfile> update(db::SqliteConnection& connection, const UserProfile& profile,
-                           time::Timestamp now = time::now());
+                           time::Timestamp now);
 Status remove(db::SqliteConnection& connection, std::string_view id);
 // Newest created_at first.
 Result<std::vector<UserProfile>> get_all(db::SqliteConnection& connection);

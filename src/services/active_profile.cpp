@@ -72,7 +72,7 @@ Status reopen_locked(ProfileStore& store) {
   // Before the opening, as for the root: an emptied file would be migrated as new and its
   // snapshot would replace the only good backup.
   if (auto intact = db::refuse_replaced_profile(*path); !intact) return intact;
-  auto connection = db::DatabaseConnection::open_sqlite(*path);
+  auto connection = db::DatabaseConnection::open_sqlite(*path, store.vfs());
   if (!connection) return fail(connection.error());
   const bool copy_now = !store.backups_deferred() || db::migrations_pending(*connection);
   if (copy_now) db::DatabaseConnection::snapshot_database_file(*connection, *path);

@@ -29,6 +29,6 @@ ProjectPricing price_project(const std::optional<std::string>& billing_method, s
 // Opens no transaction: the writes commit or roll back with the caller's. Touches no synced
 // row's updated_at, so it queues nothing for the cloud.
 Status recompute_project_rollups(db::SqliteConnection& connection, const std::set<std::string>& project_ids,
-                                 time::Timestamp now = time::now());
+                                 time::Timestamp now);
 
 }  // namespace zendaro

@@ -35,6 +35,6 @@ struct CleanupResult {
 // cutoff, with their activity and app rows, and rebuilds every project's totals, all in one
 // transaction on a connection the caller holds.
 Result<CleanupResult> cleanup_retention(db::SqliteConnection& connection, std::string_view owner_id,
-                                        std::int64_t retention_days, time::Timestamp now = time::now());
+                                        std::int64_t retention_days, time::Timestamp now);
 
 }  // namespace zendaro

@@ -44,14 +44,14 @@ std::int32_t clamp_check_in_interval(std::int32_t minutes);
 // immediate transaction from the read to the re-read, so two windows changing different settings
 // never write back each other's old row.
 Result<UserProfile> create_user(db::SqliteConnection& connection, const CreateUserRequest& request,
-                                time::Timestamp now = time::now());
+                                time::Timestamp now);
 Result<UserProfile> get_user_by_id(db::SqliteConnection& connection, std::string_view owner_id);
 Result<UserProfile> update_user(db::SqliteConnection& connection, std::string_view owner_id,
-                                const UpdateUserRequest& request, time::Timestamp now = time::now());
+                                const UpdateUserRequest& request, time::Timestamp now);
 Result<UserProfile> complete_onboarding(db::SqliteConnection& connection, std::string_view owner_id,
-                                        const std::string& step, time::Timestamp now = time::now());
+                                        const std::string& step, time::Timestamp now);
 Result<UserProfile> update_onboarding_step(db::SqliteConnection& connection, std::string_view owner_id,
-                                           const std::string& step, time::Timestamp now = time::now());
+                                           const std::string& step, time::Timestamp now);
 Status delete_user(db::SqliteConnection& connection, std::string_view owner_id);
 Result<std::vector<UserProfile>> get_all_users(db::SqliteConnection& connection);
 // The profile of the identity's product user id; a missing row is NotFound, never "no user".

@@ -161,7 +161,7 @@ struct AccountLinkTest : ::testing::Test {
   db::ProfileStore& store() { return app->profiles(); }
 
   void start() {
-    auto started = open_local_store(store());
+    auto started = open_local_store(store(), clock);
     ASSERT_TRUE(started.has_value()) << started.error().display();
     local_profile = owner();
   }
@@ -395,7 +395,7 @@ TEST_F(AccountLinkTest, NamesTheUserSetOutliveRestartsAndLinkingStillCarriesTheA
   // A new process: its own store, opened as start-up does.
   const auto restart = [&] {
     app = new_app();
-    auto started = open_local_store(store());
+    auto started = open_local_store(store(), clock);
     ASSERT_TRUE(started.has_value()) << started.error().display();
   };
   const auto set_own = [&](const std::string& name, const std::string& email) {

@@ -25,7 +25,7 @@ constexpr std::string_view kNotInitialized = "Internal error: Active profile dat
 class ActiveProfileTest : public ::testing::Test {
  protected:
   void start() {
-    auto started = open_local_store(*store);
+    auto started = open_local_store(*store, test::machine_clock());
     ASSERT_TRUE(started.has_value()) << started.error().display();
   }
   // A new process: a new store, so both connections and the identity cache are forgotten.

@@ -164,7 +164,7 @@ TEST_F(DataManagementTest, RetentionRollsBackOnFailure) {
   // Makes the roll-up step fail after the delete ran.
   exec("CREATE TRIGGER block_totals BEFORE INSERT ON project_entries BEGIN SELECT RAISE(ABORT, 'totals blocked'); END");
   const std::string before = store.with([](auto& c) { return test::dump(c); });
-  const auto cleaned = store.with([&](auto& c) { return cleanup_retention(c, owner.id, 30); });
+  const auto cleaned = store.with([&](auto& c) { return cleanup_retention(c, owner.id, 30, time::now()); });
   ASSERT_FALSE(cleaned);
   EXPECT_EQ(cleaned.error().display(), "Database error: totals blocked");
   EXPECT_EQ(store.with([](auto& c) { return test::dump(c); }), before);

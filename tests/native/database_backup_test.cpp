@@ -230,7 +230,7 @@ struct SecondStart {
   SecondStart() {
     {
       ProfileStore first_run;
-      EXPECT_TRUE(open_local_store(first_run).has_value());
+      EXPECT_TRUE(open_local_store(first_run, test::machine_clock()).has_value());
       auto active = first_run.active();
       auto locked = (*active)->lock();
       const auto file = test::text_of(**locked, "SELECT file FROM pragma_database_list WHERE name = 'main'");
@@ -253,7 +253,7 @@ TEST(DeferredBackupTest, StartWithNothingPendingCopiesOnlyOnceTheWindowIsUp) {
   ProfileStore store;
   {
     log::Capture capture;
-    ASSERT_TRUE(open_local_store(store, BackupTiming::Deferred).has_value());
+    ASSERT_TRUE(open_local_store(store, test::machine_clock(), BackupTiming::Deferred).has_value());
     EXPECT_FALSE(capture.contains("[DB] Refreshed backup")) << capture.out();
     EXPECT_TRUE(capture.contains("[DB] Using root database at: " + start.home.root_db().string()));
   }
@@ -314,7 +314,7 @@ TEST(DeferredBackupTest, PendingMigrationStillCopiesBeforeMigrating) {
   }
 
   ProfileStore store;
-  ASSERT_TRUE(open_local_store(store, BackupTiming::Deferred).has_value());
+  ASSERT_TRUE(open_local_store(store, test::machine_clock(), BackupTiming::Deferred).has_value());
   // The root's copy is the file as the older version left it; the new profile file was copied
   // at its opening too, since its migrations were all to run.
   auto copy = SqliteConnection::open(home.root_db().string() + ".bak", SQLITE_OPEN_READONLY);

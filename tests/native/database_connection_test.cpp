@@ -44,7 +44,7 @@ TEST(DatabaseConfigTest, StartUpFailsWithTheConfigTextWhenNoFolderCanBeFound) {
   ProfileStore store;
   ::unsetenv("XDG_DATA_HOME");
   ::unsetenv("HOME");
-  auto started = open_local_store(store);
+  auto started = open_local_store(store, test::machine_clock());
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error().display(),
             "Internal error: Failed to get database config: Could not determine app data directory");
@@ -55,7 +55,7 @@ TEST(DatabaseConfigTest, DataFolderThatIsAFileFailsStartUpAndStaysAFile) {
   ProfileStore store;
   std::filesystem::create_directories(home.root() / "data");
   { std::ofstream(home.data_folder()) << "not a folder"; }
-  auto started = open_local_store(store);
+  auto started = open_local_store(store, test::machine_clock());
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error().display(), "Internal error: Failed to get database config: Not a directory");
   EXPECT_EQ(test::read_file(home.data_folder()), "not a folder");
@@ -90,7 +90,7 @@ TEST(DatabaseConfigTest, ReadOnlyParentFailsStartUp) {
   std::filesystem::create_directories(home.root() / "data");
   std::filesystem::permissions(home.root() / "data", std::filesystem::perms::owner_read |
                                                          std::filesystem::perms::owner_exec);
-  auto started = open_local_store(store);
+  auto started = open_local_store(store, test::machine_clock());
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error().display(), "Internal error: Failed to get database config: Permission denied");
 }
@@ -115,7 +115,7 @@ TEST(DatabaseConnectionTest, GarbageRootFileFailsStartUpUntouched) {
   { std::ofstream(home.root_db(), std::ios::binary) << garbage; }
   { std::ofstream(home.root_db().string() + ".bak", std::ios::binary) << "previous backup"; }
 
-  auto started = open_local_store(store);
+  auto started = open_local_store(store, test::machine_clock());
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error().display(), "Database error: file is not a database");
   EXPECT_EQ(test::read_file(home.root_db()), garbage);
@@ -153,7 +153,7 @@ TEST(DatabaseConnectionTest, FirstStartCreatesTheRootAndItsBackup) {
   TempHome home;
   ProfileStore store;
   log::Capture capture;
-  auto started = open_local_store(store);
+  auto started = open_local_store(store, test::machine_clock());
   ASSERT_TRUE(started.has_value()) << started.error().display();
 
   EXPECT_TRUE(std::filesystem::exists(home.root_db()));
@@ -173,11 +173,11 @@ TEST(DatabaseConnectionTest, FirstStartCreatesTheRootAndItsBackup) {
 TEST(DatabaseConnectionTest, SecondOpenIntoOneStoreIsRefusedAndKeepsTheFirstConnection) {
   TempHome home;
   ProfileStore store;
-  ASSERT_TRUE(open_local_store(store).has_value());
+  ASSERT_TRUE(open_local_store(store, test::machine_clock()).has_value());
   auto first = store.root();
   ASSERT_TRUE(first.has_value());
 
-  auto again = open_local_store(store);
+  auto again = open_local_store(store, test::machine_clock());
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error().display(), "Internal error: Database already initialized");
   auto still = store.root();
@@ -188,7 +188,7 @@ TEST(DatabaseConnectionTest, SecondOpenIntoOneStoreIsRefusedAndKeepsTheFirstConn
 TEST(DatabaseConnectionTest, SecondStartAppliesNothing) {
   TempHome home;
   ProfileStore store;
-  ASSERT_TRUE(open_local_store(store).has_value());
+  ASSERT_TRUE(open_local_store(store, test::machine_clock()).has_value());
   std::string before;
   {
     auto db = (*store.root())->lock();
@@ -197,7 +197,7 @@ TEST(DatabaseConnectionTest, SecondStartAppliesNothing) {
 
   log::Capture capture;
   ProfileStore next_run;
-  ASSERT_TRUE(open_local_store(next_run).has_value());
+  ASSERT_TRUE(open_local_store(next_run, test::machine_clock()).has_value());
   auto db = (*next_run.root())->lock();
   EXPECT_EQ(test::dump(**db), before);
   EXPECT_EQ(capture.out().find("Running migration:"), std::string::npos) << capture.out();
@@ -226,7 +226,7 @@ TEST(DatabaseConnectionTest, TruncatedRootFileFailsStartUpAndKeepsTheBackup) {
   ProfileStore store;
   {
     ProfileStore first_run;
-    ASSERT_TRUE(open_local_store(first_run).has_value());
+    ASSERT_TRUE(open_local_store(first_run, test::machine_clock()).has_value());
   }
   const auto backup = home.data_folder() / "zendaro.db.bak";
   const std::string previous = test::read_file(backup);
@@ -234,7 +234,7 @@ TEST(DatabaseConnectionTest, TruncatedRootFileFailsStartUpAndKeepsTheBackup) {
   std::filesystem::resize_file(home.root_db(), std::filesystem::file_size(home.root_db()) / 3);
 
   log::Capture capture;
-  auto started = open_local_store(store);
+  auto started = open_local_store(store, test::machine_clock());
   ASSERT_FALSE(started.has_value());
   EXPECT_EQ(started.error().display(), "Database error: database disk image is malformed");
   EXPECT_FALSE(capture.contains("[DB] Refreshed backup"));

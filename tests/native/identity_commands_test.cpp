@@ -29,7 +29,7 @@ struct IdentityCommandsTest : ::testing::Test {
   }
 
   void start() {
-    auto started = open_local_store(app.profiles());
+    auto started = open_local_store(app.profiles(), clock);
     ASSERT_TRUE(started.has_value()) << started.error().display();
   }
 

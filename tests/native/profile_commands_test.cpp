@@ -270,7 +270,7 @@ TEST(ProfileCommandsOnTheStoreTest, ActiveIdentityPicksTheProfileAndItsExportsFo
   ManualExecutor main_thread;
   ManualClock clock;
   AppContext app(main_thread, clock, 1, 1);
-  ASSERT_TRUE(open_local_store(app.profiles()));
+  ASSERT_TRUE(open_local_store(app.profiles(), clock));
   ASSERT_TRUE(register_user_commands(app.registry()));
   ASSERT_TRUE(register_data_management_commands(app.registry()));
   const auto call = [&](std::string_view name, const json& args) {

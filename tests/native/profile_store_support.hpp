@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "database/clock_vfs.hpp"
 #include "database/shared_connection.hpp"
 #include "models/user.hpp"
 #include "repositories/user_repository.hpp"
@@ -10,11 +11,18 @@
 
 namespace zendaro::test {
 
-// A migrated profile database behind one shared connection, as commands get it.
+// A migrated profile database behind one shared connection, as commands get it; with a clock, its
+// SQLite "now" (the triggers' stamps) reads that clock, as the app's store does.
 class ProfileDb {
  public:
-  ProfileDb() {
-    auto db = open_file(home_.root() / "data.db");
+  explicit ProfileDb(const Clock* clock = nullptr) {
+    db::ClockVfsHandle vfs;
+    if (clock != nullptr) {
+      auto registered = db::ClockVfs::register_for(*clock);
+      EXPECT_TRUE(registered.has_value()) << (registered ? "" : registered.error().display());
+      if (registered) vfs = *registered;
+    }
+    auto db = open_file(home_.root() / "data.db", vfs);
     {
       log::Capture quiet;
       auto ran = db::run_migrations_for(db, false, false);

@@ -165,7 +165,7 @@ TEST(RecordFamiliesTest, EveryFamilyRoundTripsThroughJsonRowAndRequest) {
                 "app entry summary");
   stored_family(AppProjectSeconds{"p1", 120}, "app project seconds");
   stored_family(ActivityEntryRow{"x1", "e1", 1, 2, 3, 6, 7, 8, 9.5, 0.4, 0.8, 1700000000000}, "activity counters");
-  stored_family(UserProfile::new_profile("Ann", "a@b.c", "Europe/Berlin"), "user profile");
+  stored_family(UserProfile::new_profile("Ann", "a@b.c", "Europe/Berlin", time::now()), "user profile");
   json_round_trip(DeleteProjectOutcome{2, 5700}, "project delete");
   json_round_trip(DeleteClientOutcome{3}, "client delete");
 

@@ -73,7 +73,8 @@ inline StoreSetup entry_setup() {
 class StoreCommands {
  public:
   explicit StoreCommands(StoreSetup setup)
-      : clock(setup.start), app(main_thread, clock, 2, 2), owner(store.add_profile("Ada").id), tick_(setup.tick) {
+      : clock(setup.start), store(&clock), app(main_thread, clock, 2, 2), owner(store.add_profile("Ada").id),
+        tick_(setup.tick) {
     if (setup.other_profile) other = store.add_profile("Bo").id;
     EXPECT_TRUE(app.profiles().publish_active(store.handle()));
     app.profiles().cache_identity({owner, setup.device, std::nullopt});
@@ -227,9 +228,10 @@ class StoreCommands {
     if (tick_) clock.advance(std::chrono::milliseconds(1));
   }
 
+  // The clock first: the store's connection reads it until the store is gone.
+  ManualClock clock;
   ProfileDb store;
   ManualExecutor main_thread;
-  ManualClock clock;
   AppContext app;
   std::string owner;
   std::string other;

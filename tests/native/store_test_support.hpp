@@ -14,6 +14,7 @@
 #include "database/connection.hpp"
 #include "database/migration_runner.hpp"
 #include "database/sqlite.hpp"
+#include "util/clock.hpp"
 #include "util/log.hpp"
 
 namespace zendaro::test {
@@ -66,8 +67,14 @@ class TempHome {
   std::vector<std::optional<std::string>> saved_;
 };
 
-inline db::SqliteConnection open_file(const std::filesystem::path& path) {
-  auto connection = db::DatabaseConnection::open_sqlite(path);
+// The clock of a store opened as the desktop program opens it.
+inline const Clock& machine_clock() {
+  static const SystemClock clock{};
+  return clock;
+}
+
+inline db::SqliteConnection open_file(const std::filesystem::path& path, db::ClockVfsHandle vfs = nullptr) {
+  auto connection = db::DatabaseConnection::open_sqlite(path, std::move(vfs));
   EXPECT_TRUE(connection.has_value()) << (connection ? "" : connection.error().display());
   return connection ? std::move(*connection) : db::SqliteConnection();
 }

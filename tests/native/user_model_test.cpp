@@ -254,7 +254,7 @@ TEST(UserModelTest, StoredWorkScheduleFallsBackToTheDefaultWeek) {
 
 TEST(UserModelTest, ApplyCopiesEveryGivenEditableFieldAndNothingElse) {
   // A request that gives every one of the 67 fields a value that differs from the defaults.
-  const UserProfile before = UserProfile::new_profile("Ada", "ada@example.com", "UTC");
+  const UserProfile before = UserProfile::new_profile("Ada", "ada@example.com", "UTC", time::now());
   const ordered_json defaults = profile_json(before);
   json request = json::object();
   WorkSchedule week;
@@ -330,7 +330,7 @@ struct StoredRow {
 }  // namespace
 
 TEST(UserModelTest, RowReadsBackTheStoredProfile) {
-  UserProfile profile = UserProfile::new_profile("Ada", "ada@example.com", "Europe/Berlin");
+  UserProfile profile = UserProfile::new_profile("Ada", "ada@example.com", "Europe/Berlin", time::now());
   profile.work_schedule.sunday = DaySchedule{true, "10:00", "12:00"};
   profile.onboarding_step = "welcome";
   StoredRow stored(profile);
@@ -349,7 +349,7 @@ TEST(UserModelTest, RowReadsBackTheStoredProfile) {
 }
 
 TEST(UserModelTest, RowWithABadWorkScheduleReadsTheDefaultWeek) {
-  UserProfile profile = UserProfile::new_profile("Ada", std::nullopt, "UTC");
+  UserProfile profile = UserProfile::new_profile("Ada", std::nullopt, "UTC", time::now());
   profile.work_schedule.monday.enabled = false;
   for (const char* text : {"{}", "", "   ", "garbage", R"({"monday":{"enabled":true}})"}) {
     StoredRow stored(profile);
@@ -359,7 +359,7 @@ TEST(UserModelTest, RowWithABadWorkScheduleReadsTheDefaultWeek) {
 }
 
 TEST(UserModelTest, RowReadFailures) {
-  const UserProfile profile = UserProfile::new_profile("Ada", std::nullopt, "UTC");
+  const UserProfile profile = UserProfile::new_profile("Ada", std::nullopt, "UTC", time::now());
   struct Case {
     const char* name;
     std::function<void(StoredRow&)> spoil;

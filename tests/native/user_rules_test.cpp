@@ -100,7 +100,7 @@ namespace {
 const time::Timestamp kNow = time::parse_rfc3339("2024-06-01T08:00:00.5Z").value();
 
 UserProfile stored_profile() {
-  UserProfile p = UserProfile::new_profile("Ada", "ada@example.com", "UTC");
+  UserProfile p = UserProfile::new_profile("Ada", "ada@example.com", "UTC", time::now());
   p.default_template_id = "pomodoro";
   return p;
 }

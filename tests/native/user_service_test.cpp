@@ -41,13 +41,13 @@ TEST(UserServiceTest, CreateChecksThenStoresTheNewRecord) {
        "Validation error: Invalid timezone format (use IANA format like 'America/New_York')"},
   };
   for (const auto& c : cases) {
-    const auto made = store.with([&](db::SqliteConnection& held) { return us::create_user(held, c.request); });
+    const auto made = store.with([&](db::SqliteConnection& held) { return us::create_user(held, c.request, time::now()); });
     ASSERT_FALSE(made) << c.name;
     EXPECT_EQ(made.error().display(), c.error) << c.name;
   }
   EXPECT_EQ(count(), before);
 
-  const auto made = store.with([&](db::SqliteConnection& held) { return us::create_user(held, {" Ada ", "ada@example.com", "UTC", 24.0}); });
+  const auto made = store.with([&](db::SqliteConnection& held) { return us::create_user(held, {" Ada ", "ada@example.com", "UTC", 24.0}, time::now()); });
   ASSERT_TRUE(made) << made.error().display();
   EXPECT_EQ(made->display_name, " Ada ");
   EXPECT_EQ(made->daily_goal_hours, 24.0);
@@ -95,18 +95,18 @@ TEST(UserServiceTest, OnboardingMarksAndDelete) {
   test::ProfileDb store;
   const UserProfile profile = store.add_profile("Ada");
 
-  const auto step = store.with([&](db::SqliteConnection& held) { return us::update_onboarding_step(held, profile.id, "permissions"); });
+  const auto step = store.with([&](db::SqliteConnection& held) { return us::update_onboarding_step(held, profile.id, "permissions", time::now()); });
   ASSERT_TRUE(step);
   EXPECT_EQ(step->onboarding_step, "permissions");
   EXPECT_FALSE(step->onboarding_completed);
 
-  const auto done = store.with([&](db::SqliteConnection& held) { return us::complete_onboarding(held, profile.id, "your-time"); });
+  const auto done = store.with([&](db::SqliteConnection& held) { return us::complete_onboarding(held, profile.id, "your-time", time::now()); });
   ASSERT_TRUE(done);
   EXPECT_TRUE(done->onboarding_completed);
   EXPECT_EQ(done->onboarding_step, "your-time");
   EXPECT_EQ(done->sync_version, 3);
 
-  const auto back = store.with([&](db::SqliteConnection& held) { return us::update_onboarding_step(held, profile.id, "welcome"); });
+  const auto back = store.with([&](db::SqliteConnection& held) { return us::update_onboarding_step(held, profile.id, "welcome", time::now()); });
   EXPECT_TRUE(back->onboarding_completed) << "a later step keeps the journey finished";
 
   EXPECT_TRUE(store.with([&](db::SqliteConnection& held) { return us::delete_user(held, profile.id); }));
@@ -115,7 +115,7 @@ TEST(UserServiceTest, OnboardingMarksAndDelete) {
   EXPECT_EQ(gone.error().display(), "Not found: User with id " + profile.id + " not found");
   EXPECT_EQ(store.with([&](db::SqliteConnection& held) { return us::delete_user(held, profile.id); }).error().display(),
             "Not found: User with id " + profile.id + " not found");
-  EXPECT_EQ(store.with([&](db::SqliteConnection& held) { return us::complete_onboarding(held, profile.id, "x"); }).error().kind(), ErrorKind::NotFound);
+  EXPECT_EQ(store.with([&](db::SqliteConnection& held) { return us::complete_onboarding(held, profile.id, "x", time::now()); }).error().kind(), ErrorKind::NotFound);
 }
 
 // A theme change from one window and "complete onboarding" from another, at the same time: each
@@ -131,11 +131,11 @@ TEST(UserServiceTest, ConcurrentChangesBothSurvive) {
     std::atomic<bool> go{false};
     std::thread theme([&] {
       while (!go) std::this_thread::yield();
-      EXPECT_TRUE(store.with([&](db::SqliteConnection& held) { return us::update_user(held, profile.id, dark); }));
+      EXPECT_TRUE(store.with([&](db::SqliteConnection& held) { return us::update_user(held, profile.id, dark, time::now()); }));
     });
     std::thread onboarding([&] {
       while (!go) std::this_thread::yield();
-      EXPECT_TRUE(store.with([&](db::SqliteConnection& held) { return us::complete_onboarding(held, profile.id, "done"); }));
+      EXPECT_TRUE(store.with([&](db::SqliteConnection& held) { return us::complete_onboarding(held, profile.id, "done", time::now()); }));
     });
     go = true;
     theme.join();
