@@ -51,15 +51,15 @@ describe('hover card placement', () => {
 describe('slot labels by width', () => {
   const app = { id: 'code', name: 'Code', minutes: 10, tracked: 10 };
   it.each([
-    ['noted at 109 px: pen and text', { description: 'Spec', app: null }, 109, { icon: 'pen', text: true }],
-    ['noted at 108 px: text only', { description: 'Spec', app: null }, 108, { icon: null, text: true }],
-    ['noted at 55 px: text only', { description: 'Spec', app: null }, 55, { icon: null, text: true }],
-    ['noted at 54 px: the pen only', { description: 'Spec', app: null }, 54, { icon: 'pen', text: false }],
+    ['noted at 109 px: pen and text', { description: 'Brief', app: null }, 109, { icon: 'pen', text: true }],
+    ['noted at 108 px: text only', { description: 'Brief', app: null }, 108, { icon: null, text: true }],
+    ['noted at 55 px: text only', { description: 'Brief', app: null }, 55, { icon: null, text: true }],
+    ['noted at 54 px: the pen only', { description: 'Brief', app: null }, 54, { icon: 'pen', text: false }],
     ['an app slot at 78 px: icon and text', { description: null, app }, 78, { icon: 'app', text: true }],
     ['an app slot at 77 px: the icon only', { description: null, app }, 77, { icon: 'app', text: false }],
     ['a state slot at 39 px: text', { description: null, app: null }, 39, { icon: null, text: true }],
     ['a state slot at 38 px: nothing', { description: null, app: null }, 38, { icon: null, text: false }],
-    ['any slot at 20 px: nothing', { description: 'Spec', app }, 20, { icon: null, text: false }],
+    ['any slot at 20 px: nothing', { description: 'Brief', app }, 20, { icon: null, text: false }],
   ])('%s', (_name, slot, width, label) => {
     expect(slotLabel(slot, width)).toEqual(label);
   });
@@ -73,7 +73,7 @@ describe('TodayTimeline', () => {
   afterEach(() => resetBridge());
 
   const spans: TimelineSpan[] = [{
-    note: { id: 'n1', noteTime: new Date(at(10, 30)).toISOString(), source: 'check_in', text: 'Wrote the spec' },
+    note: { id: 'n1', noteTime: new Date(at(10, 30)).toISOString(), source: 'check_in', text: 'Wrote the brief' },
     id: 'n1', kind: 'check_in', atMs: at(10, 30), homeId: 'a', projectId: null, startMs: at(10), endMs: at(10, 30), bound: 'interval',
   }];
   const rows = ['Code', 'Figma', 'Slack', 'Firefox', 'Mail', 'Notes'].map((app, i) => ({
@@ -86,7 +86,7 @@ describe('TodayTimeline', () => {
     render(<TodayTimeline records={records} today={DAY} spans={spans} rows={rows} openSession={openSession} nowMs={at(12, 20)} />);
     const slots = screen.getAllByRole('button', { name: /,/ });
     expect(slots.map((slot) => slot.getAttribute('aria-label'))).toEqual([
-      'Wrote the spec, 10:00–10:30, 30 minutes',
+      'Wrote the brief, 10:00–10:30, 30 minutes',
       'Code, 11:00–11:30, 30 minutes, no note',
       'Session c, 12:00–now, 20 minutes, no note',
     ]);
