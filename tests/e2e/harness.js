@@ -443,6 +443,8 @@ function pageTools() {
       await connect();
       socket.send(JSON.stringify({ kind: 'emit', event, target: target ?? null, payload: payload ?? null }));
     },
+    // A targeted emit with an id: the host answers ok, or that no window has the label.
+    emitTo: (event, target, payload) => call({ kind: 'emit', event, target, payload: payload ?? null }),
   };
 }
 
