@@ -6,22 +6,18 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { answerIn, CONSENT_VERSION, outputDir, routedTo, runClock, signedInMain, waitUntil, withApp } from '../harness.js';
+import { answerIn, onboardedMain, outputDir, routedTo, runClock, waitUntil, withApp } from '../harness.js';
 
 const WIDGET_SIZE = { width: 400, height: 556 };
 const ABOVE_BOTTOM = 476;
 
-// A signed-in, onboarded account with one project and the given profile fields; main then starts
-// again on its tracking screen, with every page of the run on the page clock.
+// An account onboarded elsewhere, signed in on the door, with one project and the given profile
+// fields; main then starts again on its tracking screen, with every page of the run on the page
+// clock.
 async function channelApp(app, { profile = {}, beforeReload } = {}) {
-  const { control, pages, context } = app;
+  const { host, control, pages, context } = app;
   const main = pages.get('main');
-  const { profile: me } = await signedInMain(control, main, { prefix: 'channel' });
-  for (const [cmd, args] of [
-    ['save_onboarding_response', { questionKey: 'name', value: 'Ana' }],
-    ['mark_onboarding_complete', {}],
-    ['save_privacy_consent', { version: CONSENT_VERSION, textHash: 'sha256:e2e' }],
-  ]) await answerIn(main, cmd, args);
+  const { profile: me } = await onboardedMain({ host, control }, main, { prefix: 'channel' });
   if (Object.keys(profile).length > 0) await answerIn(main, 'update_user', { id: me.id, request: profile });
   const project = await answerIn(main, 'create_project_local', { userId: null, name: 'Writing', color: '#4f7cff', billingMethod: 'none' });
   await beforeReload?.(project);
