@@ -113,6 +113,20 @@ export async function runClock(page, ms) {
   }
 }
 
+// Installs the page clock in every page of the context. A page the app opens while it is being
+// installed can miss the clock's script and fail the call; the pages are awaited and it is asked
+// again (a second install of a page's clock only sets its time again).
+export async function installClock(app, options) {
+  for (let attempt = 0; ; attempt += 1) {
+    await app.opened();
+    try {
+      return await app.context.clock.install(options);
+    } catch (error) {
+      if (attempt === 2 || !/reading 'controller'|has been closed/.test(String(error?.message))) throw error;
+    }
+  }
+}
+
 // Waits until the main window's start-up routing has settled on that screen.
 export const routedTo = (page, screen) => page.waitForFunction(
   (want) => document.querySelector('.startup-root[data-gate="resolved"]')?.getAttribute('data-screen') === want, screen,

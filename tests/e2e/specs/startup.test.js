@@ -134,6 +134,8 @@ test('an account this device has never seen, started offline, shows the offline 
       const screen = document.querySelector('.startup-root')?.getAttribute('data-screen');
       return screen && !['tracking', 'hook-0-0', 'authentication-0-0', 'cloud-account-0-1'].includes(screen);
     }, null, { timeout: DEADLINE_MS });
+    // The journey's screens load after the route is set.
+    await main.locator('[data-slot="onboarding"]').waitFor();
     assert.equal(await main.locator('[data-slot="onboarding"]').count(), 1);
   });
 });

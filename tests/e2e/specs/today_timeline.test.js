@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { answerIn, onboardedMain, openDashboard, shot, signedInMain, sql, tempHome, waitUntil, withApp } from '../harness.js';
+import { answerIn, onboardedMain, openDashboard, shot, signedInMain, sql, tempHome, waitUntil, withApp, installClock } from '../harness.js';
 
 // Day keys of the seed and of the page are read in one zone.
 process.env.TZ = 'UTC';
@@ -117,7 +117,7 @@ test('the home shows today\'s timeline: noted slots, the hover card, the drawer,
       await signedInMain(app.control, main, { user, onboard: false });
       await main.getByRole('region', { name: 'Zendaro tracking popup' }).waitFor();
       // Installed, so every window the app opens later runs on the page clock too.
-      await app.context.clock.install({ time: new Date(PINNED) });
+      await installClock(app, { time: new Date(PINNED) });
       await setPageTime(app, PINNED);
       const dashboard = await openDashboard(app, { page: 'dashboard' });
       const timeline = dashboard.getByRole('region', { name: "Today's timeline" });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { answerIn, onboardedMain, outputDir, routedTo, runClock, waitUntil, withApp } from '../harness.js';
+import { answerIn, onboardedMain, outputDir, routedTo, runClock, waitUntil, withApp, installClock } from '../harness.js';
 
 const WIDGET_SIZE = { width: 400, height: 556 };
 const ABOVE_BOTTOM = 476;
@@ -15,13 +15,13 @@ const ABOVE_BOTTOM = 476;
 // fields; main then starts again on its tracking screen, with every page of the run on the page
 // clock.
 async function channelApp(app, { profile = {}, beforeReload } = {}) {
-  const { host, control, pages, context } = app;
+  const { host, control, pages } = app;
   const main = pages.get('main');
   const { profile: me } = await onboardedMain({ host, control }, main, { prefix: 'channel' });
   if (Object.keys(profile).length > 0) await answerIn(main, 'update_user', { id: me.id, request: profile });
   const project = await answerIn(main, 'create_project_local', { userId: null, name: 'Writing', color: '#4f7cff', billingMethod: 'none' });
   await beforeReload?.(project);
-  await context.clock.install();
+  await installClock(app);
   await main.reload();
   await routedTo(main, 'tracking');
   await main.waitForFunction(() => ['tray:show-widget', 'widget:alive'].every((event) =>
