@@ -30,6 +30,12 @@ Outcome with_service(CommandContext& context, F&& work) {
   return work(service);
 }
 
+// A post ends on the notifier's own thread: the body runs there rather than on the async pool.
+bool on_notifier_thread(CommandContext& context, std::function<void()> task) {
+  auto notifier = context.app ? context.app->state<platform::Notifier>() : nullptr;
+  return notifier && notifier->run_on_post_thread(std::move(task));
+}
+
 Outcome show_notification(CommandContext& context, const NotificationConfig& config) {
   return with_service(context, [&](NotificationService& service) { return ordered(service.show(config)); });
 }
@@ -72,7 +78,8 @@ Status register_notification_commands(Registry& registry) {
        [](ArgReader& args) -> CommandBody {
          auto config = args.record<NotificationConfig>("config");
          return [config](CommandContext& context) { return show_notification(context, config); };
-       }},
+       },
+       on_notifier_thread},
       {"show_simple_notification",
        [](ArgReader& args) -> CommandBody {
          auto title = args.text("title");
@@ -81,7 +88,8 @@ Status register_notification_commands(Registry& registry) {
          return [title, message, type](CommandContext& context) {
            return show_simple_notification(context, title, message, type);
          };
-       }},
+       },
+       on_notifier_thread},
       {"update_notification_progress",
        [](ArgReader& args) -> CommandBody {
          auto id = args.text("notificationId");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/port_status.hpp"
@@ -15,6 +16,9 @@ class Notifier {
   virtual PortStatus post(const std::string& title, const std::string& body) = 0;
   // At quit: later posts fail.
   virtual void shut_down() {}
+  // Runs task on the thread that makes the posts, where a post needs no hand-off; false when
+  // there is no such thread or it has shut down, and the task is not run.
+  virtual bool run_on_post_thread(std::function<void()> /*task*/) { return false; }
 };
 
 }  // namespace zendaro::platform

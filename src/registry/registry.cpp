@@ -41,12 +41,14 @@ Registry::Registry(TaskPool& async_pool) : async_pool_(async_pool) {
   std::tie(min_length_, max_length_) = catalog_lengths();
 }
 
-Status Registry::add(std::string_view name, CommandParser parser) {
+Status Registry::add(std::string_view name, CommandParser parser, CommandExecutor executor) {
   const auto kind = catalog_kind(name);
   if (!kind) return fail(Error::internal(fmt::format("command {} is not in the catalog", name)));
   if (entries_.contains(std::string(name)))
     return fail(Error::internal(fmt::format("command {} registered twice", name)));
-  entries_.emplace(std::string(name), Entry{*kind, std::move(parser)});
+  if (executor && *kind != CommandKind::Async)
+    return fail(Error::internal(fmt::format("command {} is synchronous and runs where it is called", name)));
+  entries_.emplace(std::string(name), Entry{*kind, std::move(parser), std::move(executor)});
   return {};
 }
 
@@ -79,10 +81,11 @@ bool Registry::invoke(std::string_view name, const nlohmann::json& args, Command
   }
   auto shared_resolve = std::make_shared<Resolver>(std::move(resolve));
   std::string command(name);
-  const bool queued = async_pool_.post([body = std::move(body), context = std::move(context),
-                                        shared_resolve, command]() mutable {
-    (*shared_resolve)(run_body(body, context, command));
-  });
+  auto shared_context = std::make_shared<CommandContext>(std::move(context));
+  std::function<void()> task = [body = std::move(body), shared_context, shared_resolve, command] {
+    (*shared_resolve)(run_body(body, *shared_context, command));
+  };
+  const bool queued = (entry.executor && entry.executor(*shared_context, task)) || async_pool_.post(std::move(task));
   // Shutting down: answer now so no caller waits for a reply that will never come.
   if (!queued) (*shared_resolve)(std::unexpected(task_failed_text(command, "the app is shutting down")));
   return true;
@@ -96,8 +99,8 @@ void Registry::dispatch(std::string_view name, const nlohmann::json& args, Comma
 }
 
 Status add_commands(Registry& registry, std::span<const CommandEntry> commands) {
-  for (const auto& [name, parser] : commands)
-    if (auto added = registry.add(name, parser); !added) return added;
+  for (const auto& [name, parser, executor] : commands)
+    if (auto added = registry.add(name, parser, executor); !added) return added;
   return {};
 }
 

@@ -36,6 +36,10 @@ struct CommandContext {
 // fails leaves the body unrun; for an async command the body runs on the async pool.
 using CommandBody = std::function<Outcome(CommandContext&)>;
 using CommandParser = std::function<CommandBody(ArgReader&)>;
+// Where an async command's body may run instead of the async pool: a command whose work ends on
+// one thread anyway (the notifier's) runs there, a hand-off fewer each way. It returns false
+// when it cannot take the task, which then goes to the pool.
+using CommandExecutor = std::function<bool(CommandContext&, std::function<void()>)>;
 
 std::string command_not_found_text(std::string_view name);
 
@@ -46,7 +50,7 @@ class Registry {
 
   // Registers a catalogued command with its catalogued kind; anything else is refused
   // (a wrong kind would change which thread runs it).
-  Status add(std::string_view name, CommandParser parser);
+  Status add(std::string_view name, CommandParser parser, CommandExecutor executor = {});
 
   // True when the name is registered; the call is then answered exactly once through resolve
   // (sync: before returning; async: later, from the pool). False: the caller answers not-found.
@@ -67,6 +71,7 @@ class Registry {
   struct Entry {
     CommandKind kind;
     CommandParser parser;
+    CommandExecutor executor;
   };
 
   TaskPool& async_pool_;
@@ -80,6 +85,7 @@ class Registry {
 struct CommandEntry {
   std::string_view name;
   CommandParser parser;
+  CommandExecutor executor = {};
 };
 
 // Registers a family's table in its order; the first refusal stops it and is the answer.

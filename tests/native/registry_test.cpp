@@ -2,7 +2,9 @@
 
 #include <future>
 #include <set>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "commands/register_all.hpp"
 #include "registry/registry.hpp"
@@ -166,6 +168,45 @@ TEST_F(RegistryTest, ADyingAsyncTaskAnswersWithItsText) {
 TEST_F(RegistryTest, RefusesUncataloguedAndDuplicateNames) {
   EXPECT_FALSE(registry.add("not_a_command", no_args([](CommandContext&) { return answer_null(); })));
   EXPECT_FALSE(registry.add("get_user", no_args([](CommandContext&) { return answer_null(); })));
+}
+
+// A command with its own executor: the body runs where the executor puts it, or on the pool when
+// the executor declines; either way the call is answered once. A sync command takes none.
+TEST(RegistryExecutorTest, TheBodyRunsOnTheCommandsExecutorOrElseOnThePool) {
+  TaskPool pool("async", 1);
+  TaskPool own("own", 1);
+  Registry registry(pool);
+  std::atomic<bool> accept{true};
+  const auto thread_of = [](TaskPool& p) { return p.submit([] { return std::this_thread::get_id(); }).get(); };
+  const auto own_thread = thread_of(own);
+  const auto pool_thread = thread_of(pool);
+  ASSERT_TRUE(registry.add(
+      "show_notification",
+      no_args([](CommandContext&) -> Outcome {
+        std::ostringstream id;
+        id << std::this_thread::get_id();
+        return json(id.str());
+      }),
+      [&](CommandContext& context, std::function<void()> task) {
+        EXPECT_EQ(context.window_label, "main");
+        return accept && own.post(std::move(task));
+      }));
+  const auto text_of = [](std::thread::id id) {
+    std::ostringstream out;
+    out << id;
+    return out.str();
+  };
+  for (const auto& [accepted, expected] : {std::pair{true, own_thread}, std::pair{false, pool_thread}}) {
+    accept = accepted;
+    Call result = call(registry, "show_notification", json::object());
+    ASSERT_TRUE(result.outcome.has_value());
+    EXPECT_EQ(result.outcome->get<std::string>(), text_of(expected)) << "accepted " << accepted;
+    EXPECT_EQ(result.answers, 1);
+  }
+  EXPECT_FALSE(registry.add("get_profile_storage_dir", no_args([](CommandContext&) { return answer_null(); }),
+                            [](CommandContext&, std::function<void()>) { return true; }));
+  own.shutdown();
+  pool.shutdown();
 }
 
 TEST(RunBlockingTest, LostJobBecomesLabelledText) {

@@ -4,6 +4,7 @@
 #include <libnotify/notify.h>
 
 #include <cstring>
+#include <memory>
 
 namespace zendaro::platform {
 
@@ -23,6 +24,7 @@ bool lists_body_markup(GList* caps) {
 
 LibnotifyNotifier::LibnotifyNotifier(std::string app_name) : app_name_(std::move(app_name)) {
   thread_ = std::thread([this] { run(); });
+  thread_id_ = thread_.get_id();
   std::unique_lock lock(mutex_);
   started_.wait(lock, [this] { return running_; });
 }
@@ -61,35 +63,43 @@ void LibnotifyNotifier::run() {
   g_main_context_unref(context);
 }
 
+bool LibnotifyNotifier::enqueue(std::function<void()> job) {
+  std::lock_guard lock(mutex_);
+  if (stopped_) return false;
+  jobs_.push_back(std::move(job));
+  // Each wake-up runs every job queued by then, oldest first.
+  g_main_context_invoke(
+      context_,
+      +[](gpointer self) -> gboolean {
+        static_cast<LibnotifyNotifier*>(self)->drain();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  return true;
+}
+
 PortStatus LibnotifyNotifier::post(const std::string& title, const std::string& body) {
-  std::future<PortStatus> answer;
-  {
-    std::lock_guard lock(mutex_);
-    if (stopped_) return std::unexpected(std::string(kShutDownText));
-    jobs_.push_back(Job{title, body, {}});
-    answer = jobs_.back().done.get_future();
-    // Each wake-up runs every job queued by then, oldest first.
-    g_main_context_invoke(
-        context_,
-        +[](gpointer self) -> gboolean {
-          static_cast<LibnotifyNotifier*>(self)->drain();
-          return G_SOURCE_REMOVE;
-        },
-        this);
-  }
+  // A command body already running here posts at once, after whatever ran before it.
+  if (std::this_thread::get_id() == thread_id_) return show(title, body);
+  auto done = std::make_shared<std::promise<PortStatus>>();
+  auto answer = done->get_future();
+  if (!enqueue([this, title, body, done] { done->set_value(show(title, body)); }))
+    return std::unexpected(std::string(kShutDownText));
   return answer.get();
 }
 
+bool LibnotifyNotifier::run_on_post_thread(std::function<void()> task) { return enqueue(std::move(task)); }
+
 void LibnotifyNotifier::drain() {
   for (;;) {
-    Job job;
+    std::function<void()> job;
     {
       std::lock_guard lock(mutex_);
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    job.done.set_value(show(job.title, job.body));
+    job();
   }
 }
 

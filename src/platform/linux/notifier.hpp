@@ -27,15 +27,12 @@ class LibnotifyNotifier final : public Notifier {
 
   PortStatus post(const std::string& title, const std::string& body) override;
   void shut_down() override;
+  bool run_on_post_thread(std::function<void()> task) override;
 
  private:
-  struct Job {
-    std::string title;
-    std::string body;
-    std::promise<PortStatus> done;
-  };
-
   void run();
+  // Queues a job behind the earlier ones and wakes the thread; false once shut down.
+  bool enqueue(std::function<void()> job);
   void drain();
   PortStatus show(const std::string& title, const std::string& body);
   bool body_is_markup();
@@ -43,7 +40,7 @@ class LibnotifyNotifier final : public Notifier {
   std::string app_name_;
   std::mutex mutex_;
   std::condition_variable started_;
-  std::deque<Job> jobs_;
+  std::deque<std::function<void()>> jobs_;
   bool running_ = false;
   bool stopped_ = false;
   GMainContext* context_ = nullptr;
@@ -51,6 +48,7 @@ class LibnotifyNotifier final : public Notifier {
   // Whether the service renders bodies as markup; asked once per service owner.
   std::optional<bool> markup_;
   std::thread thread_;
+  std::thread::id thread_id_;
 };
 
 }  // namespace zendaro::platform

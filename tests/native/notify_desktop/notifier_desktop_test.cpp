@@ -242,6 +242,21 @@ TEST_F(NotifierOnTheBus, AServiceThatLeavesFailsThePostWithTheBussTextUntilOneIs
   EXPECT_EQ(back.notify_calls().size(), 1u);
 }
 
+// Posts run on the notifier's own thread; once it has shut down a post fails with its text
+// instead of waiting for a thread that is gone.
+TEST_F(NotifierOnTheBus, AfterShutDownAPostFailsAtOnce) {
+  if (stage() != "bus") GTEST_SKIP() << "runs on the suite's private bus";
+  MockDaemon daemon;
+  ASSERT_TRUE(daemon.wait_until_on_bus());
+  EXPECT_EQ(show("Upload", "Uploading").at("success"), true);
+  notifier->shut_down();
+  EXPECT_FALSE(notifier->run_on_post_thread([] {}));
+  const json failed = show("Upload", "Uploading");
+  EXPECT_EQ(failed.at("success"), false);
+  EXPECT_EQ(failed.at("error"), "Notifications are shut down");
+  EXPECT_EQ(daemon.notify_calls().size(), 1u);
+}
+
 TEST_F(NotifierOnTheBus, WithoutASessionBusThePostFailsAndTheAppGoesOn) {
   if (stage() != "no-bus") GTEST_SKIP() << "runs without a session bus";
   for (int i = 0; i < 2; ++i) {
