@@ -1,6 +1,7 @@
 #include "commands/app_rules_commands.hpp"
 
 #include "commands/local_store_frame.hpp"
+#include "commands/record_args.hpp"
 #include "services/app_rules_service.hpp"
 
 namespace zendaro {
@@ -53,11 +54,7 @@ Status register_app_rules_commands(Registry& registry) {
       {"upsert_app_rule_local",
        [](ArgReader& args) -> CommandBody {
          auto user_id = args.opt_text("userId");
-         AppRuleRequest request;
-         request.id = args.opt_text("id");
-         request.app_name = args.text("appName");
-         request.exe_path = args.opt_text("exePath");
-         request.trigger_enabled = args.boolean("triggerEnabled");
+         auto request = read_args<AppRuleRequest>(args);
          return [user_id, request](CommandContext& context) {
            return upsert_app_rule_local(context, user_id, request);
          };

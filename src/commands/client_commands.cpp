@@ -1,6 +1,7 @@
 #include "commands/client_commands.hpp"
 
 #include "commands/local_store_frame.hpp"
+#include "commands/record_args.hpp"
 #include "services/client_service.hpp"
 
 namespace zendaro {
@@ -66,16 +67,6 @@ Outcome set_project_client_local(CommandContext& context, const OptText& user_id
   }), store_error_text);
 }
 
-ClientRequest read_client_request(ArgReader& args) {
-  ClientRequest request;
-  request.name = args.text("name");
-  request.contact_name = args.opt_text("contactName");
-  request.email = args.opt_text("email");
-  request.notes = args.opt_text("notes");
-  request.default_rate = args.opt_number("defaultRate");
-  return request;
-}
-
 CommandParser by_id(Outcome (*command)(CommandContext&, const OptText&, const std::string&)) {
   return [command](ArgReader& args) -> CommandBody {
     auto user_id = args.opt_text("userId");
@@ -96,14 +87,14 @@ Status register_client_commands(Registry& registry) {
       {"create_client_local",
        [](ArgReader& args) -> CommandBody {
          auto user_id = args.opt_text("userId");
-         auto request = read_client_request(args);
+         auto request = read_args<ClientRequest>(args);
          return [user_id, request](CommandContext& context) { return create_client_local(context, user_id, request); };
        }},
       {"update_client_local",
        [](ArgReader& args) -> CommandBody {
          auto user_id = args.opt_text("userId");
          auto id = args.text("id");
-         auto request = read_client_request(args);
+         auto request = read_args<ClientRequest>(args);
          return [user_id, id, request](CommandContext& context) {
            return update_client_local(context, user_id, id, request);
          };

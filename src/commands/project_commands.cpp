@@ -1,6 +1,7 @@
 #include "commands/project_commands.hpp"
 
 #include "commands/local_store_frame.hpp"
+#include "commands/record_args.hpp"
 #include "services/project_service.hpp"
 
 namespace zendaro {
@@ -87,10 +88,9 @@ CommandParser by_owner(Outcome (*command)(CommandContext&, const OptText&)) {
   };
 }
 
-std::optional<double> checked_rate(ArgReader& args) {
-  auto rate = args.opt_number("rate");
-  if (rate && !rate_in_range(*rate)) args.refuse("rate", kRateOutOfRange);
-  return rate;
+template <class Request>
+void check_rate(ArgReader& args, std::string_view key, const Request& request) {
+  if (request.rate && !rate_in_range(*request.rate)) args.refuse(key, kRateOutOfRange);
 }
 
 }  // namespace
@@ -100,14 +100,7 @@ Status register_project_commands(Registry& registry) {
       {"create_project_local",
        [](ArgReader& args) -> CommandBody {
          auto user_id = args.opt_text("userId");
-         CreateProjectRequest request;
-         request.name = args.text("name");
-         request.color = args.opt_text("color");
-         request.description = args.opt_text("description");
-         request.icon = args.opt_text("icon");
-         request.billing_method = args.opt_text("billingMethod");
-         request.rate = checked_rate(args);
-         request.client_id = args.opt_text("clientId");
+         auto request = read_args<CreateProjectRequest>(args, {{"rate", check_rate<CreateProjectRequest>}});
          return [user_id, request](CommandContext& context) { return create_project_local(context, user_id, request); };
        }},
       {"get_projects_local", by_owner(get_projects_local)},
@@ -115,14 +108,7 @@ Status register_project_commands(Registry& registry) {
        [](ArgReader& args) -> CommandBody {
          auto user_id = args.opt_text("userId");
          auto id = args.text("id");
-         ProjectPatch patch;
-         patch.name = args.opt_text("name");
-         patch.color = args.opt_text("color");
-         patch.description = args.opt_text("description");
-         patch.icon = args.opt_text("icon");
-         patch.status = args.opt_text("status");
-         patch.billing_method = args.opt_text("billingMethod");
-         patch.rate = checked_rate(args);
+         auto patch = read_args<ProjectPatch>(args, {{"rate", check_rate<ProjectPatch>}});
          return [user_id, id, patch](CommandContext& context) { return update_project_local(context, user_id, id, patch); };
        }},
       {"archive_project_local", by_id(archive_project_local)},

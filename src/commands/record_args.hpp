@@ -1,12 +1,13 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "models/record_fields.hpp"
 #include "registry/args.hpp"
@@ -35,17 +36,29 @@ void read_arg(ArgReader& args, std::string_view key, T& target) {
 
 }  // namespace record_args
 
+// A check of one field's argument, run as soon as it is read: a value the command cannot take is
+// refused before the later arguments are read, so the first bad argument is the one named.
+template <class R>
+struct ArgCheck {
+  std::string_view field;
+  void (*check)(ArgReader& args, std::string_view key, const R& record);
+};
+
 template <FieldRecord R>
-R read_args(ArgReader& args) {
+R read_args(ArgReader& args, std::initializer_list<ArgCheck<R>> checks = {}) {
   static const auto keys = [] {
-    std::array<std::string, RecordInfo<R>::kFields.size()> out;
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = record_args::camel_key(RecordInfo<R>::kFields[i].name);
+    std::vector<std::string> out;
+    for (const auto& field : record_fields::flat_fields<R>()) out.push_back(record_args::camel_key(field.name));
     return out;
   }();
   R record{};
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    std::visit([&](auto member) { record_args::read_arg(args, keys[i], record.*member); },
-               RecordInfo<R>::kFields[i].member);
+  std::size_t index = 0;
+  record_fields::for_each_field(record, [&](std::string_view name, unsigned, auto& target) {
+    const std::string& key = keys[index++];
+    record_args::read_arg(args, key, target);
+    for (const auto& check : checks)
+      if (check.field == name) check.check(args, key, record);
+  });
   return record;
 }
 

@@ -1,6 +1,7 @@
 #include "commands/workbook_notes_commands.hpp"
 
 #include "commands/local_store_frame.hpp"
+#include "commands/record_args.hpp"
 #include "services/workbook_notes_service.hpp"
 
 namespace zendaro {
@@ -57,12 +58,7 @@ Status register_workbook_notes_commands(Registry& registry) {
       {"create_workbook_note_local",
        [](ArgReader& args) -> CommandBody {
          auto user_id = args.opt_text("userId");
-         NoteCreateRequest request;
-         request.body = args.text("body");
-         request.note_time = args.opt_text("noteTime");
-         request.source = args.opt_text("source");
-         request.time_entry_id = args.opt_text("timeEntryId");
-         request.project_id = args.opt_text("projectId");
+         auto request = read_args<NoteCreateRequest>(args);
          return [user_id, request](CommandContext& context) {
            return create_workbook_note_local(context, user_id, request);
          };
@@ -70,12 +66,7 @@ Status register_workbook_notes_commands(Registry& registry) {
       {"update_workbook_note_local",
        [](ArgReader& args) -> CommandBody {
          auto user_id = args.opt_text("userId");
-         NoteEditRequest request;
-         request.id = args.text("id");
-         request.body = args.text("body");
-         request.note_time = args.opt_text("noteTime");
-         request.time_entry_id = args.opt_text("timeEntryId");
-         request.project_id = args.opt_text("projectId");
+         auto request = read_args<NoteEditRequest>(args);
          return [user_id, request](CommandContext& context) {
            return update_workbook_note_local(context, user_id, request);
          };

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -25,8 +26,8 @@
 // and the row read, which every field has.
 //
 // Supported member types: std::string, bool, std::int32_t, std::int64_t, double, the optionals of
-// these, and a nested record that has a field list of its own (written as a JSON
-// object, stored as its JSON text).
+// these, and a nested record that has a field list of its own: written as a JSON object and stored
+// as its JSON text, or, when embedded, its fields standing in the field's place.
 
 namespace zendaro {
 
@@ -36,6 +37,9 @@ enum FieldUse : unsigned {
   kRequested = 1u << 2,  // an update request may carry it, by key or by position
   kApplied = 1u << 3,    // a value the request gives is copied onto the record
   kLenient = 1u << 4,    // a row cell of another storage class (or text not UTF-8) reads as the record's default
+  // A nested record whose own fields stand in this one's place, as keys, columns and arguments;
+  // they take this field's other uses besides their own. The field's name is only its label.
+  kEmbedded = 1u << 5,
 };
 
 template <class Record, class... Values>
@@ -134,6 +138,56 @@ class RowReader {
   const RowCells& row_;
 };
 
+// ---- the fields in order -------------------------------------------------------------------
+
+// Calls each(name, uses, value) for every field of the record in order, an embedded record's
+// fields in its place. `Record` is the record type or its const form.
+template <class Record, class Each>
+void for_each_field(Record& record, Each&& each, unsigned inherited = 0);
+
+template <std::size_t I, class Record, class Each>
+void visit_field(Record& record, Each& each, unsigned inherited) {
+  constexpr const auto& field = RecordInfo<std::remove_const_t<Record>>::kFields[I];
+  constexpr auto member = std::get<field.member.index()>(field.member);
+  const unsigned uses = (field.uses | inherited) & ~kEmbedded;
+  if constexpr ((field.uses & kEmbedded) != 0) for_each_field(record.*member, each, uses);
+  else each(field.name, uses, record.*member);
+}
+
+template <class Record, class Each>
+void for_each_field(Record& record, Each&& each, unsigned inherited) {
+  constexpr std::size_t kCount = RecordInfo<std::remove_const_t<Record>>::kFields.size();
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (visit_field<I>(record, each, inherited), ...);
+  }(std::make_index_sequence<kCount>{});
+}
+
+// The same for the field at `index` of that order only.
+template <class Record, class Each>
+void field_at(Record& record, std::size_t index, Each&& each) {
+  std::size_t i = 0;
+  for_each_field(record, [&](std::string_view, unsigned, auto& value) {
+    if (i++ == index) each(value);
+  });
+}
+
+struct FlatField {
+  std::string_view name;
+  unsigned uses;
+};
+
+// The names and uses of the fields in that order: the record's keys, columns and arguments.
+template <FieldRecord R>
+const std::vector<FlatField>& flat_fields() {
+  static const std::vector<FlatField> fields = [] {
+    std::vector<FlatField> out;
+    const R blank{};
+    for_each_field(blank, [&](std::string_view name, unsigned uses, const auto&) { out.push_back({name, uses}); });
+    return out;
+  }();
+  return fields;
+}
+
 // ---- JSON out ------------------------------------------------------------------------------
 
 template <FieldRecord R>
@@ -150,8 +204,9 @@ nlohmann::ordered_json value_json(const T& value) {
 template <FieldRecord R>
 nlohmann::ordered_json to_object(const R& record) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  for (const auto& field : RecordInfo<R>::kFields)
-    std::visit([&](auto member) { out[std::string(field.name)] = value_json(record.*member); }, field.member);
+  for_each_field(record, [&](std::string_view name, unsigned, const auto& value) {
+    out[std::string(name)] = value_json(value);
+  });
   return out;
 }
 
@@ -187,21 +242,17 @@ void read_value(const nlohmann::json& value, T& target) {
 // the record's defaults.
 template <FieldRecord R>
 R read_record(const nlohmann::json& value) {
-  const auto& fields = RecordInfo<R>::kFields;
   static const auto slots = [] {
     std::vector<FieldSlot> out;
-    for (const auto& field : RecordInfo<R>::kFields)
-      out.push_back({field.name, std::visit(
-                                     [](auto member) {
-                                       using T = std::remove_cvref_t<decltype(std::declval<R&>().*member)>;
-                                       return !is_optional<T>::value;
-                                     },
-                                     field.member)});
+    const R blank{};
+    for_each_field(blank, [&](std::string_view name, unsigned, const auto& value) {
+      out.push_back({name, !is_optional<std::remove_cvref_t<decltype(value)>>::value});
+    });
     return out;
   }();
   R record{};
   read_struct(value, RecordInfo<R>::kName, slots, [&](std::size_t i, const nlohmann::json& v) {
-    std::visit([&](auto member) { read_value(v, record.*member); }, fields[i].member);
+    field_at(record, i, [&](auto& target) { read_value(v, target); });
   });
   return record;
 }
@@ -209,6 +260,9 @@ R read_record(const nlohmann::json& value) {
 // Some fields of a record, each one given or not (absent and null both mean "not given").
 template <FieldRecord R>
 class RecordPatch {
+  static_assert(std::ranges::none_of(RecordInfo<R>::kFields, [](const auto& field) { return field.uses & kEmbedded; }),
+                "a patch gives its record's own fields, none embedded");
+
  public:
   static constexpr std::size_t kSize = RecordInfo<R>::kFields.size();
 
@@ -328,18 +382,16 @@ template <FieldRecord R>
 Result<R> read_row(const RowCells& row) {
   const RowReader reader(row);
   R record{};
+  Status failed;
   for (const bool documents : {true, false}) {
-    for (const auto& field : RecordInfo<R>::kFields) {
-      Status read = std::visit(
-          [&](auto member) -> Status {
-            using T = std::remove_cvref_t<decltype(record.*member)>;
-            if (FieldRecord<T> != documents) return {};
-            return read_cell(reader, field.name, record.*member);
-          },
-          field.member);
+    for_each_field(record, [&](std::string_view name, unsigned uses, auto& target) {
+      using T = std::remove_cvref_t<decltype(target)>;
+      if (!failed || FieldRecord<T> != documents) return;
+      Status read = read_cell(reader, name, target);
       // A failed read leaves the member as the record initialised it.
-      if (!read && !(field.uses & kLenient)) return fail(read.error());
-    }
+      if (!read && !(uses & kLenient)) failed = std::move(read);
+    });
+    if (!failed) return fail(failed.error());
   }
   return record;
 }
@@ -349,7 +401,7 @@ Result<R> read_row(const RowCells& row) {
 template <FieldRecord R>
 std::vector<std::string_view> column_names(unsigned use) {
   std::vector<std::string_view> names;
-  for (const auto& field : RecordInfo<R>::kFields)
+  for (const auto& field : flat_fields<R>())
     if (field.uses & use) names.push_back(field.name);
   return names;
 }
@@ -358,7 +410,7 @@ std::vector<std::string_view> column_names(unsigned use) {
 template <FieldRecord R>
 std::string select_list(std::string_view prefix = "") {
   std::string out;
-  for (const auto& field : RecordInfo<R>::kFields) {
+  for (const auto& field : flat_fields<R>()) {
     if (!out.empty()) out += ", ";
     out.append(prefix).append(field.name);
   }
@@ -390,12 +442,14 @@ Result<SqlValue> sql_value(const T& value) {
 template <FieldRecord R>
 Result<std::vector<SqlValue>> sql_values(const R& record, unsigned use) {
   std::vector<SqlValue> values;
-  for (const auto& field : RecordInfo<R>::kFields) {
-    if (!(field.uses & use)) continue;
-    auto value = std::visit([&](auto member) { return sql_value(record.*member); }, field.member);
-    if (!value) return fail(value.error());
-    values.push_back(std::move(*value));
-  }
+  Status failed;
+  for_each_field(record, [&](std::string_view, unsigned uses, const auto& value) {
+    if (!failed || !(uses & use)) return;
+    auto bound = sql_value(value);
+    if (!bound) failed = fail(bound.error());
+    else values.push_back(std::move(*bound));
+  });
+  if (!failed) return fail(failed.error());
   return values;
 }
 

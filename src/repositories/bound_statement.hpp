@@ -71,7 +71,7 @@ template <FieldRecord R>
 Result<R> read_fields(const db::Statement& row) {
   static const std::vector<std::string_view> names = [] {
     std::vector<std::string_view> out;
-    for (const auto& field : RecordInfo<R>::kFields) out.push_back(field.name);
+    for (const auto& field : record_fields::flat_fields<R>()) out.push_back(field.name);
     return out;
   }();
   RowCells cells{names, {}};

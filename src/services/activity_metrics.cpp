@@ -26,16 +26,9 @@ void count(std::shared_ptr<std::atomic<bool>> is_tracking) {
 }  // namespace
 
 ActivityMetricsTracker::ActivityMetricsTracker(std::uint64_t now_ms)
-    : is_tracking(std::make_shared<std::atomic<bool>>(false)),
-      keystrokes(counter()),
-      mouse_clicks(counter()),
-      left_clicks(counter()),
-      right_clicks(counter()),
-      middle_clicks(counter()),
-      scroll_events(counter()),
-      scroll_distance_units(counter()),
-      mouse_distance_px(counter()),
-      session_start(counter(now_ms)) {}
+    : is_tracking(std::make_shared<std::atomic<bool>>(false)), session_start(counter(now_ms)) {
+  for (auto& cell : tally) cell = counter();
+}
 
 ActivityMetricsState::ActivityMetricsState(Clock& clock) : clock_(clock), tracker_(epoch_ms(clock)) {}
 
@@ -74,21 +67,18 @@ void ActivityMetricsState::stop() {
 
 ActivityMetrics ActivityMetricsState::snapshot() {
   std::lock_guard lock(mutex_);
-  const auto& t = tracker_;
-  return ActivityMetrics{t.keystrokes->load(),   t.mouse_clicks->load(),          t.left_clicks->load(),
-                         t.right_clicks->load(), t.middle_clicks->load(),         t.scroll_events->load(),
-                         t.scroll_distance_units->load(), t.mouse_distance_px->load(), t.session_start->load(),
-                         epoch_ms(clock_)};
+  ActivityMetrics out;
+  for (std::size_t i = 0; i < kInputTallyFields.size(); ++i)
+    std::visit([&](auto member) { out.tally.*member = tracker_.tally[i]->load(); }, kInputTallyFields[i].member);
+  out.session_start = tracker_.session_start->load();
+  out.last_updated = epoch_ms(clock_);
+  return out;
 }
 
 void ActivityMetricsState::reset() {
   log::info("[METRICS_COMMAND] 📞 Frontend called reset_activity_metrics");
   std::lock_guard lock(mutex_);
-  for (auto* cell : {&tracker_.keystrokes, &tracker_.mouse_clicks, &tracker_.left_clicks, &tracker_.right_clicks,
-                     &tracker_.middle_clicks, &tracker_.scroll_events, &tracker_.scroll_distance_units,
-                     &tracker_.mouse_distance_px}) {
-    (*cell)->store(0);
-  }
+  for (auto& cell : tracker_.tally) cell->store(0);
   tracker_.session_start->store(epoch_ms(clock_));
   log::info("[ACTIVITY_METRICS] 🔄 Metrics reset to zero");
 }

@@ -13,8 +13,8 @@ namespace zendaro {
 
 class Clock;
 
-// A snapshot of the input counters, in their JSON order.
-struct ActivityMetrics {
+// The counters the tracker keeps, in their JSON order.
+struct InputTally {
   std::uint64_t keystrokes = 0;
   std::uint64_t mouse_clicks = 0;
   std::uint64_t left_clicks = 0;
@@ -23,22 +23,39 @@ struct ActivityMetrics {
   std::uint64_t scroll_events = 0;
   std::uint64_t scroll_distance_units = 0;
   std::uint64_t mouse_distance_px = 0;
+
+  bool operator==(const InputTally&) const = default;
+};
+
+using InputTallyField = Field<InputTally, std::uint64_t>;
+inline constexpr std::array<InputTallyField, 8> kInputTallyFields = {{
+    {"keystrokes", &InputTally::keystrokes},
+    {"mouse_clicks", &InputTally::mouse_clicks},
+    {"left_clicks", &InputTally::left_clicks},
+    {"right_clicks", &InputTally::right_clicks},
+    {"middle_clicks", &InputTally::middle_clicks},
+    {"scroll_events", &InputTally::scroll_events},
+    {"scroll_distance_units", &InputTally::scroll_distance_units},
+    {"mouse_distance_px", &InputTally::mouse_distance_px},
+}};
+template <>
+struct RecordInfo<InputTally> {
+  static constexpr std::string_view kName = "InputTally";
+  static constexpr const auto& kFields = kInputTallyFields;
+};
+
+// A snapshot of the input counters.
+struct ActivityMetrics {
+  InputTally tally;
   std::uint64_t session_start = 0;
   std::uint64_t last_updated = 0;
 
   bool operator==(const ActivityMetrics&) const = default;
 };
 
-using ActivityMetricsField = Field<ActivityMetrics, std::uint64_t>;
-inline constexpr std::array<ActivityMetricsField, 10> kActivityMetricsFields = {{
-    {"keystrokes", &ActivityMetrics::keystrokes},
-    {"mouse_clicks", &ActivityMetrics::mouse_clicks},
-    {"left_clicks", &ActivityMetrics::left_clicks},
-    {"right_clicks", &ActivityMetrics::right_clicks},
-    {"middle_clicks", &ActivityMetrics::middle_clicks},
-    {"scroll_events", &ActivityMetrics::scroll_events},
-    {"scroll_distance_units", &ActivityMetrics::scroll_distance_units},
-    {"mouse_distance_px", &ActivityMetrics::mouse_distance_px},
+using ActivityMetricsField = Field<ActivityMetrics, InputTally, std::uint64_t>;
+inline constexpr std::array<ActivityMetricsField, 3> kActivityMetricsFields = {{
+    {"tally", &ActivityMetrics::tally, kEmbedded},
     {"session_start", &ActivityMetrics::session_start},
     {"last_updated", &ActivityMetrics::last_updated},
 }};
@@ -55,8 +72,8 @@ struct ActivityMetricsTracker {
   explicit ActivityMetricsTracker(std::uint64_t now_ms);
 
   std::shared_ptr<std::atomic<bool>> is_tracking;
-  std::shared_ptr<std::atomic<std::uint64_t>> keystrokes, mouse_clicks, left_clicks, right_clicks, middle_clicks,
-      scroll_events, scroll_distance_units, mouse_distance_px;
+  // One per field of InputTally, in its order.
+  std::array<std::shared_ptr<std::atomic<std::uint64_t>>, kInputTallyFields.size()> tally;
   std::shared_ptr<std::atomic<std::uint64_t>> session_start;
 };
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "database/sqlite.hpp"
 #include "models/app_rule.hpp"
+#include "models/record_fields.hpp"
 #include "errors/error.hpp"
 #include "util/time.hpp"
 
@@ -16,6 +18,20 @@ struct AppRuleRequest {
   std::string app_name;
   std::optional<std::string> exe_path;
   bool trigger_enabled = true;
+};
+
+// The upsert command's parameters, in order, under the camelCase of each name.
+using AppRuleRequestField = Field<AppRuleRequest, std::optional<std::string>, std::string, bool>;
+inline constexpr std::array<AppRuleRequestField, 4> kAppRuleRequestFields = {{
+    {"id", &AppRuleRequest::id},
+    {"app_name", &AppRuleRequest::app_name},
+    {"exe_path", &AppRuleRequest::exe_path},
+    {"trigger_enabled", &AppRuleRequest::trigger_enabled},
+}};
+template <>
+struct RecordInfo<AppRuleRequest> {
+  static constexpr std::string_view kName = "AppRuleRequest";
+  static constexpr const auto& kFields = kAppRuleRequestFields;
 };
 
 // The auto-start rules of the owner on the locked profile connection. The rule itself (name,

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "models/activity_entry.hpp"
 #include "models/record_fields.hpp"
 #include "repositories/seconds_bounds.hpp"
 
@@ -24,20 +25,14 @@ struct CheckpointRequest {
   std::optional<bool> is_active;
   std::optional<std::string> end_time;
   std::optional<std::string> last_activity_at;
-  std::optional<std::int64_t> left_clicks;
-  std::optional<std::int64_t> right_clicks;
-  std::optional<std::int64_t> middle_clicks;
-  std::optional<std::int64_t> total_clicks;
-  std::optional<std::int64_t> keystrokes;
-  std::optional<std::int64_t> scroll_count;
-  std::optional<double> mouse_distance;
+  SentCounters counters;
   std::optional<double> intensity;
 };
 
 // The command's parameters, in order, under the camelCase of each name.
 using CheckpointField = Field<CheckpointRequest, std::string, std::optional<std::int64_t>, std::optional<bool>,
-                              std::optional<std::string>, std::optional<double>>;
-inline constexpr std::array<CheckpointField, 17> kCheckpointFields = {{
+                              std::optional<std::string>, SentCounters, std::optional<double>>;
+inline constexpr std::array<CheckpointField, 11> kCheckpointFields = {{
     {"id", &CheckpointRequest::id},
     {"duration", &CheckpointRequest::duration},
     {"productive_time", &CheckpointRequest::productive_time},
@@ -47,13 +42,7 @@ inline constexpr std::array<CheckpointField, 17> kCheckpointFields = {{
     {"is_active", &CheckpointRequest::is_active},
     {"end_time", &CheckpointRequest::end_time},
     {"last_activity_at", &CheckpointRequest::last_activity_at},
-    {"left_clicks", &CheckpointRequest::left_clicks},
-    {"right_clicks", &CheckpointRequest::right_clicks},
-    {"middle_clicks", &CheckpointRequest::middle_clicks},
-    {"total_clicks", &CheckpointRequest::total_clicks},
-    {"keystrokes", &CheckpointRequest::keystrokes},
-    {"scroll_count", &CheckpointRequest::scroll_count},
-    {"mouse_distance", &CheckpointRequest::mouse_distance},
+    {"counters", &CheckpointRequest::counters, kEmbedded},
     {"intensity", &CheckpointRequest::intensity},
 }};
 template <>

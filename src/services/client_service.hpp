@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "database/sqlite.hpp"
 #include "models/client.hpp"
+#include "models/record_fields.hpp"
 #include "services/project_service.hpp"
 #include "errors/error.hpp"
 #include "util/time.hpp"
@@ -23,6 +25,21 @@ struct ClientRequest {
   std::optional<std::string> email;
   std::optional<std::string> notes;
   std::optional<double> default_rate;
+};
+
+// The commands' parameters, in order, under the camelCase of each name.
+using ClientRequestField = Field<ClientRequest, std::string, std::optional<std::string>, std::optional<double>>;
+inline constexpr std::array<ClientRequestField, 5> kClientRequestFields = {{
+    {"name", &ClientRequest::name},
+    {"contact_name", &ClientRequest::contact_name},
+    {"email", &ClientRequest::email},
+    {"notes", &ClientRequest::notes},
+    {"default_rate", &ClientRequest::default_rate},
+}};
+template <>
+struct RecordInfo<ClientRequest> {
+  static constexpr std::string_view kName = "ClientRequest";
+  static constexpr const auto& kFields = kClientRequestFields;
 };
 
 // The client store's use cases on the locked profile connection of the owner. Each write is

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "database/sqlite.hpp"
 #include "models/project.hpp"
+#include "models/record_fields.hpp"
 #include "errors/error.hpp"
 #include "util/time.hpp"
 
@@ -37,6 +39,23 @@ struct CreateProjectRequest {
   std::optional<std::string> client_id;
 };
 
+// The create command's parameters, in order, under the camelCase of each name.
+using CreateProjectField = Field<CreateProjectRequest, std::string, std::optional<std::string>, std::optional<double>>;
+inline constexpr std::array<CreateProjectField, 7> kCreateProjectFields = {{
+    {"name", &CreateProjectRequest::name},
+    {"color", &CreateProjectRequest::color},
+    {"description", &CreateProjectRequest::description},
+    {"icon", &CreateProjectRequest::icon},
+    {"billing_method", &CreateProjectRequest::billing_method},
+    {"rate", &CreateProjectRequest::rate},
+    {"client_id", &CreateProjectRequest::client_id},
+}};
+template <>
+struct RecordInfo<CreateProjectRequest> {
+  static constexpr std::string_view kName = "CreateProjectRequest";
+  static constexpr const auto& kFields = kCreateProjectFields;
+};
+
 // Each field as sent, or absent to keep the stored value.
 struct ProjectPatch {
   std::optional<std::string> name;
@@ -46,6 +65,23 @@ struct ProjectPatch {
   std::optional<std::string> status;
   std::optional<std::string> billing_method;
   std::optional<double> rate;
+};
+
+// The update command's parameters after the project id.
+using ProjectPatchField = Field<ProjectPatch, std::optional<std::string>, std::optional<double>>;
+inline constexpr std::array<ProjectPatchField, 7> kProjectPatchFields = {{
+    {"name", &ProjectPatch::name},
+    {"color", &ProjectPatch::color},
+    {"description", &ProjectPatch::description},
+    {"icon", &ProjectPatch::icon},
+    {"status", &ProjectPatch::status},
+    {"billing_method", &ProjectPatch::billing_method},
+    {"rate", &ProjectPatch::rate},
+}};
+template <>
+struct RecordInfo<ProjectPatch> {
+  static constexpr std::string_view kName = "ProjectPatch";
+  static constexpr const auto& kFields = kProjectPatchFields;
 };
 
 // The project store's use cases on the locked profile connection of the owner. Each write is

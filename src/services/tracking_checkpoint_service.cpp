@@ -16,18 +16,8 @@ namespace zendaro::tracking_checkpoint {
 namespace {
 
 activity_entry_repository::CounterDelta counter_delta(const CheckpointRequest& request) {
-  auto count = [](const std::optional<std::int64_t>& value) { return std::max<std::int64_t>(value.value_or(0), 0); };
-  auto amount = [](const std::optional<double>& value) { return value && *value > 0 ? *value : 0.0; };
-  activity_entry_repository::CounterDelta delta;
-  delta.left_clicks = count(request.left_clicks);
-  delta.right_clicks = count(request.right_clicks);
-  delta.middle_clicks = count(request.middle_clicks);
-  delta.total_clicks = count(request.total_clicks);
-  delta.keystrokes = count(request.keystrokes);
-  delta.scroll_count = count(request.scroll_count);
-  delta.mouse_distance = amount(request.mouse_distance);
-  delta.intensity = amount(request.intensity);
-  return delta;
+  const double intensity = request.intensity.value_or(0);
+  return {added_counters(request.counters), intensity > 0 ? intensity : 0.0};
 }
 
 Status roll_into_project(db::SqliteConnection& connection, const std::string& project_id, const SecondKinds& delta,

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "database/sqlite.hpp"
+#include "models/record_fields.hpp"
 #include "models/workbook_note.hpp"
 #include "errors/error.hpp"
 #include "util/time.hpp"
@@ -32,6 +34,35 @@ struct NoteEditRequest {
   std::optional<std::string> note_time;
   std::optional<std::string> time_entry_id;
   std::optional<std::string> project_id;
+};
+
+// The commands' parameters, in order, under the camelCase of each name.
+using NoteCreateField = Field<NoteCreateRequest, std::string, std::optional<std::string>>;
+inline constexpr std::array<NoteCreateField, 5> kNoteCreateFields = {{
+    {"body", &NoteCreateRequest::body},
+    {"note_time", &NoteCreateRequest::note_time},
+    {"source", &NoteCreateRequest::source},
+    {"time_entry_id", &NoteCreateRequest::time_entry_id},
+    {"project_id", &NoteCreateRequest::project_id},
+}};
+template <>
+struct RecordInfo<NoteCreateRequest> {
+  static constexpr std::string_view kName = "NoteCreateRequest";
+  static constexpr const auto& kFields = kNoteCreateFields;
+};
+
+using NoteEditField = Field<NoteEditRequest, std::string, std::optional<std::string>>;
+inline constexpr std::array<NoteEditField, 5> kNoteEditFields = {{
+    {"id", &NoteEditRequest::id},
+    {"body", &NoteEditRequest::body},
+    {"note_time", &NoteEditRequest::note_time},
+    {"time_entry_id", &NoteEditRequest::time_entry_id},
+    {"project_id", &NoteEditRequest::project_id},
+}};
+template <>
+struct RecordInfo<NoteEditRequest> {
+  static constexpr std::string_view kName = "NoteEditRequest";
+  static constexpr const auto& kFields = kNoteEditFields;
 };
 
 // The workbook's journal notes on the locked profile connection of the owner. Every write is

@@ -86,6 +86,10 @@ TEST(ProjectCommandsTest, CreateAndUpdateEdgeCases) {
        {{"name", "X"}, {"billingMethod", "hourly"}, {"rate", 1e308}},
        "invalid args `rate` for command `create_project_local`: A rate or fee must be a number from 0 to "
        "1,000,000,000."},
+      {"create names a bad rate before a later bad argument", "create_project_local",
+       {{"name", "X"}, {"billingMethod", "hourly"}, {"rate", -1}, {"clientId", 5}},
+       "invalid args `rate` for command `create_project_local`: A rate or fee must be a number from 0 to "
+       "1,000,000,000."},
       {"create at the highest rate", "create_project_local", {{"name", "X"}, {"billingMethod", "fixed"}, {"rate", 1e9}},
        "", [](auto&, const json& made) { EXPECT_EQ(made["rate"], 1e9); }},
       {"update just past the highest fee", "update_project_local",

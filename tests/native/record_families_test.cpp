@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <deque>
 #include <string>
 #include <vector>
@@ -17,7 +18,11 @@
 #include "models/workbook_note.hpp"
 #include "commands/record_args.hpp"
 #include "repositories/bound_statement.hpp"
+#include "services/app_rules_service.hpp"
 #include "services/checkpoint_rules.hpp"
+#include "services/client_service.hpp"
+#include "services/project_service.hpp"
+#include "services/workbook_notes_service.hpp"
 
 namespace zendaro {
 
@@ -30,15 +35,16 @@ namespace rf = record_fields;
 template <FieldRecord R>
 std::vector<std::string> field_names() {
   std::vector<std::string> out;
-  for (const auto& field : RecordInfo<R>::kFields) out.emplace_back(field.name);
+  for (const auto& field : rf::flat_fields<R>()) out.emplace_back(field.name);
   return out;
 }
 
 template <FieldRecord R>
 std::vector<SqlValue> every_value(const R& record) {
   std::vector<SqlValue> out;
-  for (const auto& field : RecordInfo<R>::kFields)
-    out.push_back(std::visit([&](auto member) { return rf::sql_value(record.*member).value(); }, field.member));
+  rf::for_each_field(record, [&](std::string_view, unsigned, const auto& value) {
+    out.push_back(rf::sql_value(value).value());
+  });
   return out;
 }
 
@@ -83,7 +89,7 @@ void lenient_fields(const R& sample, std::string_view family) {
   std::deque<std::string> texts;
   RowCells row;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    row.names.push_back(RecordInfo<R>::kFields[i].name);
+    row.names.push_back(rf::flat_fields<R>()[i].name);
     row.values.push_back(std::visit(
         [&](const auto& value) -> SqlCell {
           using V = std::decay_t<decltype(value)>;
@@ -96,7 +102,7 @@ void lenient_fields(const R& sample, std::string_view family) {
   const ordered_json defaults = rf::to_object(R{});
   ordered_json expected = rf::to_object(sample);
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const auto& field = RecordInfo<R>::kFields[i];
+    const auto& field = rf::flat_fields<R>()[i];
     if (!(field.uses & kLenient)) continue;
     row.values[i] = BlobCell{1};
     expected[std::string(field.name)] = defaults[std::string(field.name)];
@@ -106,7 +112,7 @@ void lenient_fields(const R& sample, std::string_view family) {
   EXPECT_EQ(rf::to_object(*read), expected) << family;
 
   for (std::size_t i = 0; i < values.size(); ++i) {
-    const auto& field = RecordInfo<R>::kFields[i];
+    const auto& field = rf::flat_fields<R>()[i];
     if (field.uses & kLenient) continue;
     RowCells spoiled = row;
     spoiled.values[i] = BlobCell{1};
@@ -175,6 +181,50 @@ TEST(RecordFamiliesTest, EveryFamilyRoundTripsThroughJsonRowAndRequest) {
   const CheckpointRequest checkpoint{"e1", 60, 40, 15, 5, 3, true, "end", "last", 1, 2, 3, 6, 7, 8, 9.5, 0.4};
   json_round_trip(checkpoint, "checkpoint");
   request_round_trip(checkpoint, "checkpoint");
+  json_round_trip(ActivityCounterDelta{{1, 2, 3, 6, 7, 8, 9.5}, 0.4}, "counter delta");
+
+  const CreateProjectRequest create{"Site", "#112233", "about", "star", "hourly", 42.5, "c1"};
+  const ProjectPatch patch{"Site", "#112233", "about", "star", "active", "fixed", 800.0};
+  const ClientRequest client_request{"Acme", "Ann", "a@b.c", "notes", 80.0};
+  const NoteCreateRequest note{"body", "2025-01-01T10:00:00Z", "manual", "e1", "p1"};
+  const NoteEditRequest note_edit{"n1", "body", "2025-01-01T10:00:00Z", "e1", "p1"};
+  const AppRuleRequest rule{"r1", "Editor", "/usr/bin/editor", false};
+  request_round_trip(create, "project create");
+  request_round_trip(patch, "project update");
+  request_round_trip(client_request, "client create and update");
+  request_round_trip(note, "note create");
+  request_round_trip(note_edit, "note update");
+  request_round_trip(rule, "app rule upsert");
+}
+
+TEST(RecordFamiliesTest, TheInputCountersStandOnceInEveryForm) {
+  const std::vector<std::string> counters = {"left_clicks", "right_clicks", "middle_clicks", "total_clicks",
+                                             "keystrokes",  "scroll_count", "mouse_distance"};
+  auto with = [&](std::vector<std::string> before, std::vector<std::string> after) {
+    before.insert(before.end(), counters.begin(), counters.end());
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+  };
+  EXPECT_EQ(field_names<ActivityEntryRow>(),
+            with({"id", "time_entry_id"}, {"avg_intensity", "peak_intensity", "created_at"}));
+  EXPECT_EQ(field_names<ActivityCounterDelta>(), with({}, {"intensity"}));
+  EXPECT_EQ(rf::column_names<ActivityCounterDelta>(kUpdated).size(), counters.size() + 1);
+  EXPECT_EQ(field_names<CheckpointRequest>(),
+            with({"id", "duration", "productive_time", "idle_time", "break_time", "context_switches_count",
+                  "is_active", "end_time", "last_activity_at"},
+                 {"intensity"}));
+
+  // A counter a checkpoint leaves out or sends below zero adds nothing.
+  SentCounters sent;
+  sent.left_clicks = 4;
+  sent.right_clicks = -2;
+  sent.keystrokes = 0;
+  sent.mouse_distance = 2.5;
+  EXPECT_EQ(rf::to_object(added_counters(sent)), rf::to_object(CounterValues{4, 0, 0, 0, 0, 0, 2.5}));
+  sent.mouse_distance = -1;
+  EXPECT_EQ(added_counters(sent).mouse_distance, 0.0);
+  sent.mouse_distance = std::nan("");
+  EXPECT_EQ(added_counters(sent).mouse_distance, 0.0);
 }
 
 TEST(RecordFamiliesTest, RequestKeysAreTheCamelCaseOfTheFieldNames) {

@@ -27,7 +27,25 @@ struct Sample {
   bool operator==(const Sample&) const = default;
 };
 
+// A record with another's fields embedded in its own.
+struct Outer {
+  std::string id;
+  Slot slot;
+  std::int32_t count = 0;
+  bool operator==(const Outer&) const = default;
+};
+
 }  // namespace
+
+template <>
+struct RecordInfo<Outer> {
+  static constexpr std::string_view kName = "Outer";
+  static constexpr std::array<Field<Outer, std::string, Slot, std::int32_t>, 3> kFields = {{
+      {"id", &Outer::id, kInserted},
+      {"slot", &Outer::slot, kUpdated | kEmbedded},
+      {"count", &Outer::count, kInserted | kUpdated},
+  }};
+};
 
 template <>
 struct RecordInfo<Slot> {
@@ -326,6 +344,37 @@ TEST(RecordFieldsTest, StoredDocumentsFallBackToTheDefaultRecord) {
       {"same key in two objects is fine", R"({"on":true,"label":"c","x":{"on":1}})", custom},
   };
   for (const auto& c : cases) EXPECT_EQ(rf::read_stored<Slot>(c.text), c.expected) << c.name;
+}
+
+TEST(RecordFieldsTest, EmbeddedFieldsStandInTheirRecordsPlace) {
+  const Outer outer{"o1", {true, "x"}, 4};
+  EXPECT_EQ(rf::dump_strict(rf::to_object(outer)).value(), R"({"id":"o1","on":true,"label":"x","count":4})");
+  EXPECT_EQ(rf::select_list<Outer>("o."), "o.id, o.on, o.label, o.count");
+  // The embedded fields take the embedding field's uses.
+  EXPECT_EQ(rf::column_names<Outer>(kInserted), (std::vector<std::string_view>{"id", "count"}));
+  EXPECT_EQ(rf::column_names<Outer>(kUpdated), (std::vector<std::string_view>{"on", "label", "count"}));
+  EXPECT_EQ(rf::sql_values(outer, kUpdated).value(),
+            (std::vector<SqlValue>{std::int64_t{1}, std::string("x"), std::int64_t{4}}));
+
+  EXPECT_EQ(rf::read_record<Outer>(json{{"id", "o1"}, {"on", true}, {"label", "x"}, {"count", 4}}), outer);
+  EXPECT_EQ(rf::read_record<Outer>(json::array({"o1", true, "x", 4})), outer);
+  auto error = [](const json& value) {
+    try {
+      (void)rf::read_record<Outer>(value);
+      return std::string();
+    } catch (const RecordReadError& e) {
+      return std::string(e.what());
+    }
+  };
+  EXPECT_EQ(error(json{{"id", "o1"}, {"count", 4}}), "missing field `on`");
+  EXPECT_EQ(error(json{{"id", "o1"}, {"on", 1}, {"count", "4"}}), "invalid type: integer `1`, expected a boolean");
+  EXPECT_EQ(error(json::array({"o1", true, "x"})), "invalid length 3, expected struct Outer with 4 elements");
+
+  const std::vector<std::string_view> names = {"id", "on", "label", "count"};
+  RowCells row{names, {std::string_view("o1"), std::int64_t{1}, std::string_view("x"), std::int64_t{4}}};
+  EXPECT_EQ(rf::read_row<Outer>(row).value(), outer);
+  row.values[1] = std::string_view("yes");
+  EXPECT_EQ(rf::read_row<Outer>(row).error().message(), "Invalid column type TEXT at index: 1, name: on");
 }
 
 }  // namespace

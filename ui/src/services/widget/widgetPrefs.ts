@@ -1,5 +1,5 @@
 // The widget's per-device preferences, shared by every window through storage and one event.
-import { emit, isDesktopHost, listen } from '../../platform';
+import { emit, isDesktopHost, listen, subscribeWith } from '../../platform';
 
 export interface WidgetPrefs {
   enabled: boolean;
@@ -46,29 +46,24 @@ export function updateWidgetPrefs(partial: Partial<WidgetPrefs>): WidgetPrefs {
 }
 
 export function subscribeWidgetPrefs(callback: (prefs: WidgetPrefs) => void): () => void {
-  let cancelled = false;
-  let stop: (() => void) | null = null;
   const onStorage = (event: StorageEvent) => {
     if (event.key === WIDGET_PREFS_KEY) callback(readWidgetPrefs());
   };
   window.addEventListener('storage', onStorage);
-  if (isDesktopHost()) {
-    listen(WIDGET_PREFS_EVENT, (payload) => {
-      if (cancelled) return;
-      if (payload && typeof payload === 'object') {
-        const prefs = normalizeWidgetPrefs(payload);
-        store(prefs);
-        callback(prefs);
-      } else {
-        callback(readWidgetPrefs());
-      }
-    })
-      .then((unlisten) => (cancelled ? unlisten() : (stop = unlisten)))
-      .catch(() => undefined);
-  }
+  // The platform's listen by name, so a window's host stand-in in a test is what it follows.
+  const stopEvent = isDesktopHost()
+    ? subscribeWith((live) => listen(WIDGET_PREFS_EVENT, live), (payload: unknown) => {
+        if (payload && typeof payload === 'object') {
+          const prefs = normalizeWidgetPrefs(payload);
+          store(prefs);
+          callback(prefs);
+        } else {
+          callback(readWidgetPrefs());
+        }
+      })
+    : () => undefined;
   return () => {
-    cancelled = true;
     window.removeEventListener('storage', onStorage);
-    stop?.();
+    stopEvent();
   };
 }
