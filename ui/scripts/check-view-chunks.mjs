@@ -95,6 +95,8 @@ const laterTexts = [
   // The reminder engine and its sender come with the automations kit.
   ['the rule sender', 'delivered-after-widget-'],
   ['the reminder engine', 'The reminders were not given their inputs yet'],
+  // The coach's moment messages load with Settings' Widget tab.
+  ['the coach\'s moment messages', 'Focus block done. Nice.'],
   // An onboarded person's first paint is the popup: the onboarding kit, its showcase and the
   // re-consent screen load only when a screen shows them.
   ['the onboarding kit', 'Setup steps'],
