@@ -169,6 +169,15 @@ void ActivityMonitorState::shut_down() {
 
 std::uint64_t ActivityMonitorState::last_activity_time() {
   std::lock_guard lock(mutex_);
+  // With no sampler running the stored instant is as old as the last stop: one reading brings
+  // it up to date (the reminders ask whether someone is at the machine while nothing tracks).
+  if (!monitor_.running->load() && !shut_down_ && sampler_) {
+    if (const platform::IdleReading reading = sampler_->idle_ms(); reading) {
+      const std::uint64_t now = epoch_ms(clock_);
+      const std::uint64_t instant = now > *reading ? now - *reading : 0;
+      if (instant > monitor_.last_activity_ms->load()) monitor_.last_activity_ms->store(instant);
+    }
+  }
   const std::uint64_t last = monitor_.last_activity_ms->load();
   log::info("[COMMAND] 📞 get_last_activity_time called, returning: {}", last);
   return last;

@@ -22,7 +22,8 @@ from kit import (  # noqa: E402
     web_process_environment, web_processes, window_box, window_parent,
 )
 
-GROUPS = ("first-instance", "keyring", "autostart", "notify", "dashboard", "journey", "tracking", "popup", "widget")
+GROUPS = ("first-instance", "keyring", "autostart", "notify", "dashboard", "journey", "tracking", "popup", "widget",
+          "reminders")
 # Groups the desktop suite runs by themselves once the others are done, and why.
 RUNS_ALONE = {
     "popup": "without a window manager GTK's own configure requests race the page's size changes, "
@@ -889,12 +890,92 @@ def main():
     cases["widget"] = lambda: suite.case(
         "the widget is see-through, above, sticky and out of the taskbar, lets clicks through and never takes the keyboard",
         widget_sees_through_stays_above_and_takes_no_keyboard)
+    def idle_reminder_reaches_the_widget_with_main_hidden():
+        token = hosted_fixture_token(onboarded=True)
+        if token is None:
+            print("  no hosted stand-in in this run")
+            return "skip"
+        missing = [tool for tool in ("xdotool", "xcompmgr") if not shutil.which(tool)]
+        if missing:
+            print(f"  no {', '.join(missing)}")
+            return "skip"
+        app = Instance(args.program, work, "reminders")
+        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, "reminders_probe.js", "tracking_probe.js")
+        wm = WindowManager(work)
+        started = []
+
+        def spawn(argv, name):
+            log = open(os.path.join(work, f"{name}.txt"), "w")
+            proc = subprocess.Popen(argv, stdout=log, stderr=log)
+            started.append(proc)
+            return proc
+
+        def front():
+            lines = [l for l in app.log_lines() if l.startswith("[probe main] front ")]
+            return lines[-1].split("front ", 1)[1] if lines else None
+
+        def rules():
+            return [l.split("[NOTIFICATION_RULE] ", 1)[1] for l in app.log_lines() if l.startswith("[probe main] rule ")]
+
+        try:
+            wm.start()
+            spawn(["xcompmgr"], "xcompmgr")
+            keyring.store(token)
+            app.start()
+            assert wait_for(lambda: "[probe main] threshold 5" in app.log_lines(), 150), \
+                (app.log_lines()[-10:], app.stderr()[-2000:])
+            assert wait_for(lambda: "[probe main] shortcut registered" in app.log_lines(), 30), app.log_lines()[-10:]
+            # Under openbox the client sits in a frame: found by name, not the 400 x 556 widget.
+            main = wait_for(lambda: next((int(w) for w in subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "^Zendaro$"], capture_output=True,
+                text=True).stdout.split() if window_box(int(w))[2:] != (400, 556)), None), 20)
+            assert main, f"no main window: {top_windows()}"
+            subprocess.run(["xdotool", "windowactivate", "--sync", str(main)], capture_output=True)
+            assert wait_for(lambda: front() == "visible true", 10), f"main shown and active reads {front()}"
+
+            # Another window in front: shown but without focus.
+            box = window_box(main)
+            target = spawn(["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "click_target.py"),
+                            *[str(v) for v in box]], "cover")
+            cover = wait_for(lambda: client_window("Zendaro click target"), 20)
+            assert cover, "no covering window"
+            subprocess.run(["xdotool", "windowactivate", "--sync", str(cover)], capture_output=True)
+            assert wait_for(lambda: front() == "visible false", 10), f"main behind another window reads {front()}"
+            screenshot(os.path.join(args.out, "reminders-main-behind.png"))
+            stop_process(target)
+
+            # Hidden to the tray: hidden and unfocused; the widget comes up in the corner.
+            subprocess.run(["xdotool", "windowactivate", "--sync", str(main)], capture_output=True)
+            x.send_close(main)
+            assert wait_for(lambda: not viewable(main), 10), "main window still shown"
+            assert wait_for(lambda: front() == "hidden false", 10), f"main hidden reads {front()}"
+
+            # Tracking from the shortcut, then no input: the idle line goes to the widget, never in-app.
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+shift+l"], check=True)
+            assert wait_for(lambda: any(r.startswith("rule:idle-threshold:") for r in rules()), 60), \
+                (rules(), app.log_lines()[-10:])
+            assert any(r.startswith("rule:idle-threshold:widget-delivered") for r in rules()), rules()
+            assert not any(":in-app" in r for r in rules()), rules()
+            assert wait_for(lambda: any(l.startswith("[probe mini] card Quiet here — still counting.") for l in app.log_lines()), 10), \
+                app.log_lines()[-10:]
+            screenshot(os.path.join(args.out, "reminders-idle-widget.png"))
+            print(f"  front states seen: {[l.split('front ', 1)[1] for l in app.log_lines() if '] front ' in l]}; rules {rules()}")
+        finally:
+            app.stop()
+            for proc in reversed(started):
+                stop_process(proc)
+            keyring.clear()
+            wm.stop()
+
+    cases["reminders"] = lambda: suite.case(
+        "main hidden to the tray reads hidden and unfocused, behind another window unfocused; an idle reminder then goes to the widget",
+        idle_reminder_reaches_the_widget_with_main_hidden)
     assert list(cases) == list(GROUPS), "GROUPS must name the groups in order"
     for name in args.group or GROUPS:
         cases[name]()
     keyring.stop()
     return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "notify", "dashboard", "tracking", "popup",
-                                          "widget"))
+                                          "widget", "reminders"))
 
 
 if __name__ == "__main__":

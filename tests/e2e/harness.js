@@ -156,6 +156,35 @@ export async function withDarkTheme(main, body) {
   await main.waitForFunction(() => document.documentElement.getAttribute('data-theme') !== 'dark');
 }
 
+// The newest widget page, shown from the tray, once it draws and listens for main's messages.
+export async function showWidgetFromTray({ control, windowPage }) {
+  const from = control.notices.length;
+  await control.op('tray.click', { item: 'tray_show_widget' });
+  await control.waitFor((n) => n.kind === 'window-opened' && n.label === 'mini' && control.notices.indexOf(n) >= from);
+  return waitUntil(async () => {
+    const page = await windowPage('mini').catch(() => null);
+    if (!page || page.isClosed()) return null;
+    const ready = await page.waitForFunction(() => window.__e2e.wire.sent.some((m) => m.kind === 'listen' && m.event === 'widget:message'), null, { timeout: 5000 })
+      .then(() => true, () => false);
+    return ready && !page.isClosed() ? page : null;
+  }, 'the widget listening');
+}
+
+// The widget page at its window's size, in the light and the dark theme (main sets it for every
+// window), as views/<prefix>-<name>-<theme>.png; main follows the light theme again after.
+export async function widgetShots(main, widget, prefix, name) {
+  await widget.setViewportSize({ width: 400, height: 556 });
+  const views = join(outputDir, 'views');
+  mkdirSync(views, { recursive: true });
+  for (const theme of ['light', 'dark']) {
+    await main.evaluate((t) => window.__zendaroTestHost.setThemePreference(t), theme);
+    await widget.waitForFunction((t) => document.documentElement.getAttribute('data-theme') === t, theme);
+    await widget.waitForTimeout(300);
+    await widget.screenshot({ path: join(views, `${prefix}-${name}-${theme}.png`), omitBackground: true });
+  }
+  await main.evaluate(() => window.__zendaroTestHost.setThemePreference('light'));
+}
+
 // Main restores a session of a stand-in account from the keychain, as after a past run of the app,
 // and waits for its profile to be linked; with `onboard` the profile finishes onboarding too (the
 // dashboard opens only then). The account is `user`, or a fresh one named by `prefix`. Answers the

@@ -91,6 +91,29 @@ TEST_F(ActivityCommandsTest, MonitorStartStopAndLastActivity) {
   EXPECT_EQ(refused.error(), "System idle time is not available in this desktop session");
 }
 
+// No sampler runs while nothing tracks: the command takes one reading itself, and an older
+// reading (or none at all) leaves the stored instant where it is.
+TEST_F(ActivityCommandsTest, LastActivityWithoutASamplerTakesOneReadingAndNeverGoesBack) {
+  struct Step {
+    const char* name;
+    std::chrono::seconds advance;
+    std::uint64_t idle_ms;
+    bool available;
+    std::int64_t expected;
+  };
+  const Step steps[] = {
+      {"input 3 s ago, 10 s after the start", 10s, 3000, true, kStartMs + 7000},
+      {"an older input than the stored one", 5s, 60'000, true, kStartMs + 7000},
+      {"input just now", 20s, 0, true, kStartMs + 35'000},
+      {"no idle source: nothing read", 30s, 0, false, kStartMs + 35'000},
+  };
+  for (const auto& step : steps) {
+    clock.advance(step.advance);
+    sampler->set_input(step.idle_ms, false, step.available);
+    EXPECT_EQ(*call("get_last_activity_time"), json(step.expected)) << step.name;
+  }
+}
+
 TEST_F(ActivityCommandsTest, MetricsStayZeroWithBothInstants) {
   const ordered_json zero = {{"keystrokes", 0},    {"mouse_clicks", 0},   {"left_clicks", 0},
                              {"right_clicks", 0},  {"middle_clicks", 0},  {"scroll_events", 0},

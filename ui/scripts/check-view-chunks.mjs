@@ -92,6 +92,11 @@ const laterTexts = [
   ['the shared table of every screen\'s icons', '"party-popper"'],
   ['the auto-start driver', 'Failed to load auto-start rules'],
   ['the idle-return card', 'keep this time?'],
+  // The reminder engine and its sender come with the automations kit.
+  ['the rule sender', 'delivered-after-widget-'],
+  ['the reminder engine', 'The reminders were not given their inputs yet'],
+  // The coach's moment messages load with Settings' Widget tab.
+  ['the coach\'s moment messages', 'Focus block done. Nice.'],
   // An onboarded person's first paint is the popup: the onboarding kit, its showcase and the
   // re-consent screen load only when a screen shows them.
   ['the onboarding kit', 'Setup steps'],

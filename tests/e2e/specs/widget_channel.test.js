@@ -3,12 +3,9 @@
 // passed over at once, so the popup alone asks; the widget follows the active window's monitor.
 // Runs alone: it runs the page clock through minutes of page time, which a busy machine stretches.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
 import { test } from 'node:test';
-import { answerIn, onboardedMain, outputDir, routedTo, runClock, waitUntil, withApp, installClock } from '../harness.js';
+import { answerIn, onboardedMain, routedTo, runClock, waitUntil, withApp, installClock, showWidgetFromTray, widgetShots } from '../harness.js';
 
-const WIDGET_SIZE = { width: 400, height: 556 };
 const ABOVE_BOTTOM = 476;
 
 // An account onboarded elsewhere, signed in on the door, with one project and the given profile
@@ -29,19 +26,6 @@ async function channelApp(app, { profile = {}, beforeReload } = {}) {
   return { main, project };
 }
 
-// The newest widget page, once it draws and listens for main's messages.
-async function showWidget({ control, windowPage }) {
-  const from = control.notices.length;
-  await control.op('tray.click', { item: 'tray_show_widget' });
-  await control.waitFor((n) => n.kind === 'window-opened' && n.label === 'mini' && control.notices.indexOf(n) >= from);
-  return waitUntil(async () => {
-    const page = await windowPage('mini').catch(() => null);
-    if (!page || page.isClosed()) return null;
-    const ready = await page.waitForFunction(() => window.__e2e.wire.sent.some((m) => m.kind === 'listen' && m.event === 'widget:message'), null, { timeout: 5000 })
-      .then(() => true, () => false);
-    return ready && !page.isClosed() ? page : null;
-  }, 'the widget listening');
-}
 
 // One clock serves every page of the browser context: running it on one page runs them all.
 async function runClocks(pages, ms, step = 5_000) {
@@ -62,18 +46,6 @@ async function appears(pages, locator, what, ms = 60_000) {
   }, what, ms);
 }
 
-async function widgetShots(main, widget, name) {
-  await widget.setViewportSize(WIDGET_SIZE);
-  const views = join(outputDir, 'views');
-  mkdirSync(views, { recursive: true });
-  for (const theme of ['light', 'dark']) {
-    await main.evaluate((t) => window.__zendaroTestHost.setThemePreference(t), theme);
-    await widget.waitForFunction((t) => document.documentElement.getAttribute('data-theme') === t, theme);
-    await widget.waitForTimeout(300);
-    await widget.screenshot({ path: join(views, `widget-channel-${name}-${theme}.png`), omitBackground: true });
-  }
-  await main.evaluate(() => window.__zendaroTestHost.setThemePreference('light'));
-}
 
 const todayEntries = (main) => answerIn(main, 'get_today_time_entries_local', { userId: null });
 const popupCard = (main) => main.getByRole('group', { name: 'Away time' });
@@ -113,7 +85,7 @@ test('back after 320 s away: the widget asks "Away 5m. Keep it or drop it?" besi
     const { control } = app;
     await control.op('input.set', { available: false });
     const { main } = await channelApp(app, { profile: { idle_threshold_minutes: 5, prompt_discard_idle: true } });
-    const widget = await showWidget(app);
+    const widget = await showWidgetFromTray(app);
     const pages = [main, widget];
     await awayAndBack(main, pages);
 
@@ -122,7 +94,7 @@ test('back after 320 s away: the widget asks "Away 5m. Keep it or drop it?" besi
       'the offer in the popup and on the widget');
     assert.deepEqual(await card.getByRole('button').allTextContents(), ['Keep', 'Discard', 'Dismiss']);
     assert.equal(await card.getAttribute('role'), 'alertdialog');
-    await widgetShots(main, widget, 'offer');
+    await widgetShots(main, widget, 'widget-channel', 'offer');
 
     const [first] = await todayEntries(main);
     await card.getByRole('button', { name: 'Discard' }).click();
@@ -157,7 +129,7 @@ test('an auto-start rule for /usr/bin/gedit: 30 s of page time with it in front,
         assert.equal(await answerIn(main, 'set_app_rule_project_local', { userId: null, id: rule.id, projectId: project.id }), true);
       },
     });
-    const widget = await showWidget(app);
+    const widget = await showWidgetFromTray(app);
     const pages = [main, widget];
     await control.op('frontmost.set', { window: { app_name: 'gedit', window_title: 'todo.txt', exe_path: '/usr/bin/gedit' } });
     await runClocks(pages, 15_000);
@@ -168,7 +140,7 @@ test('an auto-start rule for /usr/bin/gedit: 30 s of page time with it in front,
     await widget.clock.pauseAt(await widget.evaluate(() => Date.now() + 500));
     assert.match(await notice.locator('.widget-message__text').textContent(), /Writing/);
     assert.equal((await todayEntries(main)).length, 1);
-    await widgetShots(main, widget, 'autostart');
+    await widgetShots(main, widget, 'widget-channel', 'autostart');
     await runClocks([widget], 4_500, 1_000);
     assert.equal(await notice.count(), 1, 'still there before 8 s');
     await runClocks([widget], 4_000, 500);
@@ -181,7 +153,7 @@ test('the widget\'s page gone: a new offer is answered at once as not shown, and
     const { control } = app;
     await control.op('input.set', { available: false });
     const { main } = await channelApp(app, { profile: { idle_threshold_minutes: 5, prompt_discard_idle: true } });
-    const widget = await showWidget(app);
+    const widget = await showWidgetFromTray(app);
     // Gone just before the person comes back: main still counts it alive from its last beat, and
     // the host has let go of its page.
     await awayAndBack(main, [main, widget], async () => {
@@ -222,7 +194,7 @@ test('two monitors and the anchor on the second: the widget moves there after 2 
         { name: 'right', x: 1280, y: 0, width: 1920, height: 1080, workArea: { x: 1280, y: 0, width: 1920, height: 1080 }, scaleFactor: 1, primary: false },
       ],
     });
-    const widget = await showWidget(app);
+    const widget = await showWidgetFromTray(app);
     const position = async () => (await control.op('windows.dump')).find((w) => w.label === 'mini').position;
     // The monitor list is read again at most every 10 s of page time.
     await runClocks([main, widget], 11_000, 1_000);

@@ -19,7 +19,7 @@ export interface DeferredAutomations {
 
 // The slots the kit fills. A slot it leaves empty stays absent here too: the provider falls back
 // on its own when one is missing (a notice with no showNotice is logged).
-export const DEFERRED_SLOTS = ['beforeMonitorStart', 'onIdleBoundary', 'onManualStart', 'onManualStop', 'onSuspendClose', 'onLocalDataRefresh', 'showNotice'] as const;
+export const DEFERRED_SLOTS = ['beforeMonitorStart', 'onIdleBoundary', 'onManualStart', 'onManualStop', 'onSuspendClose', 'onLocalDataRefresh', 'showNotice', 'sendRuleNotification'] as const;
 type DeferredSlot = (typeof DEFERRED_SLOTS)[number];
 
 export const LOAD_FAILED_LOG = '[TIME_TRACKING_CONTEXT] Failed to load the automations:';
@@ -49,6 +49,8 @@ export function deferTrackingAutomations(create: () => Promise<TrackingAutomatio
       if (kit) return call(kit);
       const waited = load().then(call);
       if (slot === 'beforeMonitorStart') return waited.then(() => undefined);
+      // A rule's sender answers whether it was shown: one told before the load still gets its answer.
+      if (slot === 'sendRuleNotification') return waited.catch((error: unknown) => (console.warn(LOAD_FAILED_LOG, error instanceof Error ? error.message : String(error)), false));
       waited.catch((error: unknown) => console.warn(LOAD_FAILED_LOG, error instanceof Error ? error.message : String(error)));
       return undefined;
     }) as Required<TrackingAutomations>[K];

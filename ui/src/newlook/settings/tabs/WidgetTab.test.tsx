@@ -56,6 +56,24 @@ describe('Widget tab', () => {
     expect(row('week').getByRole('button', { name: 'Try Your week' })).toBeTruthy();
   });
 
+  it('words each row’s line with the sample values', async () => {
+    await openWidget({ time_format: '24h' });
+    const lines: Array<[string, string]> = [
+      ['idle', 'Quiet here — still counting.'],
+      ['autostart-lit', 'Your project opened — candle lit.'],
+      ['session-hour', '1h deep. Focused.'],
+      ['idle-return-offer', 'Away 6m. Keep it or drop it?'],
+      ['app-suggest', 'VS Code usually means Your project. Switch?'],
+      ['reset', '52 minutes in. Short break?'],
+      // Without a store to read the week from, the line points to the Dashboard.
+      ['week', '0m today. Your week is on the Dashboard.'],
+    ];
+    for (const [key, line] of lines) {
+      expect([key, document.querySelector(`[data-moment="${key}"] .prefs-moment-line`)?.textContent]).toEqual([key, line]);
+    }
+    expect(document.querySelector('[data-moment="check-in"] .prefs-moment-line')?.textContent).toMatch(/^What did you do since \d\d:\d\d\?$/);
+  });
+
   it('each gate drives its own switch: a profile field, a mute kept per device, the suggestion switch', async () => {
     await openWidget({ idle_reminder_enabled: true });
     fireEvent.click(row('idle').getByRole('switch'));

@@ -3,6 +3,7 @@
 import { useState } from 'react';
 import { Icon } from '../../../components/Icon';
 import { CHECK_IN_STEPS } from '../rules/stepper';
+import { useMomentLines } from '../rules/momentSamples';
 import {
   canTryInSettings,
   gateCaption,
@@ -79,6 +80,7 @@ export function WidgetTab({ c, say, tryMoment = sendTry }: WidgetTabProps) {
   const off = !t.notificationsEnabled;
   const prefs = c.widget.prefs;
   const [trying, setTrying] = useState<string | null>(null);
+  const lines = useMomentLines({ timeFormat: c.timeFormat, checkInIntervalMinutes: c.checkIns.interval });
   const tryTitle = off ? 'Notifications are off' : !prefs.enabled ? 'Show the widget first' : 'Make the candle say it now';
 
   const runTry = async (key: string) => {
@@ -152,6 +154,7 @@ export function WidgetTab({ c, say, tryMoment = sendTry }: WidgetTabProps) {
                       {moment.title}
                       {moment.group === 'coming' && <span className="prefs-chip">{moment.tag ?? 'Soon'}</span>}
                     </div>
+                    {lines[moment.key as keyof typeof lines] && <div className="prefs-moment-line">{lines[moment.key as keyof typeof lines]}</div>}
                     {caption && <div className="prefs-row-hint">{caption}</div>}
                   </div>
                   <div className="prefs-row-control">

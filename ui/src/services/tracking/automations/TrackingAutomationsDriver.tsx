@@ -6,6 +6,8 @@ import { listenDataChanged } from '../../dataChanged';
 import { useTimeTracking } from '../TimeTrackingProvider';
 import type { NoticeProfile } from './quietHours';
 import type { TrackingAutomationsKit } from './trackingAutomations';
+import { useSmartReminders } from '../../reminders/useSmartReminders';
+import type { ReminderProfile } from '../../reminders/rules/ruleHost';
 
 export interface AutomationsProfile extends NoticeProfile {
   id: string;
@@ -29,6 +31,8 @@ export function TrackingAutomationsDriver({ kit, signedIn, profile, surfaceActiv
   const main = !tracking.isMirror;
 
   kit.setSurfaceActive(main && surfaceActive);
+  // The reminders' readiness is the tracking surface's flag: the popup mounted, nothing blocking it.
+  useSmartReminders({ kit: kit.reminders, tracking, profile: profile as ReminderProfile | null, ready: main && surfaceActive, inDesktopShell });
 
   useEffect(() => () => kit.pause(), [kit]);
 

@@ -13,6 +13,7 @@ import { AutoStartDriver, type AutoStartDriverDeps } from './autoStartDriver';
 import { createMomentRotation } from './coachTexts';
 import { mainWidgetChannel } from '../../widget/widgetChannel';
 import type { WidgetPort } from './widgetPort';
+import { createReminderKit, type ReminderKit } from '../../reminders/reminderKit';
 
 export interface TrackingAutomationsOptions {
   clock?: TrackingClock;
@@ -20,6 +21,7 @@ export interface TrackingAutomationsOptions {
   voice?: VoiceBridge;
   autoStart?: Partial<AutoStartDriverDeps>;
   suggestions?: Partial<AppSuggestionDeps>;
+  reminders?: ReminderKit;
 }
 
 export interface TrackingAutomationsKit {
@@ -27,6 +29,8 @@ export interface TrackingAutomationsKit {
   autoStart: AutoStartDriver;
   suggestions: AppSuggestionEngine;
   voice: VoiceBridge;
+  /** The one rule sender, behind the provider's `sendRuleNotification`; the reminder engine sends through it too. */
+  reminders: ReminderKit;
   /** Set by the driver from the app content's tracking-surface flag. */
   setSurfaceActive(active: boolean): void;
   /** Stops the timers while no driver feeds them (an unmount, StrictMode's remount). */
@@ -40,6 +44,7 @@ export function createTrackingAutomations(options: TrackingAutomationsOptions = 
   const voice = options.voice ?? createVoiceBridge();
   const rotation = createMomentRotation();
   let surfaceActive = false;
+  const reminders = options.reminders ?? createReminderKit({ clock, widget });
 
   const autoStart = new AutoStartDriver({
     clock,
@@ -69,10 +74,12 @@ export function createTrackingAutomations(options: TrackingAutomationsOptions = 
       onSuspendClose: () => autoStart.onSuspendClose(),
       onLocalDataRefresh: () => void autoStart.reloadRules(),
       showNotice: (notice) => void getNotificationManager().showSimple(notice.title, notice.body, notice.type),
+      sendRuleNotification: (notification) => reminders.send(notification),
     },
     autoStart,
     suggestions,
     voice,
+    reminders,
     setSurfaceActive: (active) => {
       surfaceActive = active;
     },

@@ -1,0 +1,111 @@
+// @vitest-environment node
+// The rule sender over the test host: a rule's decision until the widget's "shown" ack (widget)
+// and until the host's notifier has taken the post (desktop), against a bare emit and its echo
+// between the same two bridge clients and a bare `show_notification` round trip. The test host is
+// started by bench/rule-latency.sh.
+import { bench, describe } from 'vitest';
+import { Bridge } from '../src/platform/bridge';
+import { createWebSocketTransport } from '../src/platform/transport';
+import { NotificationManager } from '../src/services/notifications/notificationManager';
+import { NotificationTemplates } from '../src/services/notifications/notificationTemplates';
+import { createRuleSender } from '../src/services/reminders/sendRuleNotification';
+import { systemClock } from '../src/services/tracking/clock';
+import { WidgetChannel } from '../src/services/widget/widgetChannel';
+import { EMPTY_INBOX, widgetInbox, type InboxState } from '../src/widget/inbox/widgetInbox';
+
+const port = process.env.ZENDARO_BENCH_HOST_PORT;
+const token = process.env.ZENDARO_BENCH_HOST_TOKEN;
+if (!port || !token) throw new Error('bench/rule-latency.sh starts the test host and sets its port and token');
+
+const client = (label: string) =>
+  new Bridge(createWebSocketTransport(`ws://127.0.0.1:${port}/ipc?label=${label}&token=${token}`, (url) => new WebSocket(url) as never));
+const main = client('main');
+const mini = client('mini');
+
+// The widget's side: the inbox reducer, its reports sent back; each shown card is let go at once.
+let inbox: InboxState = EMPTY_INBOX;
+await mini.listen('widget:message', (payload) => {
+  const step = widgetInbox(inbox, { kind: 'receive', payload, now: Date.now(), busy: false });
+  inbox = EMPTY_INBOX;
+  for (const report of step.reports) void mini.emit(report.event, report.payload, 'main').catch(() => undefined);
+});
+await mini.listen('bench:ping', (payload) => void mini.emit('bench:pong', payload, 'main').catch(() => undefined));
+
+const channel = new WidgetChannel({
+  clock: systemClock,
+  listen: (event, handler) => main.listen(event, handler),
+  emitTo: (label, event, payload) => main.emit(event, payload, label),
+  mutedMoments: () => [],
+});
+channel.setWidgetVisible(true);
+channel.recordWidgetCreated(0);
+const manager = new NotificationManager({
+  invoke: (cmd, args) => main.invoke(cmd, args),
+  listen: (event, handler) => main.listen(event, handler),
+  platform: 'macos',
+  now: () => Date.now(),
+});
+const sender = createRuleSender({
+  now: () => Date.now(),
+  profile: () => ({ notifications_enabled: true }),
+  inDesktopShell: () => true,
+  popupInFront: () => false,
+  facts: () => ({ isTracking: true, totalsDate: null }),
+  widget: channel,
+  notifications: manager,
+  log: () => undefined,
+});
+
+let keys = 0;
+const widgetRule = () => sender.send({
+  ruleId: 'goal-halfway',
+  template: NotificationTemplates.DAILY_GOAL_50_PERCENT(),
+  enabled: true,
+  throttleKey: `bench:${++keys}`,
+  surfacePolicy: 'widget-only',
+  widget: { priority: 'coach', text: 'Halfway to your goal. Strong.', actions: [], ttlMs: 8000 },
+});
+const desktopRule = () => sender.send({
+  ruleId: 'break-interval',
+  template: NotificationTemplates.BREAK_REMINDER(50),
+  enabled: true,
+  throttleKey: `bench:${++keys}`,
+  surfacePolicy: 'desktop-first',
+});
+const bareShow = () => main.invoke('show_notification', {
+  config: { id: `bench-${++keys}`, title: 'Time for a break?', message: '50 minutes in this session.', notificationType: 'info', sound: true, persistent: false, actions: [], timeoutMs: 5000 },
+});
+
+const pongs = new Map<string, () => void>();
+await main.listen('bench:pong', (payload) => {
+  const id = (payload as { id: string }).id;
+  pongs.get(id)?.();
+  pongs.delete(id);
+});
+let n = 0;
+function echo(): Promise<void> {
+  const id = `p${++n}`;
+  const back = new Promise<void>((done) => pongs.set(id, done));
+  void main.emit('bench:ping', { id }, 'mini');
+  return back;
+}
+
+// Every subscription is in place before timing.
+await widgetRule();
+await desktopRule();
+await echo();
+
+const OPTIONS = { iterations: 200, time: 0, warmupIterations: 20, warmupTime: 0 };
+
+describe('rule sender over the test host', () => {
+  bench('widget rule until "shown"', async () => {
+    if (!(await widgetRule())) throw new Error('the widget did not show it');
+  }, OPTIONS);
+  bench('bare emit and echo', echo, OPTIONS);
+  bench('desktop rule until posted', async () => {
+    if (!(await desktopRule())) throw new Error('the post failed');
+  }, OPTIONS);
+  bench('bare show_notification', async () => {
+    await bareShow();
+  }, OPTIONS);
+});
