@@ -14,12 +14,10 @@ namespace zendaro {
 
 inline constexpr std::string_view kUncategorized = "Uncategorized";
 
-// One app usage segment of `app_entries`, as the range read answers it.
-struct AppEntryRangeRow {
-  std::string id;
-  std::string user_id;
-  std::optional<std::string> project_id;
-  std::string time_entry_id;
+// What an app usage segment records, as the range read answers it and the session clock sends
+// it. Strict on app_name and start_time; the others read as absent (the seconds as 0) when NULL or
+// of another storage class.
+struct AppEntrySegment {
   std::string app_name;
   std::optional<std::string> window_title;
   std::optional<std::string> icon_key;
@@ -33,27 +31,42 @@ struct AppEntryRangeRow {
   std::optional<double> peak_intensity;
 };
 
-// Column order is the JSON key order. Strict on the five required texts; the others read as
-// absent (the seconds as 0) when NULL or of another storage class.
+inline constexpr std::array<Field<AppEntrySegment, std::string, std::optional<std::string>, std::int64_t,
+                                  std::optional<double>>,
+                            11>
+    kAppEntrySegmentFields = {{
+        {"app_name", &AppEntrySegment::app_name},
+        {"window_title", &AppEntrySegment::window_title, kLenient},
+        {"icon_key", &AppEntrySegment::icon_key, kLenient},
+        {"start_time", &AppEntrySegment::start_time},
+        {"end_time", &AppEntrySegment::end_time, kLenient},
+        {"duration", &AppEntrySegment::duration, kLenient},
+        {"productive_time", &AppEntrySegment::productive_time, kLenient},
+        {"idle_time", &AppEntrySegment::idle_time, kLenient},
+        {"break_time", &AppEntrySegment::break_time, kLenient},
+        {"avg_intensity", &AppEntrySegment::avg_intensity, kLenient},
+        {"peak_intensity", &AppEntrySegment::peak_intensity, kLenient},
+    }};
+
+// One segment of `app_entries`, as the range read answers it.
+struct AppEntryRangeRow : AppEntrySegment {
+  std::string id;
+  std::string user_id;
+  std::optional<std::string> project_id;
+  std::string time_entry_id;
+};
+
+// Column order is the JSON key order; the segment's fields follow the row's own.
 using AppEntryRangeField =
     Field<AppEntryRangeRow, std::string, std::optional<std::string>, std::int64_t, std::optional<double>>;
-inline constexpr std::array<AppEntryRangeField, 15> kAppEntryRangeFields = {{
-    {"id", &AppEntryRangeRow::id},
-    {"user_id", &AppEntryRangeRow::user_id},
-    {"project_id", &AppEntryRangeRow::project_id, kLenient},
-    {"time_entry_id", &AppEntryRangeRow::time_entry_id},
-    {"app_name", &AppEntryRangeRow::app_name},
-    {"window_title", &AppEntryRangeRow::window_title, kLenient},
-    {"icon_key", &AppEntryRangeRow::icon_key, kLenient},
-    {"start_time", &AppEntryRangeRow::start_time},
-    {"end_time", &AppEntryRangeRow::end_time, kLenient},
-    {"duration", &AppEntryRangeRow::duration, kLenient},
-    {"productive_time", &AppEntryRangeRow::productive_time, kLenient},
-    {"idle_time", &AppEntryRangeRow::idle_time, kLenient},
-    {"break_time", &AppEntryRangeRow::break_time, kLenient},
-    {"avg_intensity", &AppEntryRangeRow::avg_intensity, kLenient},
-    {"peak_intensity", &AppEntryRangeRow::peak_intensity, kLenient},
-}};
+inline constexpr auto kAppEntryRangeFields =
+    join_fields(std::array<AppEntryRangeField, 4>{{
+                    {"id", &AppEntryRangeRow::id},
+                    {"user_id", &AppEntryRangeRow::user_id},
+                    {"project_id", &AppEntryRangeRow::project_id, kLenient},
+                    {"time_entry_id", &AppEntryRangeRow::time_entry_id},
+                }},
+                inherit_fields<AppEntryRangeRow>(kAppEntrySegmentFields));
 template <>
 struct RecordInfo<AppEntryRangeRow> {
   static constexpr std::string_view kName = "AppEntryRangeRow";
@@ -61,40 +74,21 @@ struct RecordInfo<AppEntryRangeRow> {
 };
 
 // A new segment as the session clock sends it; the seconds are fitted before the write.
-struct AppEntryInsert {
+struct AppEntryInsert : AppEntrySegment {
   std::string time_entry_id;
   std::optional<std::string> project_id;
-  std::string app_name;
-  std::optional<std::string> window_title;
-  std::optional<std::string> icon_key;
-  std::string start_time;
-  std::optional<std::string> end_time;
-  std::int64_t duration = 0;
-  std::int64_t productive_time = 0;
-  std::int64_t idle_time = 0;
-  std::int64_t break_time = 0;
-  std::optional<double> avg_intensity;
-  std::optional<double> peak_intensity;
 };
 
-// The command's parameters in order (timeEntryId, projectId, ...) and the inserted columns.
+// The command's parameters in order (timeEntryId, projectId, appName, ...) and the inserted
+// columns. The segment's lenient reads only matter to stored rows, which an insert never reads.
 using AppEntryInsertField =
     Field<AppEntryInsert, std::string, std::optional<std::string>, std::int64_t, std::optional<double>>;
-inline constexpr std::array<AppEntryInsertField, 13> kAppEntryInsertFields = {{
-    {"time_entry_id", &AppEntryInsert::time_entry_id, kInserted},
-    {"project_id", &AppEntryInsert::project_id, kInserted},
-    {"app_name", &AppEntryInsert::app_name, kInserted},
-    {"window_title", &AppEntryInsert::window_title, kInserted},
-    {"icon_key", &AppEntryInsert::icon_key, kInserted},
-    {"start_time", &AppEntryInsert::start_time, kInserted},
-    {"end_time", &AppEntryInsert::end_time, kInserted},
-    {"duration", &AppEntryInsert::duration, kInserted},
-    {"productive_time", &AppEntryInsert::productive_time, kInserted},
-    {"idle_time", &AppEntryInsert::idle_time, kInserted},
-    {"break_time", &AppEntryInsert::break_time, kInserted},
-    {"avg_intensity", &AppEntryInsert::avg_intensity, kInserted},
-    {"peak_intensity", &AppEntryInsert::peak_intensity, kInserted},
-}};
+inline constexpr auto kAppEntryInsertFields =
+    join_fields(std::array<AppEntryInsertField, 2>{{
+                    {"time_entry_id", &AppEntryInsert::time_entry_id, kInserted},
+                    {"project_id", &AppEntryInsert::project_id, kInserted},
+                }},
+                inherit_fields<AppEntryInsert>(kAppEntrySegmentFields, kInserted));
 template <>
 struct RecordInfo<AppEntryInsert> {
   static constexpr std::string_view kName = "AppEntryInsert";

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -49,6 +51,37 @@ struct Field {
   Member member;
   unsigned uses = 0;
 };
+
+namespace record_fields {
+
+template <class Derived, class T, class Base>
+constexpr T Derived::*derived_member(T Base::*member) {
+  return member;
+}
+
+}  // namespace record_fields
+
+// A base's field list as its derived record's: the same names and members, each field taking
+// `uses` besides its own. Records that share a run of fields derive from one base that lists them.
+template <class Derived, class Base, class... Values, std::size_t N>
+constexpr auto inherit_fields(const std::array<Field<Base, Values...>, N>& base, unsigned uses = 0) {
+  static_assert(std::is_base_of_v<Base, Derived>);
+  using Out = Field<Derived, Values...>;
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<Out, N>{{Out{
+        base[I].name,
+        std::visit([](auto member) { return typename Out::Member(record_fields::derived_member<Derived>(member)); },
+                   base[I].member),
+        base[I].uses | uses}...}};
+  }(std::make_index_sequence<N>{});
+}
+
+// Field lists one after the other: a record's list from its own fields and its base's.
+template <class F, std::size_t... N>
+constexpr auto join_fields(const std::array<F, N>&... parts) {
+  return std::apply([](const auto&... field) { return std::array<F, sizeof...(field)>{{field...}}; },
+                    std::tuple_cat(parts...));
+}
 
 // Specialised beside each record: `kName` (the struct name in reader texts) and `kFields`.
 template <class Record>

@@ -20,31 +20,39 @@ inline constexpr std::string_view kNoteTimeInFuture = "Note time is in the futur
 inline constexpr std::string_view kNoteNotFound = "Note not found.";
 inline constexpr std::string_view kNoteRangeShape = "Date range must be YYYY-MM-DD.";
 
-struct NoteCreateRequest {
+// What both note requests carry: the text and its time, then the links. Each request names its
+// own fields among these, in its parameters' order.
+struct NoteFields {
   std::string body;
   std::optional<std::string> note_time;
-  std::optional<std::string> source;
   std::optional<std::string> time_entry_id;
   std::optional<std::string> project_id;
 };
 
-struct NoteEditRequest {
+using NoteField = Field<NoteFields, std::string, std::optional<std::string>>;
+inline constexpr std::array<NoteField, 2> kNoteTextFields = {{
+    {"body", &NoteFields::body},
+    {"note_time", &NoteFields::note_time},
+}};
+inline constexpr std::array<NoteField, 2> kNoteLinkFields = {{
+    {"time_entry_id", &NoteFields::time_entry_id},
+    {"project_id", &NoteFields::project_id},
+}};
+
+struct NoteCreateRequest : NoteFields {
+  std::optional<std::string> source;
+};
+
+struct NoteEditRequest : NoteFields {
   std::string id;
-  std::string body;
-  std::optional<std::string> note_time;
-  std::optional<std::string> time_entry_id;
-  std::optional<std::string> project_id;
 };
 
 // The commands' parameters, in order, under the camelCase of each name.
 using NoteCreateField = Field<NoteCreateRequest, std::string, std::optional<std::string>>;
-inline constexpr std::array<NoteCreateField, 5> kNoteCreateFields = {{
-    {"body", &NoteCreateRequest::body},
-    {"note_time", &NoteCreateRequest::note_time},
-    {"source", &NoteCreateRequest::source},
-    {"time_entry_id", &NoteCreateRequest::time_entry_id},
-    {"project_id", &NoteCreateRequest::project_id},
-}};
+inline constexpr auto kNoteCreateFields =
+    join_fields(inherit_fields<NoteCreateRequest>(kNoteTextFields),
+                std::array<NoteCreateField, 1>{{{"source", &NoteCreateRequest::source}}},
+                inherit_fields<NoteCreateRequest>(kNoteLinkFields));
 template <>
 struct RecordInfo<NoteCreateRequest> {
   static constexpr std::string_view kName = "NoteCreateRequest";
@@ -52,13 +60,9 @@ struct RecordInfo<NoteCreateRequest> {
 };
 
 using NoteEditField = Field<NoteEditRequest, std::string, std::optional<std::string>>;
-inline constexpr std::array<NoteEditField, 5> kNoteEditFields = {{
-    {"id", &NoteEditRequest::id},
-    {"body", &NoteEditRequest::body},
-    {"note_time", &NoteEditRequest::note_time},
-    {"time_entry_id", &NoteEditRequest::time_entry_id},
-    {"project_id", &NoteEditRequest::project_id},
-}};
+inline constexpr auto kNoteEditFields =
+    join_fields(std::array<NoteEditField, 1>{{{"id", &NoteEditRequest::id}}},
+                inherit_fields<NoteEditRequest>(kNoteTextFields), inherit_fields<NoteEditRequest>(kNoteLinkFields));
 template <>
 struct RecordInfo<NoteEditRequest> {
   static constexpr std::string_view kName = "NoteEditRequest";

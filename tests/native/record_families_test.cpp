@@ -164,9 +164,9 @@ TEST(RecordFamiliesTest, EveryFamilyRoundTripsThroughJsonRowAndRequest) {
                                 "u"},
                 "workbook note");
   stored_family(AppRuleRow{"r1", "u1", "Editor", "/usr/bin/editor", false, "c", "u", "p1"}, "app rule");
-  stored_family(AppEntryRangeRow{"a1", "u1", "p1", "e1", "Editor", "main.cpp", "icon", "s", "e", 60, 40, 15, 5,
-                                 0.5, 0.9},
-                "app entry");
+  stored_family(
+      AppEntryRangeRow{{"Editor", "main.cpp", "icon", "s", "e", 60, 40, 15, 5, 0.5, 0.9}, "a1", "u1", "p1", "e1"},
+      "app entry");
   stored_family(AppEntrySummary{"p1", "Editor", "main.cpp", "icon", 60, 40, 15, 5, 2, "Work", 0.5, 0.9},
                 "app entry summary");
   stored_family(AppProjectSeconds{"p1", 120}, "app project seconds");
@@ -175,7 +175,7 @@ TEST(RecordFamiliesTest, EveryFamilyRoundTripsThroughJsonRowAndRequest) {
   json_round_trip(DeleteProjectOutcome{2, 5700}, "project delete");
   json_round_trip(DeleteClientOutcome{3}, "client delete");
 
-  const AppEntryInsert segment{"e1", "p1", "Editor", "main.cpp", "icon", "s", "e", 60, 40, 15, 5, 0.5, 0.9};
+  const AppEntryInsert segment{{"Editor", "main.cpp", "icon", "s", "e", 60, 40, 15, 5, 0.5, 0.9}, "e1", "p1"};
   json_round_trip(segment, "app entry insert");
   request_round_trip(segment, "app entry insert");
   const CheckpointRequest checkpoint{"e1", 60, 40, 15, 5, 3, true, "end", "last", 1, 2, 3, 6, 7, 8, 9.5, 0.4};
@@ -186,8 +186,8 @@ TEST(RecordFamiliesTest, EveryFamilyRoundTripsThroughJsonRowAndRequest) {
   const CreateProjectRequest create{"Site", "#112233", "about", "star", "hourly", 42.5, "c1"};
   const ProjectPatch patch{"Site", "#112233", "about", "star", "active", "fixed", 800.0};
   const ClientRequest client_request{"Acme", "Ann", "a@b.c", "notes", 80.0};
-  const NoteCreateRequest note{"body", "2025-01-01T10:00:00Z", "manual", "e1", "p1"};
-  const NoteEditRequest note_edit{"n1", "body", "2025-01-01T10:00:00Z", "e1", "p1"};
+  const NoteCreateRequest note{{"body", "2025-01-01T10:00:00Z", "e1", "p1"}, "manual"};
+  const NoteEditRequest note_edit{{"body", "2025-01-01T10:00:00Z", "e1", "p1"}, "n1"};
   const AppRuleRequest rule{"r1", "Editor", "/usr/bin/editor", false};
   request_round_trip(create, "project create");
   request_round_trip(patch, "project update");
