@@ -4,32 +4,12 @@
 // between the same two bridge clients and a bare `show_notification` round trip. The test host is
 // started by bench/rule-latency.sh.
 import { bench, describe } from 'vitest';
-import { Bridge } from '../src/platform/bridge';
-import { createWebSocketTransport } from '../src/platform/transport';
 import { NotificationManager } from '../src/services/notifications/notificationManager';
 import { NotificationTemplates } from '../src/services/notifications/notificationTemplates';
 import { createRuleSender } from '../src/services/reminders/sendRuleNotification';
 import { systemClock } from '../src/services/tracking/clock';
 import { WidgetChannel } from '../src/services/widget/widgetChannel';
-import { EMPTY_INBOX, widgetInbox, type InboxState } from '../src/widget/inbox/widgetInbox';
-
-const port = process.env.ZENDARO_BENCH_HOST_PORT;
-const token = process.env.ZENDARO_BENCH_HOST_TOKEN;
-if (!port || !token) throw new Error('bench/rule-latency.sh starts the test host and sets its port and token');
-
-const client = (label: string) =>
-  new Bridge(createWebSocketTransport(`ws://127.0.0.1:${port}/ipc?label=${label}&token=${token}`, (url) => new WebSocket(url) as never));
-const main = client('main');
-const mini = client('mini');
-
-// The widget's side: the inbox reducer, its reports sent back; each shown card is let go at once.
-let inbox: InboxState = EMPTY_INBOX;
-await mini.listen('widget:message', (payload) => {
-  const step = widgetInbox(inbox, { kind: 'receive', payload, now: Date.now(), busy: false });
-  inbox = EMPTY_INBOX;
-  for (const report of step.reports) void mini.emit(report.event, report.payload, 'main').catch(() => undefined);
-});
-await mini.listen('bench:ping', (payload) => void mini.emit('bench:pong', payload, 'main').catch(() => undefined));
+import { echo, main } from './hostPages';
 
 const channel = new WidgetChannel({
   clock: systemClock,
@@ -75,20 +55,6 @@ const desktopRule = () => sender.send({
 const bareShow = () => main.invoke('show_notification', {
   config: { id: `bench-${++keys}`, title: 'Time for a break?', message: '50 minutes in this session.', notificationType: 'info', sound: true, persistent: false, actions: [], timeoutMs: 5000 },
 });
-
-const pongs = new Map<string, () => void>();
-await main.listen('bench:pong', (payload) => {
-  const id = (payload as { id: string }).id;
-  pongs.get(id)?.();
-  pongs.delete(id);
-});
-let n = 0;
-function echo(): Promise<void> {
-  const id = `p${++n}`;
-  const back = new Promise<void>((done) => pongs.set(id, done));
-  void main.emit('bench:ping', { id }, 'mini');
-  return back;
-}
 
 // Every subscription is in place before timing.
 await widgetRule();
