@@ -30,6 +30,7 @@ import {
   applyWindow,
   defaultWorkSchedule,
   enabledDayCount,
+  scheduleOf,
   goalsFor,
   spanHours,
   toggleDay,
@@ -92,18 +93,6 @@ function stringOr(value: unknown, fallback: string): string {
   return typeof value === 'string' && value !== '' ? value : fallback;
 }
 
-function scheduleOf(value: unknown): WorkSchedule {
-  if (value && typeof value === 'object' && !Array.isArray(value)) return value as WorkSchedule;
-  if (typeof value === 'string') {
-    try {
-      const parsed: unknown = JSON.parse(value);
-      if (parsed && typeof parsed === 'object' && !Array.isArray(parsed)) return parsed as WorkSchedule;
-    } catch {
-      // An unreadable schedule shows the default week.
-    }
-  }
-  return defaultWorkSchedule();
-}
 
 function readStorage(key: string): string | null {
   try {

@@ -26,6 +26,20 @@ export function defaultWorkSchedule(): WorkSchedule {
   return schedule;
 }
 
+/** A profile's stored week (an object, or its JSON text); anything unreadable is the default week. */
+export function scheduleOf(value: unknown): WorkSchedule {
+  if (value && typeof value === 'object' && !Array.isArray(value)) return value as WorkSchedule;
+  if (typeof value === 'string') {
+    try {
+      const parsed: unknown = JSON.parse(value);
+      if (parsed && typeof parsed === 'object' && !Array.isArray(parsed)) return parsed as WorkSchedule;
+    } catch {
+      // Unreadable: the default week.
+    }
+  }
+  return defaultWorkSchedule();
+}
+
 /** Minutes after midnight of "9:30", "09:30 PM"…; null when unreadable. Clamped to 0..1440. */
 export function parseClockMinutes(text: string | undefined): number | null {
   const match = /^\s*(\d{1,2}):(\d{2})\s*([AaPp][Mm])?\s*$/.exec(text ?? '');

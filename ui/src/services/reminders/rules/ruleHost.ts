@@ -5,7 +5,9 @@ import type { FocusSessionInfo } from '../../debug/DebugProvider';
 import type { NotificationLogStatus } from '../../notifications/notificationManager';
 import type { ActivityStatus } from '../../tracking/activityStatus';
 import type { TrackingClock } from '../../tracking/clock';
-import { defaultWorkSchedule, type WorkSchedule } from '../../../newlook/settings/rules/workWindow';
+import { scheduleOf } from '../../../newlook/settings/rules/workWindow';
+
+export { scheduleOf };
 import type { TrackedEntry } from '../reminderRules';
 import type { StorageLike } from '../reminderStorage';
 import type { RuleNotification, SenderProfile, SurfacePolicy } from '../sendRuleNotification';
@@ -87,18 +89,6 @@ export function coachSurface(host: RuleHost, own: SurfacePolicy): SurfacePolicy 
   return on(profile?.widget_coach_enabled, true) && !host.popupInFront() ? 'widget-first' : own;
 }
 
-export function scheduleOf(value: unknown): WorkSchedule {
-  if (value && typeof value === 'object' && !Array.isArray(value)) return value as WorkSchedule;
-  if (typeof value === 'string') {
-    try {
-      const parsed: unknown = JSON.parse(value);
-      if (parsed && typeof parsed === 'object' && !Array.isArray(parsed)) return parsed as WorkSchedule;
-    } catch {
-      // An unreadable schedule is the default week.
-    }
-  }
-  return defaultWorkSchedule();
-}
 
 /** Local midnight of a day key. */
 export function dayStartMs(day: string): number {
