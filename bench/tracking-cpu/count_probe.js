@@ -1,6 +1,7 @@
 // The CPU bench's page counter, in every window: the bridge messages each way (by command, shell
-// op or event; the probes' own left out) and React's commits, written as running totals to the
-// widget log every REPORT_MS, so the bench can turn two reports into rates per second.
+// op or event; the probes' own left out), the page's requests to the hosted service and React's
+// commits, written as running totals to the widget log every REPORT_MS, so the bench can turn two
+// reports into rates per second.
 (() => {
   const z = window.__ZENDARO__;
   if (!z) return;
@@ -44,6 +45,20 @@
     },
     set: inbound.set,
   });
+
+  // Requests to the hosted service go through the network process, not the bridge.
+  if (typeof window.fetch === 'function') {
+    const fetchOf = window.fetch;
+    window.fetch = function (input, init) {
+      try {
+        const url = new URL(typeof input === 'string' || input instanceof URL ? String(input) : input.url, location.href);
+        bump(sent, `fetch ${(init && init.method) || (input && input.method) || 'GET'} ${url.pathname}`);
+      } catch {
+        bump(sent, 'fetch ?');
+      }
+      return fetchOf.apply(this, arguments);
+    };
+  }
 
   // React calls a development tools hook on every commit, in production builds too.
   if (!window.__REACT_DEVTOOLS_GLOBAL_HOOK__) {

@@ -33,6 +33,7 @@ import {
 import { LaterIdleReturnCard, LaterProjectPicker, prefetchLaterParts } from './popupLaterParts';
 import { useFocusChoice, useFocusChoiceState } from './useFocusChoice';
 import { usePopupWindow } from './usePopupWindow';
+import { useHeldWhileHidden, usePageHidden } from '../services/pageVisibility';
 import './trackingPopup.css';
 
 export const TOGGLE_FAILED_LOG = '[TPV2] toggle failed';
@@ -130,6 +131,7 @@ export function TrackingPopup({ platform, profile = null, onOpenDashboard, onSta
     goalHours,
   });
   const inFlight = t.isTrackingMutationInFlight();
+  const pageHidden = usePageHidden();
 
   const toggling = useRef(false);
   const [busy, setBusy] = useState(false);
@@ -220,7 +222,7 @@ export function TrackingPopup({ platform, profile = null, onOpenDashboard, onSta
     .filter(Boolean)
     .join(' ');
 
-  return (
+  const view = (
     <section className={classes} aria-label="Zendaro tracking popup" onMouseDown={embedded ? undefined : win.onPointerDown}>
       <header className="tpv2-top">
         <div className="tpv2-brand">
@@ -331,4 +333,6 @@ export function TrackingPopup({ platform, profile = null, onOpenDashboard, onSta
       </div>
     </section>
   );
+  // Main closed to the tray still ticks; what it would draw, nobody sees.
+  return useHeldWhileHidden(view, pageHidden && !embedded);
 }

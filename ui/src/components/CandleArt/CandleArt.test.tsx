@@ -50,6 +50,26 @@ describe('the flicker', () => {
     expect(flame.style.transform).toBe('');
   });
 
+  it('runs no timer while its page is hidden, and steps again once the page shows', () => {
+    vi.useFakeTimers();
+    reduced(false);
+    let visibility: DocumentVisibilityState = 'hidden';
+    vi.spyOn(document, 'visibilityState', 'get').mockImplementation(() => visibility);
+    const { container } = render(<CandleArt stage={4} />);
+    expect(vi.getTimerCount()).toBe(0);
+    const flame = container.querySelector('.candle-art__flame img') as HTMLElement;
+    visibility = 'visible';
+    document.dispatchEvent(new Event('visibilitychange'));
+    const shown = flame.style.transform;
+    expect(shown).toMatch(/^translateY\(/);
+    vi.advanceTimersByTime(500);
+    expect(flame.style.transform).not.toBe(shown);
+    visibility = 'hidden';
+    document.dispatchEvent(new Event('visibilitychange'));
+    expect(vi.getTimerCount()).toBe(0);
+    vi.restoreAllMocks();
+  });
+
   it('keeps still for a person who prefers reduced motion, or when not animated', () => {
     vi.useFakeTimers();
     reduced(true);

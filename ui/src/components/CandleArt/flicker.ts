@@ -1,12 +1,14 @@
 // The flame's flicker and the wick's sway, as frames a timer steps through. A CSS animation makes
-// the web view paint every frame: over the see-through widget that cost a fifth of a core; each
-// step a second costs about 0.7 % of one core there (bench/widget-idle), so the flame takes four.
+// the web view paint every frame: over the see-through widget that cost a fifth of a core. Each
+// step is a whole frame of the 400 x 556 window, about 0.7-0.9 % of one core a step a second
+// (bench/widget-idle); a layer of its own for the flame cost more, not less. Two steps a second
+// keep the lit widget within its 2 %.
 
 export const FLICKER_LOOP_S = 3.2;
 /** While the widget shows a message or chip. */
 export const HURRIED_LOOP_S = 1.6;
 export const SWAY_LOOP_S = 7;
-export const FLICKER_STEPS_PER_S = 4;
+export const FLICKER_STEPS_PER_S = 2;
 
 export interface FlameFrame {
   /** Upward, in px (0 to 5). */

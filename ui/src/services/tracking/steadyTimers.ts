@@ -4,6 +4,7 @@
 // the page's own timer does, so a visible page (and a test's page clock) sees ordinary timers.
 
 import type { TimerHandle } from './clock';
+import { pageIsHidden } from '../pageVisibility';
 
 export interface SteadyTimers {
   setInterval(run: () => void, ms: number): TimerHandle;
@@ -115,9 +116,7 @@ export function createSteadyTimers(host: SteadyHost): SteadyTimers {
 }
 
 /** Whether the page is hidden (a window closed to the tray); false outside a document. */
-export function pageIsHidden(): boolean {
-  return typeof document !== 'undefined' && document.visibilityState === 'hidden';
-}
+export { pageIsHidden };
 
 function browserHost(): SteadyHost {
   return {
