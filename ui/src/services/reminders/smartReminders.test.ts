@@ -1,7 +1,9 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { ManualClock, settle } from '../../test/manualClock';
+import { budgetAllows, emptyBudget, recordDelivery } from '../coach/coachPacing';
 import { createMomentRotation } from '../coach/momentRotation';
+import type { FocusSessionInfo } from '../debug/DebugProvider';
 import type { WidgetDelivery, WidgetHandlers, WidgetMessage } from '../widget/widgetChannel';
 import { coachActionGuard } from './coachActionGuard';
 import { isUserPresent } from './presence';
@@ -537,5 +539,92 @@ describe('project check-ins', () => {
     await tracking(m);
     await work(m, 10, 1000);
     expect(m.delivered).toEqual([]);
+  });
+});
+
+describe('coach moments', () => {
+  const focus = (countdown: number, sessionState = 'break'): FocusSessionInfo => ({
+    sessionSeconds: 0,
+    totalSeconds: 0,
+    templateId: 't1',
+    workDurationSeconds: 1500,
+    breakDurationSeconds: 300,
+    focusElapsedSeconds: 0,
+    breakElapsedSeconds: 0,
+    blockCountdownSeconds: countdown,
+    progress: 0,
+    templateName: 'Deep',
+    templateColor: '#000',
+    sessionState,
+    isActive: true,
+  });
+  const lines = (t: ReturnType<typeof setup>) => t.delivered.filter((m) => m.priority === 'coach').map((m) => m.text);
+
+  it('gives one hour mark when the session passes 59:59 to 1:00:00', async () => {
+    const t = setup();
+    for (const seconds of [3599, 3600, 3601, 3700]) await t.set({ isTracking: true, entryId: 'e1', sessionSeconds: seconds });
+    expect(lines(t)).toEqual(['1h deep. Focused.']);
+    expect(t.delivered[0]).toMatchObject({ moment: 'session-hour', ttlMs: 8000, actions: [] });
+    expect(t.outcomes('coach-session-hour')).toEqual(['coach-session-hour:widget-delivered']);
+  });
+
+  it('holds an hour mark 4 minutes after another line until 300 s have passed', async () => {
+    const t = setup();
+    await t.set({ isTracking: true, entryId: 'e1', sessionSeconds: 3000 });
+    await t.set({ onBreak: true });
+    await t.set({ onBreak: false });
+    expect(lines(t)).toEqual(['Break started. Breathe.']);
+    await t.clock.advance(240_000);
+    await t.set({ sessionSeconds: 3600 });
+    expect(lines(t)).toHaveLength(1);
+    await t.clock.advance(60_000);
+    await t.set({ sessionSeconds: 3660 });
+    expect(lines(t)).toEqual(['Break started. Breathe.', '1h deep. Focused.']);
+  });
+
+  it('with sending off the hour mark advances silently; "break started" waits for the popup to be away', async () => {
+    const t = setup({ profile: { widget_coach_enabled: false } });
+    await t.set({ isTracking: true, entryId: 'e1', sessionSeconds: 3599 });
+    await t.set({ sessionSeconds: 3600 });
+    t.profile.widget_coach_enabled = true;
+    await t.set({ sessionSeconds: 3700 });
+    expect(lines(t)).toEqual([]);
+
+    t.state.inFront = true;
+    await t.set({ onBreak: true });
+    await t.set({ onBreak: false });
+    t.state.inFront = false;
+    await t.set({ onBreak: true });
+    expect(lines(t)).toEqual(['Break started. Breathe.']);
+  });
+
+  it('says "break left" at 120 s of a 4-minute break, never in a 3-minute one', async () => {
+    const t = setup();
+    await t.set({ isTracking: true, entryId: 'e1' });
+    for (const countdown of [240, 200, 121, 120, 90, 30]) await t.set({ focus: focus(countdown) });
+    expect(lines(t)).toEqual(['2 min of break left.']);
+    expect(t.outcomes('coach-break-left')).toEqual(['coach-break-left:widget-delivered']);
+
+    await t.set({ focus: focus(1500, 'focus') });
+    for (const countdown of [180, 150, 120, 60]) await t.set({ focus: focus(countdown) });
+    expect(lines(t)).toHaveLength(1);
+  });
+});
+
+describe('the ambient budget', () => {
+  it('refuses the seventh line in an hour and keeps 300 s between lines, except "break-left"', () => {
+    let budget = emptyBudget();
+    const start = at(2026, 3, 10, 9);
+    expect(budgetAllows(budget, start, 'session-hour')).toBe(true);
+    for (let n = 0; n < 6; n++) budget = recordDelivery(budget, start + n * 300_000);
+    const last = start + 5 * 300_000;
+    expect(budgetAllows(budget, last + 300_000, 'session-hour')).toBe(false);
+    expect(budgetAllows(budget, last + 300_000, 'break-left')).toBe(false);
+    expect(budgetAllows(budget, start + 3_600_000, 'session-hour')).toBe(true);
+
+    const one = recordDelivery(emptyBudget(), start);
+    expect(budgetAllows(one, start + 299_999, 'break-started')).toBe(false);
+    expect(budgetAllows(one, start + 299_999, 'break-left')).toBe(true);
+    expect(budgetAllows(one, start + 300_000, 'break-started')).toBe(true);
   });
 });

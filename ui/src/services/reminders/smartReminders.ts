@@ -7,6 +7,7 @@ import type { NotificationLogStatus } from '../notifications/notificationManager
 import type { TimerHandle, TrackingClock } from '../tracking/clock';
 import { copyText, type MomentCopyKind } from '../coach/coachCopy';
 import type { MomentRotation } from '../coach/momentRotation';
+import { coachMomentsRule, type CoachMoments } from '../coach/useCoachMoments';
 import type { AskStore } from '../checkIns/checkInPrompts';
 import { newMessageId, type WidgetReport } from '../widget/widgetChannel';
 import { coachActionGuard } from './coachActionGuard';
@@ -67,6 +68,7 @@ export class SmartReminders {
   private readonly rules: Rule[];
   private readonly focus: ReturnType<typeof focusEventsRule>;
   readonly checkIns: CheckInRule;
+  readonly coach: CoachMoments;
   private readonly minute: Array<() => Promise<void>>;
   private loop: TimerHandle | null = null;
   private cursorAt = 0;
@@ -101,6 +103,7 @@ export class SmartReminders {
       requestStart: (projectId) => deps.requestStart(projectId),
     };
     this.focus = focusEventsRule(this.host, deps.events ?? null);
+    this.coach = coachMomentsRule(this.host);
     this.checkIns = checkInRule(this.host, {
       store: deps.checkInStore ?? null,
       randomId: deps.randomId ?? randomUuid,
@@ -112,7 +115,7 @@ export class SmartReminders {
         return event.defaultPrevented;
       },
     });
-    this.rules = [idleThresholdRule(this.host), extendedIdleRule(this.host), breakIntervalRule(this.host), this.checkIns, goalMilestonesRule(this.host), this.focus];
+    this.rules = [idleThresholdRule(this.host), extendedIdleRule(this.host), breakIntervalRule(this.host), this.checkIns, goalMilestonesRule(this.host), this.focus, this.coach];
     const work = workHoursRules(this.host, { appStartedAt: () => this.startedAt, lastTrackingChange: () => this.lastChange });
     this.minute = [dailySummaryRule(this.host), weeklyReportRule(this.host), work];
   }
