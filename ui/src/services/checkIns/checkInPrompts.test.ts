@@ -17,35 +17,13 @@ import {
   resolveCheckInAction,
   setAskOutcome,
   setAskOutcomeByMessage,
-  type AskStore,
   type CheckInAsk,
   type CheckInPrompt,
 } from './checkInPrompts';
+import { MemoryStorage } from '../../test/memoryStorage';
 
 const at = (d: number, h: number, mi = 0) => new Date(2026, 2, d, h, mi, 0).getTime();
 const NOW = at(10, 14, 15);
-
-class MemoryStore implements AskStore {
-  readonly map = new Map<string, string>();
-  get length() {
-    return this.map.size;
-  }
-  key(i: number) {
-    return [...this.map.keys()][i] ?? null;
-  }
-  getItem(key: string) {
-    return this.map.get(key) ?? null;
-  }
-  setItem(key: string, value: string) {
-    this.map.set(key, value);
-  }
-  removeItem(key: string) {
-    this.map.delete(key);
-  }
-  clear() {
-    this.map.clear();
-  }
-}
 
 function prompt(over: Partial<CheckInPrompt> = {}): CheckInPrompt {
   return {
@@ -133,7 +111,7 @@ describe('the ask log', () => {
   });
 
   it('appends, removes and settles only "asked" entries, keeping the 200 newest', () => {
-    const store = new MemoryStore();
+    const store = new MemoryStorage();
     for (let i = 0; i < 205; i++) appendAsk('u1', '2026-03-10', ask(`a${i}`, NOW + i), store);
     const log = readAskLog('u1', '2026-03-10', store);
     expect(log).toHaveLength(200);
@@ -146,7 +124,7 @@ describe('the ask log', () => {
   });
 
   it('finds a message in today\'s log, else yesterday\'s', () => {
-    const store = new MemoryStore();
+    const store = new MemoryStorage();
     appendAsk('u1', '2026-03-09', ask('y1', at(9, 20), 'asked', { messageId: 'm-y' }), store);
     appendAsk('u1', '2026-03-10', ask('t1', at(10, 9), 'asked', { messageId: 'm-t' }), store);
     expect(setAskOutcomeByMessage('u1', 'm-y', 'missed', NOW, store)).toBe(true);
@@ -157,7 +135,7 @@ describe('the ask log', () => {
   });
 
   it('drops this user\'s days before yesterday only', () => {
-    const store = new MemoryStore();
+    const store = new MemoryStorage();
     for (const day of ['2026-03-07', '2026-03-08', '2026-03-09', '2026-03-10']) appendAsk('u1', day, ask(day, NOW), store);
     appendAsk('u2', '2026-03-01', ask('other', NOW), store);
     dropOldAskLogs('u1', NOW, store);
@@ -188,7 +166,7 @@ describe('missedCheckIns', () => {
   });
 
   it('reads today and yesterday from the shared log', () => {
-    const store = new MemoryStore();
+    const store = new MemoryStorage();
     appendAsk('u1', '2026-03-08', ask('before', at(8, 10), 'missed'), store);
     appendAsk('u1', '2026-03-09', ask('yesterday', at(9, 10), 'missed'), store);
     appendAsk('u1', '2026-03-10', ask('today', at(10, 10), 'missed'), store);

@@ -7,36 +7,15 @@ import type { FocusSessionInfo } from '../debug/DebugProvider';
 import type { WidgetDelivery, WidgetHandlers, WidgetMessage } from '../widget/widgetChannel';
 import { coachActionGuard } from './coachActionGuard';
 import { isUserPresent } from './presence';
-import { appStartedAt, DAILY_SUMMARY_KEY, parseDayKey, readLedger, readTrackingChange, reminderKey, WEEKLY_REPORT_KEY, type StorageLike } from './reminderStorage';
+import { appStartedAt, DAILY_SUMMARY_KEY, parseDayKey, readLedger, readTrackingChange, reminderKey, WEEKLY_REPORT_KEY } from './reminderStorage';
 import type { ReminderEntry, ReminderInputs, ReminderProfile } from './rules/ruleHost';
 import { createRuleSender } from './sendRuleNotification';
 import { SmartReminders } from './smartReminders';
+import { MemoryStorage } from '../../test/memoryStorage';
 
 const at = (y: number, mo: number, d: number, h: number, mi = 0, s = 0) => new Date(y, mo - 1, d, h, mi, s).getTime();
 // Tuesday.
 const DAY = '2026-03-10';
-
-class MemoryStorage implements StorageLike {
-  readonly map = new Map<string, string>();
-  get length() {
-    return this.map.size;
-  }
-  key(i: number) {
-    return [...this.map.keys()][i] ?? null;
-  }
-  getItem(key: string) {
-    return this.map.get(key) ?? null;
-  }
-  setItem(key: string, value: string) {
-    this.map.set(key, value);
-  }
-  removeItem(key: string) {
-    this.map.delete(key);
-  }
-  clear() {
-    this.map.clear();
-  }
-}
 
 interface Options {
   now?: number;
