@@ -192,8 +192,10 @@ test('the home shows today\'s timeline: noted slots, the hover card, the drawer,
 
       // Past midnight the home shows the new day, empty, without a reload.
       await setPageTime(app, TODAY_MS + DAY_MS + 30_000);
+      // The day's reads may still be answering for the day before; the home settles on the new one.
       await timeline.getByText('Nothing tracked yet today.').waitFor();
-      assert.equal(await timeline.locator('.nl-tl-slot, .nl-tl-gap').count(), 0);
+      await waitUntil(async () => (await timeline.locator('.nl-tl-slot, .nl-tl-gap').count()) === 0, 'the new day is empty', 30_000);
+      await timeline.getByText('Nothing tracked yet today.').waitFor();
       for (const theme of ['light', 'dark']) {
         await setTheme(dashboard, theme);
         await timelineShot(dashboard, `empty-${theme}`);
