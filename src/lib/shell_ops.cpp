@@ -234,6 +234,7 @@ const std::map<std::string, std::pair<platform::WindowFlag, const char*>, std::l
       {"window.setAlwaysOnTop", {platform::WindowFlag::AlwaysOnTop, "alwaysOnTop"}},
       {"window.setSkipTaskbar", {platform::WindowFlag::SkipTaskbar, "skip"}},
       {"window.setIgnoreCursorEvents", {platform::WindowFlag::ClickThrough, "ignore"}},
+      {"window.setAcceptFocus", {platform::WindowFlag::AcceptFocus, "accept"}},
   };
   return flags;
 }
@@ -460,6 +461,32 @@ Answer run_shell_op(AppContext& app, const std::string& caller_label, const std:
                         {"width", s->size.width * k},
                         {"height", s->size.height * k},
                         {"scaleFactor", k}};
+  }
+  if (op == "window.pointer") {
+    // One answer for a pointer poll: whether the window shows, where it is and where the pointer is.
+    auto s = w.state(label);
+    if (!s) return std::unexpected(platform::window_not_found(label).display());
+    auto m = w.monitor_of(label);
+    const double k = m && m->scale_factor > 0 ? m->scale_factor : 1;
+    ordered_json out{{"visible", s->visible},
+                     {"x", s->position.x * k},
+                     {"y", s->position.y * k},
+                     {"width", s->size.width * k},
+                     {"height", s->size.height * k},
+                     {"scaleFactor", k},
+                     {"pointer", nullptr}};
+    if (auto p = w.cursor_position()) {
+      const double pk = scale_at(w, *p);
+      out["pointer"] = ordered_json{{"x", p->x * pk}, {"y", p->y * pk}};
+    }
+    return out;
+  }
+  if (op == "window.watchPointerReach") {
+    const bool watch = a.required_flag("watch");
+    if (a.failed()) return std::unexpected(a.error());
+    auto near = w.watch_pointer_reach(label, watch);
+    if (!near) return std::unexpected(near.error().display());
+    return ordered_json(*near);
   }
   if (op == "window.monitor") {
     if (!w.exists(label)) return std::unexpected(platform::window_not_found(label).display());

@@ -33,6 +33,9 @@ inline constexpr const char* kWindowCreatedEvent = "window:created";
 //   height} | null}; setPosition {x, y}; setBackgroundColor {color}; setTheme {theme};
 //   setZoom {zoom}
 // window.geometry -> {x, y, width, height, scaleFactor}; window.monitor -> Monitor | null;
+// window.pointer -> {visible, x, y, width, height, scaleFactor, pointer: {x, y} | null};
+// window.watchPointerReach {watch} -> whether the pointer is within reach now; while watched the
+//   window hears "window:pointer-reach" {near} each time that changes
 // monitors -> [Monitor]; cursorPosition -> {x, y}; url.open {url}
 // oauth.listen {ports, body} -> {port}; oauth.cancel {port}: the calling window's sign-in
 //   listener (one per window); its redirects reach that window alone as "oauth:redirect".

@@ -166,6 +166,9 @@ int run(StartupHost& host, StartupOptions options) {
     windows->on_focus_changed([&app](const std::string& label, bool focused) {
       app.events().emit(kWindowFocusChangedEvent, nlohmann::json{{"focused", focused}}, label);
     });
+    windows->on_pointer_reach([&app](const std::string& label, bool near) {
+      app.events().emit(kWindowPointerReachEvent, nlohmann::json{{"near", near}}, label);
+    });
   }
 
   const int status = host.run_loop([&app, &config, &backups] {

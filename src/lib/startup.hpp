@@ -26,6 +26,9 @@ inline constexpr const char* kStartupDialogTitle = "Zendaro couldn't start";
 inline constexpr const char* kWindowDestroyedEvent = "window:destroyed";
 // Sent to the window itself when it gains or loses the keyboard focus: {focused}.
 inline constexpr const char* kWindowFocusChangedEvent = "window:focus-changed";
+// To a window watched with window.watchPointerReach: {near}, each time the pointer comes within
+// reach of it or leaves.
+inline constexpr const char* kWindowPointerReachEvent = "window:pointer-reach";
 
 // "Failed to initialize database: {}" around the store error's display text.
 std::string store_failure_text(const Error& error);

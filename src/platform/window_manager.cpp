@@ -93,7 +93,23 @@ void record_flag(WindowState& s, WindowFlag flag, bool on) {
     case WindowFlag::SkipTaskbar:
       s.skip_taskbar = on;
       break;
+    case WindowFlag::AcceptFocus:
+      s.focusable = on;
+      break;
   }
+}
+
+bool pointer_within_reach(LogicalPoint p, LogicalPoint at, LogicalSize size, double margin) {
+  return p.x >= at.x - margin && p.y >= at.y - margin && p.x < at.x + size.width + margin &&
+         p.y < at.y + size.height + margin;
+}
+
+std::optional<std::uint64_t> hand_back_target(const std::vector<std::uint64_t>& history,
+                                              const std::vector<std::uint64_t>& own) {
+  for (std::uint64_t window : history) {
+    if (window != 0 && std::ranges::find(own, window) == own.end()) return window;
+  }
+  return std::nullopt;
 }
 
 nlohmann::ordered_json to_json(const WindowState& s) {

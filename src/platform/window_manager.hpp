@@ -82,6 +82,9 @@ enum class WindowFlag {
   AlwaysOnTop,
   ClickThrough,  // pointer events pass through to what is below
   SkipTaskbar,
+  // Whether the window may take the keyboard (kept as the state's `focusable`); turned off while
+  // the window holds it, the keyboard goes back to the person's last window.
+  AcceptFocus,
 };
 
 struct WindowState {
@@ -168,6 +171,16 @@ PixelSize window_pixels(LogicalSize size, const std::optional<ScreenBox>& screen
 // A top-left corner that stays on the screen's box, cut to whole pixels.
 PixelPoint window_pixels(LogicalPoint point, const std::optional<ScreenBox>& screen);
 
+// The pointer is within reach of a window when it lies in the window's bounds grown by `margin`
+// on every side (all in the same units).
+bool pointer_within_reach(LogicalPoint pointer, LogicalPoint position, LogicalSize size, double margin);
+inline constexpr double kPointerReachMargin = 24;
+
+// Where the keyboard goes when a window of ours lets go of it: the newest window in `history`
+// (the desktop's active windows, newest first; 0 = none) that is not one of `own`.
+std::optional<std::uint64_t> hand_back_target(const std::vector<std::uint64_t>& history,
+                                              const std::vector<std::uint64_t>& own);
+
 // Windows with their web views, reached by label. Every call runs on the main thread.
 class WindowManager {
  public:
@@ -175,6 +188,7 @@ class WindowManager {
   using CloseHandler = std::function<bool()>;
   using WindowListener = std::function<void(const std::string& label, const std::string& url)>;
   using FocusListener = std::function<void(const std::string& label, bool focused)>;
+  using ReachListener = std::function<void(const std::string& label, bool near)>;
 
   virtual ~WindowManager() = default;
 
@@ -205,6 +219,12 @@ class WindowManager {
   virtual void on_window_closed(WindowListener listener) = 0;
   // Told when a window gains or loses the keyboard focus.
   virtual void on_focus_changed(FocusListener listener) = 0;
+
+  // While watched, the window's listeners hear when the pointer comes within reach of it and when
+  // it leaves (pointer_within_reach with kPointerReachMargin), so a page need not poll while the
+  // pointer is away. Answers whether the pointer is within reach now.
+  virtual Result<bool> watch_pointer_reach(const std::string& label, bool watch) = 0;
+  virtual void on_pointer_reach(ReachListener listener) = 0;
 
   virtual std::vector<MonitorInfo> monitors() const = 0;
   virtual std::optional<MonitorInfo> primary_monitor() const = 0;

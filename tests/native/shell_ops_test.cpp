@@ -382,3 +382,65 @@ TEST_F(DialogOpsTest, OpenChoicesPassThePlatformsResolutionAndBadFiltersAreRefus
                [&](std::expected<nlohmann::ordered_json, std::string> reply) { error = reply ? "" : reply.error(); });
   EXPECT_EQ(error, "Shell operation dialog.open is not available");
 }
+
+TEST_F(ShellOpsTest, AcceptFocusIsKeptInTheStateAndLettingGoGivesUpTheKeyboard) {
+  auto widget = labelled("mini");
+  widget.focusable = false;
+  widget.focus = false;
+  ASSERT_TRUE(windows->create(widget));
+  auto dumped = [this] { return to_json(*windows->state("mini")); };
+  ASSERT_TRUE(op("window.setFocus", {{"label", "mini"}}));
+  EXPECT_EQ(dumped()["focused"], false) << "a window that may not take the keyboard is not given it";
+
+  ASSERT_TRUE(op("window.setAcceptFocus", {{"label", "mini"}, {"accept", true}}));
+  EXPECT_EQ(dumped()["focusable"], true);
+  ASSERT_TRUE(op("window.setFocus", {{"label", "mini"}}));
+  EXPECT_EQ(dumped()["focused"], true);
+
+  ASSERT_TRUE(op("window.setAcceptFocus", {{"label", "mini"}, {"accept", false}}));
+  EXPECT_EQ(dumped()["focusable"], false);
+  EXPECT_EQ(dumped()["focused"], false);
+  EXPECT_EQ(op("window.setAcceptFocus", {{"label", "mini"}}).error(), "shell op window.setAcceptFocus: missing `accept`");
+  EXPECT_EQ(op("window.setAcceptFocus", {{"label", "gone"}, {"accept", true}}).error(), "Not found: window 'gone'");
+}
+
+TEST_F(ShellOpsTest, OnePointerAnswerAndTheReachOfAWatchedWindow) {
+  auto widget = labelled("mini");
+  widget.size = {400, 556};
+  widget.position = platform::LogicalPoint{0, 324};
+  ASSERT_TRUE(windows->create(widget));
+  std::vector<std::pair<std::string, bool>> told;
+  windows->on_pointer_reach([&told](const std::string& label, bool near) { told.emplace_back(label, near); });
+
+  EXPECT_EQ(*op("window.pointer", {{"label", "mini"}}),
+            (json{{"visible", true}, {"x", 0.0}, {"y", 324.0}, {"width", 400.0}, {"height", 556.0}, {"scaleFactor", 1.0},
+                  {"pointer", nullptr}}));
+  // The test host's pointer, in physical pixels.
+  ASSERT_EQ(*testhost::handle_monitor_control("pointer.set", {{"x", 900}, {"y", 100}}, *windows), json(nullptr));
+  EXPECT_EQ((*op("window.pointer", {{"label", "mini"}}))["pointer"], (json{{"x", 900.0}, {"y", 100.0}}));
+  EXPECT_TRUE(told.empty()) << "nobody watches yet";
+
+  EXPECT_EQ(*op("window.watchPointerReach", {{"label", "mini"}, {"watch", true}}), json(false));
+  ASSERT_TRUE(testhost::handle_monitor_control("pointer.set", {{"x", 60}, {"y", 700}}, *windows));
+  ASSERT_TRUE(testhost::handle_monitor_control("pointer.set", {{"x", 80}, {"y", 710}}, *windows));
+  ASSERT_TRUE(testhost::handle_monitor_control("pointer.set", {{"x", 900}, {"y", 700}}, *windows));
+  EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{{"mini", true}, {"mini", false}}));
+  // Hidden, a window is out of reach wherever the pointer is.
+  ASSERT_TRUE(testhost::handle_monitor_control("pointer.set", {{"x", 60}, {"y", 700}}, *windows));
+  ASSERT_TRUE(op("window.hide", {{"label", "mini"}}));
+  EXPECT_EQ(told.back(), (std::pair<std::string, bool>{"mini", false}));
+
+  ASSERT_TRUE(op("window.show", {{"label", "mini"}}));
+  EXPECT_EQ(*op("window.watchPointerReach", {{"label", "mini"}, {"watch", false}}), json(true));
+  const auto heard = told.size();
+  ASSERT_TRUE(testhost::handle_monitor_control("pointer.set", {{"x", 900}, {"y", 700}}, *windows));
+  EXPECT_EQ(told.size(), heard) << "no longer watched";
+
+  for (const json& bad : {json::object(), json{{"x", 1}}, json{{"x", "1"}, {"y", 2}}}) {
+    auto refused = testhost::handle_monitor_control("pointer.set", bad, *windows);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->error(), testhost::kPointerSetArgsText) << bad.dump();
+  }
+  ASSERT_TRUE(testhost::handle_monitor_control("pointer.set", {{"x", nullptr}}, *windows));
+  EXPECT_EQ(op("cursorPosition").error(), "The pointer position is not available");
+}

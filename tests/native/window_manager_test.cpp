@@ -122,3 +122,34 @@ TEST(WindowPlacementTest, TheWidgetsKindOfWindowIsAUtilityWindow) {
     EXPECT_EQ(is_utility_window(o), c.utility) << c.decorations << c.skip_taskbar;
   }
 }
+
+TEST(PointerReachTest, TheBoundsGrownByTheMarginOnEverySide) {
+  const LogicalPoint at{100, 200};
+  const LogicalSize size{400, 556};
+  const struct {
+    LogicalPoint pointer;
+    bool near;
+  } cases[] = {
+      {{300, 400}, true},    {{76, 200}, true},  {{75.5, 200}, false}, {{523.5, 200}, true},
+      {{524, 200}, false},   {{100, 176}, true}, {{100, 175}, false},  {{100, 779}, true},
+      {{100, 780}, false},   {{0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pointer_within_reach(c.pointer, at, size, kPointerReachMargin), c.near) << c.pointer.x << "," << c.pointer.y;
+  }
+}
+
+TEST(KeyboardHandBackTest, TheNewestActiveWindowThatIsNotOurs) {
+  const std::vector<std::uint64_t> own{0x1200003, 0x1400007};
+  const struct {
+    std::vector<std::uint64_t> history;
+    std::optional<std::uint64_t> target;
+  } cases[] = {
+      {{0x1400007, 0x3a00001, 0x2c00004}, 0x3a00001},
+      {{0x3a00001, 0x1400007}, 0x3a00001},
+      {{0x1200003, 0, 0x1400007, 0x2c00004}, 0x2c00004},
+      {{0x1200003, 0x1400007}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hand_back_target(c.history, own), c.target) << c.history.size();
+}

@@ -68,7 +68,30 @@ std::optional<platform::MonitorInfo> monitor_of(const nlohmann::json& item) {
 
 }  // namespace
 
+// {x, y} in physical pixels, as the cursorPosition op answers, or null for no pointer.
+ControlAnswer set_pointer(const nlohmann::json& args, platform::FakeWindowManager& windows) {
+  if (args.is_object() && args.contains("x") && args["x"].is_null()) {
+    windows.set_cursor(std::nullopt);
+    return nlohmann::json(nullptr);
+  }
+  auto x = args.is_object() ? number(args, "x") : std::nullopt;
+  auto y = args.is_object() ? number(args, "y") : std::nullopt;
+  if (!x || !y) return std::unexpected(std::string(kPointerSetArgsText));
+  double scale = 1;
+  for (const auto& m : windows.monitors()) {
+    const double k = m.scale_factor > 0 ? m.scale_factor : 1;
+    if (*x >= m.position.x * k && *y >= m.position.y * k && *x < (m.position.x + m.size.width) * k &&
+        *y < (m.position.y + m.size.height) * k) {
+      scale = k;
+      break;
+    }
+  }
+  windows.set_cursor(platform::LogicalPoint{*x / scale, *y / scale});
+  return nlohmann::json(nullptr);
+}
+
 ControlAnswer handle_monitor_control(std::string_view op, const nlohmann::json& args, platform::FakeWindowManager& windows) {
+  if (op == "pointer.set") return set_pointer(args, windows);
   if (op != "monitors.set") return std::nullopt;
   const auto refused = [] { return std::unexpected(std::string(kMonitorsSetArgsText)); };
   if (!args.is_object() || !args.contains("monitors") || !args["monitors"].is_array() || args["monitors"].empty()) {

@@ -61,7 +61,7 @@ std::optional<WindowState> FakeWindowManager::state(const std::string& label) co
 }
 
 Status FakeWindowManager::set_flag(const std::string& label, WindowFlag flag, bool on) {
-  return with_window(label, [&](Window& w) {
+  auto changed = with_window(label, [&](Window& w) {
     auto& s = w.state;
     record_flag(s, flag, on);
     switch (flag) {
@@ -70,7 +70,7 @@ Status FakeWindowManager::set_flag(const std::string& label, WindowFlag flag, bo
         if (!on) s.focused = false;
         break;
       case WindowFlag::Focused:
-        if (on && s.visible) {
+        if (on && s.visible && s.focusable) {
           for (auto& [other_label, other] : windows_) other.state.focused = false;
           s.focused = true;
         }
@@ -78,10 +78,17 @@ Status FakeWindowManager::set_flag(const std::string& label, WindowFlag flag, bo
       case WindowFlag::Minimized:
         if (on) s.focused = false;
         break;
+      case WindowFlag::AcceptFocus:
+        // Letting go hands the keyboard back: the fake's other windows are the app's own, so it
+        // goes to none of them.
+        if (!on) s.focused = false;
+        break;
       default:
         break;
     }
   });
+  if (changed && flag == WindowFlag::Visible) tell_reach();
+  return changed;
 }
 
 Status FakeWindowManager::set_title(const std::string& label, const std::string& title) {
@@ -106,7 +113,9 @@ Status FakeWindowManager::set_max_size(const std::string& label, std::optional<L
 }
 
 Status FakeWindowManager::set_position(const std::string& label, LogicalPoint position) {
-  return with_window(label, [&](Window& w) { w.state.position = position; });
+  auto moved = with_window(label, [&](Window& w) { w.state.position = position; });
+  if (moved) tell_reach();
+  return moved;
 }
 
 Status FakeWindowManager::center(const std::string& label) {
@@ -155,6 +164,7 @@ Status FakeWindowManager::destroy(const std::string& label) {
   const std::string url = it->second.state.url;
   windows_.erase(it);
   broken_.erase(label);
+  reach_.erase(label);
   for (const auto& listener : closed_) listener(label, url);
   return {};
 }
@@ -197,6 +207,43 @@ std::optional<MonitorInfo> FakeWindowManager::monitor_of(const std::string& labe
 }
 
 std::optional<LogicalPoint> FakeWindowManager::cursor_position() const { return cursor_; }
+
+namespace {
+bool near_window(const std::optional<LogicalPoint>& cursor, const WindowState& s) {
+  return cursor && s.visible && pointer_within_reach(*cursor, s.position, s.size, kPointerReachMargin);
+}
+}  // namespace
+
+void FakeWindowManager::set_cursor(std::optional<LogicalPoint> cursor) {
+  cursor_ = cursor;
+  tell_reach();
+}
+
+void FakeWindowManager::tell_reach() {
+  std::vector<std::pair<std::string, bool>> changes;
+  for (auto& [label, near] : reach_) {
+    auto it = windows_.find(label);
+    const bool now = it != windows_.end() && near_window(cursor_, it->second.state);
+    if (now != near) changes.emplace_back(label, near = now);
+  }
+  for (const auto& [label, near] : changes) {
+    for (const auto& listener : reach_listeners_) listener(label, near);
+  }
+}
+
+Result<bool> FakeWindowManager::watch_pointer_reach(const std::string& label, bool watch) {
+  auto w = writable(label);
+  if (!w) return fail(w.error());
+  const bool near = near_window(cursor_, (*w)->state);
+  if (watch) {
+    reach_.insert_or_assign(label, near);
+  } else {
+    reach_.erase(label);
+  }
+  return near;
+}
+
+void FakeWindowManager::on_pointer_reach(ReachListener listener) { reach_listeners_.push_back(std::move(listener)); }
 
 std::optional<Rgba> FakeWindowManager::background(const std::string& label) const {
   auto it = windows_.find(label);

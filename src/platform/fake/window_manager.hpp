@@ -36,6 +36,9 @@ class FakeWindowManager final : public WindowManager {
   void on_window_closed(WindowListener listener) override;
   void on_focus_changed(FocusListener listener) override;
 
+  Result<bool> watch_pointer_reach(const std::string& label, bool watch) override;
+  void on_pointer_reach(ReachListener listener) override;
+
   std::vector<MonitorInfo> monitors() const override;
   std::optional<MonitorInfo> primary_monitor() const override;
   std::optional<MonitorInfo> monitor_of(const std::string& label) const override;
@@ -45,7 +48,8 @@ class FakeWindowManager final : public WindowManager {
   // Test controls.
   void set_page_origin(std::string origin) { origin_ = std::move(origin); }
   void set_monitors(std::vector<MonitorInfo> monitors) { monitors_ = std::move(monitors); }
-  void set_cursor(std::optional<LogicalPoint> cursor) { cursor_ = cursor; }
+  // Moves the pointer; watched windows hear when it comes within reach or leaves.
+  void set_cursor(std::optional<LogicalPoint> cursor);
   std::optional<Rgba> background(const std::string& label) const;
   std::optional<Rgba> webview_background(const std::string& label) const;
   // What the person does outside the app: the window gains or loses the focus, and the focus
@@ -76,7 +80,12 @@ class FakeWindowManager final : public WindowManager {
     }
   }
 
+  void tell_reach();
+
   std::map<std::string, Window> windows_;
+  // Watched windows with whether the pointer was within reach when last told.
+  std::map<std::string, bool> reach_;
+  std::vector<ReachListener> reach_listeners_;
   std::map<std::string, bool> broken_;
   std::vector<WindowListener> opened_;
   std::vector<WindowListener> closed_;

@@ -2,6 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+// Xlib's macro would hide the port's own Status type.
+#undef Status
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +38,9 @@ struct GtkWindowManager::Window {
   // Only the widget's kind of window reports where the window manager put it.
   bool watch_placement = false;
   PlacementWatch placement;
+  // Watched for the pointer's reach, with whether it was within reach when last told.
+  bool reach_watched = false;
+  bool reach_near = false;
 };
 
 namespace {
@@ -94,6 +104,12 @@ GtkWindowManager::GtkWindowManager(WebKitWebContext* context, PageChannel& pages
 
 GtkWindowManager::~GtkWindowManager() {
   *alive_ = false;
+  if (reach_timer_) g_source_remove(reach_timer_);
+  if (following_active_) {
+    if (GdkDisplay* display = gdk_display_get_default()) {
+      gdk_window_remove_filter(gdk_screen_get_root_window(gdk_display_get_default_screen(display)), on_root_event, this);
+    }
+  }
   destroy_all();
 }
 
@@ -118,6 +134,7 @@ Status GtkWindowManager::create(const WindowOptions& o) {
   if (finite && o.min_size) finite = require_finite(*o.min_size, "minimum window");
   if (finite && o.max_size) finite = require_finite(*o.max_size, "maximum window");
   if (!finite) return finite;
+  follow_active_windows();
   auto record = std::make_unique<Window>();
   Window& w = *record;
   w.owner = this;
@@ -395,9 +412,130 @@ Status GtkWindowManager::set_flag(const std::string& label, WindowFlag flag, boo
       gtk_window_set_skip_taskbar_hint(win, on);
       gtk_window_set_skip_pager_hint(win, on);
       break;
+    case WindowFlag::AcceptFocus: {
+      const bool held = gtk_window_is_active(win);
+      gtk_window_set_accept_focus(win, on);
+      if (!on && held) hand_keyboard_back();
+      break;
+    }
   }
   return {};
 }
+
+namespace {
+std::optional<std::uint64_t> read_active_window(Display* x, ::Window root) {
+  static Atom active = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<std::uint64_t> out;
+  if (XGetWindowProperty(x, root, active, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+      type == XA_WINDOW && format == 32 && count == 1 && data) {
+    out = static_cast<std::uint64_t>(*reinterpret_cast<unsigned long*>(data));
+  }
+  if (data) XFree(data);
+  return out;
+}
+}  // namespace
+
+void GtkWindowManager::follow_active_windows() {
+  if (following_active_) return;
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return;
+  following_active_ = true;
+  GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(display));
+  gdk_window_set_events(root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_PROPERTY_CHANGE_MASK));
+  gdk_window_add_filter(root, on_root_event, this);
+  if (auto now = read_active_window(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(root))) active_history_.push_back(*now);
+}
+
+GdkFilterReturn GtkWindowManager::on_root_event(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkWindowManager*>(data);
+  auto* event = static_cast<XEvent*>(xevent);
+  if (event->type != PropertyNotify) return GDK_FILTER_CONTINUE;
+  Display* x = event->xproperty.display;
+  static Atom active = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+  if (event->xproperty.atom != active) return GDK_FILTER_CONTINUE;
+  auto now = read_active_window(x, event->xproperty.window);
+  if (!now || *now == 0) return GDK_FILTER_CONTINUE;
+  auto& history = self->active_history_;
+  std::erase(history, *now);
+  history.insert(history.begin(), *now);
+  constexpr std::size_t kKept = 16;
+  if (history.size() > kKept) history.resize(kKept);
+  return GDK_FILTER_CONTINUE;
+}
+
+void GtkWindowManager::hand_keyboard_back() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return;
+  std::vector<std::uint64_t> own;
+  for (const auto& [label, w] : windows_) {
+    if (GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->window))) own.push_back(GDK_WINDOW_XID(gdk));
+  }
+  auto target = hand_back_target(active_history_, own);
+  if (!target) return;
+  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  ::Window root = GDK_WINDOW_XID(gdk_screen_get_root_window(gdk_display_get_default_screen(display)));
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = static_cast<::Window>(*target);
+  event.xclient.message_type = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  // Source 2: a pager acting for the person, which window managers honour without focus-stealing checks.
+  event.xclient.data.l[0] = 2;
+  event.xclient.data.l[1] = static_cast<long>(gdk_x11_display_get_user_time(display));
+  event.xclient.data.l[2] = 0;
+  XSendEvent(x, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(x);
+}
+
+bool GtkWindowManager::near_pointer(Window& w) const {
+  if (!gtk_widget_get_visible(GTK_WIDGET(w.window))) return false;
+  auto cursor = cursor_position();
+  if (!cursor) return false;
+  int x = 0, y = 0, width = 0, height = 0;
+  gtk_window_get_position(w.window, &x, &y);
+  gtk_window_get_size(w.window, &width, &height);
+  return pointer_within_reach(*cursor, {static_cast<double>(x), static_cast<double>(y)},
+                              {static_cast<double>(width), static_cast<double>(height)}, kPointerReachMargin);
+}
+
+// A pointer query a few times a second while a window is watched: one X round trip, where a
+// page's poll would cost three shell ops and a layout read every 90 ms.
+constexpr guint kReachTickMs = 120;
+
+gboolean GtkWindowManager::on_reach_tick(gpointer data) {
+  auto* self = static_cast<GtkWindowManager*>(data);
+  std::vector<std::pair<std::string, bool>> changes;
+  bool any = false;
+  for (auto& [label, w] : self->windows_) {
+    if (!w->reach_watched || w->destroying) continue;
+    any = true;
+    const bool near = self->near_pointer(*w);
+    if (near != w->reach_near) changes.emplace_back(label, w->reach_near = near);
+  }
+  if (!any) {
+    self->reach_timer_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+  for (const auto& [label, near] : changes) {
+    for (const auto& listener : self->reach_listeners_) listener(label, near);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+Result<bool> GtkWindowManager::watch_pointer_reach(const std::string& label, bool watch) {
+  Window* w = find(label);
+  if (!w) return fail(gone(label));
+  w->reach_watched = watch;
+  w->reach_near = watch && near_pointer(*w);
+  if (watch && !reach_timer_) reach_timer_ = g_timeout_add(kReachTickMs, on_reach_tick, this);
+  return w->reach_near;
+}
+
+void GtkWindowManager::on_pointer_reach(ReachListener listener) { reach_listeners_.push_back(std::move(listener)); }
 
 Status GtkWindowManager::set_title(const std::string& label, const std::string& title) {
   Window* w = find(label);

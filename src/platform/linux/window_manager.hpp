@@ -53,6 +53,9 @@ class GtkWindowManager final : public WindowManager {
   void on_window_closed(WindowListener listener) override;
   void on_focus_changed(FocusListener listener) override;
 
+  Result<bool> watch_pointer_reach(const std::string& label, bool watch) override;
+  void on_pointer_reach(ReachListener listener) override;
+
   std::vector<MonitorInfo> monitors() const override;
   std::optional<MonitorInfo> primary_monitor() const override;
   std::optional<MonitorInfo> monitor_of(const std::string& label) const override;
@@ -73,6 +76,12 @@ class GtkWindowManager final : public WindowManager {
   PageChannel::Send sender(const std::string& label);
   void attach_bridge(Window& w);
   void forget(Window& w);
+  // The desktop's active windows, newest first, from the root window's _NET_ACTIVE_WINDOW.
+  void follow_active_windows();
+  void hand_keyboard_back();
+  bool near_pointer(Window& w) const;
+  static gboolean on_reach_tick(gpointer data);
+  static GdkFilterReturn on_root_event(GdkXEvent* xevent, GdkEvent*, gpointer data);
 
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -96,6 +105,10 @@ class GtkWindowManager final : public WindowManager {
   std::vector<WindowListener> opened_;
   std::vector<WindowListener> closed_;
   std::vector<FocusListener> focus_;
+  std::vector<ReachListener> reach_listeners_;
+  guint reach_timer_ = 0;
+  bool following_active_ = false;
+  std::vector<std::uint64_t> active_history_;
   // Replies posted from other threads find out through this whether the manager still exists.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

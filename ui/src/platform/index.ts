@@ -49,6 +49,11 @@
 // | window.geometry              | label                                   | {x,y,width,height,  |
 // |                              |                                         |  scaleFactor}       |
 // | window.monitor               | label                                   | Monitor or null     |
+// | window.setAcceptFocus        | label, accept (false hands the keyboard | null                |
+// |                              | back to the person's last window)       |                     |
+// | window.pointer               | label                                   | {visible, x, y, ...,|
+// |                              |                                         |  pointer {x,y}|null}|
+// | window.watchPointerReach     | label, watch                            | boolean (near now)  |
 // | monitors                     | —                                       | Monitor[]           |
 // | cursorPosition               | —                                       | {x, y}              |
 // | url.open                     | url                                     | null                |
@@ -70,9 +75,10 @@
 //
 // Monitor: {name, x, y, width, height, workArea {x,y,width,height} or null, scaleFactor, primary}.
 // The native side also emits "window:destroyed" {label} to listening windows when a window is gone,
-// "window:focus-changed" {focused} to a window whose focus changed, and "oauth:redirect" {port, url}
+// "window:focus-changed" {focused} to a window whose focus changed, "window:pointer-reach" {near}
+// to a window watched for the pointer's reach, and "oauth:redirect" {port, url}
 // to the window whose listener took a redirect.
-export { OAUTH_REDIRECT_EVENT, SHELL_OPS, WINDOW_CREATED_EVENT, WINDOW_DESTROYED_EVENT, WINDOW_FOCUS_CHANGED_EVENT } from './protocol';
+export { OAUTH_REDIRECT_EVENT, SHELL_OPS, WINDOW_CREATED_EVENT, WINDOW_DESTROYED_EVENT, WINDOW_FOCUS_CHANGED_EVENT, WINDOW_POINTER_REACH_EVENT } from './protocol';
 export { UPDATER_PROGRESS_EVENT, type UpdateOffer, type UpdaterProgress } from './protocol';
 export type {
   FileFilter,
@@ -86,6 +92,7 @@ export type {
   Theme,
   WindowCreateOptions,
   WindowGeometry,
+  WindowPointer,
 } from './protocol';
 export { BridgeError, NO_HOST_TEXT, errorText } from './bridge';
 export {

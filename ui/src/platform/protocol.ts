@@ -47,6 +47,12 @@ export interface WindowGeometry extends Rect {
   scaleFactor: number;
 }
 
+/** Whether the window shows, its outer geometry and the pointer (null when unknown), all physical. */
+export interface WindowPointer extends WindowGeometry {
+  visible: boolean;
+  pointer: Point | null;
+}
+
 export interface WindowCreateOptions {
   /** Absolute address on the app's own origin; the shell refuses any other. */
   url: string;
@@ -128,6 +134,12 @@ export interface ShellOps {
   'window.setZoom': { args: L & { zoom: number }; result: null };
   'window.geometry': { args: L; result: WindowGeometry };
   'window.monitor': { args: L; result: Monitor | null };
+  /** false while the window holds the keyboard hands it back to the person's last window. */
+  'window.setAcceptFocus': { args: L & { accept: boolean }; result: null };
+  /** One answer for a pointer poll, in physical pixels. */
+  'window.pointer': { args: L; result: WindowPointer };
+  /** Whether the pointer is within reach now; while watched, WINDOW_POINTER_REACH_EVENT tells each change. */
+  'window.watchPointerReach': { args: L & { watch: boolean }; result: boolean };
   monitors: { args: Record<string, never>; result: Monitor[] };
   cursorPosition: { args: Record<string, never>; result: Point };
   'url.open': { args: { url: string }; result: null };
@@ -218,6 +230,9 @@ export const SHELL_OPS: Readonly<Record<ShellOp, readonly string[]>> = {
   'window.setZoom': ['label', 'zoom'],
   'window.geometry': ['label'],
   'window.monitor': ['label'],
+  'window.setAcceptFocus': ['label', 'accept'],
+  'window.pointer': ['label'],
+  'window.watchPointerReach': ['label', 'watch'],
   monitors: [],
   cursorPosition: [],
   'url.open': ['url'],
@@ -242,6 +257,9 @@ export const OAUTH_REDIRECT_EVENT = 'oauth:redirect';
 
 /** To a window when it gains or loses the keyboard focus: {focused}. */
 export const WINDOW_FOCUS_CHANGED_EVENT = 'window:focus-changed';
+
+/** To a window watched with window.watchPointerReach: {near}, each time the pointer comes within reach or leaves. */
+export const WINDOW_POINTER_REACH_EVENT = 'window:pointer-reach';
 
 /** Sent by the native side to every listening window when any window is gone for good. */
 export const WINDOW_DESTROYED_EVENT = 'window:destroyed';

@@ -6,6 +6,7 @@ import {
   WINDOW_CREATED_EVENT,
   WINDOW_DESTROYED_EVENT,
   WINDOW_FOCUS_CHANGED_EVENT,
+  WINDOW_POINTER_REACH_EVENT,
   type Monitor,
   type Point,
   type Rgba,
@@ -14,6 +15,7 @@ import {
   type Theme,
   type WindowCreateOptions,
   type WindowGeometry,
+  type WindowPointer,
 } from './protocol';
 
 export class AppWindow {
@@ -57,6 +59,16 @@ export class AppWindow {
   setSkipTaskbar(skip: boolean) { return this.op('window.setSkipTaskbar', { skip }); }
   setIgnoreCursorEvents(ignore: boolean) { return this.op('window.setIgnoreCursorEvents', { ignore }); }
   setPosition(position: Point) { return this.op('window.setPosition', { x: position.x, y: position.y }); }
+  /** A physical position: the one place that turns it into the shell's logical units, by the window's scale. */
+  async setPhysicalPosition(position: Point, scaleFactor?: number) {
+    const scale = scaleFactor ?? (await this.geometry()).scaleFactor;
+    const k = Number.isFinite(scale) && scale > 0 ? scale : 1;
+    return this.setPosition({ x: Math.round(position.x / k), y: Math.round(position.y / k) });
+  }
+  setAcceptFocus(accept: boolean) { return this.op('window.setAcceptFocus', { accept }); }
+  /** Visibility, outer geometry and the pointer in one answer. */
+  pointer() { return this.op<WindowPointer>('window.pointer'); }
+  watchPointerReach(watch: boolean) { return this.op<boolean>('window.watchPointerReach', { watch }); }
   center() { return this.op('window.center'); }
   setBackgroundColor(color: Rgba) { return this.op('window.setBackgroundColor', { color }); }
   setTheme(theme: Theme) { return this.op('window.setTheme', { theme }); }
@@ -71,6 +83,14 @@ export class AppWindow {
     return bridge().listen(WINDOW_FOCUS_CHANGED_EVENT, (payload) => {
       const focused = payload && typeof payload === 'object' ? (payload as { focused?: unknown }).focused : undefined;
       if (typeof focused === 'boolean') handler(focused);
+    });
+  }
+
+  /** Each time the pointer comes within reach of this watched window or leaves it. */
+  onPointerReach(handler: (near: boolean) => void): Promise<Unlisten> {
+    return bridge().listen(WINDOW_POINTER_REACH_EVENT, (payload) => {
+      const near = payload && typeof payload === 'object' ? (payload as { near?: unknown }).near : undefined;
+      if (typeof near === 'boolean') handler(near);
     });
   }
 

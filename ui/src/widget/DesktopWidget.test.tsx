@@ -95,7 +95,7 @@ describe('DesktopWidget', () => {
     expect(host.emitTo).toHaveBeenCalledWith('main', 'tracking:request-break', { source: 'widget' });
   });
 
-  it('takes its side from the prefs and follows their changes', async () => {
+  it('takes its side from the prefs; a side move whose window calls fail keeps it and still says the move ended', async () => {
     localStorage.setItem('zendaro:widget-prefs', JSON.stringify({ side: 'right' }));
     tracking.value = context({ isTracking: false, currentEntry: null });
     const { container } = render(<DesktopWidget />);
@@ -103,8 +103,14 @@ describe('DesktopWidget', () => {
     const root = container.firstElementChild as HTMLElement;
     expect(root.dataset.side).toBe('right');
     expect(screen.getByRole('button', { name: 'Not tracking. Start on a project' })).toBeTruthy();
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     await fire('widget:prefs-changed', { side: 'top' });
-    expect(root.dataset.side).toBe('left');
+    await act(async () => undefined);
+    expect(root.dataset.side).toBe('right');
+    expect(warn).toHaveBeenCalledWith('[WIDGET] side move failed', expect.anything());
+    const moving = host.emitTo.mock.calls.filter((c) => (c as unknown[])[1] === 'widget:moving').map((c) => (c as unknown[])[2]);
+    expect(moving).toEqual([{ moving: true, until: expect.any(Number) }, { moving: false, until: 0 }]);
+    warn.mockRestore();
   });
 
   it('keeps the page pinned at 0, 0', async () => {

@@ -1,18 +1,18 @@
-// The plain message slot above the candle: the text, one button per action, "Dismiss" and the
+// The plain message card above the candle: the text, one button per action, "Dismiss" and the
 // lifetime bar. The cards issue draws each moment's own card in its place.
 import { lifetimeUsed } from './widgetInbox';
 import type { WidgetInboxView } from './useWidgetInbox';
 
 export function InboxSlot({ inbox }: { inbox: WidgetInboxView }) {
   const { showing, now } = inbox;
-  if (!showing) return <div className="desktop-widget__slot" data-slot="empty" />;
+  if (!showing) return null;
   const { message } = showing;
   const hasActions = message.actions.length > 0;
   const left = message.ttlMs > 0 ? Math.max(0, 1 - lifetimeUsed(showing, now) / message.ttlMs) : null;
   // The lifetime pauses while the pointer rests on a card that asks something.
   const hold = (on: boolean) => () => hasActions && inbox.hold(on);
   return (
-    <div className="desktop-widget__slot" data-slot="shown">
+    <>
       <div
         className="widget-message"
         role={hasActions ? 'alertdialog' : 'status'}
@@ -45,6 +45,6 @@ export function InboxSlot({ inbox }: { inbox: WidgetInboxView }) {
           </div>
         )}
       </div>
-    </div>
+    </>
   );
 }

@@ -1,0 +1,136 @@
+// The widget's click-through poll: every 90 ms while the pointer is within reach of the window
+// (the native side says when it comes and goes), one pass that reads the window and the pointer,
+// hit-tests the regions and makes the window solid or click-through.
+import type { WindowPointer } from '../../platform';
+import {
+  INITIAL_CLICK_THROUGH,
+  POLL_MS,
+  PRESENCE_REPORT_MS,
+  REASSERT_SOLID_MS,
+  hitRegions,
+  stepClickThrough,
+  type ClickThroughState,
+  type MeasuredRegion,
+  type RegionName,
+} from './clickThrough';
+
+export interface CursorReport {
+  inside: boolean;
+  movedAt: number;
+}
+
+export interface PointerPollDeps {
+  now(): number;
+  setInterval(run: () => void, ms: number): unknown;
+  clearInterval(handle: unknown): void;
+  readWindow(): Promise<WindowPointer>;
+  measure(): MeasuredRegion[];
+  ratio(): number;
+  /** true: click-through. */
+  setIgnore(ignore: boolean): Promise<unknown>;
+  publish(regions: RegionName[]): void;
+  sendCursor(report: CursorReport): void;
+  /** A side move runs, or a press on the candle or pill is held and young. */
+  hold(): boolean;
+}
+
+export class PointerPoll {
+  state: ClickThroughState = INITIAL_CLICK_THROUGH;
+  private running = false;
+  private timer: unknown = null;
+  private near = true;
+  private stopped = false;
+  private lastPointer: { x: number; y: number } | null = null;
+  private movedAt = 0;
+  private reportedMovedAt = 0;
+  private lastReportAt = 0;
+  private lastSolidAt = 0;
+
+  constructor(private readonly deps: PointerPollDeps) {}
+
+  /** The first pass now; then passes while the pointer is within reach or the window is solid. */
+  start(near = true): void {
+    this.near = near;
+    this.stopped = false;
+    void this.pass();
+    this.schedule();
+  }
+
+  stop(): void {
+    this.stopped = true;
+    if (this.timer !== null) this.deps.clearInterval(this.timer);
+    this.timer = null;
+  }
+
+  /** The native side's word on the pointer's reach. */
+  setNear(near: boolean): void {
+    this.near = near;
+    if (near) void this.pass();
+    this.schedule();
+  }
+
+  private wanted(): boolean {
+    return !this.stopped && (this.near || this.state.currentlyInside !== false || this.state.currentRegions.length > 0);
+  }
+
+  private schedule(): void {
+    const want = this.wanted();
+    if (want && this.timer === null) {
+      this.timer = this.deps.setInterval(() => void this.pass(), POLL_MS);
+    } else if (!want && this.timer !== null) {
+      this.deps.clearInterval(this.timer);
+      this.timer = null;
+    }
+  }
+
+  private report(inside: boolean, now: number): void {
+    this.lastReportAt = now;
+    this.reportedMovedAt = this.movedAt;
+    this.deps.sendCursor({ inside, movedAt: this.movedAt });
+  }
+
+  async pass(): Promise<void> {
+    if (this.running || this.stopped) return;
+    this.running = true;
+    try {
+      const win = await this.deps.readWindow();
+      const now = this.deps.now();
+      if (!win.visible) {
+        if (this.state.currentlyInside === true || this.state.currentRegions.length > 0) {
+          this.deps.publish([]);
+          this.report(false, now);
+        }
+        this.state = INITIAL_CLICK_THROUGH;
+        return;
+      }
+      const pointer = win.pointer;
+      if (!pointer) return;
+      if (!this.lastPointer || this.lastPointer.x !== pointer.x || this.lastPointer.y !== pointer.y) {
+        if (this.lastPointer) this.movedAt = now;
+        this.lastPointer = { x: pointer.x, y: pointer.y };
+      }
+      const hits = hitRegions(this.deps.measure(), { x: pointer.x - win.x, y: pointer.y - win.y }, this.deps.ratio());
+      const step = stepClickThrough(this.state, hits, now, this.deps.hold());
+      this.state = step.state;
+      const inside = step.state.currentlyInside === true;
+      if (step.changed) {
+        if (step.flipped) {
+          await this.deps.setIgnore(!inside);
+          if (inside) this.lastSolidAt = now;
+        }
+        this.deps.publish(step.state.currentRegions);
+        if (step.flipped) this.report(inside, now);
+      } else if (inside && now - this.lastSolidAt >= REASSERT_SOLID_MS) {
+        // Main may have set click-through meanwhile (its upkeep, a close and show).
+        this.lastSolidAt = now;
+        await this.deps.setIgnore(false);
+      }
+      if (this.movedAt > this.reportedMovedAt && now - this.lastReportAt >= PRESENCE_REPORT_MS) this.report(inside, now);
+    } catch {
+      // The next pass tries again.
+    } finally {
+      this.running = false;
+      this.schedule();
+    }
+  }
+}
