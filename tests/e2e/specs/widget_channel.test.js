@@ -35,6 +35,18 @@ async function runClocks(pages, ms, step = 5_000) {
   }
 }
 
+// Runs the page clock one widget beat (5 s) at a time and waits after each for main to hear the
+// beat it made: main counts the widget as there only while its beats keep coming, and a clock run
+// on ahead of a loaded machine's pages makes it pass the widget over.
+const beatsHeard = (main) => main.evaluate(() => window.__e2e.wire.received.filter((m) => m.kind === 'event' && m.event === 'widget:alive').length);
+async function runInBeats(main, pages, ms) {
+  for (let left = ms; left > 0; left -= 5_000) {
+    const heard = await beatsHeard(main);
+    await runClock(pages[0], Math.min(5_000, left));
+    await waitUntil(async () => (await beatsHeard(main)) > heard, 'the widget\'s beat heard by main');
+  }
+}
+
 // Runs the page clock in small steps with real pauses between them until the locator shows: main's
 // 2 s wait for the widget's ack must span the real time the pages take to answer.
 async function appears(pages, locator, what, ms = 60_000) {
@@ -49,7 +61,8 @@ async function appears(pages, locator, what, ms = 60_000) {
 
 const todayEntries = (main) => answerIn(main, 'get_today_time_entries_local', { userId: null });
 const popupCard = (main) => main.getByRole('group', { name: 'Away time' });
-const widgetCard = (widget) => widget.locator('.widget-message');
+// The card showing now; one that was replaced fades out beside it for 200 ms.
+const widgetCard = (widget) => widget.locator('.widget-layer:not(.is-leaving) .widget-message');
 
 // Tracks on Writing, leaves main's input alone for 320 s of page time, then moves the mouse there.
 async function awayAndBack(main, pages, beforeReturn) {
@@ -114,11 +127,7 @@ test('back after 320 s away: the widget asks "Away 5m. Keep it or drop it?" besi
   });
 });
 
-// Runs and reports, but does not fail the file yet: on a loaded machine the notice was missed in
-// two of seven runs (tracking started, the widget showed nothing), cause not found yet.
-test('an auto-start rule for /usr/bin/gedit: 30 s of page time with it in front, and the widget says the candle is lit; the notice leaves after 8 s', {
-  todo: 'the notice is sometimes not seen under load',
-}, async (t) => {
+test('an auto-start rule for /usr/bin/gedit: 30 s of page time with it in front, and the widget says the candle is lit; the notice leaves after 8 s', async (t) => {
   await withApp(t, async (app) => {
     const { control } = app;
     await control.op('input.set', { hold: true });
@@ -132,7 +141,7 @@ test('an auto-start rule for /usr/bin/gedit: 30 s of page time with it in front,
     const widget = await showWidgetFromTray(app);
     const pages = [main, widget];
     await control.op('frontmost.set', { window: { app_name: 'gedit', window_title: 'todo.txt', exe_path: '/usr/bin/gedit' } });
-    await runClocks(pages, 15_000);
+    await runInBeats(main, pages, 15_000);
     assert.equal(await widgetCard(widget).count(), 0, 'nothing before the 30 s hold');
     const notice = widgetCard(widget);
     await appears(pages, notice.and(widget.getByRole('status')), 'the auto-start notice', 120_000);
