@@ -5,6 +5,8 @@ The cases come in groups that share nothing but the stand-in; --group NAME (repe
 those, so the desktop suite runs each group as its own process on its own display and bus.
 --list names the groups that run side by side, --list-alone those that run by themselves."""
 import datetime
+import glob
+import sqlite3
 import contextlib
 import json
 import os
@@ -23,7 +25,7 @@ from kit import (  # noqa: E402
 )
 
 GROUPS = ("first-instance", "keyring", "autostart", "notify", "dashboard", "journey", "tracking", "popup", "widget",
-          "reminders")
+          "widget-pointer", "reminders")
 # Groups the desktop suite runs by themselves once the others are done, and why.
 RUNS_ALONE = {
     "popup": "without a window manager GTK's own configure requests race the page's size changes, "
@@ -852,16 +854,18 @@ def main():
             assert wait_for(lambda: f"clicked {clear[0]} {clear[1]}" in read_target(), 15), \
                 f"the click on a see-through point did not reach the window beneath at {window_box(target_wid)}: {read_target()}"
 
-            # Made solid where the candle is, a click there reaches the page and leaves the keyboard where it was.
+            # Solid where the candle is: a click there reaches the page, which opens the popup; the widget
+            # itself never takes the keyboard.
             xdo("windowactivate", "--sync", target_wid)
-            active = xdo("getactivewindow").strip()
             xdo("mousemove", *on_candle)
-            assert wait_for(lambda: "[probe mini] solid" in app.log_lines(), 10), app.log_lines()[-5:]
+            assert wait_for(lambda: any(l.startswith("[probe mini] regions candle") for l in app.log_lines()), 10), \
+                app.log_lines()[-5:]
             time.sleep(0.3)
             xdo("click", 1)
             assert wait_for(lambda: "[probe mini] candle clicked" in app.log_lines(), 5), app.log_lines()[-5:]
+            assert wait_for(lambda: viewable(main), 10), "the candle click did not show the popup"
             time.sleep(0.5)
-            assert xdo("getactivewindow").strip() == active, "a click on the candle took the keyboard"
+            assert xdo("getactivewindow").strip() != str(widget), "a click on the candle gave the widget the keyboard"
             stop_process(target)
 
             # Without a compositing manager: the line when the window is made again, and black see-through parts.
@@ -890,6 +894,176 @@ def main():
     cases["widget"] = lambda: suite.case(
         "the widget is see-through, above, sticky and out of the taskbar, lets clicks through and never takes the keyboard",
         widget_sees_through_stays_above_and_takes_no_keyboard)
+    def widget_takes_the_pointer_types_a_note_and_swaps_sides():
+        token = hosted_fixture_token(onboarded=True)
+        if token is None:
+            print("  no hosted stand-in in this run")
+            return "skip"
+        missing = [tool for tool in ("xdotool", "xcompmgr") if not shutil.which(tool)]
+        if missing:
+            print(f"  no {', '.join(missing)}")
+            return "skip"
+        app = Instance(args.program, work, "widget-pointer")
+        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, "widget_probe.js", "tracking_probe.js")
+        # The shared-memory renderer leaves the see-through window showing frames from before a
+        # change (the note card after it closed): the widget draws with the default renderer here.
+        app.env.pop("WEBKIT_DISABLE_DMABUF_RENDERER", None)
+        wm = WindowManager(work)
+        started = []
+
+        def spawn(argv, name):
+            log = open(os.path.join(work, f"{name}.txt"), "w")
+            proc = subprocess.Popen(argv, stdout=log, stderr=log)
+            started.append(proc)
+            return proc
+
+        def xdo(*argv):
+            return subprocess.run(["xdotool", *[str(a) for a in argv]], capture_output=True, text=True, check=True).stdout
+
+        def widget_window():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zendaro$"],
+                                   capture_output=True, text=True).stdout.split()
+            return next((int(w) for w in found if window_box(int(w))[2:] == (400, 556)), None)
+
+        def told(prefix):
+            """The newest probe line that starts with the prefix, without it."""
+            lines = [l for l in app.log_lines() if l.startswith(f"[probe mini] {prefix}")]
+            return lines[-1][len(f"[probe mini] {prefix}"):].strip() if lines else None
+
+        def centre(name):
+            box = wait_for(lambda: told(f"at {name} "), 10)
+            assert box, f"the probe never placed {name}: {app.log_lines()[-8:]}"
+            b = json.loads(box)
+            return int(b["x"] + b["width"] / 2), int(b["y"] + b["height"] / 2)
+
+        def notes():
+            out = []
+            for path in glob.glob(os.path.join(app.data, "profiles", "*", "data.db")):
+                try:
+                    with sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=2) as db:
+                        out += db.execute("SELECT body, source FROM workbook_notes").fetchall()
+                except sqlite3.Error:
+                    continue
+            return out
+
+        shot = lambda name: screenshot(os.path.join(args.out, f"widget-pointer-{name}.png"))
+        try:
+            wm.start()
+            spawn(["xcompmgr"], "xcompmgr")
+            time.sleep(1)
+            keyring.store(token)
+            app.start()
+            assert wait_for(lambda: "[probe main] tracking screen" in app.log_lines(), 120), \
+                (app.log_lines()[-10:], app.stderr()[-2000:])
+            main = wait_for(lambda: next((w[0] for w in top_windows() if w[1] == "Zendaro" and w[2] > 100
+                                          and viewable(w[0]) and not skips_taskbar(w[0])), None), 20)
+            if main is None:
+                main = wait_for(lambda: next((int(w) for w in subprocess.run(
+                    ["xdotool", "search", "--onlyvisible", "--name", "^Zendaro$"], capture_output=True,
+                    text=True).stdout.split() if window_box(int(w))[2:] != (400, 556)), None), 10)
+            assert main, f"no main window: {top_windows()}"
+            x.send_close(main)
+            widget = wait_for(widget_window, 30)
+            assert widget, f"no widget window; log: {app.log_lines()[-10:]}"
+            wx, wy, w, h = window_box(widget)
+            # The person's own window under the widget, in front with the keyboard.
+            target = spawn(["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "click_target.py"),
+                            str(wx), str(wy), str(w), str(h)], "pointer-click-target")
+            read_target = lambda: open(os.path.join(work, "pointer-click-target.txt")).read()
+            assert wait_for(lambda: "ready" in read_target(), 20), read_target()
+            target_wid = wait_for(lambda: client_window("Zendaro click target"), 10)
+            assert target_wid, "no click target window"
+            time.sleep(1)
+            xdo("windowactivate", "--sync", target_wid)
+            before = xdo("getactivewindow").strip()
+
+            # Over the candle the widget opens; a click there shows the popup.
+            candle = centre("candle")
+            xdo("mousemove", *candle)
+            assert wait_for(lambda: told("open") == "yes", 10), app.log_lines()[-8:]
+            assert (told("regions") or "").startswith("candle"), told("regions")
+            time.sleep(0.4)
+            shot("1-open")
+            xdo("click", 1)
+            assert wait_for(lambda: "[probe mini] candle clicked" in app.log_lines(), 5), app.log_lines()[-5:]
+            assert wait_for(lambda: viewable(main), 10), "the candle click did not show the popup"
+            shot("2-popup")
+            x.send_close(main)
+            assert wait_for(lambda: not viewable(main), 10), "the popup did not close"
+
+            # Away from the candle, pill and panels the widget lets clicks through to the window beneath.
+            clear = (wx + w - 40, wy + 40)
+            xdo("mousemove", *clear)
+            assert wait_for(lambda: told("regions") == "-", 10), told("regions")
+            time.sleep(0.4)
+            xdo("click", 1)
+            assert wait_for(lambda: f"clicked {clear[0]} {clear[1]}" in read_target(), 15), read_target()
+            xdo("windowactivate", "--sync", target_wid)
+            before = xdo("getactivewindow").strip()
+
+            # Tracking, the pill's menu has "Add a note": typed into the widget and pinned with Enter.
+            xdo("key", "--clearmodifiers", "ctrl+alt+shift+l")
+            assert wait_for(lambda: (lambda r: r and not r[1])(newest_time_entry(app.data, ("id", "end_time"))), 20), \
+                "the shortcut started no session"
+            time.sleep(1.5)
+            pill = centre("pill")
+            xdo("mousemove", *pill)
+            assert wait_for(lambda: "capsule" in (told("regions") or ""), 10), told("regions")
+            time.sleep(0.3)
+            xdo("click", 1)
+            item = centre("note-item")
+            shot("3-menu")
+            xdo("mousemove", *item)
+            time.sleep(0.3)
+            xdo("click", 1)
+            box = centre("note-box")
+            xdo("mousemove", *box)
+            time.sleep(0.3)
+            xdo("click", 1)
+            time.sleep(0.5)
+            assert xdo("getactivewindow").strip() == str(widget), "the note box did not take the keyboard"
+            xdo("type", "--delay", "40", "Reviewing the draft")
+            time.sleep(0.3)
+            shot("4-note")
+            xdo("key", "Return")
+            assert wait_for(lambda: ("Reviewing the draft", "manual") in notes(), 10), notes()
+            assert wait_for(lambda: told("panel") == "-", 5), (told("panel"), app.log_lines()[-8:])
+            assert (told("chip") or "").startswith("Pinned to your work at "), told("chip")
+            assert wait_for(lambda: xdo("getactivewindow").strip() == before, 10), \
+                f"the keyboard went to {xdo('getactivewindow').strip()}, not back to {before}"
+            time.sleep(0.5)
+            shot("5-pinned")
+            props = subprocess.run(["xprop", "-id", hex(widget), "WM_HINTS"], capture_output=True, text=True).stdout
+            assert "Client accepts input or input focus: False" in props, props
+
+            # A sideways wheel over the candle (buttons 6 and 7) moves the widget to the other corner.
+            candle = centre("candle")
+            xdo("mousemove", *candle)
+            assert wait_for(lambda: (told("regions") or "").startswith("candle"), 10), told("regions")
+            time.sleep(0.3)
+            xdo("click", "--repeat", "4", "--delay", "30", "7")
+            assert wait_for(lambda: told("side") == "right", 10), (told("side"), app.log_lines()[-8:])
+            assert wait_for(lambda: window_box(widget)[0] == 1280 - 400, 10), window_box(widget)
+            time.sleep(0.5)
+            shot("6-right")
+            xdo("mousemove", *centre("candle"))
+            time.sleep(0.5)
+            xdo("click", "--repeat", "4", "--delay", "30", "6")
+            assert wait_for(lambda: told("side") == "left", 10), told("side")
+            assert wait_for(lambda: window_box(widget)[0] == 0, 10), window_box(widget)
+            shot("7-left")
+            assert app.proc.poll() is None
+        finally:
+            app.stop()
+            for proc in reversed(started):
+                stop_process(proc)
+            keyring.clear()
+            wm.stop()
+
+    cases["widget-pointer"] = lambda: suite.case(
+        "the widget takes the pointer over the candle, opens the popup, lets other clicks through, takes a typed note and "
+        "gives the keyboard back, and a sideways wheel swaps its corner",
+        widget_takes_the_pointer_types_a_note_and_swaps_sides)
     def idle_reminder_reaches_the_widget_with_main_hidden():
         token = hosted_fixture_token(onboarded=True)
         if token is None:
@@ -975,7 +1149,7 @@ def main():
         cases[name]()
     keyring.stop()
     return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "notify", "dashboard", "tracking", "popup",
-                                          "widget", "reminders"))
+                                          "widget", "widget-pointer", "reminders"))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
-// The widget case's page script in the widget window: reports where the candle and a see-through
-// point are on the screen, and makes the window solid while the pointer rests on the candle (as the
-// pointer regions will), so a click there reaches the page; it logs the clicks the candle takes.
+// The widget cases' page script in the widget window: reports where the candle, the pill and the
+// panels' parts are on the screen, the side and the pointer regions each time they change, and
+// the clicks the candle takes.
 (() => {
   const z = window.__ZENDARO__;
   if (!z || z.label !== 'mini') return;
@@ -10,33 +10,47 @@
     const reply = await send({ kind: 'shell', op, ...fields });
     return reply.ok ? reply.value : null;
   };
-  let solid = false;
   let reported = false;
-  let restingSince = 0;
+  const told = new Map();
+  const tell = (key, text) => {
+    if (told.get(key) === text) return;
+    told.set(key, text);
+    log(`${key} ${text}`);
+  };
   document.addEventListener('click', (event) => {
     if (event.target instanceof Element && event.target.closest('.desktop-widget__candle')) log('candle clicked');
   }, true);
+  const parts = {
+    candle: () => document.querySelector('.desktop-widget__candle'),
+    pill: () => document.querySelector('.desktop-widget__pill'),
+    'note-item': () => [...document.querySelectorAll('.widget-menu__item')].find((b) => b.textContent.includes('Add a note')),
+    'note-box': () => document.querySelector('.widget-note__box'),
+  };
   setInterval(async () => {
-    const candle = document.querySelector('.desktop-widget__candle');
+    const candle = parts.candle();
     if (!candle) return;
     const geometry = await shell('window.geometry', { label: 'mini' });
-    const pointer = await shell('cursorPosition');
-    if (!geometry || !pointer) return;
+    if (!geometry) return;
     const k = geometry.scaleFactor || 1;
-    const box = candle.getBoundingClientRect();
-    const onScreen = { x: geometry.x + box.x * k, y: geometry.y + box.y * k, width: box.width * k, height: box.height * k };
+    const onScreen = (el) => {
+      const box = el.getBoundingClientRect();
+      return { x: Math.round(geometry.x + box.x * k), y: Math.round(geometry.y + box.y * k), width: Math.round(box.width * k), height: Math.round(box.height * k) };
+    };
     if (!reported) {
       reported = true;
       const lit = document.querySelector('.candle-art')?.getAttribute('data-lit');
-      log(`widget ${JSON.stringify({ candle: onScreen, window: geometry, lit })}`);
+      log(`widget ${JSON.stringify({ candle: onScreen(candle), window: geometry, lit })}`);
     }
-    const inside = pointer.x >= onScreen.x && pointer.x < onScreen.x + onScreen.width
-      && pointer.y >= onScreen.y && pointer.y < onScreen.y + onScreen.height;
-    restingSince = inside ? restingSince || Date.now() : 0;
-    if (inside && !solid && Date.now() - restingSince >= 300) {
-      solid = true;
-      await shell('window.setIgnoreCursorEvents', { label: 'mini', ignore: false });
-      log('solid');
+    for (const [name, find] of Object.entries(parts)) {
+      const el = find();
+      if (el) tell(`at ${name}`, JSON.stringify(onScreen(el)));
     }
+    const root = document.querySelector('.desktop-widget');
+    tell('side', root?.getAttribute('data-side') ?? '?');
+    tell('regions', root?.getAttribute('data-regions') || '-');
+    tell('open', root?.classList.contains('is-open') ? 'yes' : 'no');
+    const layer = '.widget-layer:not(.is-leaving)';
+    tell('panel', document.querySelector(`${layer} .widget-note`) ? 'note' : document.querySelector(`${layer} .widget-menu`) ? 'menu' : '-');
+    tell('chip', document.querySelector(`${layer} .widget-chip`)?.textContent || '-');
   }, 100);
 })();

@@ -316,7 +316,9 @@ export function DesktopWidget() {
 
   const onWheel = (event: React.WheelEvent) => {
     if (mover.current?.moving) return;
-    const step = wheelStep(wheel.current, event.deltaX, event.deltaY, Date.now());
+    // Lines or pages (some wheels) in pixels, as the thresholds count.
+    const k = event.deltaMode === 1 ? 40 : event.deltaMode === 2 ? window.innerWidth : 1;
+    const step = wheelStep(wheel.current, event.deltaX * k, event.deltaY * k, Date.now());
     wheel.current = step.state;
     if (step.commit) void mover.current!.request(otherSide(mover.current!.current));
   };

@@ -43,6 +43,7 @@ function setup() {
     tick,
     point: (x: number, y: number) => (win = { ...win, pointer: { x, y } }),
     hide: () => (win = { ...win, visible: false }),
+    nopointer: () => (win = { ...win, pointer: null }),
   };
 }
 
@@ -75,6 +76,17 @@ describe('pointer poll', () => {
     t.poll.setNear(true);
     for (let i = 0; i < 3; i += 1) await t.tick(90);
     expect(t.log.reads).toBeGreaterThan(reads + 2);
+  });
+
+  it('with no pointer known the window is click-through and, out of reach, the passes stop', async () => {
+    const t = setup();
+    t.nopointer();
+    t.poll.start(false);
+    await t.tick(0);
+    expect(t.log.ignore).toEqual([true]);
+    const reads = t.log.reads;
+    for (let i = 0; i < 3; i += 1) await t.tick(90);
+    expect(t.log.reads).toBe(reads);
   });
 
   it('a hidden window drops its regions and says the pointer is out', async () => {

@@ -103,13 +103,13 @@ export class PointerPoll {
         this.state = INITIAL_CLICK_THROUGH;
         return;
       }
+      // No pointer known (no pointing device) counts as a pointer away from every region.
       const pointer = win.pointer;
-      if (!pointer) return;
-      if (!this.lastPointer || this.lastPointer.x !== pointer.x || this.lastPointer.y !== pointer.y) {
+      if (pointer && (!this.lastPointer || this.lastPointer.x !== pointer.x || this.lastPointer.y !== pointer.y)) {
         if (this.lastPointer) this.movedAt = now;
         this.lastPointer = { x: pointer.x, y: pointer.y };
       }
-      const hits = hitRegions(this.deps.measure(), { x: pointer.x - win.x, y: pointer.y - win.y }, this.deps.ratio());
+      const hits = pointer ? hitRegions(this.deps.measure(), { x: pointer.x - win.x, y: pointer.y - win.y }, this.deps.ratio()) : [];
       const step = stepClickThrough(this.state, hits, now, this.deps.hold());
       this.state = step.state;
       const inside = step.state.currentlyInside === true;
