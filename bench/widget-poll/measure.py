@@ -8,7 +8,9 @@ States, each ZENDARO_BENCH_SPAN s (120) after ZENDARO_BENCH_SETTLE s (30):
   - the widget shown, the pointer moving away from it (xdotool, every 50 ms);
   - the widget shown, the pointer resting on the candle.
 Each shown state is printed with its difference to the closed one, in % of one core; the goal is on
-the still pointer. Prints, and records the figures (bench/figures.py), never asserts."""
+the still pointer. Then one poll pass (the page's performance measures, while the pointer rests on
+the candle), p50 and p99, against a bare shell op's round trip from the same page. Prints, and
+records the figures (bench/figures.py), never asserts."""
 import importlib.util
 import os
 import subprocess
@@ -29,6 +31,18 @@ AWAY = (900, 200)
 # The candle of a widget in the bottom-left corner of a 1280 x 800 screen (the window at 0, 324).
 CANDLE = (104, 324 + 380)
 STILL_GOAL = 0.5
+PASS_P99_GOAL = 10.0
+PROBE = os.path.join(HERE, "probe.js")
+
+
+def percentiles(run, prefix):
+    """(p50, p99, n) from the probe's newest line that starts with the prefix, or None."""
+    lines = [l for l in run.lines() if f"[probe mini] {prefix} " in l]
+    if not lines:
+        return None
+    words = lines[-1].split(f"[probe mini] {prefix} ", 1)[1].split()
+    fields = dict(zip(words[0::2], words[1::2]))
+    return float(fields["p50"]), float(fields["p99"]), int(fields["n"])
 
 
 def point(x, y):
@@ -78,7 +92,7 @@ def main():
         print(f"{idle.SPAN} s each after {idle.SETTLE} s, main closed to the tray, not tracking:", flush=True)
         for name, probes, steps in [
             ("closed", (off,), [("closed", "widget closed, pointer still", AWAY, False)]),
-            ("shown", (), [
+            ("shown", (PROBE,), [
                 ("still", "widget shown, pointer still away", AWAY, False),
                 ("moving", "widget shown, pointer moving away", AWAY, True),
                 ("over", "widget shown, pointer on the candle", CANDLE, False),
@@ -95,6 +109,10 @@ def main():
                             seen[key] = run.measure(label)
                     else:
                         seen[key] = run.measure(label)
+                if name == "shown":
+                    time.sleep(11)
+                    seen["pass"] = percentiles(run, "poll passes")
+                    seen["trip"] = percentiles(run, "bare round trip")
             except RuntimeError as error:
                 print(f"  {name}: {error}")
                 failed = True
@@ -111,6 +129,14 @@ def main():
         print(f"  {label:<34} {shown:>10}" + (f"  (goal <= {goal})" if goal is not None else ""))
         if goal is not None:
             figure(f"widget poll: {label} over the widget closed", value, goal, unit="%")
+    passes, trip = seen.get("pass"), seen.get("trip")
+    if passes:
+        print(f"one poll pass: p50 {passes[0]:.2f} ms, p99 {passes[1]:.2f} ms over {passes[2]} passes (goal p99 <= {PASS_P99_GOAL})")
+    else:
+        print("one poll pass: not measured (no passes: an older build, or the pointer never came near)")
+    if trip:
+        print(f"a bare shell op's round trip: p50 {trip[0]:.2f} ms, p99 {trip[1]:.2f} ms over {trip[2]}")
+    figure("widget poll: one pass p99", passes[1] if passes else None, PASS_P99_GOAL, unit="ms")
     return 1 if failed else 0
 
 

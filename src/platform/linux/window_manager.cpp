@@ -38,6 +38,10 @@ struct GtkWindowManager::Window {
   // Only the widget's kind of window reports where the window manager put it.
   bool watch_placement = false;
   PlacementWatch placement;
+  // What the X window was last given, per GdkWindow (a new one after an unrealize starts afresh).
+  GdkWindow* applied_for = nullptr;
+  std::optional<bool> applied_click_through;
+  std::optional<int> applied_functions;
   // Watched for the pointer's reach, with whether it was within reach when last told.
   bool reach_watched = false;
   bool reach_near = false;
@@ -328,12 +332,23 @@ std::optional<ScreenBox> GtkWindowManager::screen() const { return screen_box(mo
 void GtkWindowManager::apply_input_shape(Window& w) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w.window));
   if (!gdk) return;
-  if (w.state.click_through) {
-    cairo_region_t* nothing = cairo_region_create();
-    gdk_window_input_shape_combine_region(gdk, nothing, 0, 0);
-    cairo_region_destroy(nothing);
-  } else {
-    gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
+  // Only what changed reaches the X server: the widget makes itself solid again every 400 ms while
+  // the pointer is on it, and a functions hint written each time sets the window manager and the
+  // compositor to work for nothing.
+  if (w.applied_for != gdk) {
+    w.applied_for = gdk;
+    w.applied_click_through.reset();
+    w.applied_functions.reset();
+  }
+  if (w.applied_click_through != w.state.click_through) {
+    if (w.state.click_through) {
+      cairo_region_t* nothing = cairo_region_create();
+      gdk_window_input_shape_combine_region(gdk, nothing, 0, 0);
+      cairo_region_destroy(nothing);
+    } else {
+      gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
+    }
+    w.applied_click_through = w.state.click_through;
   }
   int functions = GDK_FUNC_ALL;
   // With GDK_FUNC_ALL set, the listed functions are the ones taken away.
@@ -341,7 +356,10 @@ void GtkWindowManager::apply_input_shape(Window& w) {
   if (!w.state.minimizable) functions |= GDK_FUNC_MINIMIZE;
   if (!w.state.closable) functions |= GDK_FUNC_CLOSE;
   if (!w.state.resizable) functions |= GDK_FUNC_RESIZE;
-  gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(functions));
+  if (w.applied_functions != functions) {
+    gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(functions));
+    w.applied_functions = functions;
+  }
 }
 
 Status GtkWindowManager::set_flag(const std::string& label, WindowFlag flag, bool on) {

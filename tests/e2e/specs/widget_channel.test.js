@@ -143,8 +143,11 @@ test('an auto-start rule for /usr/bin/gedit: 30 s of page time with it in front,
     await control.op('frontmost.set', { window: { app_name: 'gedit', window_title: 'todo.txt', exe_path: '/usr/bin/gedit' } });
     await runInBeats(main, pages, 15_000);
     assert.equal(await widgetCard(widget).count(), 0, 'nothing before the 30 s hold');
+    await runInBeats(main, pages, 10_000);
+    // The last seconds of the hold pass as real time does, with no step of the clock: a step while
+    // the notice is on its way would run main's 2 s wait for the ack out before the widget answers.
     const notice = widgetCard(widget);
-    await appears(pages, notice.and(widget.getByRole('status')), 'the auto-start notice', 120_000);
+    await notice.and(widget.getByRole('status')).waitFor({ timeout: 60_000 });
     // The widget's time stands still from here: it moves only as the case runs it.
     await widget.clock.pauseAt(await widget.evaluate(() => Date.now() + 500));
     assert.match(await notice.locator('.widget-message__text').textContent(), /Writing/);

@@ -34,6 +34,21 @@ export interface PointerPollDeps {
   hold(): boolean;
 }
 
+// Each pass is measured under this name in the page's performance timeline (the benchmark reads
+// it); the entries are dropped every few hundred passes so a pointer that stays near keeps none.
+export const PASS_MEASURE = 'widget-poll-pass';
+const MEASURES_KEPT = 300;
+
+function measurePass(start: number, count: number): void {
+  if (typeof performance === 'undefined' || typeof performance.measure !== 'function') return;
+  try {
+    if (count % MEASURES_KEPT === 0) performance.clearMeasures(PASS_MEASURE);
+    performance.measure(PASS_MEASURE, { start });
+  } catch {
+    // A timeline that refuses changes nothing.
+  }
+}
+
 export class PointerPoll {
   state: ClickThroughState = INITIAL_CLICK_THROUGH;
   private running = false;
@@ -45,6 +60,7 @@ export class PointerPoll {
   private reportedMovedAt = 0;
   private lastReportAt = 0;
   private lastSolidAt = 0;
+  private passes = 0;
 
   constructor(private readonly deps: PointerPollDeps) {}
 
@@ -92,6 +108,7 @@ export class PointerPoll {
   async pass(): Promise<void> {
     if (this.running || this.stopped) return;
     this.running = true;
+    const started = typeof performance !== 'undefined' ? performance.now() : 0;
     try {
       const win = await this.deps.readWindow();
       const now = this.deps.now();
@@ -130,6 +147,8 @@ export class PointerPoll {
       // The next pass tries again.
     } finally {
       this.running = false;
+      this.passes += 1;
+      measurePass(started, this.passes);
       this.schedule();
     }
   }
