@@ -59,6 +59,14 @@ async function appears(pages, locator, what, ms = 60_000) {
 }
 
 
+// Holds the clock and runs it as appears() does until the locator shows: main's 2 s wait for the
+// widget's ack then spans about 6 s of real time, however slowly a loaded machine's pages answer.
+async function appearsHeld(pages, locator, what, ms = 60_000) {
+  await pages[0].clock.pauseAt(await pages[0].evaluate(() => Date.now() + 50));
+  await appears(pages, locator, what, ms);
+  await pages[0].clock.resume();
+}
+
 const todayEntries = (main) => answerIn(main, 'get_today_time_entries_local', { userId: null });
 const popupCard = (main) => main.getByRole('group', { name: 'Away time' });
 // The card showing now; one that was replaced fades out beside it for 200 ms.
@@ -110,9 +118,12 @@ test('back after 320 s away: the widget asks "Away 5m. Keep it or drop it?" besi
     await widgetShots(main, widget, 'widget-channel', 'offer');
 
     const [first] = await todayEntries(main);
+    // Held from the answer on: the confirmation's delivery waits on the clock, not on real time.
+    await main.clock.pauseAt(await main.evaluate(() => Date.now() + 50));
     await card.getByRole('button', { name: 'Discard' }).click();
     await card.waitFor({ state: 'detached' });
-    await widget.locator('.widget-message').getByText('Dropped 5m.').waitFor();
+    await appears(pages, widgetCard(widget).getByText('Dropped 5m.'), 'the confirmation on the widget');
+    await main.clock.resume();
     await popupCard(main).waitFor({ state: 'detached' });
     const entries = await waitUntil(async () => {
       const now = await todayEntries(main);
@@ -144,10 +155,8 @@ test('an auto-start rule for /usr/bin/gedit: 30 s of page time with it in front,
     await runInBeats(main, pages, 15_000);
     assert.equal(await widgetCard(widget).count(), 0, 'nothing before the 30 s hold');
     await runInBeats(main, pages, 10_000);
-    // The last seconds of the hold pass as real time does, with no step of the clock: a step while
-    // the notice is on its way would run main's 2 s wait for the ack out before the widget answers.
     const notice = widgetCard(widget);
-    await notice.and(widget.getByRole('status')).waitFor({ timeout: 60_000 });
+    await appearsHeld(pages, notice.and(widget.getByRole('status')), 'the auto-start notice');
     // The widget's time stands still from here: it moves only as the case runs it.
     await widget.clock.pauseAt(await widget.evaluate(() => Date.now() + 500));
     assert.match(await notice.locator('.widget-message__text').textContent(), /Writing/);

@@ -85,7 +85,7 @@ describe('project menu', () => {
 
     act(() => hook.result.current.pickProject('d', ''));
     act(() => void vi.advanceTimersByTime(4999));
-    expect(hook.result.current.chip?.text).toBe('On Project c now.');
+    expect(hook.result.current.chip).toBeNull();
     act(() => void vi.advanceTimersByTime(1));
     expect(hook.result.current.chip).toMatchObject({ text: 'The switch did not go through.', tone: 'idle' });
   });
@@ -215,5 +215,20 @@ describe('chips', () => {
     act(() => hook.result.current.showChip({ id: 'chip-4', icon: 'pin', tone: 'accent', text: 'four', durationMs: 5000 }));
     act(() => hook.result.current.hidden());
     expect(hook.result.current).toMatchObject({ panel: null, chip: null, noteError: null });
+  });
+});
+
+describe('closing a panel', () => {
+  it('clears the chip, whether closed by a pick, by leaving or by hand', () => {
+    const { hook, base } = setup();
+    act(() => hook.result.current.open('menu'));
+    act(() => hook.result.current.showChip({ id: 'chip-1', icon: 'pin', tone: 'accent', text: 'one', durationMs: 5000 }));
+    act(() => hook.result.current.close());
+    expect(hook.result.current).toMatchObject({ panel: null, chip: null });
+    act(() => hook.result.current.open('menu'));
+    act(() => hook.result.current.showChip({ id: 'chip-2', icon: 'pin', tone: 'accent', text: 'two', durationMs: 5000 }));
+    hook.rerender({ ...base, regions: [] });
+    act(() => void vi.advanceTimersByTime(700));
+    expect(hook.result.current).toMatchObject({ panel: null, chip: null });
   });
 });

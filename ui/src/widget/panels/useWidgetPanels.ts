@@ -163,7 +163,12 @@ export function useWidgetPanels(inputs: PanelInputs, deps: PanelDeps = pagePanel
     setPanel((was) => (was === kind ? null : kind));
   }, []);
 
-  const close = useCallback(() => setPanel(null), []);
+  // Closing a panel clears the chip, as opening one does; a chip that a close itself brings (the
+  // note's "Pinned to…") is set after it.
+  const close = useCallback(() => {
+    setPanel(null);
+    setChip(null);
+  }, []);
 
   // The note card may take the keyboard only while it is open; opened by a click, it asks for it.
   const noteOpen = panel === 'note';
@@ -189,6 +194,7 @@ export function useWidgetPanels(inputs: PanelInputs, deps: PanelDeps = pagePanel
   const pickProject = useCallback((id: string, name: string) => {
     const { tracking, onBreak } = live.current;
     setPanel(null);
+    setChip(null);
     if (tracking.isTracking && tracking.activeProject?.id === id && !onBreak) return;
     if (onBreak) {
       setChip(onBreakChip(d.current.now()));
@@ -239,6 +245,7 @@ export function useWidgetPanels(inputs: PanelInputs, deps: PanelDeps = pagePanel
 
   const allProjects = useCallback(() => {
     setPanel(null);
+    setChip(null);
     void d.current.emitToMain('widget:request', { kind: 'open-dashboard', page: 'projects' }).catch(() => undefined);
   }, []);
 
@@ -255,12 +262,14 @@ export function useWidgetPanels(inputs: PanelInputs, deps: PanelDeps = pagePanel
       await d.current.saveNote({
         body,
         source: 'manual',
-        timeEntryId: entry && !String(entry.id).startsWith('placeholder') ? entry.id : null,
+        // A mirrored entry without an id (before main's first snapshot names it) pins to no entry.
+        timeEntryId: entry && typeof entry.id === 'string' && entry.id !== '' ? entry.id : null,
         projectId: project?.id ?? null,
       });
       setDraftState('');
       storeNoteDraft(d.current.storage(), userId, '');
       setPanel(null);
+      // The close clears the chip; the pin's own chip comes after it.
       setChip(pinnedChip(d.current.now(), tracking.activeProject?.name || 'your work', formatTimeOfDay(d.current.now(), who?.time_format)));
     } catch (error) {
       console.warn('[WIDGET] note not saved', error);
@@ -279,7 +288,10 @@ export function useWidgetPanels(inputs: PanelInputs, deps: PanelDeps = pagePanel
     if (!away || !panel) return;
     if (panel === 'note' && (noteFocused || saving)) return;
     const ms = panel === 'menu' ? MENU_CLOSE_AFTER_MS : blank ? NOTE_CLOSE_BLANK_MS : NOTE_CLOSE_DRAFT_MS;
-    const timer = d.current.setTimeout(() => setPanel((was) => (was === panel ? null : was)), ms);
+    const timer = d.current.setTimeout(() => {
+      setPanel((was) => (was === panel ? null : was));
+      setChip(null);
+    }, ms);
     return () => d.current.clearTimeout(timer);
   }, [away, panel, noteFocused, saving, blank]);
 
