@@ -509,29 +509,35 @@ void GtkWindowManager::hand_keyboard_back() {
   XFlush(x);
 }
 
-bool GtkWindowManager::near_pointer(Window& w) const {
-  if (!gtk_widget_get_visible(GTK_WIDGET(w.window))) return false;
+std::pair<bool, bool> GtkWindowManager::near_pointer(Window& w, double far) const {
+  if (!gtk_widget_get_visible(GTK_WIDGET(w.window))) return {false, false};
   auto cursor = cursor_position();
-  if (!cursor) return false;
+  if (!cursor) return {false, false};
   int x = 0, y = 0, width = 0, height = 0;
   gtk_window_get_position(w.window, &x, &y);
   gtk_window_get_size(w.window, &width, &height);
-  return pointer_within_reach(*cursor, {static_cast<double>(x), static_cast<double>(y)},
-                              {static_cast<double>(width), static_cast<double>(height)}, kPointerReachMargin);
+  const LogicalPoint at{static_cast<double>(x), static_cast<double>(y)};
+  const LogicalSize size{static_cast<double>(width), static_cast<double>(height)};
+  return {pointer_within_reach(*cursor, at, size, kPointerReachMargin), pointer_within_reach(*cursor, at, size, far)};
 }
 
 // A pointer query a few times a second while a window is watched: one X round trip, where a
-// page's poll would cost three shell ops and a layout read every 90 ms.
+// page's poll would cost a shell op and a layout read every 90 ms. Far from every watched window
+// the query comes less often: the pointer needs longer than that to cross the distance.
 constexpr guint kReachTickMs = 120;
+constexpr guint kReachFarTickMs = 300;
+constexpr double kReachFarPx = 300;
 
 gboolean GtkWindowManager::on_reach_tick(gpointer data) {
   auto* self = static_cast<GtkWindowManager*>(data);
   std::vector<std::pair<std::string, bool>> changes;
   bool any = false;
+  bool close = false;
   for (auto& [label, w] : self->windows_) {
     if (!w->reach_watched || w->destroying) continue;
     any = true;
-    const bool near = self->near_pointer(*w);
+    const auto [near, within] = self->near_pointer(*w, kReachFarPx);
+    close = close || within;
     if (near != w->reach_near) changes.emplace_back(label, w->reach_near = near);
   }
   if (!any) {
@@ -541,15 +547,22 @@ gboolean GtkWindowManager::on_reach_tick(gpointer data) {
   for (const auto& [label, near] : changes) {
     for (const auto& listener : self->reach_listeners_) listener(label, near);
   }
-  return G_SOURCE_CONTINUE;
+  const guint next = close ? kReachTickMs : kReachFarTickMs;
+  if (next == self->reach_interval_) return G_SOURCE_CONTINUE;
+  self->reach_interval_ = next;
+  self->reach_timer_ = g_timeout_add(next, on_reach_tick, self);
+  return G_SOURCE_REMOVE;
 }
 
 Result<bool> GtkWindowManager::watch_pointer_reach(const std::string& label, bool watch) {
   Window* w = find(label);
   if (!w) return fail(gone(label));
   w->reach_watched = watch;
-  w->reach_near = watch && near_pointer(*w);
-  if (watch && !reach_timer_) reach_timer_ = g_timeout_add(kReachTickMs, on_reach_tick, this);
+  w->reach_near = watch && near_pointer(*w, kReachFarPx).first;
+  if (watch && !reach_timer_) {
+    reach_interval_ = kReachTickMs;
+    reach_timer_ = g_timeout_add(kReachTickMs, on_reach_tick, this);
+  }
   return w->reach_near;
 }
 

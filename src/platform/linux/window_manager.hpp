@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <map>
+#include <utility>
 #include <memory>
 #include <string>
 
@@ -79,7 +80,8 @@ class GtkWindowManager final : public WindowManager {
   // The desktop's active windows, newest first, from the root window's _NET_ACTIVE_WINDOW.
   void follow_active_windows();
   void hand_keyboard_back();
-  bool near_pointer(Window& w) const;
+  // Whether the pointer is within reach of the window, and within `far` of it.
+  std::pair<bool, bool> near_pointer(Window& w, double far) const;
   static gboolean on_reach_tick(gpointer data);
   static GdkFilterReturn on_root_event(GdkXEvent* xevent, GdkEvent*, gpointer data);
 
@@ -107,6 +109,7 @@ class GtkWindowManager final : public WindowManager {
   std::vector<FocusListener> focus_;
   std::vector<ReachListener> reach_listeners_;
   guint reach_timer_ = 0;
+  guint reach_interval_ = 0;
   bool following_active_ = false;
   std::vector<std::uint64_t> active_history_;
   // Replies posted from other threads find out through this whether the manager still exists.

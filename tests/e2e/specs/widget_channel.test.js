@@ -61,6 +61,7 @@ async function appears(pages, locator, what, ms = 60_000) {
 
 // Holds the clock and runs it as appears() does until the locator shows: main's 2 s wait for the
 // widget's ack then spans about 6 s of real time, however slowly a loaded machine's pages answer.
+// Only after the last click: Playwright's checks before a click wait for frames the held clock stops.
 async function appearsHeld(pages, locator, what, ms = 60_000) {
   await pages[0].clock.pauseAt(await pages[0].evaluate(() => Date.now() + 50));
   await appears(pages, locator, what, ms);
@@ -79,7 +80,7 @@ async function awayAndBack(main, pages, beforeReturn) {
   await main.mouse.move(360, 600);
   // Paused, the pages' time moves only as the case runs it: a slow machine adds no minutes away.
   await main.clock.pauseAt(await main.evaluate(() => Date.now() + 500));
-  await runClocks(pages, 320_000);
+  await runInBeats(main, pages, 320_000);
   await beforeReturn?.();
   await main.mouse.move(200, 300);
   await main.mouse.move(210, 310);
@@ -118,12 +119,9 @@ test('back after 320 s away: the widget asks "Away 5m. Keep it or drop it?" besi
     await widgetShots(main, widget, 'widget-channel', 'offer');
 
     const [first] = await todayEntries(main);
-    // Held from the answer on: the confirmation's delivery waits on the clock, not on real time.
-    await main.clock.pauseAt(await main.evaluate(() => Date.now() + 50));
     await card.getByRole('button', { name: 'Discard' }).click();
     await card.waitFor({ state: 'detached' });
-    await appears(pages, widgetCard(widget).getByText('Dropped 5m.'), 'the confirmation on the widget');
-    await main.clock.resume();
+    await appearsHeld(pages, widgetCard(widget).getByText('Dropped 5m.'), 'the confirmation on the widget');
     await popupCard(main).waitFor({ state: 'detached' });
     const entries = await waitUntil(async () => {
       const now = await todayEntries(main);
@@ -155,8 +153,10 @@ test('an auto-start rule for /usr/bin/gedit: 30 s of page time with it in front,
     await runInBeats(main, pages, 15_000);
     assert.equal(await widgetCard(widget).count(), 0, 'nothing before the 30 s hold');
     await runInBeats(main, pages, 10_000);
+    // The last seconds of the hold pass as real time does, with no step of the clock: a step while
+    // the notice is on its way would run main's 2 s wait for the ack out before the widget answers.
     const notice = widgetCard(widget);
-    await appearsHeld(pages, notice.and(widget.getByRole('status')), 'the auto-start notice');
+    await notice.and(widget.getByRole('status')).waitFor({ timeout: 60_000 });
     // The widget's time stands still from here: it moves only as the case runs it.
     await widget.clock.pauseAt(await widget.evaluate(() => Date.now() + 500));
     assert.match(await notice.locator('.widget-message__text').textContent(), /Writing/);
