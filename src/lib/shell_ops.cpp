@@ -210,16 +210,7 @@ platform::WindowOptions read_window_options(OpArgs& a) {
   return o;
 }
 
-double scale_at(const platform::WindowManager& w, platform::LogicalPoint p) {
-  for (const auto& m : w.monitors()) {
-    if (p.x >= m.position.x && p.y >= m.position.y && p.x < m.position.x + m.size.width &&
-        p.y < m.position.y + m.size.height) {
-      return m.scale_factor > 0 ? m.scale_factor : 1;
-    }
-  }
-  auto primary = w.primary_monitor();
-  return primary && primary->scale_factor > 0 ? primary->scale_factor : 1;
-}
+using platform::scale_at;
 
 // The setters that take one boolean field, with that field's name.
 const std::map<std::string, std::pair<platform::WindowFlag, const char*>, std::less<>>& setter_flags() {

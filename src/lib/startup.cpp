@@ -166,8 +166,15 @@ int run(StartupHost& host, StartupOptions options) {
     windows->on_focus_changed([&app](const std::string& label, bool focused) {
       app.events().emit(kWindowFocusChangedEvent, nlohmann::json{{"focused", focused}}, label);
     });
-    windows->on_pointer_reach([&app](const std::string& label, bool near) {
-      app.events().emit(kWindowPointerReachEvent, nlohmann::json{{"near", near}}, label);
+    // A plain pointer: the window manager holds this listener.
+    windows->on_pointer_reach([&app, wm = windows.get()](const std::string& label, bool near,
+                                                         std::optional<platform::LogicalPoint> pointer) {
+      nlohmann::json payload{{"near", near}, {"pointer", nullptr}};
+      if (pointer) {
+        const double k = platform::scale_at(*wm, *pointer);
+        payload["pointer"] = {{"x", pointer->x * k}, {"y", pointer->y * k}};
+      }
+      app.events().emit(kWindowPointerReachEvent, payload, label);
     });
   }
 

@@ -99,6 +99,17 @@ void record_flag(WindowState& s, WindowFlag flag, bool on) {
   }
 }
 
+double scale_at(const WindowManager& w, LogicalPoint p) {
+  for (const auto& m : w.monitors()) {
+    if (p.x >= m.position.x && p.y >= m.position.y && p.x < m.position.x + m.size.width &&
+        p.y < m.position.y + m.size.height) {
+      return m.scale_factor > 0 ? m.scale_factor : 1;
+    }
+  }
+  auto primary = w.primary_monitor();
+  return primary && primary->scale_factor > 0 ? primary->scale_factor : 1;
+}
+
 bool pointer_within_reach(LogicalPoint p, LogicalPoint at, LogicalSize size, double margin) {
   return p.x >= at.x - margin && p.y >= at.y - margin && p.x < at.x + size.width + margin &&
          p.y < at.y + size.height + margin;

@@ -188,7 +188,9 @@ class WindowManager {
   using CloseHandler = std::function<bool()>;
   using WindowListener = std::function<void(const std::string& label, const std::string& url)>;
   using FocusListener = std::function<void(const std::string& label, bool focused)>;
-  using ReachListener = std::function<void(const std::string& label, bool near)>;
+  // The pointer (logical) comes with each word while it is within reach, and with the word that
+  // it left; none when the pointer is not known.
+  using ReachListener = std::function<void(const std::string& label, bool near, std::optional<LogicalPoint> pointer)>;
 
   virtual ~WindowManager() = default;
 
@@ -220,9 +222,10 @@ class WindowManager {
   // Told when a window gains or loses the keyboard focus.
   virtual void on_focus_changed(FocusListener listener) = 0;
 
-  // While watched, the window's listeners hear when the pointer comes within reach of it and when
-  // it leaves (pointer_within_reach with kPointerReachMargin), so a page need not poll while the
-  // pointer is away. Answers whether the pointer is within reach now.
+  // While watched, the window's listeners hear when the pointer comes within reach of it, each
+  // time it moves while within reach, and when it leaves (pointer_within_reach with
+  // kPointerReachMargin), so a page need not poll while the pointer is away nor ask where it is
+  // while it rests. Answers whether the pointer is within reach now.
   virtual Result<bool> watch_pointer_reach(const std::string& label, bool watch) = 0;
   virtual void on_pointer_reach(ReachListener listener) = 0;
 
@@ -236,5 +239,8 @@ class WindowManager {
 };
 
 Error window_not_found(const std::string& label);
+
+// The scale of the monitor under a logical point (the primary one's when none holds it; 1 when unknown).
+double scale_at(const WindowManager& w, LogicalPoint p);
 
 }  // namespace zendaro::platform

@@ -410,7 +410,12 @@ TEST_F(ShellOpsTest, OnePointerAnswerAndTheReachOfAWatchedWindow) {
   widget.position = platform::LogicalPoint{0, 324};
   ASSERT_TRUE(windows->create(widget));
   std::vector<std::pair<std::string, bool>> told;
-  windows->on_pointer_reach([&told](const std::string& label, bool near) { told.emplace_back(label, near); });
+  std::vector<std::optional<platform::LogicalPoint>> pointers;
+  windows->on_pointer_reach(
+      [&told, &pointers](const std::string& label, bool near, std::optional<platform::LogicalPoint> pointer) {
+        told.emplace_back(label, near);
+        pointers.push_back(pointer);
+      });
 
   EXPECT_EQ(*op("window.pointer", {{"label", "mini"}}),
             (json{{"visible", true}, {"x", 0.0}, {"y", 324.0}, {"width", 400.0}, {"height", 556.0}, {"scaleFactor", 1.0},
@@ -424,7 +429,12 @@ TEST_F(ShellOpsTest, OnePointerAnswerAndTheReachOfAWatchedWindow) {
   ASSERT_TRUE(testhost::handle_monitor_control("pointer.set", {{"x", 60}, {"y", 700}}, *windows));
   ASSERT_TRUE(testhost::handle_monitor_control("pointer.set", {{"x", 80}, {"y", 710}}, *windows));
   ASSERT_TRUE(testhost::handle_monitor_control("pointer.set", {{"x", 900}, {"y", 700}}, *windows));
-  EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{{"mini", true}, {"mini", false}}));
+  // Told when it comes, at each move within reach, and when it leaves, with where the pointer is.
+  EXPECT_EQ(told, (std::vector<std::pair<std::string, bool>>{{"mini", true}, {"mini", true}, {"mini", false}}));
+  ASSERT_EQ(pointers.size(), 3u);
+  EXPECT_EQ(pointers[1]->x, 80);
+  EXPECT_EQ(pointers[1]->y, 710);
+  EXPECT_EQ(pointers[2]->x, 900);
   // Hidden, a window is out of reach wherever the pointer is.
   ASSERT_TRUE(testhost::handle_monitor_control("pointer.set", {{"x", 60}, {"y", 700}}, *windows));
   ASSERT_TRUE(op("window.hide", {{"label", "mini"}}));

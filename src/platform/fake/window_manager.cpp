@@ -220,14 +220,15 @@ void FakeWindowManager::set_cursor(std::optional<LogicalPoint> cursor) {
 }
 
 void FakeWindowManager::tell_reach() {
-  std::vector<std::pair<std::string, bool>> changes;
+  std::vector<std::pair<std::string, bool>> told;
   for (auto& [label, near] : reach_) {
     auto it = windows_.find(label);
     const bool now = it != windows_.end() && near_window(cursor_, it->second.state);
-    if (now != near) changes.emplace_back(label, near = now);
+    // Each move within reach is told too, as the desktop's watch does.
+    if (now != near || now) told.emplace_back(label, near = now);
   }
-  for (const auto& [label, near] : changes) {
-    for (const auto& listener : reach_listeners_) listener(label, near);
+  for (const auto& [label, near] : told) {
+    for (const auto& listener : reach_listeners_) listener(label, near, cursor_);
   }
 }
 

@@ -45,6 +45,7 @@ struct GtkWindowManager::Window {
   // Watched for the pointer's reach, with whether it was within reach when last told.
   bool reach_watched = false;
   bool reach_near = false;
+  std::optional<LogicalPoint> reach_pointer;
 };
 
 namespace {
@@ -509,10 +510,9 @@ void GtkWindowManager::hand_keyboard_back() {
   XFlush(x);
 }
 
-std::pair<bool, bool> GtkWindowManager::near_pointer(Window& w, double far) const {
-  if (!gtk_widget_get_visible(GTK_WIDGET(w.window))) return {false, false};
-  auto cursor = cursor_position();
-  if (!cursor) return {false, false};
+std::pair<bool, bool> GtkWindowManager::near_pointer(Window& w, const std::optional<LogicalPoint>& cursor,
+                                                     double far) const {
+  if (!cursor || !gtk_widget_get_visible(GTK_WIDGET(w.window))) return {false, false};
   int x = 0, y = 0, width = 0, height = 0;
   gtk_window_get_position(w.window, &x, &y);
   gtk_window_get_size(w.window, &width, &height);
@@ -522,30 +522,38 @@ std::pair<bool, bool> GtkWindowManager::near_pointer(Window& w, double far) cons
 }
 
 // A pointer query a few times a second while a window is watched: one X round trip, where a
-// page's poll would cost a shell op and a layout read every 90 ms. Far from every watched window
-// the query comes less often: the pointer needs longer than that to cross the distance.
-constexpr guint kReachTickMs = 120;
+// page's poll would cost a shell op every 90 ms. Far from every watched window the query comes
+// less often: the pointer needs longer than that to cross the distance.
+constexpr guint kReachTickMs = 90;
 constexpr guint kReachFarTickMs = 300;
 constexpr double kReachFarPx = 300;
 
 gboolean GtkWindowManager::on_reach_tick(gpointer data) {
   auto* self = static_cast<GtkWindowManager*>(data);
-  std::vector<std::pair<std::string, bool>> changes;
+  struct Told {
+    std::string label;
+    bool near;
+  };
+  std::vector<Told> told;
   bool any = false;
   bool close = false;
+  const auto cursor = self->cursor_position();
   for (auto& [label, w] : self->windows_) {
     if (!w->reach_watched || w->destroying) continue;
     any = true;
-    const auto [near, within] = self->near_pointer(*w, kReachFarPx);
+    const auto [near, within] = self->near_pointer(*w, cursor, kReachFarPx);
     close = close || within;
-    if (near != w->reach_near) changes.emplace_back(label, w->reach_near = near);
+    // Told when it comes or goes, and each move while within reach.
+    if (near != w->reach_near || (near && cursor != w->reach_pointer)) told.push_back({label, near});
+    w->reach_near = near;
+    w->reach_pointer = cursor;
   }
   if (!any) {
     self->reach_timer_ = 0;
     return G_SOURCE_REMOVE;
   }
-  for (const auto& [label, near] : changes) {
-    for (const auto& listener : self->reach_listeners_) listener(label, near);
+  for (const auto& t : told) {
+    for (const auto& listener : self->reach_listeners_) listener(t.label, t.near, cursor);
   }
   const guint next = close ? kReachTickMs : kReachFarTickMs;
   if (next == self->reach_interval_) return G_SOURCE_CONTINUE;
@@ -558,7 +566,8 @@ Result<bool> GtkWindowManager::watch_pointer_reach(const std::string& label, boo
   Window* w = find(label);
   if (!w) return fail(gone(label));
   w->reach_watched = watch;
-  w->reach_near = watch && near_pointer(*w, kReachFarPx).first;
+  w->reach_pointer = cursor_position();
+  w->reach_near = watch && near_pointer(*w, w->reach_pointer, kReachFarPx).first;
   if (watch && !reach_timer_) {
     reach_interval_ = kReachTickMs;
     reach_timer_ = g_timeout_add(kReachTickMs, on_reach_tick, this);

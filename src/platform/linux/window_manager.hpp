@@ -81,7 +81,7 @@ class GtkWindowManager final : public WindowManager {
   void follow_active_windows();
   void hand_keyboard_back();
   // Whether the pointer is within reach of the window, and within `far` of it.
-  std::pair<bool, bool> near_pointer(Window& w, double far) const;
+  std::pair<bool, bool> near_pointer(Window& w, const std::optional<LogicalPoint>& cursor, double far) const;
   static gboolean on_reach_tick(gpointer data);
   static GdkFilterReturn on_root_event(GdkXEvent* xevent, GdkEvent*, gpointer data);
 

@@ -258,7 +258,10 @@ export const OAUTH_REDIRECT_EVENT = 'oauth:redirect';
 /** To a window when it gains or loses the keyboard focus: {focused}. */
 export const WINDOW_FOCUS_CHANGED_EVENT = 'window:focus-changed';
 
-/** To a window watched with window.watchPointerReach: {near}, each time the pointer comes within reach or leaves. */
+/**
+ * To a window watched with window.watchPointerReach: {near, pointer}, each time the pointer comes
+ * within reach, moves within reach, or leaves; pointer in physical pixels, null when not known.
+ */
 export const WINDOW_POINTER_REACH_EVENT = 'window:pointer-reach';
 
 /** Sent by the native side to every listening window when any window is gone for good. */

@@ -86,11 +86,20 @@ export class AppWindow {
     });
   }
 
-  /** Each time the pointer comes within reach of this watched window or leaves it. */
-  onPointerReach(handler: (near: boolean) => void): Promise<Unlisten> {
+  /**
+   * Each time the pointer comes within reach of this watched window, moves within it, or leaves
+   * it, with where the pointer is (physical pixels; null when not known).
+   */
+  onPointerReach(handler: (near: boolean, pointer: Point | null | undefined) => void): Promise<Unlisten> {
     return bridge().listen(WINDOW_POINTER_REACH_EVENT, (payload) => {
-      const near = payload && typeof payload === 'object' ? (payload as { near?: unknown }).near : undefined;
-      if (typeof near === 'boolean') handler(near);
+      if (!payload || typeof payload !== 'object') return;
+      const { near, pointer } = payload as { near?: unknown; pointer?: unknown };
+      if (typeof near !== 'boolean') return;
+      // A shell that sends only the reach leaves the pointer undefined: the page asks for it.
+      const p = pointer as { x?: unknown; y?: unknown } | null | undefined;
+      const point =
+        p === null ? null : p && typeof p.x === 'number' && typeof p.y === 'number' ? { x: p.x, y: p.y } : undefined;
+      handler(near, point);
     });
   }
 

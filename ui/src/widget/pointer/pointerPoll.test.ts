@@ -78,6 +78,24 @@ describe('pointer poll', () => {
     expect(t.log.reads).toBeGreaterThan(reads + 2);
   });
 
+  it('with the pointer sent, a resting pointer costs no question; the window is read again each second', async () => {
+    const t = setup();
+    t.poll.start(false);
+    await t.tick(0);
+    t.point(170, 324 + 380);
+    t.poll.setNear(true, { x: 170, y: 324 + 380 });
+    await t.tick(0);
+    expect(t.log.ignore.at(-1)).toBe(false);
+    const reads = t.log.reads;
+    for (let i = 0; i < 12; i += 1) await t.tick(90);
+    expect(t.log.reads - reads).toBe(1);
+    // Sent off the candle: click-through again without a question.
+    t.poll.setNear(true, { x: 170, y: 324 + 200 });
+    for (let i = 0; i < 3; i += 1) await t.tick(90);
+    expect(t.log.ignore.at(-1)).toBe(true);
+    expect(t.log.reads - reads).toBe(1);
+  });
+
   it('with no pointer known the window is click-through and, out of reach, the passes stop', async () => {
     const t = setup();
     t.nopointer();

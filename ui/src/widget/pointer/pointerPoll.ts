@@ -1,7 +1,9 @@
 // The widget's click-through poll: every 90 ms while the pointer is within reach of the window
 // (the native side says when it comes and goes), one pass that reads the window and the pointer,
-// hit-tests the regions and makes the window solid or click-through.
-import type { WindowPointer } from '../../platform';
+// hit-tests the regions and makes the window solid or click-through. A shell that sends the
+// pointer with its word on the reach spares the passes the question: they take the pointer it
+// sent and the window as read within the last second.
+import type { Point, WindowPointer } from '../../platform';
 import {
   INITIAL_CLICK_THROUGH,
   POLL_MS,
@@ -38,6 +40,8 @@ export interface PointerPollDeps {
 // it); the entries are dropped every few hundred passes so a pointer that stays near keeps none.
 export const PASS_MEASURE = 'widget-poll-pass';
 const MEASURES_KEPT = 300;
+/** How long a pass may take the window's place and size as read before, when the pointer is sent. */
+export const WINDOW_READ_MS = 1000;
 
 function measurePass(start: number, count: number): void {
   if (typeof performance === 'undefined' || typeof performance.measure !== 'function') return;
@@ -61,6 +65,10 @@ export class PointerPoll {
   private lastReportAt = 0;
   private lastSolidAt = 0;
   private passes = 0;
+  /** The pointer the native side sent last; undefined while it sends none. */
+  private sent: Point | null | undefined = undefined;
+  private read: { win: WindowPointer; at: number } | null = null;
+  private heldBefore = false;
 
   constructor(private readonly deps: PointerPollDeps) {}
 
@@ -78,11 +86,26 @@ export class PointerPoll {
     this.timer = null;
   }
 
-  /** The native side's word on the pointer's reach. */
-  setNear(near: boolean): void {
+  /** The native side's word on the pointer's reach, with the pointer when it sends it. */
+  setNear(near: boolean, pointer?: Point | null): void {
+    const came = near !== this.near;
     this.near = near;
-    if (near) void this.pass();
+    if (pointer !== undefined) this.sent = pointer;
+    // The window may have shown, hidden or moved meanwhile.
+    if (came) this.read = null;
+    if (near && (came || pointer === undefined)) void this.pass();
     this.schedule();
+  }
+
+  private async windowNow(now: number): Promise<WindowPointer> {
+    const held = this.deps.hold();
+    const fresh = this.read && now - this.read.at < WINDOW_READ_MS && !held && !this.heldBefore;
+    this.heldBefore = held;
+    if (fresh && this.sent !== undefined) return { ...this.read!.win, pointer: this.sent };
+    const win = await this.deps.readWindow();
+    this.read = { win, at: now };
+    if (this.sent !== undefined) this.sent = win.pointer;
+    return win;
   }
 
   private wanted(): boolean {
@@ -110,7 +133,7 @@ export class PointerPoll {
     this.running = true;
     const started = typeof performance !== 'undefined' ? performance.now() : 0;
     try {
-      const win = await this.deps.readWindow();
+      const win = await this.windowNow(this.deps.now());
       const now = this.deps.now();
       if (!win.visible) {
         if (this.state.currentlyInside === true || this.state.currentRegions.length > 0) {

@@ -105,7 +105,7 @@ export function usePointerRegions(
     // reach watch leaves it polling all the time.
     poll.start(true);
     win
-      .onPointerReach((near) => poll.setNear(near))
+      .onPointerReach((near, pointer) => poll.setNear(near, pointer))
       .then((stop) => (gone ? stop() : (stopReach = stop)))
       .catch(() => undefined);
     win.watchPointerReach(true).then((near) => !gone && poll.setNear(near)).catch(() => undefined);
