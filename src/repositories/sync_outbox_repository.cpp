@@ -62,8 +62,8 @@ std::string expired_lease(std::string_view alias, std::string_view now, std::str
 
 // ?1 owner, ?2 now, ?3 attempt cap, ?4 lease minutes, ?5..?9 back-off minutes, ?10 limit.
 // The outer IN and the order by status name ('failed' < 'pending' < 'syncing', the claim's
-// order) let the status index yield the batch in order and stop at the limit, so the synced
-// history is never read.
+// order) let the status index yield the batch in order and stop at the limit: the outer scan
+// never walks the synced history, which only the per-entity test reads, by the entity index.
 const std::string& claim_sql() {
   static const std::string sql = fmt::format(
       "SELECT e.id, e.entity_type, e.entity_id, e.operation, e.created_at, "
