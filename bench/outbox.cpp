@@ -4,7 +4,9 @@
 // events), 300 of them held back behind the running session (its entry, its activity row, 298 app
 // segments). Times a claim of 200, the acknowledgement of what it leased, and the status read,
 // each against a bare SELECT of 200 pending events by the (local_profile_id, status, created_at)
-// index on a copy of the store. Goal: the claim within 3x of that SELECT. Prints the claim's plan.
+// index on a copy of the store. Goal: the claim within 3x of that SELECT. Also times the claim's
+// writes alone (its leased and superseded rows changed by rowid, and the commit), the floor of what
+// any form of the claim must spend. Prints the plans of the claim and of its supersede.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -221,6 +223,58 @@ void BM_ClaimSelect(benchmark::State& state) {
   }
 }
 
+// What the claim must write, without finding it: the rows one claim leases and supersedes, each
+// changed by its rowid with the claim's columns, then the commit. The floor of the claim's writes.
+struct ClaimWrites {
+  std::vector<std::int64_t> leased;
+  std::vector<std::int64_t> superseded;
+};
+
+ClaimWrites claim_writes(Fixture& f) {
+  ClaimWrites out;
+  auto claimed = sync_outbox::claim_events(f.connection, std::string(kOwner), kClaim, f.now);
+  if (!claimed) std::abort();
+  const std::string at = sync_outbox::stamp(f.now);
+  auto rows = f.connection.prepare(
+      "SELECT rowid, status = 'syncing' FROM sync_outbox WHERE local_profile_id = ?1 AND "
+      "(last_attempt_at = ?2 OR synced_at = ?2)");
+  if (!rows || !rows->bind(1, kOwner) || !rows->bind(2, at)) std::abort();
+  while (rows->step().value_or(false)) (rows->int64(1) ? out.leased : out.superseded).push_back(rows->int64(0));
+  restore(f);
+  return out;
+}
+
+void write_row(db::SqliteConnection& c, std::string_view sql, std::int64_t rowid, const std::string& at) {
+  auto statement = c.cached(sql);
+  if (!statement || !statement->bind(1, rowid) || !statement->bind(2, at)) std::abort();
+  must(statement->run(), "write");
+}
+
+void BM_ClaimWrites(benchmark::State& state) {
+  auto& f = fixture();
+  static const ClaimWrites writes = claim_writes(f);
+  const std::string at = sync_outbox::stamp(f.now);
+  for (auto _ : state) {
+    auto transaction = db::Transaction::begin(f.connection, db::TransactionMode::Immediate);
+    if (!transaction) {
+      state.SkipWithError(transaction.error().display().c_str());
+      return;
+    }
+    for (const auto rowid : writes.superseded)
+      write_row(f.connection, "UPDATE sync_outbox SET status = 'synced', synced_at = ?2, last_error = NULL WHERE rowid = ?1",
+                rowid, at);
+    for (const auto rowid : writes.leased)
+      write_row(f.connection,
+                "UPDATE sync_outbox SET status = 'syncing', last_attempt_at = ?2, last_error = NULL WHERE rowid = ?1",
+                rowid, at);
+    must(transaction->commit(), "commit");
+    state.PauseTiming();
+    restore(f);
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(writes.leased.size() + writes.superseded.size());
+}
+
 void BM_Acknowledge(benchmark::State& state) {
   auto& f = fixture();
   for (auto _ : state) {
@@ -314,6 +368,7 @@ void print_plan(db::SqliteConnection& c, const std::string& sql, const char* wha
 
 BENCHMARK(BM_Claim)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ClaimSelect)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ClaimWrites)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Acknowledge)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Status)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BareSelect)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
@@ -322,6 +377,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   auto& f = fixture();
   print_plan(f.connection, sync_outbox_repository::claim_statement(), "claim");
+  print_plan(f.connection, sync_outbox_repository::supersede_statement(), "supersede");
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -333,6 +389,7 @@ int main(int argc, char** argv) {
   } rows[] = {
       {"claim_sync_outbox_events {\"limit\":200}", "BM_Claim", 3.0},
       {"  of which the claim's SELECT", "BM_ClaimSelect", 0},
+      {"  its writes alone, by rowid, and the commit", "BM_ClaimWrites", 0},
       {"mark_sync_outbox_events_synced of the 200", "BM_Acknowledge", 0},
       {"get_sync_outbox_status", "BM_Status", 0},
   };

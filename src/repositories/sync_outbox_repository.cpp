@@ -12,7 +12,8 @@ namespace zendaro::sync_outbox_repository {
 namespace {
 
 // Open statuses spelled as comparisons: inside a correlated sub-query an IN list of three or
-// more constants builds an ephemeral b-tree on every evaluation.
+// more constants builds an ephemeral b-tree on every evaluation. The open-entity index's WHERE is
+// this same text: a query reaches that index only with this term among its own.
 std::string open_status(std::string_view alias) {
   return fmt::format("({0}status = 'pending' OR {0}status = 'syncing' OR {0}status = 'failed')", alias);
 }
@@ -87,12 +88,15 @@ const std::string& claim_sql() {
 }
 
 // ?1 owner, ?2 type, ?3 entity id, ?4 the chosen event is a delete, ?5 its created_at (NULL as
-// empty), ?6 its id, ?7 now, ?8 lease minutes.
+// empty), ?6 its id, ?7 now, ?8 lease minutes. The open test adds nothing to the status test
+// after it, but lets the open-entity index find the few open events of the entity instead of
+// walking its synced history through the table.
 const std::string& supersede_sql() {
   static const std::string sql =
       fmt::format("UPDATE sync_outbox SET status = 'synced', synced_at = ?7, last_error = NULL "
-                  "WHERE entity_type = ?2 AND entity_id = ?3 AND local_profile_id = ?1 AND {newer} "
+                  "WHERE entity_type = ?2 AND entity_id = ?3 AND local_profile_id = ?1 AND {open} AND {newer} "
                   "AND (status = 'pending' OR status = 'failed' OR {expired})",
+                  fmt::arg("open", open_status("")),
                   fmt::arg("newer", newer("?4", "?5", "?6", is_delete(""), created(""), "id")),
                   fmt::arg("expired", expired_lease("", "?7", "?8")));
   return sql;
@@ -242,6 +246,7 @@ std::optional<std::size_t> entity_table_index(std::string_view entity_type) {
 }  // namespace
 
 const std::string& claim_statement() { return claim_sql(); }
+const std::string& supersede_statement() { return supersede_sql(); }
 
 Result<std::vector<SyncOutboxEvent>> query_claimable_sync_outbox_events(db::SqliteConnection& connection,
                                                                         std::string_view owner,

@@ -34,8 +34,9 @@ struct ClaimRules {
 Result<std::vector<SyncOutboxEvent>> query_claimable_sync_outbox_events(db::SqliteConnection& connection,
                                                                         std::string_view owner,
                                                                         const ClaimRules& rules);
-// The claim's SELECT, for the benchmark's query plan.
+// The claim's SELECT and its supersede UPDATE, for the benchmark's query plans.
 const std::string& claim_statement();
+const std::string& supersede_statement();
 
 // The open events of the event's entity older than it, other than a fresh lease, become
 // "synced" at `now`.
