@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -414,4 +415,176 @@ TEST(CloudApplyTest, NothingOfABatchStaysWhenItsFiftiethRowFails) {
   EXPECT_EQ(store.cursor("time_entry"), "'before' 'x' '3' 4");
   s.exec("DROP TRIGGER temp.stop_at_fifty");
   EXPECT_EQ(store.applied("time_entry", rows, {{"cursorXid", "8"}, {"cursorSeq", 0}})["applied_count"], 61);
+}
+
+namespace {
+
+// One mapping case: a row of the type (owner added) over what `setup` left, and the stored
+// columns it must give (quote() of each, joined by "|"), or the batch's error.
+struct MappingCase {
+  const char* what;
+  json row;
+  std::string stored;
+  std::string setup = "";
+};
+
+void check_mapping(LinkedStore& store, const std::string& type, const std::string& table, const std::string& columns,
+                   const std::vector<MappingCase>& cases) {
+  auto& s = store.s;
+  std::string quoted;
+  for (std::size_t start = 0; start < columns.size();) {
+    const auto comma = columns.find(", ", start);
+    const auto column = columns.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    quoted += (quoted.empty() ? "quote(" : " || '|' || quote(") + column + ")";
+    start = comma == std::string::npos ? columns.size() : comma + 2;
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Before the clear, which takes the tombstones the delete leaves.
+    s.exec("DELETE FROM focus_templates");
+    s.clear();
+    if (!c.setup.empty()) s.exec(fmt::format(fmt::runtime(c.setup), s.owner));
+    auto answer = store.apply(type, json::array({store.owned(c.row)}));
+    if (!answer) {
+      EXPECT_EQ(answer.error(), c.stored);
+      continue;
+    }
+    EXPECT_EQ(json(*answer)["applied_count"], 1);
+    EXPECT_EQ(s.row("SELECT " + quoted + " FROM " + table + " WHERE id = '" + c.row["id"].get<std::string>() + "'"),
+              c.stored);
+  }
+}
+
+}  // namespace
+
+TEST(CloudApplyMappingTest, TimeEntries) {
+  LinkedStore store;
+  const json base = {{"id", "e1"}, {"start_time", "2026-01-05T08:00:00Z"}, {"end_time", "2026-01-05T09:00:00Z"},
+                     {"updated_at", "2026-01-05T09:00:00Z"}};
+  auto row = [&](json more) {
+    json r = base;
+    for (auto& [key, value] : more.items()) {
+      if (value.is_discarded()) r.erase(key);
+      else r[key] = value;
+    }
+    return r;
+  };
+  const json gone(json::value_t::discarded);
+  const std::string project_a =
+      "INSERT INTO projects (id, user_id, name, created_at, updated_at) VALUES ('A', '{}', 'A', 'c', 'u')";
+  check_mapping(store, "time_entry", "time_entries", "duration, productive_time, idle_time, break_time, project_id",
+                {
+                    {"the parts win over duration", row({{"productive_time", 600}, {"idle_time", 60}, {"break_time", 0},
+                                                         {"duration", 1}}),
+                     "660|600|60|0|NULL"},
+                    {"no parts: duration as given", row({{"duration", 5}}), "5|0|0|0|NULL"},
+                    {"no parts, no duration", row({}), "NULL|0|0|0|NULL"},
+                    {"numeric text with a space is no integer", row({{"productive_time", " 5"}, {"duration", "+7"}}),
+                     "7|0|0|0|NULL"},
+                    {"an unknown project", row({{"project_id", "nowhere"}}), "NULL|0|0|0|NULL"},
+                    {"a project here", row({{"project_id", " A "}}), "NULL|0|0|0|'A'", project_a},
+                });
+  check_mapping(store, "time_entry", "time_entries",
+                "tags, entry_type, is_active, end_time, status, created_at, updated_at, synced, sync_version",
+                {
+                    {"tags as an array", row({{"tags", json::array({"a", "b"})}}),
+                     "'[\"a\",\"b\"]'|'work'|0|'2026-01-05T09:00:00Z'|NULL|'2026-01-05T09:00:00Z'|"
+                     "'2026-01-05T09:00:00Z'|1|1"},
+                    {"tags as a string stay JSON", row({{"tags", "x"}, {"created_at", "2026-01-04T00:00:00Z"}}),
+                     "'\"x\"'|'work'|0|'2026-01-05T09:00:00Z'|NULL|'2026-01-04T00:00:00Z'|'2026-01-05T09:00:00Z'|1|1"},
+                    {"an open entry from the cloud", row({{"is_active", "true"}, {"end_time", gone}, {"status", "RUNNING"},
+                                                          {"entry_type", "break"}}),
+                     "'[]'|'break'|1|NULL|'RUNNING'|'2026-01-05T09:00:00Z'|'2026-01-05T09:00:00Z'|1|1"},
+                    {"no updated_at: now", row({{"updated_at", gone}}),
+                     "'[]'|'work'|0|'2026-01-05T09:00:00Z'|NULL|'2026-01-05T12:00:00+00:00'|"
+                     "'2026-01-05T12:00:00+00:00'|1|1"},
+                    {"an update keeps sync_version", row({{"note", " n "}}),
+                     "'[]'|'work'|0|'2026-01-05T09:00:00Z'|NULL|'2026-01-05T09:00:00Z'|'2026-01-05T09:00:00Z'|1|4",
+                     "INSERT INTO time_entries (id, user_id, start_time, created_at, updated_at, sync_version, synced) "
+                     "VALUES ('e1', '{}', 's', 'c', '2026-01-01T00:00:00Z', 4, 0)"},
+                    {"no start_time", row({{"start_time", gone}}), "cloud sync row missing required field `start_time`"},
+                });
+}
+
+TEST(CloudApplyMappingTest, ClientsAndProjects) {
+  LinkedStore store;
+  check_mapping(store, "client", "clients", "name, status, default_rate, contact_name, email, created_at",
+                {
+                    {"Archived with a capital is active", {{"id", "c1"}, {"name", " Acme "}, {"status", "Archived"}},
+                     "'Acme'|'active'|NULL|NULL|NULL|'2026-01-05T12:00:00+00:00'"},
+                    {"archived", {{"id", "c1"}, {"name", "Acme"}, {"status", "archived"}, {"default_rate", 12.5}},
+                     "'Acme'|'archived'|12.5|NULL|NULL|'2026-01-05T12:00:00+00:00'"},
+                    {"a rate past the double range", {{"id", "c1"}, {"name", "Acme"}, {"default_rate", "1e400"},
+                                                      {"contact_name", " Bo "}, {"email", ""}},
+                     "'Acme'|'active'|NULL|'Bo'|NULL|'2026-01-05T12:00:00+00:00'"},
+                    {"no name", {{"id", "c1"}}, "cloud sync row missing required field `name`"},
+                });
+  const std::string linked =
+      "INSERT INTO projects (id, user_id, name, client_id, created_at, updated_at) VALUES ('p1', '{}', 'Old', 'c1', "
+      "'c', '2026-01-01T00:00:00Z')";
+  check_mapping(store, "project", "projects", "name, color, billing_method, rate, status, client_id",
+                {
+                    {"defaults", {{"id", "p1"}, {"name", "P"}}, "'P'|'#C77D4C'|'none'|NULL|'active'|NULL"},
+                    {"no client_id key keeps the link", {{"id", "p1"}, {"name", "P"}, {"rate", "40"}},
+                     "'P'|'#C77D4C'|'none'|40.0|'active'|'c1'", linked},
+                    {"client_id null clears it", {{"id", "p1"}, {"name", "P"}, {"client_id", nullptr}},
+                     "'P'|'#C77D4C'|'none'|NULL|'active'|NULL", linked},
+                    {"client_id blank clears it", {{"id", "p1"}, {"name", "P"}, {"client_id", " "}},
+                     "'P'|'#C77D4C'|'none'|NULL|'active'|NULL", linked},
+                    {"client_id set", {{"id", "p1"}, {"name", "P"}, {"client_id", "c2"}, {"color", "#000000"},
+                                       {"billing_method", "hourly"}, {"status", "completed"}},
+                     "'P'|'#000000'|'hourly'|NULL|'completed'|'c2'", linked},
+                });
+}
+
+TEST(CloudApplyMappingTest, FocusTemplatesAndAutostartRules) {
+  LinkedStore store;
+  check_mapping(store, "focus_template", "focus_templates",
+                "name, template_type, work_minutes, break_minutes, is_default, short_label",
+                {
+                    {"numbers from text", {{"id", "f1"}, {"name", "Deep"}, {"template_type", "pomodoro"},
+                                           {"work_minutes", "25"}, {"break_minutes", 5}, {"is_default", "TRUE"}},
+                     "'Deep'|'pomodoro'|25.0|5.0|1|NULL"},
+                    {"a default of yes is no flag", {{"id", "f1"}, {"name", "Deep"}, {"template_type", "custom"},
+                                                     {"is_default", "yes"}, {"short_label", "D"}},
+                     "'Deep'|'custom'|NULL|NULL|0|'D'"},
+                    {"no template_type", {{"id", "f1"}, {"name", "Deep"}},
+                     "cloud sync row missing required field `template_type`"},
+                });
+  const std::string local_rule =
+      "INSERT INTO autostart_rules (id, user_id, app_name, project_id, trigger_enabled, created_at, updated_at) "
+      "VALUES ('r1', '{}', 'Old', 'local-project', 0, 'c', '2026-01-01T00:00:00Z')";
+  check_mapping(store, "autostart_rule", "autostart_rules", "app_name, exe_path, trigger_enabled, project_id",
+                {
+                    {"trigger_enabled absent is on", {{"id", "r1"}, {"app_name", "Editor"}}, "'Editor'|NULL|1|NULL"},
+                    {"off as false", {{"id", "r1"}, {"app_name", "Editor"}, {"trigger_enabled", false}},
+                     "'Editor'|NULL|0|NULL"},
+                    {"the local project is never written",
+                     {{"id", "r1"}, {"app_name", "Editor"}, {"exe_path", "/usr/bin/editor"}, {"project_id", "cloud"}},
+                     "'Editor'|'/usr/bin/editor'|1|'local-project'", local_rule},
+                    {"no app_name", {{"id", "r1"}}, "cloud sync row missing required field `app_name`"},
+                });
+}
+
+// Whatever order the pulls bring the versions of one row in, the store ends on the largest stamp,
+// even when that stamp came from a device whose clock ran ahead of a later edit.
+TEST(CloudApplyTest, PullsConvergeOnTheLargestStamp) {
+  struct Version {
+    const char* stamp;
+    const char* name;
+  };
+  // Edited in this real order: A (clock 5 minutes ahead) at 10:00, B at 10:02, C at 10:01 by
+  // RFC 3339 with an offset; A's stamp is the largest and wins.
+  std::vector<Version> versions = {
+      {"2026-01-05T10:05:00Z", "A ahead"}, {"2026-01-05T10:02:00Z", "B later"}, {"2026-01-05T12:01:00+02:00", "C"}};
+  LinkedStore store;
+  auto& s = store.s;
+  std::vector<int> order = {0, 1, 2};
+  log::Capture quiet;
+  do {
+    s.clear();
+    for (int i : order) store.applied("project", json::array({store.owned(project("p", versions[i].stamp, {{"name", versions[i].name}}))}));
+    EXPECT_EQ(s.row("SELECT name || ' ' || updated_at FROM projects"), "A ahead 2026-01-05T10:05:00Z")
+        << order[0] << order[1] << order[2];
+  } while (std::next_permutation(order.begin(), order.end()));
 }
