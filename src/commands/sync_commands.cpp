@@ -3,25 +3,129 @@
 #include <fmt/format.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "commands/local_store_frame.hpp"
 #include "services/cloud_apply.hpp"
+#include "services/sync_outbox.hpp"
 
 namespace zendaro {
 
 namespace {
 
-using OptText = std::optional<std::string>;
+using EventIds = std::vector<std::string>;
 
+constexpr std::string_view kClaimLabel = "sync outbox claim";
+constexpr std::string_view kMarkSyncedLabel = "sync outbox event mark";
+constexpr std::string_view kMarkFailedLabel = "sync outbox event failure mark";
+constexpr std::string_view kStatusLabel = "sync outbox status";
+constexpr std::string_view kSnapshotSyncingLabel = "sync snapshot syncing mark";
+constexpr std::string_view kSnapshotSyncedLabel = "sync snapshot mark";
+constexpr std::string_view kSnapshotFailedLabel = "sync snapshot failure mark";
 constexpr std::string_view kApplyLabel = "cloud sync apply";
+
+// The bodies: the owner is the active product user id (these commands take no userId), held on
+// the locked profile connection, with the command's one instant.
+template <class F>
+Outcome on_owner(CommandContext& context, F&& work) {
+  return answer(on_owner_connection(context, std::nullopt,
+                                    [&](db::SqliteConnection& connection, const std::string& owner) {
+                                      return work(connection, owner, command_now(context));
+                                    }),
+                store_error_text);
+}
+
+Outcome claim_sync_outbox_events_blocking(CommandContext& context, std::optional<std::int64_t> limit) {
+  return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner, time::Timestamp now) {
+    return sync_outbox::claim_events(connection, owner, limit, now);
+  });
+}
+
+Outcome mark_sync_outbox_events_synced_blocking(CommandContext& context, const EventIds& event_ids) {
+  return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner, time::Timestamp now) {
+    return sync_outbox::mark_sync_outbox_events_synced_for_uid(connection, owner, event_ids, now);
+  });
+}
+
+Outcome mark_sync_outbox_events_failed_blocking(CommandContext& context, const EventIds& event_ids,
+                                                const std::string& error, bool count_attempt) {
+  return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner, time::Timestamp now) {
+    return sync_outbox::mark_events_failed(connection, owner, event_ids, error, count_attempt, now);
+  });
+}
+
+Outcome get_sync_outbox_status_blocking(CommandContext& context) {
+  return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner, time::Timestamp) {
+    return sync_outbox::query_sync_outbox_state(connection, owner);
+  });
+}
+
+Outcome mark_sync_snapshot_syncing_blocking(CommandContext& context) {
+  return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner, time::Timestamp now) {
+    return sync_outbox::mark_snapshot_syncing(connection, owner, now);
+  });
+}
+
+Outcome mark_sync_snapshot_synced_blocking(CommandContext& context) {
+  return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner, time::Timestamp now) {
+    return sync_outbox::mark_snapshot_synced(connection, owner, now);
+  });
+}
+
+Outcome mark_sync_snapshot_failed_blocking(CommandContext& context, const std::string& error) {
+  return on_owner(context, [&](db::SqliteConnection& connection, const std::string& owner, time::Timestamp now) {
+    return sync_outbox::mark_snapshot_failed(connection, owner, error, now);
+  });
+}
+
+// The commands: each runs its body on the blocking pool and waits for it.
+Outcome claim_sync_outbox_events(CommandContext& context, std::optional<std::int64_t> limit) {
+  return on_blocking_pool(context, kClaimLabel,
+                          [context, limit]() mutable { return claim_sync_outbox_events_blocking(context, limit); });
+}
+
+Outcome mark_sync_outbox_events_synced(CommandContext& context, const EventIds& event_ids) {
+  return on_blocking_pool(context, kMarkSyncedLabel, [context, event_ids]() mutable {
+    return mark_sync_outbox_events_synced_blocking(context, event_ids);
+  });
+}
+
+Outcome mark_sync_outbox_events_failed(CommandContext& context, const EventIds& event_ids, const std::string& error,
+                                       bool count_attempt) {
+  return on_blocking_pool(context, kMarkFailedLabel, [context, event_ids, error, count_attempt]() mutable {
+    return mark_sync_outbox_events_failed_blocking(context, event_ids, error, count_attempt);
+  });
+}
+
+Outcome get_sync_outbox_status(CommandContext& context) {
+  return on_blocking_pool(context, kStatusLabel,
+                          [context]() mutable { return get_sync_outbox_status_blocking(context); });
+}
+
+Outcome mark_sync_snapshot_syncing(CommandContext& context) {
+  return on_blocking_pool(context, kSnapshotSyncingLabel,
+                          [context]() mutable { return mark_sync_snapshot_syncing_blocking(context); });
+}
+
+Outcome mark_sync_snapshot_synced(CommandContext& context) {
+  return on_blocking_pool(context, kSnapshotSyncedLabel,
+                          [context]() mutable { return mark_sync_snapshot_synced_blocking(context); });
+}
+
+Outcome mark_sync_snapshot_failed(CommandContext& context, const std::string& error) {
+  return on_blocking_pool(context, kSnapshotFailedLabel,
+                          [context, error]() mutable { return mark_sync_snapshot_failed_blocking(context, error); });
+}
 
 struct ApplyArgs {
   std::string auth_user_id;
   std::string entity_type;
   nlohmann::json rows;
-  OptText cursor_updated_at;
-  OptText cursor_id;
-  OptText cursor_xid;
+  std::optional<std::string> cursor_updated_at;
+  std::optional<std::string> cursor_id;
+  std::optional<std::string> cursor_xid;
   std::optional<std::int64_t> cursor_seq;
 };
 
@@ -48,7 +152,37 @@ Outcome apply_cloud_sync_batch(CommandContext& context, std::shared_ptr<const Ap
 }  // namespace
 
 Status register_sync_commands(Registry& registry) {
-  const CommandEntry pull[] = {
+  // The outbox protocol: leased events one by one, then the whole account at once; then the pull.
+  const CommandEntry outbox[] = {
+      {"claim_sync_outbox_events",
+       [](ArgReader& args) -> CommandBody {
+         auto limit = args.opt_int64("limit");
+         return [limit](CommandContext& context) { return claim_sync_outbox_events(context, limit); };
+       }},
+      {"mark_sync_outbox_events_synced",
+       [](ArgReader& args) -> CommandBody {
+         auto event_ids = args.text_list("eventIds");
+         return [event_ids](CommandContext& context) { return mark_sync_outbox_events_synced(context, event_ids); };
+       }},
+      {"mark_sync_outbox_events_failed",
+       [](ArgReader& args) -> CommandBody {
+         auto event_ids = args.text_list("eventIds");
+         auto error = args.text("error");
+         // Absent or null counts the attempt; only false leaves the count as it was.
+         auto count_attempt = args.opt_bool("countAttempt").value_or(true);
+         return [event_ids, error, count_attempt](CommandContext& context) {
+           return mark_sync_outbox_events_failed(context, event_ids, error, count_attempt);
+         };
+       }},
+      {"get_sync_outbox_status", no_args([](CommandContext& context) { return get_sync_outbox_status(context); })},
+      {"mark_sync_snapshot_syncing",
+       no_args([](CommandContext& context) { return mark_sync_snapshot_syncing(context); })},
+      {"mark_sync_snapshot_synced", no_args([](CommandContext& context) { return mark_sync_snapshot_synced(context); })},
+      {"mark_sync_snapshot_failed",
+       [](ArgReader& args) -> CommandBody {
+         auto error = args.text("error");
+         return [error](CommandContext& context) { return mark_sync_snapshot_failed(context, error); };
+       }},
       {"apply_cloud_sync_batch",
        [](ArgReader& args) -> CommandBody {
          ApplyArgs read;
@@ -65,7 +199,7 @@ Status register_sync_commands(Registry& registry) {
          return [shared](CommandContext& context) { return apply_cloud_sync_batch(context, shared); };
        }},
   };
-  return add_commands(registry, pull);
+  return add_commands(registry, outbox);
 }
 
 }  // namespace zendaro

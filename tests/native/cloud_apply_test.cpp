@@ -373,17 +373,23 @@ TEST(CloudApplyTest, NoEchoOfAnAppliedRowIsLeftToPush) {
   s.exec(fmt::format("INSERT INTO sync_outbox (id, local_profile_id, device_id, entity_type, entity_id, operation, "
                      "payload_json, idempotency_key, status, created_at) VALUES ('old', '{}', 'device-1', 'project', "
                      "'p1', 'upsert', '{{}}', 'k-old', 'synced', 'c')", s.owner));
+  EXPECT_EQ(s.value_of("get_sync_outbox_status", json::object())["failed_count"], 1);
   store.applied("project", json::array({store.owned(project("p1", kNow)), store.owned(project("p2", kNow))}));
   store.applied("client", json::array({store.owned({{"id", "c1"}, {"name", "Acme"}})}));
   store.applied("time_entry", json::array({store.owned({{"id", "e1"}, {"start_time", kNow}, {"end_time", kNow},
                                                         {"project_id", "p2"}})}));
   store.applied("focus_template", json::array({store.owned({{"id", "f1"}, {"name", "Deep"}, {"template_type", "pomodoro"}})}));
   store.applied("autostart_rule", json::array({store.owned({{"id", "r1"}, {"app_name", "Editor"}})}));
-  // The profile's own event (made with the fixture's profile) is no echo.
+  // The profile event of the store's first profile (not the owner's) is no echo.
   EXPECT_EQ(s.count("SELECT COUNT(*) FROM sync_outbox WHERE entity_type <> 'profile' AND status IN ('pending', "
                     "'syncing', 'failed')"),
             0);
   EXPECT_EQ(s.rows("SELECT id FROM sync_outbox WHERE entity_type <> 'profile'"), std::vector<std::string>{"old"});
+  // The push's count of what waits sees none of them.
+  const json status = s.value_of("get_sync_outbox_status", json::object());
+  EXPECT_EQ(status["pending_count"], 0);
+  EXPECT_EQ(status["failed_count"], 0);
+  EXPECT_EQ(status["deferred_count"], 0);
   EXPECT_EQ(s.rows("SELECT synced FROM projects UNION ALL SELECT synced FROM clients UNION ALL SELECT synced FROM "
                    "time_entries UNION ALL SELECT synced FROM focus_templates UNION ALL SELECT synced FROM "
                    "autostart_rules"),
