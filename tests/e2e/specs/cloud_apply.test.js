@@ -1,0 +1,97 @@
+// Another device's projects and time entries, written to the stand-in by a Node client of the
+// signed-in account and read back with the pull functions from the start pair ('0', 0), apply in
+// the main page through apply_cloud_sync_batch (raw bridge calls: the pull engine that makes them
+// comes later). The store lists them, the Projects page shows them with their tracked time, and
+// the pair the batch answers is where the next pull finds nothing more.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { answerIn, openDashboard, shot, signedInMain, waitUntil, withApp } from '../harness.js';
+
+// Every page from the pair on, as the sync engine will page it. A writer still open elsewhere in
+// the shared stand-in holds rows back until it ends, so the pull is asked again until `count` came.
+async function pullAll(client, fn, count) {
+  return waitUntil(async () => {
+    const rows = [];
+    let after = { xid: '0', seq: 0 };
+    for (;;) {
+      const { data, error } = await client.rpc(fn, { p_after_xid: after.xid, p_after_seq: after.seq, p_limit: 2 });
+      assert.equal(error, null, JSON.stringify(error));
+      rows.push(...data);
+      if (data.length) after = { xid: data[data.length - 1].server_xid, seq: data[data.length - 1].server_seq };
+      if (data.length < 2) break;
+    }
+    return rows.length >= count ? rows : null;
+  }, `${count} rows from ${fn}`);
+}
+
+const applyIn = (main, user, entityType, rows) => {
+  const last = rows[rows.length - 1];
+  return answerIn(main, 'apply_cloud_sync_batch', {
+    authUserId: user.id, entityType, rows,
+    cursorUpdatedAt: last.updated_at, cursorId: last.id, cursorXid: '0', cursorSeq: 0,
+  });
+};
+
+test('projects and time entries pulled from the stand-in apply in main, and the answered pair pulls nothing more', async (t) => {
+  await withApp(t, async (app) => {
+    const main = app.pages.get('main');
+    const { user } = await signedInMain(app.control, main, { prefix: 'cloud-apply' });
+    const { client } = user;
+
+    const stamp = new Date().toISOString();
+    const projects = [
+      { id: 'cloud-atlas', user_id: user.id, name: 'Cloud Atlas', color: '#3366CC', billing_method: 'hourly', rate: 60, status: 'active' },
+      { id: 'cloud-bakery', user_id: user.id, name: 'Cloud Bakery', color: '#CC6633', billing_method: 'none', status: 'active' },
+      { id: 'cloud-old', user_id: user.id, name: 'Cloud Old', status: 'archived', archived_at: stamp },
+    ];
+    const start = Date.now() - 3 * 3600_000;
+    const entries = [0, 1, 2].map((n) => ({
+      id: `cloud-entry-${n}`, user_id: user.id, project_id: n < 2 ? 'cloud-atlas' : 'cloud-bakery',
+      start_time: new Date(start + n * 3600_000).toISOString(), end_time: new Date(start + n * 3600_000 + 1800_000).toISOString(),
+      productive_time: 1500, idle_time: 300, break_time: 0, duration: 1800, is_active: false,
+      entry_type: 'work', status: 'FINALIZED', tags: ['pulled'],
+    }));
+    for (const [table, rows] of [['projects', projects], ['time_entries', entries]]) {
+      const { error } = await client.from(table).upsert(rows, { onConflict: 'id' });
+      assert.equal(error, null, `${table}: ${JSON.stringify(error)}`);
+    }
+
+    const pulledProjects = await pullAll(client, 'pull_projects', projects.length);
+    const pulledEntries = await pullAll(client, 'pull_time_entries', entries.length);
+    const appliedProjects = await applyIn(main, user, 'project', pulledProjects);
+    const lastProject = pulledProjects[pulledProjects.length - 1];
+    assert.deepEqual(appliedProjects, {
+      entity_type: 'project', applied_count: 3, skipped_count: 0, deleted_count: 0,
+      cursor_updated_at: lastProject.updated_at, cursor_id: lastProject.id,
+      cursor_xid: lastProject.server_xid, cursor_seq: lastProject.server_seq,
+    });
+    const appliedEntries = await applyIn(main, user, 'time_entry', pulledEntries);
+    assert.equal(appliedEntries.applied_count, 3);
+
+    const listed = await answerIn(main, 'get_projects_local', {}, { activeUser: true });
+    assert.deepEqual(listed.map((p) => `${p.name}|${p.status}|${p.synced}`).sort(),
+      ['Cloud Atlas|active|1', 'Cloud Bakery|active|1', 'Cloud Old|archived|1']);
+    const day = (offset) => new Date(Date.now() + offset * 86400_000).toLocaleDateString('en-CA');
+    const stored = await answerIn(main, 'get_time_entries_range_local', { startDate: day(-1), endDate: day(1) }, { activeUser: true });
+    assert.deepEqual(stored.map((e) => `${e.id}|${e.project_id}|${e.duration}|${e.tags}`).sort(),
+      entries.map((e) => `${e.id}|${e.project_id}|1800|["pulled"]`));
+    // One roll-up after the batch counted the pulled time into its projects' totals.
+    const totals = await answerIn(main, 'get_project_entries_local', {}, { activeUser: true });
+    assert.equal(totals.find((row) => row.project_id === 'cloud-atlas')?.duration, 3600);
+
+    // From the answered pair the pulls find nothing more.
+    for (const [fn, answer] of [['pull_projects', appliedProjects], ['pull_time_entries', appliedEntries]]) {
+      const { data, error } = await client.rpc(fn, { p_after_xid: answer.cursor_xid, p_after_seq: answer.cursor_seq, p_limit: 200 });
+      assert.equal(error, null, JSON.stringify(error));
+      assert.deepEqual(data, [], `${fn} after ${answer.cursor_xid}/${answer.cursor_seq}`);
+    }
+
+    const dashboard = await openDashboard(app, { page: 'projects' });
+    const rows = dashboard.getByRole('list', { name: 'Projects' });
+    await rows.getByRole('button', { name: 'Open Cloud Atlas' }).waitFor();
+    await rows.getByRole('button', { name: 'Open Cloud Bakery' }).waitFor();
+    // Atlas's pulled hour at its pulled rate.
+    await rows.getByText('$60.00 / hr').waitFor();
+    await shot(dashboard, 'cloud-apply-projects', { settleMs: 300 });
+  });
+});
