@@ -9,6 +9,7 @@
 
 #include "repositories/cloud_apply_repository.hpp"
 #include "services/cloud_merge.hpp"
+#include "services/cloud_profile_apply.hpp"
 #include "services/cloud_values.hpp"
 #include "services/local_identity.hpp"
 #include "services/project_rollups.hpp"
@@ -275,6 +276,11 @@ Result<bool> apply_autostart_rule_row(const RowScope& scope, const json& row) {
 }
 
 Result<bool> apply_row(const RowScope& scope, std::string_view entity_type, const json& row) {
+  if (entity_type == "profile") return cloud_profile_apply::apply_profile_row(scope.connection, scope.owner, row, scope.now);
+  if (entity_type == "onboarding_response")
+    return cloud_profile_apply::apply_onboarding_response_row(scope.connection, scope.owner, row, scope.now);
+  if (entity_type == "privacy_consent")
+    return cloud_profile_apply::apply_privacy_consent_row(scope.connection, scope.owner, row);
   if (entity_type == "client") return apply_client_row(scope, row);
   if (entity_type == "project") return apply_project_row(scope, row);
   if (entity_type == "time_entry") return apply_time_entry_row(scope, row);
@@ -329,6 +335,8 @@ Result<CloudApplyResult> apply_cloud_sync_batch_for_uid(db::SqliteConnection& co
   std::set<std::string> touched;
   const std::string stamp = time::format_offset(now);
   const RowScope scope{connection, owner, stamp};
+  // Read before any row is applied: a row the merge then skips still completes the onboarding.
+  const bool cloud_completed = type == "profile" && cloud_profile_apply::reports_onboarding_completed(request.rows);
 
   for (const json& row : request.rows) {
     if (!row.is_object()) return refuse(kRowNotObject);
@@ -371,6 +379,10 @@ Result<CloudApplyResult> apply_cloud_sync_batch_for_uid(db::SqliteConnection& co
   if (!touched.empty()) {
     if (auto rebuilt = recompute_project_rollups(connection, touched, now); !rebuilt) return fail(rebuilt.error());
   }
+  if (auto completed = cloud_profile_apply::complete_onboarding_after_batch(connection, owner, type, request.rows.size(),
+                                                                             cloud_completed, now);
+      !completed)
+    return fail(completed.error());
   if (result.cursor.updated_at) {
     if (auto stored = repo::store_pull_cursor(connection, type, *result.cursor.updated_at, result.cursor.id, stamp);
         !stored)
