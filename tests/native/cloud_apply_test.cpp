@@ -283,8 +283,8 @@ TEST(CloudApplyTest, EveryRowIsAppliedOrSkipped) {
 
 TEST(CloudApplyTest, UnsupportedTypesAreRefusedOnlyWithARow) {
   LinkedStore store;
-  for (const char* type : {"activity_entry", "app_icon", "app_entry", "app_category", "profile",
-                           "onboarding_response", "privacy_consent", "nonsense"}) {
+  for (const char* type : {"activity_entry", "app_icon", "app_entry", "app_category",
+                           "nonsense"}) {
     SCOPED_TRACE(type);
     EXPECT_EQ(store.apply(type, json::array({store.owned({{"id", "x"}})})).error(),
               std::string("unsupported cloud sync entity type: ") + type);
