@@ -22,17 +22,20 @@ constexpr std::string_view kRunning = "(COALESCE(t.is_active, 0) != 0 OR t.statu
 
 // An upsert whose row belongs to a session still running waits for it: the entry itself, its
 // activity row, and its app segments (which other devices could not place before the entry).
+// A CASE, not AND/OR: in a value (the counters' sums) SQLite evaluates both sides of an AND, and
+// every pending event would run all three sub-queries.
 std::string held_back(std::string_view e) {
   return fmt::format(
-      "({e}.operation = 'upsert' AND ("
-      "({e}.entity_type = 'time_entry' AND EXISTS (SELECT 1 FROM time_entries t "
-      "WHERE t.id = {e}.entity_id AND t.user_id = {e}.local_profile_id AND {running})) "
-      "OR ({e}.entity_type = 'activity_entry' AND EXISTS (SELECT 1 FROM activity_entries a "
+      "(CASE WHEN {e}.operation <> 'upsert' THEN 0 "
+      "WHEN {e}.entity_type = 'time_entry' THEN EXISTS (SELECT 1 FROM time_entries t "
+      "WHERE t.id = {e}.entity_id AND t.user_id = {e}.local_profile_id AND {running}) "
+      "WHEN {e}.entity_type = 'activity_entry' THEN EXISTS (SELECT 1 FROM activity_entries a "
       "JOIN time_entries t ON t.id = a.time_entry_id AND t.user_id = a.user_id "
-      "WHERE a.id = {e}.entity_id AND a.user_id = {e}.local_profile_id AND {running})) "
-      "OR ({e}.entity_type = 'app_entry' AND EXISTS (SELECT 1 FROM app_entries a "
+      "WHERE a.id = {e}.entity_id AND a.user_id = {e}.local_profile_id AND {running}) "
+      "WHEN {e}.entity_type = 'app_entry' THEN EXISTS (SELECT 1 FROM app_entries a "
       "JOIN time_entries t ON t.id = a.time_entry_id AND t.user_id = a.user_id "
-      "WHERE a.id = {e}.entity_id AND a.user_id = {e}.local_profile_id AND {running}))))",
+      "WHERE a.id = {e}.entity_id AND a.user_id = {e}.local_profile_id AND {running}) "
+      "ELSE 0 END)",
       fmt::arg("e", e), fmt::arg("running", kRunning));
 }
 
@@ -59,8 +62,8 @@ std::string expired_lease(std::string_view alias, std::string_view now, std::str
 
 // ?1 owner, ?2 now, ?3 attempt cap, ?4 lease minutes, ?5..?9 back-off minutes, ?10 limit.
 // The outer IN and the order by status name ('failed' < 'pending' < 'syncing', the claim's
-// order) let the status index yield the batch in order and stop at the limit, so the synced
-// history is never read.
+// order) let the status index yield the batch in order and stop at the limit: the outer scan
+// never walks the synced history, which only the per-entity test reads, by the entity index.
 const std::string& claim_sql() {
   static const std::string sql = fmt::format(
       "SELECT e.id, e.entity_type, e.entity_id, e.operation, e.created_at, "
@@ -237,6 +240,8 @@ std::optional<std::size_t> entity_table_index(std::string_view entity_type) {
 }
 
 }  // namespace
+
+const std::string& claim_statement() { return claim_sql(); }
 
 Result<std::vector<SyncOutboxEvent>> query_claimable_sync_outbox_events(db::SqliteConnection& connection,
                                                                         std::string_view owner,

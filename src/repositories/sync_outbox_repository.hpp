@@ -34,6 +34,9 @@ struct ClaimRules {
 Result<std::vector<SyncOutboxEvent>> query_claimable_sync_outbox_events(db::SqliteConnection& connection,
                                                                         std::string_view owner,
                                                                         const ClaimRules& rules);
+// The claim's SELECT, for the benchmark's query plan.
+const std::string& claim_statement();
+
 // The open events of the event's entity older than it, other than a fresh lease, become
 // "synced" at `now`.
 Status supersede_older(db::SqliteConnection& connection, std::string_view owner, const SyncOutboxEvent& event,
