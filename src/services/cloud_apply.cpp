@@ -134,16 +134,18 @@ Result<bool> apply_remote_delete(const RowScope& scope, const WorkType& type, co
   return *deleted;
 }
 
-// Whether the row's session is here, deleted here (the row is skipped), or still to come.
-Result<RowOutcome> parent_here(const RowScope& scope, const json& row) {
+// Where the row's session stands: here, deleted here (it does not come back), or still to come.
+enum class Parent { Here, DeletedHere, NotYet };
+
+Result<Parent> find_parent(const RowScope& scope, const json& row) {
   auto parent = values::required_string(row, "time_entry_id");
   if (!parent) return fail(parent.error());
   auto here = repo::time_entry_exists(scope.connection, scope.owner, *parent);
   if (!here) return fail(here.error());
-  if (*here) return RowOutcome::Applied;
+  if (*here) return Parent::Here;
   auto deleted_at = repo::tombstone_deleted_at(scope.connection, scope.owner, "time_entry", *parent);
   if (!deleted_at) return fail(deleted_at.error());
-  return *deleted_at ? RowOutcome::Skipped : RowOutcome::Waiting;
+  return *deleted_at ? Parent::DeletedHere : Parent::NotYet;
 }
 
 // The common flow of a work row: owner, id, delete or merge, the mapping's write, then the echo
@@ -166,9 +168,10 @@ Result<RowOutcome> apply_work_row(const RowScope& scope, const WorkType& type, c
     return *deleted ? RowOutcome::Applied : RowOutcome::Skipped;
   }
   if (type.has_parent) {
-    auto parent = parent_here(scope, row);
+    auto parent = find_parent(scope, row);
     if (!parent) return fail(parent.error());
-    if (*parent != RowOutcome::Applied) return *parent;
+    if (*parent == Parent::DeletedHere) return RowOutcome::Skipped;
+    if (*parent == Parent::NotYet) return RowOutcome::Waiting;
   }
   // A row with a natural key is merged against the local row holding that key, whatever its id.
   std::optional<std::string> key;

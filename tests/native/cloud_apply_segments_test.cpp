@@ -369,3 +369,30 @@ TEST(CloudApplyTest, NothingOfASegmentBatchStaysWhenARowFails) {
   EXPECT_EQ(store.applied("app_icon", icons, {{"cursorXid", "3"}, {"cursorSeq", 4}})["applied_count"], 2);
   EXPECT_EQ(s.rows("SELECT id FROM app_icons ORDER BY id"), (std::vector<std::string>{"cloud-icon", "other"}));
 }
+
+TEST(CloudApplyTest, ARowWithoutItsKeyFailsTheWholeBatch) {
+  LinkedStore store;
+  auto& s = store.s;
+  s.exec(fmt::format(fmt::runtime(kEntryE), s.owner));
+  const std::string before = s.everything();
+  struct Case {
+    const char* type;
+    json good, bad;
+    const char* field;
+  } cases[] = {
+      {"app_entry", {{"id", "s1"}, {"time_entry_id", "E"}, {"app_name", "Editor"}, {"start_time", "s"}},
+       {{"id", "s2"}, {"app_name", "Editor"}, {"start_time", "s"}}, "time_entry_id"},
+      {"activity_entry", {{"id", "a1"}, {"time_entry_id", "E"}}, {{"id", "a2"}, {"time_entry_id", " "}}, "time_entry_id"},
+      {"app_icon", {{"id", "i1"}, {"app_name", "Editor"}, {"icon_key", "1f"}}, {{"id", "i2"}, {"icon_key", "2f"}},
+       "app_name"},
+      {"app_category", {{"id", "c1"}, {"app_name", "Editor"}, {"category", "Work"}},
+       {{"id", "c2"}, {"app_name", nullptr}, {"category", "Work"}}, "app_name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    auto answer = store.apply(c.type, json::array({store.owned(c.good), store.owned(c.bad)}));
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), std::string("cloud sync row missing required field `") + c.field + "`");
+    EXPECT_EQ(s.everything(), before);
+  }
+}
