@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,11 @@ inline constexpr std::string_view kCursorHalfGiven = "cloud sync cursor needs bo
 
 inline constexpr std::string_view kSkipOlderLine = "[SYNC_PULL] Skipping older remote {}:{}; local {} row is newer ({} > {})";
 inline constexpr std::string_view kSkipDeletedLine = "[SYNC_PULL] Skipping remote {}:{}; deleted here at {}";
+// A segment or activity row whose time entry is not here yet: the time entry's id, the table, the row's id.
+inline constexpr std::string_view kWaitingLine = "[SYNC_PULL] Waiting for time entry {} of {}:{}";
+inline constexpr std::string_view kGaveUpWaitingLine = "[SYNC_PULL] Gave up waiting for time entry {} of {}:{}";
+// Pulls in a row (about 15 minutes of the 45 s loop) that a waiting row may hold the server pair.
+inline constexpr std::int64_t kMaxPullWaits = 20;
 
 // One call's rows and the cursor the fetch started from.
 struct BatchRequest {
@@ -54,7 +60,8 @@ Result<CloudApplyResult> apply_cloud_sync_batch(db::SqliteConnection& connection
 // The batch inside a transaction the caller opened.
 Result<CloudApplyResult> apply_cloud_sync_batch_for_uid(db::SqliteConnection& connection, const std::string& owner,
                                                         const BatchRequest& request, time::Timestamp now);
-// One row by its entity type's mapping: applied (the store changed) or skipped.
+// One row by its entity type's mapping: applied (the store changed) or skipped; a row whose time
+// entry is not here is skipped.
 Result<bool> apply_cloud_row(db::SqliteConnection& connection, const std::string& owner, std::string_view entity_type,
                              const nlohmann::json& row, time::Timestamp now);
 

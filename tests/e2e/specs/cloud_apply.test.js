@@ -9,10 +9,10 @@ import { CONSENT_VERSION, answerIn, openDashboard, routedTo, shot, signedInMain,
 
 // Every page from the pair on, as the sync engine will page it. A writer still open elsewhere in
 // the shared stand-in holds rows back until it ends, so the pull is asked again until `count` came.
-async function pullAll(client, fn, count) {
+async function pullAll(client, fn, count, from = { xid: '0', seq: 0 }) {
   return waitUntil(async () => {
     const rows = [];
-    let after = { xid: '0', seq: 0 };
+    let after = from;
     for (;;) {
       const { data, error } = await client.rpc(fn, { p_after_xid: after.xid, p_after_seq: after.seq, p_limit: 2 });
       assert.equal(error, null, JSON.stringify(error));
@@ -24,11 +24,11 @@ async function pullAll(client, fn, count) {
   }, `${count} rows from ${fn}`);
 }
 
-const applyIn = (main, user, entityType, rows) => {
+const applyIn = (main, user, entityType, rows, from = { xid: '0', seq: 0 }) => {
   const last = rows[rows.length - 1];
   return answerIn(main, 'apply_cloud_sync_batch', {
     authUserId: user.id, entityType, rows,
-    cursorUpdatedAt: last.updated_at, cursorId: last.id, cursorXid: '0', cursorSeq: 0,
+    cursorUpdatedAt: last.updated_at, cursorId: last.id, cursorXid: from.xid, cursorSeq: from.seq,
   });
 };
 
@@ -95,6 +95,67 @@ test('projects and time entries pulled from the stand-in apply in main, and the 
     await shot(dashboard, 'cloud-apply-projects', { settleMs: 300 });
   });
 });
+
+test('segments pulled before their session wait for it, and arrive with it on the next pull', async (t) => {
+  await withApp(t, async (app) => {
+    const main = app.pages.get('main');
+    const { user } = await signedInMain(app.control, main, { prefix: 'cloud-segments' });
+    const { client } = user;
+
+    // Twenty minutes earlier today: the session and its two app segments.
+    const midnight = new Date();
+    midnight.setHours(0, 0, 0, 0);
+    const start = Math.max(Date.now() - 25 * 60_000, midnight.getTime() + 60_000);
+    const at = (minutes) => new Date(start + minutes * 60_000).toISOString();
+    const session = {
+      id: 'cloud-session', user_id: user.id, start_time: at(0), end_time: at(20), productive_time: 1200,
+      idle_time: 0, break_time: 0, duration: 1200, is_active: false, entry_type: 'work', status: 'FINALIZED',
+    };
+    const segments = [
+      { id: 'cloud-seg-1', app: 'Cloud Editor', from: 0, to: 15 },
+      { id: 'cloud-seg-2', app: 'Cloud Browser', from: 15, to: 20 },
+    ].map(({ id, app: name, from, to }) => ({
+      id, user_id: user.id, time_entry_id: session.id, app_name: name, window_title: `${name} window`,
+      start_time: at(from), end_time: at(to), productive_time: (to - from) * 60, idle_time: 0, break_time: 0,
+      duration: (to - from) * 60,
+    }));
+
+    // The segments reach the cloud first; pulled now, they wait and the pair stays at the start.
+    let written = await client.from('app_entries').upsert(segments, { onConflict: 'id' });
+    assert.equal(written.error, null, JSON.stringify(written.error));
+    const early = await pullAll(client, 'pull_app_entries', segments.length);
+    const waiting = await applyIn(main, user, 'app_entry', early);
+    assert.equal(waiting.applied_count, 0);
+    assert.equal(waiting.skipped_count, 2);
+    assert.deepEqual([waiting.cursor_xid, waiting.cursor_seq], ['0', 0]);
+
+    // Then the session; its pull, then the segments' again from the pair the first apply answered.
+    written = await client.from('time_entries').upsert([session], { onConflict: 'id' });
+    assert.equal(written.error, null, JSON.stringify(written.error));
+    const entries = await pullAll(client, 'pull_time_entries', 1);
+    assert.equal((await applyIn(main, user, 'time_entry', entries)).applied_count, 1);
+    const from = { xid: waiting.cursor_xid, seq: waiting.cursor_seq };
+    const again = await pullAll(client, 'pull_app_entries', segments.length, from);
+    const arrived = await applyIn(main, user, 'app_entry', again, from);
+    const last = again[again.length - 1];
+    assert.equal(arrived.applied_count, 2);
+    assert.deepEqual([arrived.cursor_xid, arrived.cursor_seq], [last.server_xid, last.server_seq]);
+
+    const day = (offset) => new Date(Date.now() + offset * 86400_000).toLocaleDateString('en-CA');
+    const stored = await answerIn(main, 'get_app_entries_range_local', { startDate: day(-1), endDate: day(1) }, { activeUser: true });
+    assert.deepEqual(stored.map((e) => `${e.id}|${e.time_entry_id}|${e.app_name}|${e.duration}`).sort(),
+      ['cloud-seg-1|cloud-session|Cloud Editor|900', 'cloud-seg-2|cloud-session|Cloud Browser|300']);
+
+    // The dashboard's timeline names the pulled session by its main app and lists both apps.
+    const dashboard = await openDashboard(app, { page: 'dashboard' });
+    const timeline = dashboard.getByRole('region', { name: "Today's timeline" });
+    const slot = timeline.getByRole('button', { name: /^Cloud Editor, / });
+    await slot.waitFor();
+    await slot.hover();
+    const apps = dashboard.getByRole('tooltip').locator('.nl-tlc-apps');
+    await apps.getByText('Cloud Editor', { exact: true }).waitFor();
+    await apps.getByText('Cloud Browser', { exact: true }).waitFor();
+    await shot(dashboard, 'cloud-apply-segments', { settleMs: 300 });
 
 // An account onboarded on another device: its hosted profile (complete, agreed to the current
 // notice) and its journey's answer, pulled from the stand-in and applied through the command on a
