@@ -156,6 +156,8 @@ test('segments pulled before their session wait for it, and arrive with it on th
     await apps.getByText('Cloud Editor', { exact: true }).waitFor();
     await apps.getByText('Cloud Browser', { exact: true }).waitFor();
     await shot(dashboard, 'cloud-apply-segments', { settleMs: 300 });
+  });
+});
 
 // An account onboarded on another device: its hosted profile (complete, agreed to the current
 // notice) and its journey's answer, pulled from the stand-in and applied through the command on a
