@@ -3,7 +3,8 @@
 // dashboard's note drawer, whose Save stores a check-in note; an ask left to run out shows in the
 // dashboard's updates with yesterday's missed ones. With check-ins off, an hour of work brings the
 // candle's hour mark.
-// Runs alone: it runs the page clock through minutes of page time.
+// Each clock step waits until main has heard the widget's beats, so a busy machine cannot make main
+// rebuild the widget mid-case: the file runs beside the others.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { answerIn, installClock, onboardedMain, openDashboard, routedTo, runClock, shot, showWidgetFromTray, waitUntil, widgetShots, withApp } from '../harness.js';
