@@ -2,7 +2,7 @@
 
 namespace zendaro::db::migrations {
 
-std::string_view m071_sync_outbox_open_entity_index() {
+std::string_view m072_sync_outbox_open_entity_index() {
   return R"sql(
 -- The open events of each entity, covering what the claim's newest-event test and its supersede
 -- read: they never touch the table or the synced history. The WHERE is spelled as the
