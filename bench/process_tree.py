@@ -67,3 +67,14 @@ def cpu_spent(before, after):
         _, was, was_threads = before.get(p, (kind, 0, {}))
         spent[p] = (kind, ticks - was, {t: n - was_threads.get(t, 0) for t, n in threads.items()})
     return spent
+
+
+def busiest_lines(spent, percent, threads_shown=4):
+    """One line per process of a `cpu_spent` result, busiest first, with its busiest threads;
+    `percent` turns ticks into % of one core."""
+    lines = []
+    for p, (kind, ticks, threads) in sorted(spent.items(), key=lambda item: -item[1][1]):
+        busiest = sorted(((n, t) for t, n in threads.items() if n > 0), reverse=True)[:threads_shown]
+        threads_text = ", ".join(f"{t} {percent(n):.2f}" for n, t in busiest)
+        lines.append((kind, p, f"pid {p:<7} {percent(ticks):6.2f} %   [{threads_text}]"))
+    return lines

@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop"))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from desktop_run import environment, page_script  # noqa: E402
 from figures import figure  # noqa: E402
-from process_tree import cpu_sample, cpu_spent  # noqa: E402
+from process_tree import busiest_lines, cpu_sample, cpu_spent  # noqa: E402
 from kit import (  # noqa: E402
     X, Keyring, hosted_fixture_token, newest_time_entry, stop_process, top_windows, viewable, wait_for,
 )
@@ -92,14 +92,12 @@ class Phase:
         print(f"{self.name}: {self.total:.2f} % of one core  (load {self.load_before} -> {self.load_after})")
         windows = ", ".join(sorted(self.pages)) or "?"
         webs = [p for p, (kind, _, _) in self.spent.items() if kind == "web"]
-        for p, (kind, ticks, threads) in sorted(self.spent.items(), key=lambda item: -item[1][1]):
+        for kind, _, line in busiest_lines(self.spent, self.percent):
             label = kind
             if kind == "web":
                 # All windows' views are related, so one web process runs every page.
                 label = f"web ({windows})" if len(webs) == 1 else "web (window unknown)"
-            busiest = sorted(((n, t) for t, n in threads.items() if n > 0), reverse=True)[:4]
-            threads_text = ", ".join(f"{t} {self.percent(n):.2f}" for n, t in busiest)
-            print(f"    {label:<26} pid {p:<7} {self.percent(ticks):6.2f} %   [{threads_text}]")
+            print(f"    {label:<26} {line}")
         for label, (commits, sent, heard, visibility) in sorted(self.pages.items()):
             print(f"    page {label} ({visibility}): {commits:.2f} React commits/s")
             for title, table in (("sent", sent), ("heard", heard)):

@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop"))
 sys.path.insert(0, os.path.join(HERE, ".."))
 from desktop_run import environment, page_script  # noqa: E402
 from figures import figure  # noqa: E402
-from process_tree import cpu_sample, cpu_spent  # noqa: E402
+from process_tree import busiest_lines, cpu_sample, cpu_spent  # noqa: E402
 from kit import (  # noqa: E402
     X, Keyring, hosted_fixture_token, newest_time_entry, stop_process, top_windows, viewable, wait_for,
 )
@@ -54,14 +54,16 @@ def spawn(argv, name):
 
 
 def cpu_percent(pid, seconds):
-    """% of one core the process tree spent over `seconds`, and the load average at the start."""
+    """% of one core the process tree spent over `seconds`, the load average at the start, and a
+    line per process with its busiest threads."""
     with open("/proc/loadavg") as f:
         load = f.read().split()[0]
     before, start = cpu_sample(pid), time.monotonic()
     time.sleep(seconds)
     after, elapsed = cpu_sample(pid), time.monotonic() - start
-    ticks = sum(t for _, t, _ in cpu_spent(before, after).values())
-    return 100.0 * ticks / TICK / elapsed, load
+    spent = cpu_spent(before, after)
+    percent = lambda ticks: 100.0 * ticks / TICK / elapsed  # noqa: E731
+    return percent(sum(t for _, t, _ in spent.values())), load, busiest_lines(spent, percent)
 
 
 class Run:
@@ -120,8 +122,10 @@ class Run:
 
     def measure(self, label):
         time.sleep(SETTLE)
-        value, load = cpu_percent(self.proc.pid, SPAN)
+        value, load, lines = cpu_percent(self.proc.pid, SPAN)
         print(f"  {label:<34} {value:6.2f} % of one core  (load {load})", flush=True)
+        for kind, _, line in lines:
+            print(f"      {kind:<12} {line}", flush=True)
         return value
 
     def stop(self):

@@ -12,6 +12,7 @@
 #include "commands/quick_actions_commands.hpp"
 #include "commands/session_commands.hpp"
 #include "commands/storage_commands.hpp"
+#include "commands/sync_commands.hpp"
 #include "commands/time_entry_commands.hpp"
 #include "commands/tracking_checkpoint_commands.hpp"
 #include "commands/user_commands.hpp"
@@ -39,6 +40,7 @@ Status register_all_commands(Registry& registry) {
   if (auto added = register_app_entries_commands(registry); !added) return added;
   if (auto added = register_app_rules_commands(registry); !added) return added;
   if (auto added = register_notification_commands(registry); !added) return added;
+  if (auto added = register_sync_commands(registry); !added) return added;
   return {};
 }
 

@@ -88,6 +88,23 @@ std::optional<std::uint32_t> ArgReader::opt_uint32(std::string_view key) {
   return take(key, json_fields::as_uint32(*v));
 }
 
+std::vector<std::string> ArgReader::text_list(std::string_view key) {
+  const nlohmann::json* v = find(key, true);
+  if (!v) return {};
+  if (!v->is_array()) {
+    fail(key, fmt::format("type must be array, but is {}", v->type_name()));
+    return {};
+  }
+  std::vector<std::string> out;
+  out.reserve(v->size());
+  for (const auto& item : *v) {
+    auto read = take(key, json_fields::as_text(item));
+    if (!read) return {};
+    out.push_back(std::move(*read));
+  }
+  return out;
+}
+
 double ArgReader::number(std::string_view key) { return opt_number_impl(key, true).value_or(0.0); }
 
 std::optional<double> ArgReader::opt_number(std::string_view key) { return opt_number_impl(key, false); }

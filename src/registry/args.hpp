@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/json_fields.hpp"
 
@@ -28,6 +29,8 @@ class ArgReader {
   std::uint64_t uint64(std::string_view key);
   // 0..4294967295: -1 and 1.5 are refused.
   std::optional<std::uint32_t> opt_uint32(std::string_view key);
+  // An array of texts; another type, or an item that is not text, is refused.
+  std::vector<std::string> text_list(std::string_view key);
   double number(std::string_view key);
   std::optional<double> opt_number(std::string_view key);
   // A record argument: any JSON value the record's own reader (from_json) accepts.

@@ -33,9 +33,10 @@ constexpr std::string_view kInsertTotals =
     "INSERT INTO project_entries (id, project_id, duration, productive_time, idle_time, break_time, revenue, "
     "effective_hourly, created_at, updated_at) VALUES (?1, ?2, 0, 0, 0, 0, NULL, NULL, ?3, ?3)";
 
+// An edited project differs from the cloud until its event is acknowledged.
 constexpr std::string_view kUpdate =
     "UPDATE projects SET name = ?3, color = ?4, description = ?5, icon = ?6, status = ?7, archived_at = ?8, "
-    "billing_method = ?9, rate = ?10, updated_at = ?11 WHERE id = ?1 AND user_id = ?2";
+    "billing_method = ?9, rate = ?10, updated_at = ?11, synced = 0 WHERE id = ?1 AND user_id = ?2";
 
 constexpr std::string_view kSetClient =
     "UPDATE projects SET client_id = ?3, updated_at = ?4 WHERE id = ?1 AND user_id = ?2";

@@ -377,6 +377,34 @@ class Instance:
         stop_process(self.proc)
 
 
+class Session:
+    """One signed-in program of a case and the helper processes it spawned beside it, with what its
+    page probes report: the rules' decision lines (widget_cards_probe.js) and the widget's cards."""
+
+    def __init__(self, app, root):
+        self.app = app
+        self.root = root
+        self.main = None
+        self.started = []
+
+    def spawn(self, argv, name):
+        log = open(os.path.join(self.root, f"{name}.txt"), "w")
+        proc = subprocess.Popen(argv, stdout=log, stderr=log)
+        self.started.append(proc)
+        return proc
+
+    def stop(self):
+        for proc in reversed(self.started):
+            stop_process(proc)
+        self.started = []
+
+    def rules(self):
+        return [l.split("[NOTIFICATION_RULE] ", 1)[1] for l in self.app.log_lines() if l.startswith("[probe main] rule ")]
+
+    def cards(self):
+        return [l.split("card ", 1)[1] for l in self.app.log_lines() if l.startswith("[probe mini] card ")]
+
+
 class WindowManager:
     """Openbox on the test display, for the cases that need window-manager frames."""
 

@@ -1,26 +1,11 @@
-// The reminders case's page script. In main: sets a 5 s idle threshold once (then loads the page
-// again so the context reads it), reports whether the page counts as in front (visibility and
-// focus) each time that changes, and passes on the reminder rules' decision lines. In the widget:
-// reports each card's text.
+// The reminders case's page script, after widget_cards_probe.js. In main: sets a 5 s idle
+// threshold once (then loads the page again so the context reads it) and reports whether the page
+// counts as in front (visibility and focus) each time that changes.
 (() => {
   const z = window.__ZENDARO__;
-  if (!z || (z.label !== 'main' && z.label !== 'mini')) return;
+  if (!z || z.label !== 'main') return;
   const { invoke } = zendaroProbeBridge(z);
   const log = (line) => invoke('append_widget_log', { line: `[probe ${z.label}] ${line}` });
-  if (z.label === 'mini') {
-    let shown = '';
-    setInterval(() => {
-      const text = document.querySelector('.widget-message')?.textContent ?? '';
-      if (text && text !== shown) log(`card ${text}`);
-      shown = text;
-    }, 200);
-    return;
-  }
-  const pass = console.log.bind(console);
-  console.log = (...parts) => {
-    if (typeof parts[0] === 'string' && parts[0].startsWith('[NOTIFICATION_RULE]')) log(`rule ${parts[0]}`);
-    pass(...parts);
-  };
   let front = '';
   setInterval(() => {
     const now = `front ${document.visibilityState} ${document.hasFocus()}`;

@@ -18,21 +18,22 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kit import (  # noqa: E402
-    Instance, Keyring, STORE_READY, Suite, TrayMenu, WindowManager, X, client_window, data_snapshot,
+    Instance, Keyring, STORE_READY, Session, Suite, TrayMenu, WindowManager, X, client_window, data_snapshot,
     find_window, finish_run, frame_extents, hosted_fixture_token, newest_time_entry, pixel_at,
     probe_script, screenshot, skips_taskbar, start_run, stop_process, top_windows, viewable, wait_for,
     web_process_environment, web_processes, window_box, window_parent,
 )
 
 GROUPS = ("first-instance", "keyring", "autostart", "notify", "dashboard", "journey", "tracking", "popup", "widget",
-          "widget-pointer", "reminders")
+          "widget-pointer", "reminders", "checkins")
 # Groups the desktop suite runs by themselves once the others are done, and why.
 RUNS_ALONE = {
     "popup": "without a window manager GTK's own configure requests race the page's size changes, "
              "and a busy machine widens the race",
 }
-# Listed first, so the suite starts them first: the hidden-tracking case waits 300 s.
-LONG = ("tracking",)
+# Listed first, so the suite starts them first: the hidden-tracking case waits 300 s, the check-in
+# case five minutes of work.
+LONG = ("tracking", "checkins")
 
 
 def main():
@@ -1064,53 +1065,68 @@ def main():
         "the widget takes the pointer over the candle, opens the popup, lets other clicks through, takes a typed note and "
         "gives the keyboard back, and a sideways wheel swaps its corner",
         widget_takes_the_pointer_types_a_note_and_swaps_sides)
-    def idle_reminder_reaches_the_widget_with_main_hidden():
+    @contextlib.contextmanager
+    def signed_in_under_openbox(name, probe, ready_line):
+        """The program signed in as an onboarded stand-in user, under openbox and xcompmgr, with
+        widget_cards_probe.js and `probe` as its page script: started, `ready_line` seen in its log
+        and the global shortcut registered. Yields a Session, or None when the run lacks the stand-in
+        or a tool (the case skips). Everything started is stopped by its process id."""
         token = hosted_fixture_token(onboarded=True)
         if token is None:
             print("  no hosted stand-in in this run")
-            return "skip"
+            yield None
+            return
         missing = [tool for tool in ("xdotool", "xcompmgr") if not shutil.which(tool)]
         if missing:
             print(f"  no {', '.join(missing)}")
-            return "skip"
-        app = Instance(args.program, work, "reminders")
-        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, "reminders_probe.js", "tracking_probe.js")
+            yield None
+            return
+        app = Instance(args.program, work, name)
+        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, probe, "tracking_probe.js", "widget_cards_probe.js")
         wm = WindowManager(work)
-        started = []
-
-        def spawn(argv, name):
-            log = open(os.path.join(work, f"{name}.txt"), "w")
-            proc = subprocess.Popen(argv, stdout=log, stderr=log)
-            started.append(proc)
-            return proc
-
-        def front():
-            lines = [l for l in app.log_lines() if l.startswith("[probe main] front ")]
-            return lines[-1].split("front ", 1)[1] if lines else None
-
-        def rules():
-            return [l.split("[NOTIFICATION_RULE] ", 1)[1] for l in app.log_lines() if l.startswith("[probe main] rule ")]
-
+        session = Session(app, work)
         try:
             wm.start()
-            spawn(["xcompmgr"], "xcompmgr")
+            session.spawn(["xcompmgr"], "xcompmgr")
             keyring.store(token)
             app.start()
-            assert wait_for(lambda: "[probe main] threshold 5" in app.log_lines(), 150), \
-                (app.log_lines()[-10:], app.stderr()[-2000:])
+            assert wait_for(lambda: ready_line in app.log_lines(), 150), (app.log_lines()[-10:], app.stderr()[-2000:])
             assert wait_for(lambda: "[probe main] shortcut registered" in app.log_lines(), 30), app.log_lines()[-10:]
             # Under openbox the client sits in a frame: found by name, not the 400 x 556 widget.
-            main = wait_for(lambda: next((int(w) for w in subprocess.run(
+            session.main = wait_for(lambda: next((int(w) for w in subprocess.run(
                 ["xdotool", "search", "--onlyvisible", "--name", "^Zendaro$"], capture_output=True,
                 text=True).stdout.split() if window_box(int(w))[2:] != (400, 556)), None), 20)
-            assert main, f"no main window: {top_windows()}"
+            assert session.main, f"no main window: {top_windows()}"
+            yield session
+        finally:
+            app.stop()
+            session.stop()
+            keyring.clear()
+            wm.stop()
+
+    def hide_main(session):
+        """Main closed to the tray, as its close button does; the widget stays up in the corner."""
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(session.main)], capture_output=True)
+        x.send_close(session.main)
+        assert wait_for(lambda: not viewable(session.main), 10), "main window still shown"
+
+    def idle_reminder_reaches_the_widget_with_main_hidden():
+        with signed_in_under_openbox("reminders", "reminders_probe.js", "[probe main] threshold 5") as session:
+            if session is None:
+                return "skip"
+            app, main = session.app, session.main
+
+            def front():
+                lines = [l for l in app.log_lines() if l.startswith("[probe main] front ")]
+                return lines[-1].split("front ", 1)[1] if lines else None
+
             subprocess.run(["xdotool", "windowactivate", "--sync", str(main)], capture_output=True)
             assert wait_for(lambda: front() == "visible true", 10), f"main shown and active reads {front()}"
 
             # Another window in front: shown but without focus.
             box = window_box(main)
-            target = spawn(["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "click_target.py"),
-                            *[str(v) for v in box]], "cover")
+            target = session.spawn(["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "click_target.py"),
+                                    *[str(v) for v in box]], "cover")
             cover = wait_for(lambda: client_window("Zendaro click target"), 20)
             assert cover, "no covering window"
             subprocess.run(["xdotool", "windowactivate", "--sync", str(cover)], capture_output=True)
@@ -1119,37 +1135,62 @@ def main():
             stop_process(target)
 
             # Hidden to the tray: hidden and unfocused; the widget comes up in the corner.
-            subprocess.run(["xdotool", "windowactivate", "--sync", str(main)], capture_output=True)
-            x.send_close(main)
-            assert wait_for(lambda: not viewable(main), 10), "main window still shown"
+            hide_main(session)
             assert wait_for(lambda: front() == "hidden false", 10), f"main hidden reads {front()}"
 
             # Tracking from the shortcut, then no input: the idle line goes to the widget, never in-app.
             subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+shift+l"], check=True)
+            rules = session.rules
             assert wait_for(lambda: any(r.startswith("rule:idle-threshold:") for r in rules()), 60), \
                 (rules(), app.log_lines()[-10:])
             assert any(r.startswith("rule:idle-threshold:widget-delivered") for r in rules()), rules()
             assert not any(":in-app" in r for r in rules()), rules()
-            assert wait_for(lambda: any(l.startswith("[probe mini] card Quiet here — still counting.") for l in app.log_lines()), 10), \
+            assert wait_for(lambda: any(c.startswith("Quiet here — still counting.") for c in session.cards()), 10), \
                 app.log_lines()[-10:]
             screenshot(os.path.join(args.out, "reminders-idle-widget.png"))
             print(f"  front states seen: {[l.split('front ', 1)[1] for l in app.log_lines() if '] front ' in l]}; rules {rules()}")
-        finally:
-            app.stop()
-            for proc in reversed(started):
-                stop_process(proc)
-            keyring.clear()
-            wm.stop()
 
     cases["reminders"] = lambda: suite.case(
         "main hidden to the tray reads hidden and unfocused, behind another window unfocused; an idle reminder then goes to the widget",
         idle_reminder_reaches_the_widget_with_main_hidden)
+
+    def check_in_reaches_the_widget_and_chimes_from_hidden_main():
+        with signed_in_under_openbox("checkins", "checkins_probe.js", "[probe main] check-ins every 5, chime on") as session:
+            if session is None:
+                return "skip"
+            app = session.app
+            hide_main(session)
+            # Tracking from the shortcut with someone at the pointer: five minutes of work bring the ask.
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+shift+l"], check=True)
+            rules = session.rules
+
+            def asked():
+                subprocess.run(["xdotool", "mousemove_relative", "--", "3", "0"], capture_output=True)
+                subprocess.run(["xdotool", "mousemove_relative", "--", "-3", "0"], capture_output=True)
+                return any(r.startswith("rule:project-checkin:") for r in rules())
+            assert wait_for(asked, 420, step=2), (rules(), app.log_lines()[-20:])
+            assert any(r.startswith("rule:project-checkin:widget-delivered") for r in rules()), rules()
+            assert wait_for(lambda: any(c.startswith("What did you do since ") for c in session.cards()), 10), \
+                app.log_lines()[-10:]
+            screenshot(os.path.join(args.out, "checkins-widget-ask.png"))
+
+            def chime():
+                return [l.split("chime ", 1)[1] for l in app.log_lines() if l.startswith("[probe main] chime ")]
+            # Played, or dropped on a context the web view kept suspended; never an error.
+            ended = lambda: any(c.startswith("played") or c == "[WIDGET_CHIME] suspended" for c in chime())
+            assert wait_for(ended, 10), f"the chime neither played nor took the suspended path: {chime()}"
+            assert not any(c.startswith("error") or c == "no AudioContext" for c in chime()), chime()
+            print(f"  chime from hidden main: {chime()}")
+
+    cases["checkins"] = lambda: suite.case(
+        "with main hidden and Chime on, a check-in reaches the widget and main's chime plays or takes the suspended path",
+        check_in_reaches_the_widget_and_chimes_from_hidden_main)
     assert list(cases) == list(GROUPS), "GROUPS must name the groups in order"
     for name in args.group or GROUPS:
         cases[name]()
     keyring.stop()
     return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "notify", "dashboard", "tracking", "popup",
-                                          "widget", "widget-pointer", "reminders"))
+                                          "widget", "widget-pointer", "reminders", "checkins"))
 
 
 if __name__ == "__main__":

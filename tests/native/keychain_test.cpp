@@ -98,6 +98,9 @@ TEST_F(KeychainTest, CallsRunInCallOrderAndAbandonedReadsAreDropped) {
   EXPECT_EQ(keychain.load_refresh_token().error(), "keychain load timed out");
   EXPECT_EQ(keychain.store_refresh_token("b").error(), "keychain store timed out");
   fake->release();
+  // The two queued stores run first; on a loaded machine they can take longer than the short limit
+  // the next load waits, so it is made once they are through.
+  ASSERT_TRUE(fake->wait_for_calls(2));
   auto loaded = keychain.load_refresh_token();
   ASSERT_TRUE(loaded.has_value());
   EXPECT_EQ(*loaded, "b");

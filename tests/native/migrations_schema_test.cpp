@@ -177,7 +177,7 @@ TEST(MigrationsSchemaTest, FullSchemaOfEveryFile) {
         "onboarding_progress|6", "onboarding_responses_local|7", "plan_block_tasks|3",
         "plan_blocks|11",       "privacy_consents_local|6", "project_entries|10",
         "projects|15",          "sqlite_sequence|2",   "sync_outbox|14",
-        "sync_state|4",         "sync_tombstones|7",   "tasks|14",
+        "sync_state|7",         "sync_tombstones|7",   "tasks|14",
         "time_entries|36",      "user_profile|76",     "workbook_notes|10",
     };
     EXPECT_EQ(test::rows_of(db, "SELECT m.name, COUNT(*) FROM sqlite_master m, pragma_table_info(m.name) "
@@ -198,7 +198,8 @@ TEST(MigrationsSchemaTest, FullSchemaOfEveryFile) {
         "idx_onboarding_progress_user", "idx_onboarding_progress_user_unique", "idx_onboarding_responses_local_user",
         "idx_plan_block_tasks_task", "idx_plan_blocks_external", "idx_plan_blocks_user_start",
         "idx_privacy_consents_local_user", "idx_project_entries_project_id", "idx_projects_status",
-        "idx_projects_synced", "idx_projects_user_id", "idx_sync_outbox_entity", "idx_sync_outbox_profile_status",
+        "idx_projects_synced", "idx_projects_user_id", "idx_sync_outbox_entity", "idx_sync_outbox_open_entity",
+        "idx_sync_outbox_profile_status",
         "idx_sync_tombstones_entity", "idx_sync_tombstones_profile_synced", "idx_tasks_user_day", "idx_tasks_user_open",
         "idx_time_entries_active", "idx_time_entries_is_active", "idx_time_entries_project_id",
         "idx_time_entries_start_time", "idx_time_entries_synced", "idx_time_entries_user_date_local",
@@ -216,7 +217,9 @@ TEST(MigrationsSchemaTest, FullSchemaOfEveryFile) {
     EXPECT_EQ(profile[75], "project_check_in_choice_at");
     EXPECT_EQ(test::column_names(db, "projects").back(), "client_id");
     EXPECT_EQ(test::column_names(db, "autostart_rules").back(), "project_id");
-    EXPECT_EQ(test::column_names(db, "sync_state").back(), "last_pulled_id");
+    EXPECT_EQ(test::column_names(db, "sync_state"),
+              (std::vector<std::string>{"entity_type", "last_pulled_at", "updated_at", "last_pulled_id",
+                                        "last_pulled_xid", "last_pulled_seq", "pull_waits"}));
     EXPECT_EQ(test::column_names(db, "canonical_identity").back(), "last_auth_user_id");
     EXPECT_EQ(test::text_of(db, "PRAGMA integrity_check"), "ok");
   }

@@ -202,6 +202,16 @@ TEST(ProjectCommandsTest, RateChangeReprisesAtOnceAndTheSameTermsRebuildNothing)
   EXPECT_EQ(s.row("SELECT updated_at FROM project_entries WHERE project_id = 'p-hourly'"), "kept");
 }
 
+TEST(ProjectCommandsTest, AnEditOfASyncedProjectMarksItUnsynced) {
+  test::StoreCommands s{{.families = test::record_families()}};
+  seed(s);
+  s.exec("UPDATE projects SET synced = 1");
+  s.value_of("update_project_local", {{"id", "p-none"}, {"name", "Renamed"}});
+  s.value_of("archive_project_local", {{"id", "p-legacy"}});
+  EXPECT_EQ(s.rows("SELECT id || ':' || synced FROM projects ORDER BY id"),
+            (std::vector<std::string>{"p-hourly:1", "p-legacy:0", "p-none:0"}));
+}
+
 TEST(ProjectCommandsTest, StatusChangesKeepTheFirstArchiveAndWaitForOpenEntries) {
   test::StoreCommands s{{.families = test::record_families()}};
   s.project("p");

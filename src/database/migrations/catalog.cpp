@@ -82,6 +82,8 @@ constexpr std::array kCatalog{
     Migration{"068_checkin_interval_15", &m068_checkin_interval_15, nullptr},
     Migration{"069_create_clients", &m069_create_clients, &run_migration_069_clients},
     Migration{"070_versioned_keys_never_collide", &m070_versioned_keys_never_collide, nullptr},
+    Migration{"071_sync_state_server_cursor", &m071_sync_state_server_cursor, nullptr},
+    Migration{"072_sync_outbox_open_entity_index", &m072_sync_outbox_open_entity_index, nullptr},
 };
 }  // namespace
 

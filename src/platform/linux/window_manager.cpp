@@ -196,14 +196,19 @@ Status GtkWindowManager::create(const WindowOptions& o) {
   g_signal_connect(w.content, "script-message-received::zendaro", G_CALLBACK(on_script_message), &w);
   webkit_user_content_manager_register_script_message_handler(w.content, kMessageHandlerName);
 
+  // The views load only the app's own pages; the chime plays from main's hidden page without a
+  // gesture, so autoplay is allowed.
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   if (first_view_) {
-    w.view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_, "user-content-manager", w.content, nullptr));
+    w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_, "user-content-manager",
+                                          w.content, "website-policies", policies, nullptr));
   } else {
-    w.view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", w.content, nullptr));
+    w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                          w.content, "website-policies", policies, nullptr));
   }
+  g_object_unref(policies);
   WebKitSettings* settings = webkit_web_view_get_settings(w.view);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
 #ifdef ZENDARO_SMOKE_HOOKS

@@ -170,6 +170,13 @@ test('from the dashboard: a start beside the shortcut makes one entry, two break
     await sleep(1500);
     assert.equal((await todayEntries(main)).length, 1, 'one entry');
     assert.equal(work.project_id, writing.id);
+    // When the shortcut wins the race, the click lands on the rail's running session, which opens
+    // its details: a person would close them before going on.
+    const drawer = dashboard.locator('dialog.nl-drawer');
+    if (await drawer.isVisible()) {
+      await drawer.getByRole('button', { name: 'Close panel' }).click();
+      await drawer.waitFor({ state: 'detached' });
+    }
 
     // The rail's session mirrors main and ticks with it.
     await dashboard.locator('section.nl-session[aria-label="Active session"]').waitFor();

@@ -143,8 +143,10 @@ describe('debounced writes', () => {
     });
     unmount();
     await advance(0);
-    expect(writes).toEqual(expect.arrayContaining([{ project_check_in_interval_minutes: 240 }, { idle_threshold_minutes: 120 }]));
-    expect(writes).toHaveLength(2);
+    // Check-ins were on by default: the new interval makes that an explicit choice, still on.
+    expect(writes).toEqual(expect.arrayContaining([{ project_check_in_interval_minutes: 240 }, { idle_threshold_minutes: 120 }, { project_check_in_enabled: true }]));
+    expect(writes).toHaveLength(3);
+    expect(window.localStorage.getItem('zendaro:checkin-choice:p-1')).toBe('1');
   });
 
   it('a new work window fills every enabled day, sets the daily goal, and writes after the pause', async () => {

@@ -392,10 +392,17 @@ export function useSettingsController(tab: SettingsTabId, tracking: SettingsTrac
   const setCheckInInterval = useCallback(
     (value: number) => {
       const minutes = clampCheckInInterval(value);
+      // A new interval stamps the choice: check-ins on by default stay on as an explicit choice.
+      if (checkInOnByDefault) {
+        const id = profileRef.current?.id;
+        if (id) setCheckInChoice(id, true);
+        setChoiceVersion((v) => v + 1);
+        setToggle('projectCheckIns', true);
+      }
       setCheckInIntervalState(minutes);
       debounce('check-in-interval', () => void persistSettings({ project_check_in_interval_minutes: minutes }));
     },
-    [debounce, persistSettings],
+    [checkInOnByDefault, debounce, persistSettings, setToggle],
   );
 
   // --- this device ---------------------------------------------------------------------------

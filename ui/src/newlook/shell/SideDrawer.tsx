@@ -5,6 +5,10 @@ import { Icon } from '../../components/Icon';
 import { errorText } from '../../platform';
 import { prefersReducedMotion } from '../../onboarding/useReducedMotion';
 import { createWorkbookNote } from '../../services/localDb';
+import { checkInQuestion } from '../../services/checkIns/checkInPrompts';
+import { useMissedCheckIns } from '../../services/checkIns/useMissedCheckIns';
+import { formatTimeOfDay, todayKey } from '../../services/dateKeys';
+import { useCurrentUserOrNull } from '../../services/user/UserProvider';
 import type { DashboardIntent } from '../../app/windows/dashboardIntent';
 import { projectById } from '../data/projectModel';
 import { refreshCachedQueries } from '../data/queryCache';
@@ -152,8 +156,10 @@ function SessionDetails({ value }: { value: unknown }) {
 
 function Updates() {
   const notifications = updatesOf(useSession());
+  const user = useCurrentUserOrNull();
+  const missed = useMissedCheckIns(user ? user.auth_user_id || user.id : null);
   const tuning = useCandleTuning();
-  if (notifications.length === 0) {
+  if (notifications.length === 0 && missed.length === 0) {
     return (
       <div className="nl-quiet">
         <span className="nl-candle">
@@ -168,6 +174,18 @@ function Updates() {
     <div className="nl-updates">
       <p className="nl-drawer-lead">What the candle said while you were elsewhere.</p>
       <ul>
+        {missed.map((m) => (
+          <li key={`checkin-${m.dateLocal}-${m.id}`} className="nl-update is-missed-checkin">
+            <Icon name="message-circle" size={18} />
+            <div>
+              <p className="nl-update-title">{checkInQuestion(m.sinceMs, user?.time_format)}</p>
+              <p className="nl-caption">
+                {m.dateLocal === todayKey() ? '' : 'Yesterday · '}
+                {formatTimeOfDay(m.askedAtMs, user?.time_format)}
+              </p>
+            </div>
+          </li>
+        ))}
         {notifications.map((n) => (
           <li key={n.id} className={`nl-update${n.unread ? ' is-unread' : ''}`}>
             <Icon name={n.icon || 'bell'} size={18} />

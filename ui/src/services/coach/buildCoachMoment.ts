@@ -1,7 +1,7 @@
 // The widget message of each moment, worded from one context: what the rules send, what
 // Settings shows under each moment and what "Try it" puts on the candle.
 
-import { formatTimeOfDay } from '../dateKeys';
+import { checkInQuestion } from '../checkIns/checkInPrompts';
 import { widgetDefaultTtlMs, type WidgetAction, type WidgetMessage, type WidgetMomentId, type WidgetPriority } from '../widget/widgetChannel';
 import { copyText, cutName, goalTotalText, awayText, projectName, totalText, type MomentCopyKind } from './coachCopy';
 
@@ -80,7 +80,7 @@ function shapeOf(moment: WidgetMomentId, c: CoachMomentContext): Shape {
   switch (moment) {
     case 'check-in': {
       const since = typeof c.checkInSinceMs === 'number' && Number.isFinite(c.checkInSinceMs) ? c.checkInSinceMs : now - CHECK_IN_LOOKBACK_MS;
-      return { priority: 'check-in', text: `What did you do since ${formatTimeOfDay(since, c.timeFormat)}?`, actions: coachActions.checkIn };
+      return { priority: 'check-in', text: checkInQuestion(since, c.timeFormat), actions: coachActions.checkIn };
     }
     case 'not-tracking':
       return { priority: 'coach', text: copy('not-tracking-nudge'), actions: coachActions.notTracking, ttlMs: 30_000 };

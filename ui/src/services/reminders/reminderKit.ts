@@ -5,6 +5,8 @@
 import { getNotificationManager } from '../notifications/notificationManager';
 import type { TrackingClock } from '../tracking/clock';
 import type { WidgetPort } from '../tracking/automations/widgetPort';
+import { playChime } from '../coach/widgetChime';
+import { readWidgetPrefs } from '../widget/widgetPrefs';
 import { pageInFront } from './presence';
 import type { ReminderProfile } from './rules/ruleHost';
 import { createRuleSender, type RuleNotification, type RuleSender, type RuleSenderDeps } from './sendRuleNotification';
@@ -30,7 +32,7 @@ export function isRuleNotification(value: unknown): value is RuleNotification {
   return typeof n.ruleId === 'string' && n.ruleId !== '' && typeof n.enabled === 'boolean' && !!template && typeof template.title === 'string' && typeof template.message === 'string';
 }
 
-export function createReminderKit(options: { clock: TrackingClock; widget: WidgetPort; popupInFront?: () => boolean; notifications?: RuleSenderDeps['notifications'] }): ReminderKit {
+export function createReminderKit(options: { clock: TrackingClock; widget: WidgetPort; popupInFront?: () => boolean; notifications?: RuleSenderDeps['notifications']; chime?: RuleSenderDeps['chime'] }): ReminderKit {
   let context: ReminderContext = { profile: null, inDesktopShell: false, isTracking: false, totalsDate: null };
   const sender = createRuleSender({
     now: () => options.clock.now(),
@@ -39,6 +41,7 @@ export function createReminderKit(options: { clock: TrackingClock; widget: Widge
     popupInFront: options.popupInFront ?? pageInFront,
     facts: () => ({ isTracking: context.isTracking, totalsDate: context.totalsDate }),
     widget: options.widget,
+    chime: options.chime ?? { enabled: () => readWidgetPrefs().chime, play: (tone) => void playChime(tone) },
     notifications: options.notifications ?? getNotificationManager(),
   });
   return {

@@ -8,7 +8,8 @@ const NOW = new Date(2026, 2, 10, 11, 0).getTime();
 type WidgetAnswer = WidgetDisposition | 'timeout';
 type DesktopAnswer = 'ok' | string;
 
-function harness(options: { widget?: WidgetAnswer; desktop?: DesktopAnswer; inFront?: boolean; profile?: SenderProfile; desktopHost?: boolean } = {}) {
+function harness(options: { widget?: WidgetAnswer; desktop?: DesktopAnswer; inFront?: boolean; profile?: SenderProfile; desktopHost?: boolean; chimeOn?: boolean; lastId?: () => string | null } = {}) {
+  const chimes: string[] = [];
   let now = NOW;
   const lines: string[] = [];
   const decisions: Array<{ detail: string; status?: string }> = [];
@@ -27,7 +28,9 @@ function harness(options: { widget?: WidgetAnswer; desktop?: DesktopAnswer; inFr
         if (answer === 'timeout') return { delivered: false, ack: null, id: message.id! };
         return { delivered: answer === 'shown', ack: { id: message.id!, disposition: answer }, id: message.id! };
       },
+      ...(options.lastId ? { lastWidgetMessageId: options.lastId } : {}),
     },
+    chime: { enabled: () => options.chimeOn ?? true, play: (tone) => void chimes.push(tone) },
     notifications: {
       async showFromTemplate(template) {
         posted.push({ title: template.title, sound: template.sound });
@@ -39,7 +42,7 @@ function harness(options: { widget?: WidgetAnswer; desktop?: DesktopAnswer; inFr
     log: (line) => lines.push(line),
     newId: () => 'wm-1',
   });
-  return { sender, lines, decisions, delivered, posted, move: (ms: number) => (now += ms) };
+  return { sender, lines, decisions, delivered, posted, chimes, move: (ms: number) => (now += ms) };
 }
 
 const idleRule = (surfacePolicy: SurfacePolicy, extra: Partial<RuleNotification> = {}): RuleNotification => ({
@@ -141,5 +144,47 @@ describe('sendRuleNotification', () => {
       [42, '42'],
     ];
     for (const [error, slug] of table) expect(errorSlug(error)).toBe(slug);
+  });
+});
+
+describe('the chime after a delivery', () => {
+  const checkIn = (id: string): RuleNotification => ({
+    ruleId: 'project-checkin',
+    template: NotificationTemplates.FOCUS_SESSION_COMPLETE(),
+    enabled: true,
+    throttleKey: `project-checkin:${id}`,
+    throttleIntervalMs: 60_000,
+    surfacePolicy: 'widget-first',
+    widget: { id, priority: 'check-in', text: 'What did you do since 10:45 AM?' },
+  });
+
+  it('two check-ins 1 s apart chime once; 1.5 s later the next one chimes', async () => {
+    const h = harness();
+    await h.sender.send(checkIn('a'));
+    h.move(1000);
+    await h.sender.send(checkIn('b'));
+    h.move(500);
+    await h.sender.send(checkIn('c'));
+    expect(h.chimes).toEqual(['soft', 'soft']);
+  });
+
+  it.each([
+    ['sounds off', { profile: { play_sounds: false } }],
+    ['the Chime preference off', { chimeOn: false }],
+    ['a later card on top', { lastId: () => 'someone-else' }],
+    ['a desktop delivery', { widget: 'dropped-busy' as const }],
+  ])('is silent with %s', async (_name, options) => {
+    const h = harness(options);
+    await h.sender.send(checkIn('a'));
+    expect(h.chimes).toEqual([]);
+  });
+
+  it('plays each chiming rule\'s tone; other coach lines stay quiet', async () => {
+    const h = harness();
+    for (const [ruleId, step] of [['break-ending', 2000], ['goal-achieved', 2000], ['coach-session-hour', 2000], ['idle-threshold', 0]] as const) {
+      await h.sender.send({ ...checkIn(ruleId), ruleId, throttleKey: ruleId, urgency: 'ambient' });
+      h.move(step);
+    }
+    expect(h.chimes).toEqual(['bright', 'celebrate', 'soft']);
   });
 });

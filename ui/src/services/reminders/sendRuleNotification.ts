@@ -2,6 +2,7 @@
 // message is skipped, counted as seen in the popup, put on the widget (with a desktop fallback
 // where the policy allows) or posted as a desktop notification. Every decision is logged.
 
+import { chimeGatePasses, toneForRule, type ChimeTone } from '../coach/widgetChime';
 import { deliveryPolicy, withSoundSetting, type ReminderUrgency } from '../notifications/deliveryPolicy';
 import type { NotificationLogStatus } from '../notifications/notificationManager';
 import type { NotificationResult, NotificationTemplate } from '../notifications/notificationTemplates';
@@ -53,7 +54,9 @@ export interface RuleSenderDeps {
   /** Main's page visible and focused. */
   popupInFront(): boolean;
   facts(): { isTracking: boolean; totalsDate: string | null };
-  widget: { deliver(message: WidgetMessage, handlers?: WidgetHandlers): Promise<WidgetDelivery> };
+  widget: { deliver(message: WidgetMessage, handlers?: WidgetHandlers): Promise<WidgetDelivery>; lastWidgetMessageId?(): string | null };
+  /** The chime after a widget delivery: the widget's Chime preference and the player. */
+  chime?: { enabled(): boolean; play(tone: ChimeTone): void };
   notifications: {
     showFromTemplate(template: NotificationTemplate): Promise<NotificationResult>;
     logDecision(detail: string, options?: { status?: NotificationLogStatus; notificationId?: string; title?: string; message?: string }): void;
@@ -84,6 +87,7 @@ export function errorSlug(error: unknown): string {
 export function createRuleSender(deps: RuleSenderDeps): RuleSender {
   const stamps = new Map<string, number>();
   let cooldown = 0;
+  let lastChimeAt: number | null = null;
   const log = deps.log ?? ((line, facts) => console.log(line, facts));
 
   const record = (ruleId: string, outcome: string, status: NotificationLogStatus, notificationId?: string) => {
@@ -94,6 +98,22 @@ export function createRuleSender(deps: RuleSenderDeps): RuleSender {
       deps.notifications.logDecision(detail, { status, notificationId });
     } catch {
       // The decision log never takes a send down.
+    }
+  };
+
+  // Only a card still on top of the widget chimes: one a later card already replaced stays quiet.
+  const chimeAfter = (ruleId: string, id: string, profile: SenderProfile) => {
+    const chime = deps.chime;
+    const tone = toneForRule(ruleId);
+    if (!chime || !tone) return;
+    try {
+      if ((deps.widget.lastWidgetMessageId?.() ?? id) !== id) return;
+      const now = deps.now();
+      if (!chimeGatePasses({ chimeOn: chime.enabled(), playSounds: profile.play_sounds !== false, tone, now, lastChimeAt })) return;
+      lastChimeAt = now;
+      chime.play(tone);
+    } catch {
+      // A chime never takes a delivery down.
     }
   };
 
@@ -156,6 +176,7 @@ export function createRuleSender(deps: RuleSenderDeps): RuleSender {
       if (delivery.delivered) {
         if (urgency === 'interruptive') cooldown = deps.now();
         record(n.ruleId, 'widget-delivered', 'success', delivery.id);
+        chimeAfter(n.ruleId, delivery.id, profile);
         return true;
       }
       widgetDisposition = delivery.ack?.disposition ?? 'timeout';

@@ -1,8 +1,10 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { ManualClock, settle } from '../../test/manualClock';
+import { budgetAllows, emptyBudget, recordDelivery } from '../coach/coachPacing';
 import { createMomentRotation } from '../coach/momentRotation';
-import type { WidgetDelivery, WidgetMessage } from '../widget/widgetChannel';
+import type { FocusSessionInfo } from '../debug/DebugProvider';
+import type { WidgetDelivery, WidgetHandlers, WidgetMessage } from '../widget/widgetChannel';
 import { coachActionGuard } from './coachActionGuard';
 import { isUserPresent } from './presence';
 import { appStartedAt, DAILY_SUMMARY_KEY, parseDayKey, readLedger, readTrackingChange, reminderKey, WEEKLY_REPORT_KEY } from './reminderStorage';
@@ -25,6 +27,8 @@ interface Options {
   entries?: ReminderEntry[] | Error;
   storage?: MemoryStorage;
   session?: MemoryStorage;
+  events?: EventTarget;
+  desktopFails?: boolean;
 }
 
 function setup(options: Options = {}) {
@@ -32,6 +36,8 @@ function setup(options: Options = {}) {
   const lines: string[] = [];
   const posted: Array<{ title: string; message: string }> = [];
   const delivered: WidgetMessage[] = [];
+  const handlers: WidgetHandlers[] = [];
+  const cancelled: string[] = [];
   const dispatched: Array<{ type: string; extra?: Record<string, unknown> }> = [];
   const breaks: Array<[string | null, string | null]> = [];
   const starts: Array<string | null> = [];
@@ -47,8 +53,9 @@ function setup(options: Options = {}) {
     popupInFront: () => state.inFront,
     facts: () => ({ isTracking: inputs.isTracking, totalsDate: inputs.totalsDay }),
     widget: {
-      async deliver(message): Promise<WidgetDelivery> {
+      async deliver(message, h): Promise<WidgetDelivery> {
         delivered.push(message);
+        handlers.push(h ?? {});
         const answer = options.widget ?? 'shown';
         if (answer === 'timeout' || !state.widgetAvailable) return { delivered: false, ack: null, id: message.id! };
         return { delivered: answer === 'shown', ack: { id: message.id!, disposition: answer }, id: message.id! };
@@ -57,6 +64,7 @@ function setup(options: Options = {}) {
     notifications: {
       async showFromTemplate(template) {
         posted.push({ title: template.title, message: template.message });
+        if (options.desktopFails) return { success: false, notificationId: '', error: 'No notification daemon' };
         return { success: true, notificationId: `n-${posted.length}`, error: null };
       },
       logDecision: () => undefined,
@@ -78,6 +86,8 @@ function setup(options: Options = {}) {
     activeProject: { id: 'proj-1', name: 'Website' },
     activeTemplateId: null,
     sessionSeconds: 0,
+    entryStartMs: null,
+    projectIds: [],
     todaySeconds: 0,
     productiveSeconds: 0,
     totalsDay: DAY,
@@ -93,7 +103,7 @@ function setup(options: Options = {}) {
     popupInFront: () => state.inFront,
     widgetAvailable: () => state.widgetAvailable,
     momentAllowed: () => true,
-    cancelWidget: () => undefined,
+    cancelWidget: (id) => void cancelled.push(id),
     readLastActivity: async () => state.lastActivity,
     readEntries: async () => {
       if (options.entries instanceof Error) throw options.entries;
@@ -106,7 +116,9 @@ function setup(options: Options = {}) {
     startBreak: async (projectId, templateId) => breaks.push([projectId, templateId]),
     requestStart: async (projectId) => void starts.push(projectId),
     track: (p) => tracked.push(p),
-    events: null,
+    checkInStore: storage,
+    randomId: () => `uuid-${delivered.length + 1}`,
+    events: options.events ?? null,
   });
   const set = async (change: Partial<ReminderInputs>) => {
     inputs = { ...inputs, ...change };
@@ -115,7 +127,7 @@ function setup(options: Options = {}) {
   };
   const outcomes = (rule?: string) =>
     lines.map((l) => l.replace('[NOTIFICATION_RULE] rule:', '')).filter((l) => !rule || l.startsWith(`${rule}:`));
-  return { clock, engine, set, lines, outcomes, posted, delivered, dispatched, breaks, starts, tracked, state, storage, session, profile };
+  return { clock, engine, set, lines, outcomes, posted, delivered, handlers, cancelled, dispatched, breaks, starts, tracked, state, storage, session, profile };
 }
 
 describe('idle rules', () => {
@@ -369,5 +381,229 @@ describe('stored keys', () => {
     expect(appStartedAt(session, 4000)).toBe(4000);
     expect(session.getItem('zendaro:app-started-at')).toBe('4000');
     expect(appStartedAt(session, 9000)).toBe(4000);
+  });
+});
+
+describe('project check-ins', () => {
+  const LOG = `zendaro:check-ins:p1:asks:${DAY}`;
+  const log = (t: ReturnType<typeof setup>) => JSON.parse(t.storage.getItem(LOG) ?? '[]') as Array<Record<string, unknown>>;
+  /** Work observed every 10 s, the clock moving with it. */
+  async function work(t: ReturnType<typeof setup>, from: number, to: number) {
+    for (let w = from; w <= to; w += 10) {
+      await t.set({ isTracking: true, entryId: 'e1', productiveSeconds: w });
+      if (w < to) await t.clock.advance(10_000);
+    }
+  }
+  const tracking = (t: ReturnType<typeof setup>) => t.set({ isTracking: true, entryId: 'e1', entryStartMs: t.clock.now(), productiveSeconds: 0 });
+
+  it('at interval 15 asks nothing at 14:59 of work and asks at 15:00, since the session start', async () => {
+    const t = setup();
+    await tracking(t);
+    await work(t, 10, 890);
+    await t.clock.advance(9_000);
+    await t.set({ productiveSeconds: 899 });
+    expect(t.delivered).toHaveLength(0);
+    await t.clock.advance(1_000);
+    await t.set({ productiveSeconds: 900 });
+    expect(t.delivered).toEqual([
+      {
+        id: 'uuid-1',
+        priority: 'check-in',
+        text: 'What did you do since 9:00 AM?',
+        actions: [
+          { id: 'checkin-skip', label: 'Skip' },
+          { id: 'checkin-switch', label: 'Switch' },
+          { id: 'checkin-note', label: 'Pin note', tone: 'primary' },
+        ],
+        ttlMs: 120_000,
+        moment: 'check-in',
+        checkIn: { sinceMs: at(2026, 3, 10, 9, 0), entryId: 'e1', projectId: 'proj-1' },
+      },
+    ]);
+    expect(t.outcomes('project-checkin')).toEqual(['project-checkin:widget-delivered']);
+    expect(log(t)).toEqual([{ id: `${DAY}:900`, askedAtMs: t.clock.now(), sinceMs: at(2026, 3, 10, 9, 0), outcome: 'asked', expiresAtMs: t.clock.now() + 900_000, messageId: 'uuid-1' }]);
+    expect(t.engine.checkIns.prompts().map((p) => p.checkinId)).toEqual([`${DAY}:900`]);
+  });
+
+  it('a 24-hour profile reads the since time as 24-hour', async () => {
+    const t = setup({ now: at(2026, 3, 10, 14, 15), profile: { time_format: '24h', project_check_in_interval_minutes: 5, project_check_in_enabled: true, project_check_in_choice_at: '2026-03-01T00:00:00Z' } });
+    await tracking(t);
+    await work(t, 10, 300);
+    expect(t.delivered.map((m) => m.text)).toEqual(['What did you do since 14:15?']);
+  });
+
+  it('an ask nobody shows leaves no prompt and no log entry, while the clock stays advanced', async () => {
+    const t = setup({ widget: 'dropped-busy', desktopFails: true });
+    await tracking(t);
+    await work(t, 10, 900);
+    expect(t.outcomes('project-checkin')).toEqual(['project-checkin:failed-no-notification-daemon']);
+    expect(t.posted[0]).toEqual({ title: 'What did you do since 9:00 AM?', message: 'A few words become a note on your Calendar.' });
+    expect(t.engine.checkIns.prompts()).toEqual([]);
+    expect(log(t)).toEqual([]);
+    expect(JSON.parse(t.storage.getItem('zendaro:check-ins:p1:note-ask')!)).toMatchObject({ askedAtWorkSeconds: 900, lastAskAtMs: t.clock.now() });
+  });
+
+  it('Pin note asks the shell for the note and logs "noted"; nobody taking it is logged', async () => {
+    const events = new EventTarget();
+    const requests: unknown[] = [];
+    events.addEventListener('candle:checkin-note-request', (e) => {
+      requests.push((e as CustomEvent).detail);
+      e.preventDefault();
+    });
+    const t = setup({ events });
+    await tracking(t);
+    await work(t, 10, 900);
+    t.handlers[0]!.onAction!('checkin-note');
+    expect(requests).toEqual([{ checkinId: `${DAY}:900`, projectId: 'proj-1', timeEntryId: 'e1', notedAt: new Date(t.clock.now()).toISOString(), dateLocal: DAY }]);
+    expect(log(t)[0]!.outcome).toBe('noted');
+
+    const u = setup({ events: new EventTarget() });
+    await tracking(u);
+    await work(u, 10, 900);
+    u.handlers[0]!.onAction!('checkin-note');
+    expect(u.outcomes('project-checkin')).toContain('project-checkin:failed-note-route');
+  });
+
+  it.each([
+    ['Skip', (h: WidgetHandlers) => h.onAction!('checkin-skip'), 'skipped'],
+    ['Switch', (h: WidgetHandlers) => h.onAction!('checkin-switch'), 'skipped'],
+    ['an expiry', (h: WidgetHandlers) => h.onExpire!(), 'missed'],
+  ])('%s settles the ask', async (_name, act, outcome) => {
+    const t = setup();
+    await tracking(t);
+    await work(t, 10, 900);
+    act(t.handlers[0]!);
+    expect(log(t)[0]!.outcome).toBe(outcome);
+    expect(t.engine.checkIns.prompts()[0]!.answered).toBe(true);
+  });
+
+  it('an answer past the expiry is ignored, an unknown action goes to the coach guard', async () => {
+    const t = setup();
+    await tracking(t);
+    await work(t, 10, 900);
+    t.handlers[0]!.onAction!('break-extend');
+    expect(t.outcomes()).toContain('action-break-extend:not-offered');
+    await t.clock.advance(16 * 60_000);
+    t.handlers[0]!.onAction!('checkin-skip');
+    expect(t.outcomes('project-checkin')).toContain('project-checkin:ignored-expired');
+    expect(log(t)[0]!.outcome).toBe('asked');
+  });
+
+  it('after a reload an expiry marks "missed" and a typed note "noted", today\'s log first, else yesterday\'s', async () => {
+    const storage = new MemoryStorage();
+    const yesterday = `zendaro:check-ins:p1:asks:2026-03-09`;
+    storage.setItem(yesterday, JSON.stringify([{ id: '2026-03-09:900', askedAtMs: at(2026, 3, 9, 17), sinceMs: at(2026, 3, 9, 16, 45), outcome: 'asked', messageId: 'old-y' }]));
+    const first = setup({ storage });
+    await tracking(first);
+    await work(first, 10, 900);
+    const reloaded = setup({ storage, now: first.clock.now() });
+    await reloaded.set({});
+    reloaded.engine.onOrphanReport({ kind: 'expire', messageId: 'uuid-1' });
+    reloaded.engine.onOrphanReport({ kind: 'action', messageId: 'old-y', actionId: 'checkin-noted' });
+    expect(log(reloaded)[0]!.outcome).toBe('missed');
+    expect(JSON.parse(storage.getItem(yesterday)!)[0].outcome).toBe('noted');
+  });
+
+  it('turning check-ins off takes the open ask off the widget; a muted project gets none', async () => {
+    const t = setup();
+    await tracking(t);
+    await work(t, 10, 900);
+    Object.assign(t.profile, { project_check_in_enabled: false, project_check_in_choice_at: '2026-03-10T09:20:00Z' });
+    await t.set({});
+    expect(t.cancelled).toEqual(['uuid-1']);
+
+    const storage = new MemoryStorage();
+    storage.setItem('candle:project-checkin-suppress', JSON.stringify({ 'proj-1': true }));
+    const m = setup({ storage, profile: { project_check_in_enabled: true } });
+    await tracking(m);
+    await work(m, 10, 1000);
+    expect(m.delivered).toEqual([]);
+  });
+});
+
+describe('coach moments', () => {
+  const focus = (countdown: number, sessionState = 'break'): FocusSessionInfo => ({
+    sessionSeconds: 0,
+    totalSeconds: 0,
+    templateId: 't1',
+    workDurationSeconds: 1500,
+    breakDurationSeconds: 300,
+    focusElapsedSeconds: 0,
+    breakElapsedSeconds: 0,
+    blockCountdownSeconds: countdown,
+    progress: 0,
+    templateName: 'Deep',
+    templateColor: '#000',
+    sessionState,
+    isActive: true,
+  });
+  const lines = (t: ReturnType<typeof setup>) => t.delivered.filter((m) => m.priority === 'coach').map((m) => m.text);
+
+  it('gives one hour mark when the session passes 59:59 to 1:00:00', async () => {
+    const t = setup();
+    for (const seconds of [3599, 3600, 3601, 3700]) await t.set({ isTracking: true, entryId: 'e1', sessionSeconds: seconds });
+    expect(lines(t)).toEqual(['1h deep. Focused.']);
+    expect(t.delivered[0]).toMatchObject({ moment: 'session-hour', ttlMs: 8000, actions: [] });
+    expect(t.outcomes('coach-session-hour')).toEqual(['coach-session-hour:widget-delivered']);
+  });
+
+  it('holds an hour mark 4 minutes after another line until 300 s have passed', async () => {
+    const t = setup();
+    await t.set({ isTracking: true, entryId: 'e1', sessionSeconds: 3000 });
+    await t.set({ onBreak: true });
+    await t.set({ onBreak: false });
+    expect(lines(t)).toEqual(['Break started. Breathe.']);
+    await t.clock.advance(240_000);
+    await t.set({ sessionSeconds: 3600 });
+    expect(lines(t)).toHaveLength(1);
+    await t.clock.advance(60_000);
+    await t.set({ sessionSeconds: 3660 });
+    expect(lines(t)).toEqual(['Break started. Breathe.', '1h deep. Focused.']);
+  });
+
+  it('with sending off the hour mark advances silently; "break started" waits for the popup to be away', async () => {
+    const t = setup({ profile: { widget_coach_enabled: false } });
+    await t.set({ isTracking: true, entryId: 'e1', sessionSeconds: 3599 });
+    await t.set({ sessionSeconds: 3600 });
+    t.profile.widget_coach_enabled = true;
+    await t.set({ sessionSeconds: 3700 });
+    expect(lines(t)).toEqual([]);
+
+    t.state.inFront = true;
+    await t.set({ onBreak: true });
+    await t.set({ onBreak: false });
+    t.state.inFront = false;
+    await t.set({ onBreak: true });
+    expect(lines(t)).toEqual(['Break started. Breathe.']);
+  });
+
+  it('says "break left" at 120 s of a 4-minute break, never in a 3-minute one', async () => {
+    const t = setup();
+    await t.set({ isTracking: true, entryId: 'e1' });
+    for (const countdown of [240, 200, 121, 120, 90, 30]) await t.set({ focus: focus(countdown) });
+    expect(lines(t)).toEqual(['2 min of break left.']);
+    expect(t.outcomes('coach-break-left')).toEqual(['coach-break-left:widget-delivered']);
+
+    await t.set({ focus: focus(1500, 'focus') });
+    for (const countdown of [180, 150, 120, 60]) await t.set({ focus: focus(countdown) });
+    expect(lines(t)).toHaveLength(1);
+  });
+});
+
+describe('the ambient budget', () => {
+  it('refuses the seventh line in an hour and keeps 300 s between lines, except "break-left"', () => {
+    let budget = emptyBudget();
+    const start = at(2026, 3, 10, 9);
+    expect(budgetAllows(budget, start, 'session-hour')).toBe(true);
+    for (let n = 0; n < 6; n++) budget = recordDelivery(budget, start + n * 300_000);
+    const last = start + 5 * 300_000;
+    expect(budgetAllows(budget, last + 300_000, 'session-hour')).toBe(false);
+    expect(budgetAllows(budget, last + 300_000, 'break-left')).toBe(false);
+    expect(budgetAllows(budget, start + 3_600_000, 'session-hour')).toBe(true);
+
+    const one = recordDelivery(emptyBudget(), start);
+    expect(budgetAllows(one, start + 299_999, 'break-started')).toBe(false);
+    expect(budgetAllows(one, start + 299_999, 'break-left')).toBe(true);
+    expect(budgetAllows(one, start + 300_000, 'break-started')).toBe(true);
   });
 });

@@ -7,13 +7,16 @@ import type { NotificationLogStatus } from '../notifications/notificationManager
 import type { TimerHandle, TrackingClock } from '../tracking/clock';
 import { copyText, type MomentCopyKind } from '../coach/coachCopy';
 import type { MomentRotation } from '../coach/momentRotation';
-import { newMessageId } from '../widget/widgetChannel';
+import { coachMomentsRule, type CoachMoments } from '../coach/useCoachMoments';
+import type { AskStore } from '../checkIns/checkInPrompts';
+import { newMessageId, type WidgetReport } from '../widget/widgetChannel';
 import { coachActionGuard } from './coachActionGuard';
 import { isUserPresent } from './presence';
 import { maxWithFallback } from './reminderRules';
 import { appStartedAt, readTrackingChange, writeTrackingChange, type StorageLike } from './reminderStorage';
 import type { RuleNotification, RuleSender } from './sendRuleNotification';
 import { breakIntervalRule } from './rules/breakIntervalRule';
+import { CHECK_IN_NOTE_EVENT, checkInRule, type CheckInRule } from './rules/checkInRule';
 import { focusEventsRule } from './rules/focusEventsRule';
 import { goalMilestonesRule } from './rules/goalMilestonesRule';
 import { extendedIdleRule, idleThresholdRule } from './rules/idleRules';
@@ -22,6 +25,14 @@ import { dailySummaryRule, weeklyReportRule } from './rules/summaryRules';
 import { workHoursRules } from './rules/workHoursRules';
 
 export const MINUTE_LOOP_MS = 60_000;
+
+function randomUuid(): string | null {
+  try {
+    return globalThis.crypto?.randomUUID?.() ?? null;
+  } catch {
+    return null;
+  }
+}
 
 export interface SmartRemindersDeps {
   clock: TrackingClock;
@@ -43,6 +54,10 @@ export interface SmartRemindersDeps {
   /** The tracking request to this window; rejects when the bridge cannot take it. */
   requestStart(projectId: string | null): Promise<void>;
   track(properties: Record<string, unknown>): void;
+  /** The check-in clock and ask log (shared with the other windows). */
+  checkInStore?: AskStore | null;
+  /** A random message id for a check-in; none falls back to one made of the day and time. */
+  randomId?(): string | null;
   /** Window events (the focus lifecycle); none in a test that drives them by hand. */
   events?: EventTarget | null;
 }
@@ -52,6 +67,8 @@ export class SmartReminders {
   private previous: ReminderInputs | null = null;
   private readonly rules: Rule[];
   private readonly focus: ReturnType<typeof focusEventsRule>;
+  readonly checkIns: CheckInRule;
+  readonly coach: CoachMoments;
   private readonly minute: Array<() => Promise<void>>;
   private loop: TimerHandle | null = null;
   private cursorAt = 0;
@@ -86,7 +103,19 @@ export class SmartReminders {
       requestStart: (projectId) => deps.requestStart(projectId),
     };
     this.focus = focusEventsRule(this.host, deps.events ?? null);
-    this.rules = [idleThresholdRule(this.host), extendedIdleRule(this.host), breakIntervalRule(this.host), goalMilestonesRule(this.host), this.focus];
+    this.coach = coachMomentsRule(this.host);
+    this.checkIns = checkInRule(this.host, {
+      store: deps.checkInStore ?? null,
+      randomId: deps.randomId ?? randomUuid,
+      dispatchNoteRequest: (detail) => {
+        const target = deps.events;
+        if (!target) return false;
+        const event = new CustomEvent(CHECK_IN_NOTE_EVENT, { detail, cancelable: true });
+        target.dispatchEvent(event);
+        return event.defaultPrevented;
+      },
+    });
+    this.rules = [idleThresholdRule(this.host), extendedIdleRule(this.host), breakIntervalRule(this.host), this.checkIns, goalMilestonesRule(this.host), this.focus, this.coach];
     const work = workHoursRules(this.host, { appStartedAt: () => this.startedAt, lastTrackingChange: () => this.lastChange });
     this.minute = [dailySummaryRule(this.host), weeklyReportRule(this.host), work];
   }
@@ -120,6 +149,13 @@ export class SmartReminders {
   /** A "candle:focus-session-lifecycle" detail (the window event calls it in the app). */
   onFocusLifecycle(detail: unknown): void {
     this.focus.onLifecycle(detail);
+  }
+
+  /** A widget report for a message this window no longer knows (after a reload). */
+  onOrphanReport(report: WidgetReport): void {
+    if (!this.current) return;
+    if (this.checkIns.onOrphan(report)) return;
+    if (report.kind === 'action') this.onOrphanAction(report.actionId);
   }
 
   /** A widget answer for a message this window no longer knows (after a reload). */

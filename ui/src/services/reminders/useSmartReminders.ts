@@ -28,6 +28,8 @@ export interface SmartRemindersProps {
   deps?: Partial<SmartRemindersDeps>;
 }
 
+const finiteOrNull = (n: number) => (Number.isFinite(n) ? n : null);
+
 export function reminderInputs(tracking: TimeTrackingValue, profile: ReminderProfile | null, ready: boolean, inDesktopShell: boolean): ReminderInputs {
   const entry = tracking.currentEntry;
   return {
@@ -45,12 +47,22 @@ export function reminderInputs(tracking: TimeTrackingValue, profile: ReminderPro
     activeProject: tracking.activeProject ? { id: tracking.activeProject.id, name: tracking.activeProject.name } : null,
     activeTemplateId: tracking.activeTemplateId,
     sessionSeconds: tracking.liveSessionSeconds,
+    entryStartMs: tracking.isTracking && entry?.start_time ? finiteOrNull(Date.parse(entry.start_time)) : null,
+    projectIds: tracking.projects.map((p) => p.id),
     todaySeconds: tracking.liveTotalSeconds,
     productiveSeconds: tracking.liveProductiveSeconds,
     totalsDay: tracking.totalsDay || null,
     goalSeconds: Math.max(0, Math.round((tracking.dailyGoalHours || 0) * 3600)),
     focus: tracking.focusSessionInfo,
   };
+}
+
+function localStore(): Storage | null {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
 }
 
 export function useSmartReminders({ kit, tracking, profile, ready, inDesktopShell, clock = systemClock, channel, deps }: SmartRemindersProps): void {
@@ -86,6 +98,7 @@ export function useSmartReminders({ kit, tracking, profile, ready, inDesktopShel
           ? emitTo(MAIN_LABEL, 'tracking:request-project-switch', { source: 'widget', projectId })
           : emitTo(MAIN_LABEL, 'tracking:request-toggle', { source: 'widget' }),
       track: trackEvent,
+      checkInStore: localStore(),
       events: typeof window === 'undefined' ? null : window,
       ...depsRef.current,
     });
@@ -96,7 +109,7 @@ export function useSmartReminders({ kit, tracking, profile, ready, inDesktopShel
       .then((stop) => (stopped ? stop() : (unlisten = stop)))
       .catch(() => undefined);
     const stopFallback = widget.setWidgetFallbackListener((report) => {
-      if (report.kind === 'action') engine.onOrphanAction(report.actionId);
+      engine.onOrphanReport(report);
     });
     return () => {
       stopped = true;

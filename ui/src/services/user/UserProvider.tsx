@@ -44,6 +44,11 @@ export function useUser(): UserContextValue {
   return value;
 }
 
+/** The signed-in profile, or null outside a provider (a surface drawn on its own). */
+export function useCurrentUserOrNull(): UserProfile | null {
+  return useContext(UserContext)?.currentUser ?? null;
+}
+
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : typeof error === 'string' ? error : String(error));
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 

@@ -30,6 +30,11 @@ export interface ReminderProfile extends SenderProfile {
   work_schedule?: unknown;
   weekly_goal_hours?: number | null;
   focus_duration_minutes?: number | null;
+  auth_user_id?: string | null;
+  time_format?: string | null;
+  project_check_in_enabled?: boolean | null;
+  project_check_in_interval_minutes?: number | string | null;
+  project_check_in_choice_at?: string | null;
 }
 
 export interface ReminderInputs {
@@ -48,6 +53,10 @@ export interface ReminderInputs {
   activeProject: { id: string; name: string } | null;
   activeTemplateId: string | null;
   sessionSeconds: number;
+  /** The running entry's start (epoch ms), none while nothing runs. */
+  entryStartMs: number | null;
+  /** The user's project ids (the older per-project check-in mutes). */
+  projectIds: string[];
   todaySeconds: number;
   productiveSeconds: number;
   totalsDay: string | null;

@@ -14,6 +14,8 @@ export type {
 export interface WidgetPort {
   deliver(message: WidgetMessage, handlers?: WidgetHandlers): Promise<WidgetDelivery>;
   cancel(id: string): void;
+  /** The message last handed to the widget and still its own (none without a channel behind). */
+  lastWidgetMessageId?(): string | null;
 }
 
 export function messageId(prefix: string, now: number): string {
