@@ -8,14 +8,14 @@ const entry = (id: string, extra: Record<string, unknown> = {}) => ({ id, start_
 
 let cloud: FakeCloud;
 let native: FakeNative;
-let log: { info: ReturnType<typeof vi.fn>; error: ReturnType<typeof vi.fn> };
+let log: { info: ReturnType<typeof vi.fn<(...args: unknown[]) => void>>; error: ReturnType<typeof vi.fn<(...args: unknown[]) => void>> };
 let clock: number;
 let engine: CloudPush;
 
 beforeEach(() => {
   cloud = new FakeCloud();
   native = new FakeNative();
-  log = { info: vi.fn(), error: vi.fn() };
+  log = { info: vi.fn<(...args: unknown[]) => void>(), error: vi.fn<(...args: unknown[]) => void>() };
   clock = 1_000_000;
   engine = createCloudPush({ native, client: async () => cloud.client(), available: () => true, now: () => clock, log });
 });
