@@ -5,7 +5,7 @@ import { defineConfig } from 'vitest/config';
 export default defineConfig({
   test: {
     environment: 'node',
-    include: ['src/**/*.standin.test.ts'],
+    include: ['src/**/*.standin.test.ts', 'bench/**/*.measure.test.ts'],
     fileParallelism: false,
     testTimeout: 60000,
   },
