@@ -32,6 +32,9 @@ export interface CloudPullCursor {
   entity_type: string;
   last_pulled_at: string | null;
   last_pulled_id: string | null;
+  /** The server pair the pull pages by, when the last pull named one. */
+  last_pulled_xid: string | null;
+  last_pulled_seq: number | null;
 }
 
 export interface CloudPullState {
@@ -120,6 +123,8 @@ export async function getCloudPullStateLocal(authUserId: string): Promise<CloudP
       entity_type: text(c.entity_type),
       last_pulled_at: optionalText(c.last_pulled_at),
       last_pulled_id: optionalText(c.last_pulled_id),
+      last_pulled_xid: optionalText(c.last_pulled_xid),
+      last_pulled_seq: typeof c.last_pulled_seq === 'number' ? c.last_pulled_seq : null,
     })),
   };
 }
