@@ -87,10 +87,16 @@ it('pushes the changed entries and times them against bare upserts', async () =>
     },
     client: async () => owner.client,
     available: () => true,
-    log: { info: () => {}, error: (...args) => console.error(...args) },
+    log: { info: () => {}, error: (...args) => failures.push(args.map(String).join(' ')) },
   });
+  const failures: string[] = [];
+  // A failed run leaves its events open: stop at once rather than claim them again and again.
+  const push = async () => {
+    await engine.pushNow('bench');
+    if (failures.length) throw new Error(`a push run failed: ${failures[0]}`);
+  };
   // What the link itself queued goes first, outside the measure.
-  do await engine.pushNow('bench'); while (lastClaim > 0);
+  do await push(); while (lastClaim > 0);
 
   const db = join(env('ZENDARO_BENCH_DATA_HOME'), 'Zendaro', 'profiles', owner.id, 'data.db');
   const statements = ['.timeout 5000', 'BEGIN;'];
@@ -112,9 +118,9 @@ it('pushes the changed entries and times them against bare upserts', async () =>
   let runs = 0;
   const engineStart = performance.now();
   do {
-    await engine.pushNow('bench');
+    await push();
     runs += 1;
-  } while (lastClaim > 0);
+  } while (lastClaim > 0 && runs <= ENTRIES / BATCH + 10);
   const engineMs = performance.now() - engineStart;
   const { count } = await owner.client.from('time_entries').select('id', { count: 'exact', head: true });
   expect(count).toBe(ENTRIES);

@@ -72,7 +72,8 @@ test('a project typed, renamed and deleted on the Projects page reaches the stan
       const row = sql(dataDb, `SELECT status, attempt_count, last_error FROM sync_outbox WHERE entity_id = '${comet}' ORDER BY created_at DESC LIMIT 1;`);
       return row.startsWith('failed|') ? row : null;
     }, 'the offline event failed');
-    assert.match(offline, /^failed\|0\|projects upsert failed: .*fetch/i);
+    // A fresh page probes the clients table first, and that is the request that fails.
+    assert.match(offline, /^failed\|0\|clients probe failed: .*fetch/i);
     assert.equal(await hostedProject(user.client, 'Comet'), null);
     await shot(dashboard, 'cloud-push-offline', { settleMs: 400 });
 
