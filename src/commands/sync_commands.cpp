@@ -9,7 +9,9 @@
 
 #include "commands/local_store_frame.hpp"
 #include "services/cloud_apply.hpp"
+#include "services/local_identity.hpp"
 #include "services/sync_outbox.hpp"
+#include "services/sync_snapshot.hpp"
 
 namespace zendaro {
 
@@ -25,6 +27,8 @@ constexpr std::string_view kSnapshotSyncingLabel = "sync snapshot syncing mark";
 constexpr std::string_view kSnapshotSyncedLabel = "sync snapshot mark";
 constexpr std::string_view kSnapshotFailedLabel = "sync snapshot failure mark";
 constexpr std::string_view kApplyLabel = "cloud sync apply";
+constexpr std::string_view kSyncSnapshotLabel = "sync snapshot";
+constexpr std::string_view kPullStateLabel = "cloud pull state";
 
 // The bodies: the owner is the active product user id (these commands take no userId), held on
 // the locked profile connection, with the command's one instant.
@@ -149,6 +153,43 @@ Outcome apply_cloud_sync_batch(CommandContext& context, std::shared_ptr<const Ap
   });
 }
 
+// The owner comes from the identity itself (no userId to confirm); the whole snapshot is read
+// under one hold of the connection's lock, so no write lands between the counters and the last
+// table.
+Outcome get_sync_snapshot_local_blocking(CommandContext& context) {
+  auto store = profile_store_of(context);
+  if (!store) return std::unexpected(store.error().display());
+  auto identity = LocalIdentity::active(**store);
+  if (!identity) return std::unexpected(identity.error().display());
+  auto snapshot = on_profile_connection(context, [&](db::SqliteConnection& connection) {
+    return sync_snapshot::read_snapshot(connection, *identity, [&] { return command_now(context); });
+  });
+  if (!snapshot) return std::unexpected(store_error_text(snapshot.error()));
+  return std::move(*snapshot);
+}
+
+// The identity check runs before the connection is locked: a refusal touches nothing.
+Outcome get_cloud_pull_state_local_blocking(CommandContext& context, const std::string& auth_user_id) {
+  auto store = profile_store_of(context);
+  if (!store) return std::unexpected(store.error().display());
+  auto owner = cloud_apply::ensure_matching_identity(**store, auth_user_id);
+  if (!owner) return std::unexpected(owner.error().display());
+  return answer(on_profile_connection(context, [&](db::SqliteConnection& connection) {
+    return sync_snapshot::read_pull_state(connection, *owner, auth_user_id, [&] { return command_now(context); });
+  }), store_error_text);
+}
+
+Outcome get_sync_snapshot_local(CommandContext& context) {
+  return on_blocking_pool(context, kSyncSnapshotLabel,
+                          [context]() mutable { return get_sync_snapshot_local_blocking(context); });
+}
+
+Outcome get_cloud_pull_state_local(CommandContext& context, const std::string& auth_user_id) {
+  return on_blocking_pool(context, kPullStateLabel, [context, auth_user_id]() mutable {
+    return get_cloud_pull_state_local_blocking(context, auth_user_id);
+  });
+}
+
 }  // namespace
 
 Status register_sync_commands(Registry& registry) {
@@ -197,6 +238,12 @@ Status register_sync_commands(Registry& registry) {
          read.cursor_seq = args.opt_int64("cursorSeq");
          auto shared = std::make_shared<const ApplyArgs>(std::move(read));
          return [shared](CommandContext& context) { return apply_cloud_sync_batch(context, shared); };
+       }},
+      {"get_sync_snapshot_local", no_args([](CommandContext& context) { return get_sync_snapshot_local(context); })},
+      {"get_cloud_pull_state_local",
+       [](ArgReader& args) -> CommandBody {
+         auto auth_user_id = args.text("authUserId");
+         return [auth_user_id](CommandContext& context) { return get_cloud_pull_state_local(context, auth_user_id); };
        }},
   };
   return add_commands(registry, outbox);

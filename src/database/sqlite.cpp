@@ -283,6 +283,15 @@ SqlCell Statement::cell(int column) const {
   }
 }
 
+std::string_view Statement::blob(int column) const {
+  const void* bytes = sqlite3_column_blob(stmt_, column);
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column));
+  if (!bytes || size == 0) return {};
+  return std::string_view(static_cast<const char*>(bytes), size);
+}
+
+int Statement::parameter_count() const { return sqlite3_bind_parameter_count(stmt_); }
+
 namespace {
 // Transaction control runs on every write, so it goes through the statement cache too.
 Status run_cached(SqliteConnection& db, std::string_view sql) {

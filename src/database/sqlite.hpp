@@ -144,6 +144,10 @@ class Statement {
   std::string_view column_name(int column) const;
   // The value by storage class; a text is borrowed and valid until the next step.
   SqlCell cell(int column) const;
+  // A BLOB's bytes, borrowed like a text; empty for an empty blob.
+  std::string_view blob(int column) const;
+  // The ?N parameters the statement declares.
+  int parameter_count() const;
 
  private:
   friend class SqliteConnection;

@@ -9,6 +9,7 @@
 
 #include "repositories/cloud_apply_repository.hpp"
 #include "services/cloud_merge.hpp"
+#include "services/cloud_profile_apply.hpp"
 #include "services/cloud_values.hpp"
 #include "services/local_identity.hpp"
 #include "services/project_rollups.hpp"
@@ -456,7 +457,19 @@ Result<RowOutcome> apply_app_category_row(const RowScope& scope, const json& row
   });
 }
 
+// The account types answer applied or not: none of them waits for another row.
+Result<RowOutcome> outcome_of(const Result<bool>& applied) {
+  if (!applied) return fail(applied.error());
+  return *applied ? RowOutcome::Applied : RowOutcome::Skipped;
+}
+
 Result<RowOutcome> apply_row(const RowScope& scope, std::string_view entity_type, const json& row) {
+  if (entity_type == "profile")
+    return outcome_of(cloud_profile_apply::apply_profile_row(scope.connection, scope.owner, row, scope.now));
+  if (entity_type == "onboarding_response")
+    return outcome_of(cloud_profile_apply::apply_onboarding_response_row(scope.connection, scope.owner, row, scope.now));
+  if (entity_type == "privacy_consent")
+    return outcome_of(cloud_profile_apply::apply_privacy_consent_row(scope.connection, scope.owner, row));
   if (entity_type == "client") return apply_client_row(scope, row);
   if (entity_type == "project") return apply_project_row(scope, row);
   if (entity_type == "time_entry") return apply_time_entry_row(scope, row);
@@ -517,6 +530,8 @@ Result<CloudApplyResult> apply_cloud_sync_batch_for_uid(db::SqliteConnection& co
   std::set<std::string> touched;
   const std::string stamp = time::format_offset(now);
   const RowScope scope{connection, owner, stamp, time::to_epoch_ms(now)};
+  // Read before any row is applied: a row the merge then skips still completes the onboarding.
+  const bool cloud_completed = type == "profile" && cloud_profile_apply::reports_onboarding_completed(request.rows);
 
   // A row whose session is not here yet holds the server pair before it, for a bounded number of
   // pulls: past that the session is taken for one that never comes.
@@ -584,6 +599,10 @@ Result<CloudApplyResult> apply_cloud_sync_batch_for_uid(db::SqliteConnection& co
   if (!touched.empty()) {
     if (auto rebuilt = recompute_project_rollups(connection, touched, now); !rebuilt) return fail(rebuilt.error());
   }
+  if (auto completed = cloud_profile_apply::complete_onboarding_after_batch(connection, owner, type, request.rows.size(),
+                                                                             cloud_completed, now);
+      !completed)
+    return fail(completed.error());
   if (result.cursor.updated_at) {
     if (auto stored = repo::store_pull_cursor(connection, type, *result.cursor.updated_at, result.cursor.id, stamp);
         !stored)

@@ -230,7 +230,7 @@ TEST(CloudApplyTest, EveryRowIsAppliedOrSkipped) {
 
 TEST(CloudApplyTest, UnsupportedTypesAreRefusedOnlyWithARow) {
   LinkedStore store;
-  for (const char* type : {"profile", "onboarding_response", "privacy_consent", "nonsense"}) {
+  for (const char* type : {"nonsense"}) {
     SCOPED_TRACE(type);
     EXPECT_EQ(store.apply(type, json::array({store.owned({{"id", "x"}})})).error(),
               std::string("unsupported cloud sync entity type: ") + type);

@@ -5,7 +5,7 @@
 // the pair the batch answers is where the next pull finds nothing more.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { answerIn, openDashboard, shot, signedInMain, waitUntil, withApp } from '../harness.js';
+import { CONSENT_VERSION, answerIn, openDashboard, routedTo, shot, signedInMain, waitUntil, withApp } from '../harness.js';
 
 // Every page from the pair on, as the sync engine will page it. A writer still open elsewhere in
 // the shared stand-in holds rows back until it ends, so the pull is asked again until `count` came.
@@ -156,5 +156,64 @@ test('segments pulled before their session wait for it, and arrive with it on th
     await apps.getByText('Cloud Editor', { exact: true }).waitFor();
     await apps.getByText('Cloud Browser', { exact: true }).waitFor();
     await shot(dashboard, 'cloud-apply-segments', { settleMs: 300 });
+  });
+});
+
+// An account onboarded on another device: its hosted profile (complete, agreed to the current
+// notice) and its journey's answer, pulled from the stand-in and applied through the command on a
+// device that has not been onboarded, complete the onboarding here; a reload opens the tracking
+// popup, neither the journey nor the re-consent screen.
+test('a pulled profile and its answers complete the onboarding on this device', async (t) => {
+  await withApp(t, async (app) => {
+    const main = app.pages.get('main');
+    const { user } = await signedInMain(app.control, main, { prefix: 'cloud-onboarding', onboard: false });
+    const { client } = user;
+    // Written once this device's routing has settled on the journey, so no progress it saves comes later.
+    await main.waitForFunction(() => document.querySelector('.startup-root')?.getAttribute('data-gate') === 'resolved');
+    assert.notEqual(await main.locator('.startup-root').getAttribute('data-screen'), 'tracking');
+
+    const journey = { version: 4, step: 'done', answers: { name: 'Ana' } };
+    const consent = { policy_version: CONSENT_VERSION, accepted_at: '2026-10-02T08:00:00+00:00', consent_text_hash: 'sha256:other-device' };
+    const profile = await client.from('profiles').upsert({
+      auth_user_id: user.id, email: user.email, onboarding_completed: true, onboarding_data: { v4: journey },
+      privacy_consent_data: consent, settings_data: { theme: 'dark' },
+    });
+    assert.equal(profile.error, null, JSON.stringify(profile.error));
+    const answer = await client.from('onboarding_responses').upsert({
+      id: 'answer-from-other-device', user_id: user.id, question_key: 'onboarding-v3', response_value: journey,
+      onboarding_version: 'v1', answered_at: '2026-10-02T08:00:00+00:00',
+    }, { onConflict: 'user_id,question_key,onboarding_version' });
+    assert.equal(answer.error, null, JSON.stringify(answer.error));
+
+    const profiles = await pullAll(client, 'pull_profiles', 1);
+    const answers = await pullAll(client, 'pull_onboarding_responses', 1);
+    const lastProfile = profiles[profiles.length - 1];
+    const appliedProfile = await answerIn(main, 'apply_cloud_sync_batch', {
+      authUserId: user.id, entityType: 'profile', rows: profiles,
+      cursorUpdatedAt: lastProfile.updated_at, cursorId: user.id, cursorXid: '0', cursorSeq: 0,
+    });
+    assert.equal(appliedProfile.applied_count, 1);
+    assert.equal(appliedProfile.cursor_id, user.id);
+    const appliedAnswers = await applyIn(main, user, 'onboarding_response', answers);
+    assert.equal(appliedAnswers.applied_count, 1);
+
+    const stored = await answerIn(main, 'load_onboarding_progress');
+    assert.equal(stored.current_screen, 'tracking');
+    assert.equal(stored.completed, true);
+    assert.deepEqual(stored.responses.map((r) => [r.question_key, r.response_value]), [['onboarding-v3', journey]]);
+    const here = await answerIn(main, 'get_current_user');
+    assert.equal(here.onboarding_completed, true);
+    assert.equal(here.onboarding_step, 'tracking');
+    assert.equal(here.theme, 'dark');
+    // The pull state now starts each type after what was applied.
+    const state = await answerIn(main, 'get_cloud_pull_state_local', { authUserId: user.id });
+    const cursor = state.cursors.find((c) => c.entity_type === 'onboarding_response');
+    assert.equal(cursor.last_pulled_xid, answers[answers.length - 1].server_xid);
+
+    await main.reload();
+    await routedTo(main, 'tracking');
+    await main.getByRole('region', { name: 'Zendaro tracking popup' }).waitFor();
+    assert.equal(await main.locator('.startup-root').getAttribute('data-reconsent'), 'false');
+    await shot(main, 'cloud-apply-onboarded', { settleMs: 300 });
   });
 });
