@@ -8,7 +8,8 @@ import { randomUUID } from 'node:crypto';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { createClient } from '@supabase/supabase-js';
-// Node 20's own WebSocket closes on a message over 8 MiB; a 10,000-entry snapshot is larger.
+// Node 20's own WebSocket closed the connection on the 8.4 MB snapshot of 10,000 entries (4.2 MB
+// passed); undici's takes messages up to 128 MB.
 import { WebSocket as LargeMessageSocket } from 'undici';
 import { Bridge } from '../src/platform/bridge';
 import { createWebSocketTransport } from '../src/platform/transport';
