@@ -80,6 +80,8 @@ export default defineConfig({
     // is most of such a file's time.
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
+    // Cases against a running hosted stand-in: vitest.standin.config.ts.
+    exclude: ['**/node_modules/**', 'src/**/*.standin.test.ts'],
     setupFiles: ['./src/test/setup.ts'],
   },
 });

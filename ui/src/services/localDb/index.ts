@@ -9,3 +9,4 @@ export * from './appRules';
 export * from './dataManagement';
 export * from './legacyStubs';
 export * from './workbookNotes';
+export * from './sync';

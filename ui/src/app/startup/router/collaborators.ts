@@ -8,6 +8,7 @@ import { loadSupabase } from '../../../services/supabaseClient';
 import type { AccountGreeting } from '../../../pages/account/accountGreeting';
 import type { AccountMethod } from '../../../pages/account/accountFlow';
 import * as cloudSync from '../interim/cloudSync';
+import { pushNow } from '../../../services/cloudSync';
 import { createLegacyOnboardingStore, type LegacyOnboardingStore } from '../../../onboarding/legacy/legacyStore';
 import { onboardingResumeScreen } from '../interim/onboardingResume';
 import { launchAtLogin, type LaunchAtLogin } from '../launchAtLogin';
@@ -72,7 +73,7 @@ export function defaultCollaborators(onboardingData: OnboardingData = createLega
     readHostedOnboarding: (id) => readHostedOnboarding(id),
     upsertHostedOnboarding: (input) => upsertHostedOnboarding(input),
     restoreFromCloud: cloudSync.restoreFromCloud,
-    pushNow: cloudSync.pushNow,
+    pushNow,
     startSyncLoop: cloudSync.startSyncLoop,
     stopSyncLoop: cloudSync.stopSyncLoop,
     initializeAppServices: cloudSync.initializeAppServices,
