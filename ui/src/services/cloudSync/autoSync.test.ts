@@ -4,7 +4,7 @@ import { AUTO_SYNC_INTERVAL_MS, BACKGROUND_SYNC_EVENT, createAutoSync } from './
 let setting: unknown;
 let desktop: boolean;
 let view: string;
-let syncNow: ReturnType<typeof vi.fn>;
+let syncNow: ReturnType<typeof vi.fn<(reason: string) => Promise<unknown>>>;
 let info: string[];
 let events: EventTarget;
 
@@ -13,7 +13,7 @@ beforeEach(() => {
   setting = true;
   desktop = true;
   view = 'main';
-  syncNow = vi.fn(async () => null);
+  syncNow = vi.fn<(reason: string) => Promise<unknown>>(async () => null);
   info = [];
   events = new EventTarget();
 });
@@ -26,7 +26,7 @@ const make = (readSetting = async () => setting) =>
     readSetting,
     syncNow,
     events: events as unknown as Window,
-    log: { info: (text: string) => info.push(text), error: (...args: unknown[]) => info.push(String(args[0])) },
+    log: { info: (...args: unknown[]) => void info.push(String(args[0])), error: (...args: unknown[]) => void info.push(String(args[0])) },
   });
 
 describe('background auto-sync', () => {

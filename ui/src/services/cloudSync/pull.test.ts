@@ -8,13 +8,14 @@ const rowsOf = (n: number, prefix = 'r') =>
 
 let cloud: FakePullCloud;
 let native: FakePullNative;
-let log: { info: ReturnType<typeof vi.fn>; error: ReturnType<typeof vi.fn> };
+type LogFn = (...args: unknown[]) => void;
+let log: { info: ReturnType<typeof vi.fn<LogFn>>; error: ReturnType<typeof vi.fn<LogFn>> };
 let pull: CloudPull;
 
 beforeEach(() => {
   cloud = new FakePullCloud();
   native = new FakePullNative();
-  log = { info: vi.fn(), error: vi.fn() };
+  log = { info: vi.fn<LogFn>(), error: vi.fn<LogFn>() };
   pull = createCloudPull({ native, client: async () => cloud.client(), available: () => true, log });
 });
 
