@@ -1,11 +1,12 @@
 // What another device writes reaches the open pages through main's sync loop: a project written by
 // a Node client of the account shows on the Projects page after one loop tick, its rename on the
 // next, without a reload; Settings reads the sync queue; a fresh data folder's start-up restore
-// brings the project.
+// brings the project into its store.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
+import { join } from 'node:path';
 import { test } from 'node:test';
-import { installClock, openDashboard, runClock, shot, signedInMain, waitUntil, withApp } from '../harness.js';
+import { CONSENT_VERSION, installClock, sql, openDashboard, routedTo, runClock, shot, signedInMain, waitUntil, withApp } from '../harness.js';
 
 const LOOP_MS = 45_000;
 const waitRoute = (page, route) => page.waitForFunction((r) => document.querySelector('.nl-shell')?.getAttribute('data-route') === r, route);
@@ -29,7 +30,7 @@ async function diagnosticsQueue(dashboard) {
   await dashboard.locator('#navigation').getByRole('button', { name: 'Settings' }).click();
   await dashboard.locator('dialog.nl-settings[open] .prefs-frame').waitFor();
   await dashboard.getByRole('tab', { name: 'Help' }).click();
-  await dashboard.getByRole('button', { name: 'Show' }).click();
+  await dashboard.getByRole('button', { name: 'Show', exact: true }).click();
   const value = dashboard.locator('.prefs-diagnostics dt', { hasText: 'Sync queue' }).locator('xpath=following-sibling::dd[1]');
   await waitUntil(async () => !(await value.textContent()).includes('…'), 'the sync queue read');
   const text = (await value.textContent()).trim();
@@ -45,8 +46,26 @@ test('a project from another device shows on the open Projects page after a loop
     const main = app.pages.get('main');
     await installClock(app);
     const profilePulls = countPulls(main, 'pull_profiles');
-    const { user } = await signedInMain(app.control, main, { prefix: 'cloud-pull' });
-    account = user;
+    const { newUser } = await import('../../../hosted/tests/helpers.mjs');
+    account = await newUser('cloud-pull');
+    const user = account;
+    // Onboarded on another device: its hosted profile (agreed to the current notice) and its
+    // journey's answer, which the start-up restore brings here.
+    const journey = { version: 4, step: 'done', answers: { name: 'Ana' } };
+    const consent = { policy_version: CONSENT_VERSION, accepted_at: '2026-10-02T08:00:00+00:00', consent_text_hash: 'sha256:other-device' };
+    const profile = await user.client.from('profiles').upsert({
+      auth_user_id: user.id, email: user.email, onboarding_completed: true, onboarding_data: { v4: journey }, privacy_consent_data: consent,
+    });
+    assert.equal(profile.error, null, JSON.stringify(profile.error));
+    const answer = await user.client.from('onboarding_responses').upsert({
+      id: randomUUID(), user_id: user.id, question_key: 'onboarding-v3', response_value: journey,
+      onboarding_version: 'v1', answered_at: '2026-10-02T08:00:00+00:00',
+    }, { onConflict: 'user_id,question_key,onboarding_version' });
+    assert.equal(answer.error, null, JSON.stringify(answer.error));
+    await signedInMain(app.control, main, { user, onboard: false });
+    // Routed again now that the profile is onboarded: the popup, and the loop 3 s after it.
+    await main.reload();
+    await routedTo(main, 'tracking');
     const dashboard = await openDashboard(app, { page: 'projects' });
     await waitRoute(dashboard, 'projects');
     // The loop's first step (3 s after the popup is ready) has pulled once at least.
@@ -78,13 +97,12 @@ test('a project from another device shows on the open Projects page after a loop
     assert.equal(await diagnosticsQueue(dashboard), '1 pending');
   });
 
-  // Another device's first start: a fresh data folder signed in to the same account.
+  // Another device's first start: a fresh data folder signed in to the same account. Its start-up
+  // restore brings the project into the profile's store.
   await withApp(t, async (app) => {
     const main = app.pages.get('main');
-    await signedInMain(app.control, main, { user: account });
-    const dashboard = await openDashboard(app, { page: 'projects' });
-    await waitRoute(dashboard, 'projects');
-    await projectButton(dashboard, 'Nebula Prime').waitFor();
-    await shot(dashboard, 'cloud-pull-restored', { settleMs: 300 });
+    await signedInMain(app.control, main, { user: account, onboard: false });
+    const dataDb = join(app.host.base, 'data', 'Zendaro', 'profiles', account.id, 'data.db');
+    await waitUntil(() => sql(dataDb, `SELECT name FROM projects WHERE id = '${id}';`) === 'Nebula Prime', 'the restored project');
   });
 });
