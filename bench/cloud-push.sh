@@ -48,7 +48,7 @@ out="$work/figures.json"
 (cd "$root/ui" && ZENDARO_BENCH_HOST_PORT="$port" ZENDARO_BENCH_HOST_TOKEN="$token" ZENDARO_BENCH_DATA_HOME="$home/data" \
   ZENDARO_BENCH_OUT="$out" NODE_OPTIONS="--experimental-websocket --no-warnings" \
   npx vitest run --config vitest.standin.config.ts bench/cloudPush >"$work/vitest.log" 2>&1) || {
-  cat "$work/vitest.log"
+  cat "$work/vitest.log"; echo "--- test host log (last lines)"; tail -20 "$work/host.log"
   exit 1
 }
 PYTHONPATH="$root/bench" python3 - "$out" <<'PY'
@@ -58,7 +58,7 @@ r = json.load(open(sys.argv[1]))
 ratio = r["engineMs"] / r["bareMs"]
 share = r["snapshotMs"] / r["engineMs"]
 print(f"  engine: {r['entries']} entries in {r['runs']} runs, {r['engineMs']:.0f} ms ({r['engineMs'] / r['runs']:.1f} ms a run)")
-print(f"  snapshots: {r['snapshotMs']:.0f} ms, {share * 100:.1f}% of the engine's time")
+print(f"  snapshots: {r['snapshotMs']:.0f} ms, {share * 100:.1f}% of the engine's time; the last one {r['snapshotBytes'] / 1e6:.1f} MB")
 print(f"  bare upserts, 200 rows a request: {r['bareMs']:.0f} ms")
 print(f"  engine / bare upserts: {ratio:.2f} (goal <= 3)")
 figure("cloud push engine / bare 200-row upserts", ratio, 3)

@@ -8,6 +8,9 @@ import { randomUUID } from 'node:crypto';
 import { join } from 'node:path';
 import { expect, it } from 'vitest';
 import { createClient } from '@supabase/supabase-js';
+// Node 20's own WebSocket closed the connection on the 8.4 MB snapshot of 10,000 entries (4.2 MB
+// passed); undici's takes messages up to 128 MB.
+import { WebSocket as LargeMessageSocket } from 'undici';
 import { Bridge } from '../src/platform/bridge';
 import { createWebSocketTransport } from '../src/platform/transport';
 import { createCloudPush } from '../src/services/cloudSync/push';
@@ -28,7 +31,7 @@ const key = env('ZENDARO_HOSTED_PUBLISHABLE_KEY');
 const secret = readFileSync(env('ZENDARO_HOSTED_SECRET_KEY_FILE'), 'utf8').trim();
 const main = new Bridge(createWebSocketTransport(
   `ws://127.0.0.1:${env('ZENDARO_BENCH_HOST_PORT')}/ipc?label=main&token=${env('ZENDARO_BENCH_HOST_TOKEN')}`,
-  (address) => new WebSocket(address) as never,
+  (address) => new LargeMessageSocket(address) as never,
 ));
 
 async function account(): Promise<{ id: string; email: string; client: AppSupabaseClient }> {
@@ -127,7 +130,9 @@ it('pushes the changed entries and times them against bare upserts', async () =>
 
   // The same rows, mapped as the engine maps them, into a second account by bare 200-row upserts.
   const other = await account();
-  const snapshot = toSyncSnapshot(await main.invoke('get_sync_snapshot_local'));
+  const raw = await main.invoke('get_sync_snapshot_local');
+  const snapshotBytes = JSON.stringify(raw).length;
+  const snapshot = toSyncSnapshot(raw);
   const local = snapshot.tables.find((t) => t.entity_type === 'time_entry')?.rows ?? [];
   const ctx = { authUserId: other.id, sessionEmail: null, generatedAt: snapshot.generated_at, cloudHasClients: true };
   const mapped = local.map((row) => ({ ...mapRow('time_entry', row, ctx), id: `${row.id}-bare` }));
@@ -138,5 +143,5 @@ it('pushes the changed entries and times them against bare upserts', async () =>
   }
   const bareMs = performance.now() - bareStart;
 
-  writeFileSync(env('ZENDARO_BENCH_OUT'), JSON.stringify({ entries: ENTRIES, runs, engineMs, snapshotMs, bareMs }));
+  writeFileSync(env('ZENDARO_BENCH_OUT'), JSON.stringify({ entries: ENTRIES, runs, engineMs, snapshotMs, bareMs, snapshotBytes }));
 }, 900_000);

@@ -77,7 +77,9 @@ test('a project typed, renamed and deleted on the Projects page reaches the stan
     assert.equal(await hostedProject(user.client, 'Comet'), null);
     await shot(dashboard, 'cloud-push-offline', { settleMs: 400 });
 
+    // Failed without a counted attempt, the event comes back after the first back-off (5 minutes).
     await main.unroute('**/rest/v1/**');
+    await control.op('clock.advance', { ms: 6 * 60_000 });
     await main.reload();
     await waitUntil(() => hostedProject(user.client, 'Comet'), 'the waiting project pushed once the backend answers');
     await waitUntil(() => sql(dataDb, `SELECT status FROM sync_outbox WHERE entity_id = '${comet}' ORDER BY created_at DESC LIMIT 1;`) === 'synced', 'the waiting event synced');

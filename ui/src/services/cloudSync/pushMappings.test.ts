@@ -74,9 +74,13 @@ describe('profile row', () => {
     );
   });
 
-  it('is not completed without answers, and a stored e-mail wins', () => {
+  it('leaves the onboarding fields to the cloud without answers here, and a stored e-mail wins', () => {
     const row = mapProfile({ ...profile, email: 'own@example.com' }, [], [], { ...ctx, sessionEmail: null });
-    expect(row).toMatchObject({ onboarding_completed: false, onboarding_data: {}, email: 'own@example.com' });
+    expect(row).toMatchObject({ email: 'own@example.com' });
+    expect(row).not.toHaveProperty('onboarding_completed');
+    expect(row).not.toHaveProperty('onboarding_data');
+    const blankKeys = mapProfile(profile, [{ question_key: ' ', response_value: '1' }], [], ctx);
+    expect(blankKeys).not.toHaveProperty('onboarding_data');
     expect(mapProfile(profile, [], [], { ...ctx, sessionEmail: null }).email).toBeNull();
   });
 

@@ -156,7 +156,7 @@ export function mapProfile(profile: Row, answers: Row[], consents: Row[], ctx: M
   const data = onboardingData(answers);
   const settings: Row = { ...profile };
   for (const key of SETTINGS_LEFT_OUT) delete settings[key];
-  return {
+  const row: Row = {
     auth_user_id: ctx.authUserId,
     display_name: or(profile.display_name, null),
     email: or(profile.email, ctx.sessionEmail),
@@ -175,6 +175,13 @@ export function mapProfile(profile: Row, answers: Row[], consents: Row[], ctx: M
     updated_at: textOrNull(profile.updated_at) ?? ctx.generatedAt,
     last_synced_at: ctx.generatedAt,
   };
+  // The hosted profile has no last-writer guard: a device without answers (a fresh sign-in whose
+  // profile was made here) would otherwise wipe the account's answers and completion.
+  if (Object.keys(data).length === 0) {
+    delete row.onboarding_completed;
+    delete row.onboarding_data;
+  }
+  return row;
 }
 
 type Mapper = (row: Row, ctx: MappingContext) => Row;
