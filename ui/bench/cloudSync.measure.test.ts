@@ -132,6 +132,7 @@ it('pulls the hosted entries and times them against bare pull pages', async () =
   const engineStart = performance.now();
   const summary = await pull.pullRemoteChanges('bench');
   const engineMs = performance.now() - engineStart;
+  const enginePages = pages;
   if (failures.length) throw new Error(`the pull failed: ${failures[0]}`);
   const entries = summary?.batches.find((b) => b.entity_type === 'time_entry');
   expect(entries?.applied_count).toBe(ENTRIES);
@@ -163,6 +164,6 @@ it('pulls the hosted entries and times them against bare pull pages', async () =
   if (failures.length) throw new Error(`an idle step failed: ${failures[0]}`);
 
   writeFileSync(env('ZENDARO_BENCH_OUT'), JSON.stringify({
-    entries: ENTRIES, pages, engineMs, applyMs, bareMs, idleStepMs: median(idle), idleSteps: IDLE_STEPS,
+    entries: ENTRIES, pages: enginePages, engineMs, applyMs, bareMs, idleStepMs: median(idle), idleSteps: IDLE_STEPS,
   }));
 }, 900_000);
