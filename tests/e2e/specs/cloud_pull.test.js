@@ -46,6 +46,10 @@ test('a project from another device shows on the open Projects page after a loop
     const main = app.pages.get('main');
     await installClock(app);
     const profilePulls = countPulls(main, 'pull_profiles');
+    let loopStarted = false;
+    main.on('console', (message) => {
+      if (message.text().startsWith('[SYNC_PULL] Pulled remote changes (startup)')) loopStarted = true;
+    });
     const { newUser } = await import('../../../hosted/tests/helpers.mjs');
     account = await newUser('cloud-pull');
     const user = account;
@@ -68,8 +72,8 @@ test('a project from another device shows on the open Projects page after a loop
     await routedTo(main, 'tracking');
     const dashboard = await openDashboard(app, { page: 'projects' });
     await waitRoute(dashboard, 'projects');
-    // The loop's first step (3 s after the popup is ready) has pulled once at least.
-    await waitUntil(() => profilePulls.count >= 2, 'the restore and the loop\'s first pull');
+    // The loop's first step (3 s after the popup is ready) has pulled.
+    await waitUntil(() => loopStarted, 'the loop\'s first pull');
     await dashboard.getByRole('button', { name: 'New project' }).waitFor();
 
     await hostedWrite(user.client, { id, user_id: user.id, name: 'Nebula', color: '#3366ff', updated_at: new Date().toISOString() });
