@@ -208,7 +208,12 @@ export async function signedInMain(control, main, { user, prefix = 'e2e', onboar
   }, 'the linked profile');
   // The link is answered once the root commits it; the profile's own store opens just after.
   await waitUntil(async () => (await invokeIn(main, 'get_today_time_entries_local', { userId: null })).ok, 'the profile store open');
-  if (onboard) await answerIn(main, 'complete_onboarding', { id: profile.id, step: 'done' });
+  if (onboard) {
+    // With an answer, as a journey finished here leaves one: the account's profile can only say
+    // complete with answers, and a later start's restore pulls what the push made of it.
+    await answerIn(main, 'save_onboarding_response', { questionKey: 'onboarding-v3', value: { version: 4, step: 'done', answers: { name: 'Ana' } } });
+    await answerIn(main, 'complete_onboarding', { id: profile.id, step: 'done' });
+  }
   return { user: account, profile };
 }
 

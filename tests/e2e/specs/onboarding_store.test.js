@@ -63,6 +63,10 @@ test('an agreement on the re-consent screen stores this build\'s version with th
     sql(dataDb, `UPDATE privacy_consents_local SET policy_version = '${OLDER_VERSION}';
       UPDATE user_profile SET privacy_consent_data = json_object('accepted_at', '2026-06-01T00:00:00+00:00',
         'consent_text_hash', 'sha256:older', 'policy_version', '${OLDER_VERSION}');`);
+    // The account's profile too, which the next start's restore pulls.
+    const older = await user.client.from('profiles').update({ privacy_consent_data: { accepted_at: '2026-06-01T00:00:00+00:00',
+      consent_text_hash: 'sha256:older', policy_version: OLDER_VERSION } }).eq('auth_user_id', user.id);
+    assert.equal(older.error, null, JSON.stringify(older.error));
 
     await withApp(t, async ({ control, pages }) => {
       const main = pages.get('main');

@@ -60,8 +60,8 @@ function collaborators(patch: Partial<StartupCollaborators> = {}): Partial<Start
     upsertHostedOnboarding: vi.fn(async () => undefined),
     restoreFromCloud: vi.fn(async () => null),
     pushNow: vi.fn(async () => undefined),
-    startSyncLoop: vi.fn(),
-    stopSyncLoop: vi.fn(),
+    startCloudSync: vi.fn(),
+    stopCloudSync: vi.fn(),
     initializeAppServices: vi.fn(async () => undefined),
     onboardingData: createLegacyOnboardingStore(),
     launchAtLogin: { isEnabled: vi.fn(async () => false), enable: vi.fn(async () => undefined), disable: vi.fn(async () => undefined) },
@@ -161,9 +161,9 @@ describe('StartupRouter at start-up', () => {
     expect(deps.restoreFromCloud).toHaveBeenCalledWith('startup-restore-background');
     expect(deps.initializeAppServices).toHaveBeenCalledTimes(1);
     expect(deps.launchAtLogin!.enable).toHaveBeenCalledTimes(1);
-    expect(deps.startSyncLoop).not.toHaveBeenCalled();
+    expect(deps.startCloudSync).not.toHaveBeenCalled();
     await advance(3000);
-    expect(deps.startSyncLoop).toHaveBeenCalledTimes(1);
+    expect(deps.startCloudSync).toHaveBeenCalledTimes(1);
     const tray = host.invoked('set_global_shortcut_enabled').at(-1)!.args;
     expect(tray).toEqual({ enabled: true });
   });

@@ -7,8 +7,7 @@ import { loadOnboardingProgress, markOnboardingComplete, resetOnboardingProgress
 import { loadSupabase } from '../../../services/supabaseClient';
 import type { AccountGreeting } from '../../../pages/account/accountGreeting';
 import type { AccountMethod } from '../../../pages/account/accountFlow';
-import * as cloudSync from '../interim/cloudSync';
-import { pushNow } from '../../../services/cloudSync';
+import { initializeAppServices, pushNow, restoreFromCloud, startCloudSync, stopCloudSync } from '../../../services/cloudSync';
 import { createLegacyOnboardingStore, type LegacyOnboardingStore } from '../../../onboarding/legacy/legacyStore';
 import { onboardingResumeScreen } from '../interim/onboardingResume';
 import { launchAtLogin, type LaunchAtLogin } from '../launchAtLogin';
@@ -44,8 +43,8 @@ export interface StartupCollaborators {
   upsertHostedOnboarding: (input: HostedOnboardingInput) => Promise<void>;
   restoreFromCloud: (reason: string) => Promise<CloudPullSummary | null>;
   pushNow: (reason: string) => Promise<void>;
-  startSyncLoop: () => void;
-  stopSyncLoop: () => void;
+  startCloudSync: () => void;
+  stopCloudSync: () => void;
   initializeAppServices: () => Promise<void>;
   onboardingData: OnboardingData;
   launchAtLogin: LaunchAtLogin;
@@ -72,11 +71,11 @@ export function defaultCollaborators(onboardingData: OnboardingData = createLega
     hasCurrentConsent: () => hasCurrentConsent(),
     readHostedOnboarding: (id) => readHostedOnboarding(id),
     upsertHostedOnboarding: (input) => upsertHostedOnboarding(input),
-    restoreFromCloud: cloudSync.restoreFromCloud,
+    restoreFromCloud: (reason) => restoreFromCloud(reason),
     pushNow,
-    startSyncLoop: cloudSync.startSyncLoop,
-    stopSyncLoop: cloudSync.stopSyncLoop,
-    initializeAppServices: cloudSync.initializeAppServices,
+    startCloudSync,
+    stopCloudSync,
+    initializeAppServices,
     onboardingData,
     launchAtLogin,
     readSessionUser: hostedSessionUser,

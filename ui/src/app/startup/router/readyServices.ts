@@ -11,10 +11,9 @@ export function useReadyServices(core: StartupCore) {
   useEffect(() => {
     if (!ready || servicesStarted.current) return;
     servicesStarted.current = true;
-    console.info('[SERVICES] Initializing app services...');
+    // The services log their own start.
     latest.current.deps
       .initializeAppServices()
-      .then(() => console.info('[SERVICES] ✅ All services initialized'))
       .catch((error: unknown) => console.error('[SERVICES] App services failed to start:', errorText(error)));
   }, [ready]);
 
@@ -23,11 +22,11 @@ export function useReadyServices(core: StartupCore) {
     let started = false;
     const id = timers.setTimeout(() => {
       started = true;
-      latest.current.deps.startSyncLoop();
+      latest.current.deps.startCloudSync();
     }, STARTUP_TIMES.syncLoopAfterMs);
     return () => {
       timers.clearTimeout(id);
-      if (started) latest.current.deps.stopSyncLoop();
+      if (started) latest.current.deps.stopCloudSync();
     };
   }, [ready, sessionUserId, timers]);
 }

@@ -1,5 +1,6 @@
 // Help: what's new, feedback, updates and the keyboard shortcuts.
 import { useState } from 'react';
+import { getOutboxStatus, outboxLine } from '../../../services/cloudSync';
 import { Icon } from '../../../components/Icon';
 import { useLegalReader } from '../../../onboarding/legal/useLegalReader';
 import { openExternalUrl } from '../../../platform';
@@ -42,16 +43,33 @@ export function UpdateRow({ version, platformName }: { version: string; platform
   );
 }
 
-// The sync queue's counts arrive with the outbox; until then the row says so.
-export function DiagnosticsRow({ profile }: { profile: Record<string, unknown> | null }) {
+// The sync queue is read each time the panel opens; "unavailable" when there is no answer.
+export function DiagnosticsRow({
+  profile,
+  readQueue = getOutboxStatus,
+}: {
+  profile: Record<string, unknown> | null;
+  readQueue?: typeof getOutboxStatus;
+}) {
   const [shown, setShown] = useState(false);
+  const [queue, setQueue] = useState<string | null>(null);
+  const toggle = () => {
+    const opening = !shown;
+    setShown(opening);
+    if (!opening) return;
+    setQueue(null);
+    void readQueue().then(
+      (state) => setQueue(outboxLine(state)),
+      () => setQueue(outboxLine(null)),
+    );
+  };
   const id = typeof profile?.id === 'string' ? profile.id : null;
   const account = typeof profile?.auth_user_id === 'string' ? profile.auth_user_id : null;
   const done = profile?.onboarding_completed === true || profile?.onboarding_completed === 1;
   return (
     <>
       <Row label="Diagnostics" text="For support: this device’s profile, account and sync queue.">
-        <button type="button" className="prefs-button" aria-expanded={shown} onClick={() => setShown((v) => !v)}>
+        <button type="button" className="prefs-button" aria-expanded={shown} onClick={toggle}>
           {shown ? 'Hide' : 'Show'}
         </button>
       </Row>
@@ -64,7 +82,7 @@ export function DiagnosticsRow({ profile }: { profile: Record<string, unknown> |
           <dt>Onboarding</dt>
           <dd>{done ? 'Complete' : 'Incomplete'}</dd>
           <dt>Sync queue</dt>
-          <dd>unavailable</dd>
+          <dd>{queue ?? '…'}</dd>
         </dl>
       )}
     </>
