@@ -20,6 +20,19 @@ async function status(call) {
   return state;
 }
 
+// Signed in, main pulls and then pushes once for its restore, just after the sign-in returns; the
+// case moves events itself only once that push has settled them.
+async function signedInQuiet(app) {
+  const main = app.pages.get('main');
+  let pushed = false;
+  main.on('console', (message) => {
+    if (/^\[SYNC_PUSH\] (.*\(startup-post-restore\)|Sync failed)/.test(message.text())) pushed = true;
+  });
+  await signedInMain(app.control, main);
+  await waitUntil(() => pushed, "the restore's push");
+  return main;
+}
+
 async function projectRow(main, id) {
   const listed = await answerIn(main, 'get_projects_local', {}, { activeUser: true });
   return listed.find((row) => row.id === id);
@@ -27,8 +40,7 @@ async function projectRow(main, id) {
 
 test('a project renamed on the Projects page is one pending event; a counted failure holds it back for five minutes of the app clock', async (t) => {
   await withApp(t, async (app) => {
-    const main = app.pages.get('main');
-    await signedInMain(app.control, main);
+    const main = await signedInQuiet(app);
     const call = outbox(main);
     const project = await answerIn(main, 'create_project_local', { name: 'Field Notes' }, { activeUser: true });
     // What the sign-in, the onboarding and the new project queued counts as in the cloud.
@@ -96,8 +108,7 @@ test('a project renamed on the Projects page is one pending event; a counted fai
 
 test('the whole-account marks lease, fail and confirm every open event at once', async (t) => {
   await withApp(t, async (app) => {
-    const main = app.pages.get('main');
-    await signedInMain(app.control, main);
+    const main = await signedInQuiet(app);
     const call = outbox(main);
     const project = await answerIn(main, 'create_project_local', { name: 'Snapshot' }, { activeUser: true });
     const open = await status(call);
