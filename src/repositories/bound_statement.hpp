@@ -18,14 +18,25 @@ namespace zendaro {
 // A statement with its values bound to ?1, ?2, ... in order: the one way these repositories put
 // a value into SQL.
 template <class... Values>
-Result<db::Statement> prepare_bound(db::SqliteConnection& connection, std::string_view sql, const Values&... values) {
-  auto statement = connection.prepare(sql);
+Result<db::Statement> bind_in_order(Result<db::Statement> statement, const Values&... values) {
   if (!statement) return fail(statement.error());
   int index = 0;
   Status bound;
   ((bound = bound ? statement->bind(++index, values) : bound), ...);
   if (!bound) return fail(bound.error());
   return std::move(*statement);
+}
+
+template <class... Values>
+Result<db::Statement> prepare_bound(db::SqliteConnection& connection, std::string_view sql, const Values&... values) {
+  return bind_in_order(connection.prepare(sql), values...);
+}
+
+// The same on the statement the connection keeps for this fixed text: for the few statements a
+// batch runs once per row.
+template <class... Values>
+Result<db::Statement> cached_bound(db::SqliteConnection& connection, std::string_view sql, const Values&... values) {
+  return bind_in_order(connection.cached(sql), values...);
 }
 
 // Binds a record's values (record_fields::sql_values) to ?first, ?first+1, ...

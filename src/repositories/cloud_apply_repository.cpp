@@ -26,18 +26,6 @@ const std::string& per_table(CloudTable table, Make make) {
   return texts[static_cast<std::size_t>(table)];
 }
 
-// The cached statement of a fixed text with its values bound to ?1, ?2, ...
-template <class... Values>
-Result<db::Statement> cached_bound(db::SqliteConnection& connection, std::string_view sql, const Values&... values) {
-  auto statement = connection.cached(sql);
-  if (!statement) return fail(statement.error());
-  int index = 0;
-  Status bound;
-  ((bound = bound ? statement->bind(++index, values) : bound), ...);
-  if (!bound) return fail(bound.error());
-  return std::move(*statement);
-}
-
 template <class... Values>
 Result<std::int64_t> run_cached(db::SqliteConnection& connection, std::string_view sql, const Values&... values) {
   auto statement = cached_bound(connection, sql, values...);

@@ -217,19 +217,6 @@ const std::vector<std::string>& account_rows_sql() {
   return sql;
 }
 
-// A statement kept on the connection for this fixed text, with its values bound from ?1: the
-// claim and the marks run the same few statements once per event.
-template <class... Values>
-Result<db::Statement> cached_bound(db::SqliteConnection& connection, std::string_view sql, const Values&... values) {
-  auto statement = connection.cached(sql);
-  if (!statement) return fail(statement.error());
-  int index = 0;
-  Status bound;
-  ((bound = bound ? statement->bind(++index, values) : bound), ...);
-  if (!bound) return fail(bound.error());
-  return std::move(*statement);
-}
-
 template <class... Values>
 Status run_cached(db::SqliteConnection& connection, std::string_view sql, const Values&... values) {
   auto statement = cached_bound(connection, sql, values...);
