@@ -10,10 +10,17 @@ import {
 const SAYING = 'The candle is saying it on your desktop';
 const QUESTION = /^What did you do since \d{1,2}:\d{2}( [AP]M)?\?$/;
 
+// Minutes of work seeded as done today: 10, or fewer early in the day, so the entry stays on today.
+function doneToday() {
+  const now = new Date();
+  const sinceMidnight = Math.floor((now.getTime() - new Date(now.getFullYear(), now.getMonth(), now.getDate()).getTime()) / 60_000);
+  return Math.max(0, Math.min(10, sinceMidnight - 2));
+}
+
 // What main's widget says for each moment the dialog lets speak, for a fresh account not tracking
-// now, with one project, 10 minutes done today, the 8 h goal and the default focus template (50
+// now, with one project, `minutes` done today, the 8 h goal and the default focus template (50
 // minutes of work).
-const MOMENTS = [
+const momentsSaid = (minutes) => [
   ['check-in', 'Check-in', QUESTION],
   ['idle-return-offer', 'Back from away', 'Away 6m. Keep it or drop it?'],
   ['app-suggest', 'App suggestion', 'VS Code usually means Writing. Switch?'],
@@ -31,13 +38,13 @@ const MOMENTS = [
   ['not-tracking', 'Not tracking', 'Ready when you are.'],
   ['reset', 'Time for a reset', '50 minutes in. Short break?'],
   ['block-done', 'Focus block done', 'Focus block done. Nice.'],
-  ['end-of-day', 'End of day', '10m today, 100% active.'],
-  ['week', 'Your week', '10m this week across 1 day.'],
+  ['end-of-day', 'End of day', minutes > 0 ? `${minutes}m today, 100% active.` : '0m today, 0% active.'],
+  ['week', 'Your week', minutes > 0 ? `${minutes}m this week across 1 day.` : '0m this week across 0 days.'],
 ];
 
-// A signed-in account, onboarded, agreed to this build's notice, with one project and 10 minutes of
+// A signed-in account, onboarded, agreed to this build's notice, with one project and `minutes` of
 // work finished today; main then starts again on its tracking screen, and the tray shows the widget.
-async function tryApp(app) {
+async function tryApp(app, minutes = 0) {
   const { control, pages } = app;
   const main = pages.get('main');
   await signedInMain(control, main, { prefix: 'try' });
@@ -47,13 +54,16 @@ async function tryApp(app) {
     ['save_privacy_consent', { version: CONSENT_VERSION, textHash: 'sha256:e2e' }],
   ]) await answerIn(main, cmd, args);
   const project = await answerIn(main, 'create_project_local', { userId: null, name: 'Writing', color: '#4f7cff', billingMethod: 'none' });
-  const entry = await answerIn(main, 'create_time_entry_local', {
-    userId: null, projectId: project.id, entryType: 'work', startTime: new Date(Date.now() - 660_000).toISOString(), templateId: null,
-  });
-  await answerIn(main, 'update_time_entry_local', {
-    userId: null, id: entry.id, endTime: new Date(Date.now() - 60_000).toISOString(), duration: 600,
-    productiveTime: 600, idleTime: 0, breakTime: 0, isActive: false,
-  });
+  if (minutes > 0) {
+    const seconds = minutes * 60;
+    const entry = await answerIn(main, 'create_time_entry_local', {
+      userId: null, projectId: project.id, entryType: 'work', startTime: new Date(Date.now() - seconds * 1000 - 60_000).toISOString(), templateId: null,
+    });
+    await answerIn(main, 'update_time_entry_local', {
+      userId: null, id: entry.id, endTime: new Date(Date.now() - 60_000).toISOString(), duration: seconds,
+      productiveTime: seconds, idleTime: 0, breakTime: 0, isActive: false,
+    });
+  }
   await main.reload();
   await routedTo(main, 'tracking');
   await main.waitForFunction(() => ['tray:show-widget', 'widget:alive', 'widget:try-moment'].every((event) =>
@@ -112,19 +122,21 @@ test('"Try it" on "Back from away", muted: the widget asks "Away 6m. Keep it or 
 
 test('"Try it" on every moment the dialog offers: main has the widget say each in its own words', async (t) => {
   await withApp(t, async (app) => {
-    const { widget, dashboard } = await tryApp(app);
+    const minutes = doneToday();
+    const said = momentsSaid(minutes);
+    const { widget, dashboard } = await tryApp(app, minutes);
     assert.deepEqual(
       await dashboard.locator('.prefs-moment[data-moment]').filter({ has: dashboard.getByRole('button', { name: /^Try / }) }).evaluateAll((rows) => rows.map((r) => r.dataset.moment)),
-      MOMENTS.map(([key]) => key),
+      said.map(([key]) => key),
     );
-    for (const [key, title, text] of MOMENTS) {
+    for (const [key, title, text] of said) {
       const answered = await tryIt(dashboard, key, title);
       assert.equal(answered.delivered, true, `${key}: ${JSON.stringify(answered)}`);
       const card = widgetCard(widget, key);
       await card.waitFor();
-      const said = (await card.locator('.widget-message__text').textContent()).trim();
-      if (text instanceof RegExp) assert.match(said, text, key);
-      else assert.equal(said, text, key);
+      const line = (await card.locator('.widget-message__text').textContent()).trim();
+      if (text instanceof RegExp) assert.match(line, text, key);
+      else assert.equal(line, text, key);
       await shot(widget, `widget-try-${key}`);
     }
   });
