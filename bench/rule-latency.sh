@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
-# The reminders' one sender over the test host's WebSocket, under Vitest's bench mode: 200 rule
-# decisions until the widget's "shown" ack and 200 until the host's notifier took the post, p50 and
-# p99, each against its bare floor (a targeted emit and its echo; a bare show_notification round
-# trip); goal: at most 1.5 by median.
+# The reminders' one sender over the test host's WebSocket: 200 rounds, each timing a rule decision
+# until the widget's "shown" ack, a rule until the host's notifier took the post, and their bare
+# floors (a targeted emit and its echo; a bare show_notification round trip) one after another;
+# p50 and p99 of each; goal: at most 1.5 by median.
 . "$(dirname "${BASH_SOURCE[0]}")/vitest_bench.sh"
-run_testhost_bench ruleLatency
-PYTHONPATH="$root/bench" python3 - "$work/bench.json" <<'PY'
+run_testhost_measure ruleLatency
+PYTHONPATH="$root/bench" python3 - "$work/measure.json" <<'PY'
 import json, sys
 from figures import figure
-report = json.load(open(sys.argv[1]))
-marks = {b["name"]: b for f in report["files"] for g in f["groups"] for b in g["benchmarks"]}
+marks = {b["name"]: b for b in json.load(open(sys.argv[1]))["marks"]}
 for name, b in marks.items():
     print(f"  {name:<30} p50 {b['median']:8.3f} ms   p99 {b['p99']:8.3f} ms   ({b['sampleCount']} runs)")
 for rule, bare, label in (('widget rule until "shown"', "bare emit and echo", "widget rule / bare emit and echo (p50)"),

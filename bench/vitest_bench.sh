@@ -1,7 +1,8 @@
 # Sourced by the benchmarks that time the web app's pure modules under Vitest's bench mode (Node
 # cannot load the TypeScript itself). Sets $root and $work (removed on exit) and provides
 # run_vitest_bench PATTERN, which leaves Vitest's report in $work/bench.json, and
-# run_testhost_bench PATTERN, the same against a test host of its own (stopped by its pid on exit).
+# run_testhost_measure FILTER, a *.measure.test.ts file against a test host of its own (stopped by
+# its pid on exit), which writes its own figures to $work/measure.json.
 set -euo pipefail
 root="${ZENDARO_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 work="$(mktemp -d)"
@@ -14,8 +15,18 @@ run_vitest_bench() {
   }
 }
 
-# The bench files talk to the host over its WebSocket with ZENDARO_BENCH_HOST_PORT and _TOKEN.
-run_testhost_bench() {
+# The measure files talk to the host over its WebSocket with ZENDARO_BENCH_HOST_PORT and _TOKEN.
+run_testhost_measure() { testhost_then run_vitest_measure "$1"; }
+
+run_vitest_measure() {
+  (cd "$root/ui" && ZENDARO_BENCH_OUT="$work/measure.json" \
+    npx vitest run --config vitest.standin.config.ts "bench/$1" >"$work/vitest.log" 2>&1) || {
+    cat "$work/vitest.log"
+    exit 1
+  }
+}
+
+testhost_then() {
   local host="${ZENDARO_BENCH_TESTHOST:-$root/build-bench/zendaro-testhost}"
   [[ -x "$host" ]] || { echo "no $host (make bench builds it)"; exit 1; }
   local home="$work/home"
@@ -36,5 +47,5 @@ run_testhost_bench() {
   [[ -n "$port" ]] || { cat "$work/host.log"; echo "the test host did not listen"; exit 1; }
   # Node 20 has its WebSocket client behind a flag.
   ZENDARO_BENCH_HOST_PORT="$port" ZENDARO_BENCH_HOST_TOKEN="$token" \
-    NODE_OPTIONS="${NODE_OPTIONS:-} --experimental-websocket --no-warnings" run_vitest_bench "$1"
+    NODE_OPTIONS="${NODE_OPTIONS:-} --experimental-websocket --no-warnings" "$1" "$2"
 }

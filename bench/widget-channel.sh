@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
-# Main's widget channel over the test host's WebSocket, under Vitest's bench mode (Node cannot load
-# the TypeScript itself): 200 deliveries to the widget until their "shown" ack, p50 and p99, against
-# a bare targeted emit and its echo between the same two bridge clients (goal: at most 1.5 by
-# median), and the answer time of a delivery to a window that is not there (no 2 s wait).
+# Main's widget channel over the test host's WebSocket, 200 rounds timing in turn a delivery to the
+# widget until its "shown" ack, a bare targeted emit and its echo between the same two bridge
+# clients (goal: the delivery at most 1.5 times it by median), and a delivery to a window that is
+# not there (answered at once, no 2 s wait).
 . "$(dirname "${BASH_SOURCE[0]}")/vitest_bench.sh"
-run_testhost_bench widgetChannel
-PYTHONPATH="$root/bench" python3 - "$work/bench.json" <<'PY'
+run_testhost_measure widgetChannel
+PYTHONPATH="$root/bench" python3 - "$work/measure.json" <<'PY'
 import json, sys
 from figures import figure
-report = json.load(open(sys.argv[1]))
-marks = {b["name"]: b for f in report["files"] for g in f["groups"] for b in g["benchmarks"]}
+marks = {b["name"]: b for b in json.load(open(sys.argv[1]))["marks"]}
 for name, b in marks.items():
     print(f"  {name:<30} p50 {b['median']:8.3f} ms   p99 {b['p99']:8.3f} ms   ({b['sampleCount']} runs)")
 delivery = marks['delivery until "shown"']

@@ -1,15 +1,15 @@
-// @vitest-environment node
 // The rule sender over the test host: a rule's decision until the widget's "shown" ack (widget)
 // and until the host's notifier has taken the post (desktop), against a bare emit and its echo
 // between the same two bridge clients and a bare `show_notification` round trip. The test host is
-// started by bench/rule-latency.sh.
-import { bench, describe } from 'vitest';
+// started by bench/rule-latency.sh; the four are timed in turn.
+import { test } from 'vitest';
 import { NotificationManager } from '../src/services/notifications/notificationManager';
 import { NotificationTemplates } from '../src/services/notifications/notificationTemplates';
 import { createRuleSender } from '../src/services/reminders/sendRuleNotification';
 import { systemClock } from '../src/services/tracking/clock';
 import { WidgetChannel } from '../src/services/widget/widgetChannel';
 import { echo, main } from './hostPages';
+import { timeInTurn, type Mark } from './inTurn';
 
 const channel = new WidgetChannel({
   clock: systemClock,
@@ -56,22 +56,20 @@ const bareShow = () => main.invoke('show_notification', {
   config: { id: `bench-${++keys}`, title: 'Time for a break?', message: '50 minutes in this session.', notificationType: 'info', sound: true, persistent: false, actions: [], timeoutMs: 5000 },
 });
 
-// Every subscription is in place before timing.
-await widgetRule();
-await desktopRule();
-await echo();
-
-const OPTIONS = { iterations: 200, time: 0, warmupIterations: 20, warmupTime: 0 };
-
-describe('rule sender over the test host', () => {
-  bench('widget rule until "shown"', async () => {
+const MARKS: Mark[] = [
+  ['widget rule until "shown"', async () => {
     if (!(await widgetRule())) throw new Error('the widget did not show it');
-  }, OPTIONS);
-  bench('bare emit and echo', echo, OPTIONS);
-  bench('desktop rule until posted', async () => {
+  }],
+  ['bare emit and echo', echo],
+  ['desktop rule until posted', async () => {
     if (!(await desktopRule())) throw new Error('the post failed');
-  }, OPTIONS);
-  bench('bare show_notification', async () => {
-    await bareShow();
-  }, OPTIONS);
+  }],
+  ['bare show_notification', bareShow],
+];
+test('rule sender over the test host', async () => {
+  // Every subscription is in place before timing.
+  await widgetRule();
+  await desktopRule();
+  await echo();
+  await timeInTurn(MARKS);
 });

@@ -1,11 +1,12 @@
-// @vitest-environment node
 // Main's widget channel over the test host: a delivery to the widget until its "shown" ack, against
 // a bare targeted emit and its echo between the same two bridge clients ("main" and "mini"), and a
-// delivery to a window that is not there. The test host is started by bench/widget-channel.sh.
-import { afterAll, bench, describe } from 'vitest';
+// delivery to a window that is not there, timed in turn. The test host is started by
+// bench/widget-channel.sh.
+import { afterAll, test } from 'vitest';
 import { systemClock } from '../src/services/tracking/clock';
 import { WidgetChannel, type WidgetMessage } from '../src/services/widget/widgetChannel';
 import { echo, forgetEchoes, main } from './hostPages';
+import { timeInTurn } from './inTurn';
 
 const deps = {
   clock: systemClock,
@@ -28,16 +29,16 @@ await echo();
 
 afterAll(forgetEchoes);
 
-const OPTIONS = { iterations: 200, time: 0, warmupIterations: 20, warmupTime: 0 };
-
-describe('main to widget over the test host', () => {
-  bench('delivery until "shown"', async () => {
-    const delivery = await channel.deliverWidgetMessage(message);
-    if (!delivery.delivered) throw new Error(`not shown: ${JSON.stringify(delivery)}`);
-  }, OPTIONS);
-  bench('bare emit and echo', echo, OPTIONS);
-  bench('delivery to a missing window', async () => {
-    const delivery = await nowhere.deliverWidgetMessage(message);
-    if (delivery.delivered || delivery.ack) throw new Error(`answered: ${JSON.stringify(delivery)}`);
-  }, { ...OPTIONS, iterations: 50 });
+test('main to widget over the test host', async () => {
+  await timeInTurn([
+    ['delivery until "shown"', async () => {
+      const delivery = await channel.deliverWidgetMessage(message);
+      if (!delivery.delivered) throw new Error(`not shown: ${JSON.stringify(delivery)}`);
+    }],
+    ['bare emit and echo', echo],
+    ['delivery to a missing window', async () => {
+      const delivery = await nowhere.deliverWidgetMessage(message);
+      if (delivery.delivered || delivery.ack) throw new Error(`answered: ${JSON.stringify(delivery)}`);
+    }],
+  ]);
 });
