@@ -145,7 +145,7 @@ describe('DesktopWidget', () => {
       expect(card.textContent).toContain('Away 5m. Keep it or drop it? <img src=x>');
       expect(card.querySelector('img')).toBeNull();
       expect(card.querySelector('.widget-message__life')).not.toBeNull();
-      await act(async () => screen.getByRole('button', { name: 'Discard' }).click());
+      await act(async () => screen.getByRole('button', { name: 'Drop it' }).click());
       expect(sent('widget:action')).toEqual([['main', { messageId: 'entry-1:100', actionId: 'idle-discard', source: 'widget' }]]);
       expect(screen.queryByRole('alertdialog')).toBeNull();
     });
