@@ -1,7 +1,7 @@
 // The check-in form's rules: what its primary button says, when a draft has gone stale, when the
 // person counts as composing, what a save stores and the chip it leaves.
 import { formatClockTextRange, formatHHMM, formatTimeOfDay } from '../../services/dateKeys';
-import type { WorkbookNoteInput } from '../../services/localDb/workbookNotes';
+import type { WorkbookNoteInput } from '../../services/localDb';
 import { makeChip, type StatusChip } from '../panels/panelRules';
 
 export const CHECK_IN_MAX = 140;

@@ -2,7 +2,7 @@
 // the built-in picture of a known app, else its first letter. Icon keys come from the store, which
 // a cloud pull fills: only a key of hex digits names a file.
 import { useEffect, useState } from 'react';
-import { getAppEntriesSummary, getAppIconsDir, type AppEntrySummary } from '../../services/localDb/appUsage';
+import { getAppEntriesSummary, getAppIconsDir, type AppEntrySummary } from '../../services/localDb';
 import { iconFileAddress } from '../../newlook/data/AppIcon';
 import { appLogo } from '../../newlook/data/appLogos';
 import { canonicalAppId } from '../../services/timeline/apps';

@@ -1,7 +1,7 @@
 // A check-in's previous answer: the latest check-in note of the arrival's day written before it,
 // on the message's entry or project when there is one, else any.
 import { formatDateKey } from '../../services/dateKeys';
-import type { WorkbookNote } from '../../services/localDb/workbookNotes';
+import type { WorkbookNote } from '../../services/localDb';
 
 export interface PrefillTarget {
   arrivalMs: number;

@@ -2,7 +2,7 @@
 // widget is busy while someone composes), the save, and the window taking typing while it shows.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { getCurrentWindow, isDesktopHost } from '../../platform';
-import { createWorkbookNote, getWorkbookNotesRange } from '../../services/localDb/workbookNotes';
+import { createWorkbookNote, getWorkbookNotesRange } from '../../services/localDb';
 import type { ShowingMessage } from '../inbox/widgetInbox';
 import type { StatusChip } from '../panels/panelRules';
 import {
