@@ -1,10 +1,19 @@
 // The card state's page script in main: every 10 s it hands the widget an away card with buttons
 // and a ten-minute lifetime, as main's channel does; the first one shown stays (the others are
-// dropped as busy), so a card shows with its lifetime bar moving for the whole span.
+// dropped as busy), so a card shows with its lifetime bar moving for the whole span. In the widget
+// it says "card shown" once the card is there.
 (() => {
   const z = window.__ZENDARO__;
-  if (!z || z.label !== 'main') return;
-  const { send } = zendaroProbeBridge(z);
+  if (!z || (z.label !== 'main' && z.label !== 'mini')) return;
+  const { send, invoke } = zendaroProbeBridge(z);
+  if (z.label === 'mini') {
+    const seen = setInterval(() => {
+      if (!document.querySelector('.widget-message .widget-message__life')) return;
+      clearInterval(seen);
+      invoke('append_widget_log', { line: '[probe mini] card shown' });
+    }, 500);
+    return;
+  }
   let n = 0;
   setInterval(() => {
     n += 1;

@@ -164,6 +164,8 @@ def main():
                 for key, label in steps:
                     if key in ("none-tracking", "lit", "reduced", "card"):
                         run.start_session()
+                    if key == "card" and not wait_for(lambda: "[probe mini] card shown" in run.lines(), 60):
+                        raise RuntimeError("no card showed on the widget")
                     seen[key] = run.measure(label)
             except RuntimeError as error:
                 print(f"  {name}: {error}")

@@ -1066,9 +1066,10 @@ def main():
         "gives the keyboard back, and a sideways wheel swaps its corner",
         widget_takes_the_pointer_types_a_note_and_swaps_sides)
     @contextlib.contextmanager
-    def signed_in_under_openbox(name, probe, ready_line, also=()):
+    def signed_in_under_openbox(name, probe, ready_line, also=(), default_renderer=False):
         """The program signed in as an onboarded stand-in user, under openbox and xcompmgr, with
-        widget_cards_probe.js, the probes `also` names and `probe` as its page script: started, `ready_line` seen in its log
+        widget_cards_probe.js, the probes `also` names and `probe` as its page script (with
+        `default_renderer`, WebKit's default renderer, whose see-through frames follow each change): started, `ready_line` seen in its log
         and the global shortcut registered. Yields a Session, or None when the run lacks the stand-in
         or a tool (the case skips). Everything started is stopped by its process id."""
         token = hosted_fixture_token(onboarded=True)
@@ -1083,6 +1084,8 @@ def main():
             return
         app = Instance(args.program, work, name)
         app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, probe, "tracking_probe.js", "widget_cards_probe.js", *also)
+        if default_renderer:
+            app.env.pop("WEBKIT_DISABLE_DMABUF_RENDERER", None)
         wm = WindowManager(work)
         session = Session(app, work)
         try:
@@ -1187,7 +1190,7 @@ def main():
         check_in_reaches_the_widget_and_chimes_from_hidden_main)
     def check_in_form_takes_typing_only_on_a_click():
         with signed_in_under_openbox("checkin-form", "checkins_probe.js", "[probe main] check-ins every 5, chime on",
-                                     also=("widget_probe.js",)) as session:
+                                     also=("widget_probe.js",), default_renderer=True) as session:
             if session is None:
                 return "skip"
             app = session.app
