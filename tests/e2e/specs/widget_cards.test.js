@@ -289,10 +289,19 @@ test('a real check-in every 5 minutes: "Outline done" typed into the widget\'s f
     await dashboard.locator('#navigation').getByRole('button', { name: 'Settings' }).click();
     await dashboard.locator('dialog.nl-settings[open] .prefs-frame').waitFor();
     await dashboard.getByRole('tab', { name: 'Notifications' }).click();
-    assert.equal(await dashboard.getByRole('switch', { name: 'Check-ins', exact: true }).getAttribute('aria-checked'), 'true');
+    // On by default, the switch is turned off and on again: check-ins on as the person's own choice.
+    const checkIns = dashboard.getByRole('switch', { name: 'Check-ins', exact: true });
+    assert.equal(await checkIns.getAttribute('aria-checked'), 'true');
+    for (const want of ['false', 'true']) {
+      await checkIns.click();
+      await waitUntil(async () => (await checkIns.getAttribute('aria-checked')) === want, `the switch ${want}`);
+    }
     for (let n = 0; n < 2; n++) await dashboard.getByRole('button', { name: 'Decrease Check-in interval' }).click();
     await dashboard.locator('.prefs-stepper').filter({ hasText: '5 min' }).first().waitFor();
-    await waitUntil(async () => (await answerIn(main, 'get_current_user')).project_check_in_interval_minutes === 5, 'the interval stored');
+    await waitUntil(async () => {
+      const me = await answerIn(main, 'get_current_user');
+      return me.project_check_in_enabled === true && me.project_check_in_interval_minutes === 5;
+    }, 'check-ins on every 5 minutes, stored');
     await dashboard.keyboard.press('Escape');
     await control.op('input.set', { idleMs: 0, hold: true });
     // Main behind another window, as while the person works elsewhere.
