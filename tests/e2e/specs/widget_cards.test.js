@@ -89,8 +89,10 @@ async function cardsApp(app, { seed, clockAt } = {}) {
   await routedTo(main, 'tracking');
   await main.waitForFunction(() => ['tray:show-widget', 'widget:alive', 'widget:cursor'].every((event) =>
     window.__e2e.wire.sent.some((m) => m.kind === 'listen' && m.event === event)));
-  // Signed in, main restores from the cloud first: the widget is shown once that has settled.
-  await waitUntil(() => logs.slice(from).some((l) => l.startsWith('[APP] Startup restore: project totals refresh completed')), 'the startup restore');
+  // Signed in, main restores from the cloud and its sync loop's first pull follows: the case goes
+  // on once both have landed, as a profile setting made before that pull can be taken back by it.
+  await waitUntil(() => logs.slice(from).some((l) => l.startsWith('[APP] Startup restore: project totals refresh completed')), 'the startup restore', 180_000);
+  await waitUntil(() => logs.slice(from).some((l) => l.startsWith('[SYNC_PULL] Pulled remote changes (startup)')), 'the sync loop\'s first pull', 180_000);
   const widget = await showWidgetFromTray(app);
   await widget.setViewportSize(WIDGET_SIZE);
   return { main, widget, projects, logs, user };
@@ -205,6 +207,8 @@ test('the pointer resting on a card with buttons stops its lifetime bar; off it,
     await deliver(main, message);
     const card = shownMessage(widget, message.id);
     await card.waitFor();
+    // A second of the lifetime runs first, so the bar has moved when the pointer comes.
+    await widget.waitForTimeout(1_000);
     await pointAt(control, card);
     await waitUntil(async () => (await card.getAttribute('data-held')) === 'true', 'the card held under the pointer');
     await widget.waitForTimeout(300);
@@ -283,21 +287,30 @@ test('a real check-in every 5 minutes: "Outline done" typed into the widget\'s f
   await withApp(t, async (app) => {
     const { control } = app;
     const { main, widget, logs } = await cardsApp(app, { clockAt: pageStart(20 * 60_000) });
-    // The interval set as a person sets it, once main's restore from the cloud has settled (a
-    // profile changed before it can be taken back by the pull).
+    // The interval set as a person sets it, once main's restore and first pull have landed.
     const dashboard = await openDashboard(app);
     await dashboard.locator('#navigation').getByRole('button', { name: 'Settings' }).click();
     await dashboard.locator('dialog.nl-settings[open] .prefs-frame').waitFor();
     await dashboard.getByRole('tab', { name: 'Notifications' }).click();
     // On by default, the switch is turned off and on again: check-ins on as the person's own choice.
+    // Each change is stored before the next is made: two profile writes in flight at once may
+    // land in either order.
+    const stored = async () => {
+      const me = await answerIn(main, 'get_current_user');
+      return { enabled: me.project_check_in_enabled, interval: me.project_check_in_interval_minutes };
+    };
     const checkIns = dashboard.getByRole('switch', { name: 'Check-ins', exact: true });
     assert.equal(await checkIns.getAttribute('aria-checked'), 'true');
-    for (const want of ['false', 'true']) {
+    for (const want of [false, true]) {
       await checkIns.click();
-      await waitUntil(async () => (await checkIns.getAttribute('aria-checked')) === want, `the switch ${want}`);
+      await waitUntil(async () => (await checkIns.getAttribute('aria-checked')) === String(want), `the switch ${want}`);
+      await waitUntil(async () => (await stored()).enabled === want, `check-ins stored ${want ? 'on' : 'off'}`);
     }
-    for (let n = 0; n < 2; n++) await dashboard.getByRole('button', { name: 'Decrease Check-in interval' }).click();
-    await dashboard.locator('.prefs-stepper').filter({ hasText: '5 min' }).first().waitFor();
+    for (const minutes of [10, 5]) {
+      await dashboard.getByRole('button', { name: 'Decrease Check-in interval' }).click();
+      await dashboard.locator('.prefs-stepper').filter({ hasText: `${minutes} min` }).first().waitFor();
+      await waitUntil(async () => (await stored()).interval === minutes, `the interval stored as ${minutes}`);
+    }
     await waitUntil(async () => {
       const me = await answerIn(main, 'get_current_user');
       return me.project_check_in_enabled === true && me.project_check_in_interval_minutes === 5;
