@@ -7,6 +7,7 @@ import { explainingLine } from './lines';
 import { PREFILL_FAILED_LOG, previousAnswer, readPreviousAnswer } from './prefill';
 import { messageLook } from './presentation';
 import { cardVisual, weekBars } from './visuals';
+import { barSteps } from './LifetimeBar';
 import { colorLookup, expectedSecondsAt, widgetContext } from './widgetContext';
 
 afterEach(() => vi.restoreAllMocks());
@@ -329,5 +330,11 @@ describe('the widget context', () => {
   it('a colour by exact name, or by a cut name\'s start', () => {
     const of = colorLookup([{ name: 'Design', color: '#111' }, { name: 'Dev', color: '#222' }]);
     expect([of('Design'), of('De…'), of('Dev…'), of('Desk'), of('')]).toEqual(['#111', '#111', '#222', null, null]);
+  });
+});
+
+describe('the lifetime bar', () => {
+  it('moves in steps of a pixel of its 300, never more than five a second', () => {
+    expect([barSteps(600_000), barSteps(45_000), barSteps(8000), barSteps(100), barSteps(0)]).toEqual([300, 225, 40, 1, 1]);
   });
 });
