@@ -7,7 +7,9 @@ main closed to the tray in every state, so only the widget draws. States, each Z
   - no widget (its preference off), not tracking, then tracking (a session by the global shortcut);
   - the widget unlit (not tracking), then lit (tracking: the flame flickers);
   - the widget lit with reduced motion (GTK's animations off, which WebKit reads as
-    prefers-reduced-motion: no flicker).
+    prefers-reduced-motion: no flicker);
+  - the widget lit with a card showing (an away card with buttons, its lifetime bar moving),
+    handed over by main every 10 s (card_probe.js): its difference is to the lit widget at rest.
 Each widget state is printed with its difference to the no-widget state of the same tracking
 (unlit against not tracking, lit against tracking), in % of one core; the goals are on the
 differences. Prints, and records the figures (bench/figures.py), never asserts."""
@@ -37,7 +39,9 @@ WIDGET_STATES = [
     ("unlit", "widget unlit", "none-idle", 0.3),
     ("lit", "widget lit (flicker)", "none-tracking", 2.0),
     ("reduced", "widget lit, reduced motion", "none-tracking", 2.0),
+    ("card", "widget lit, a card showing", "lit", 1.0),
 ]
+CARD = os.path.join(HERE, "card_probe.js")
 WIDGET_OFF = """(() => {
   const z = window.__ZENDARO__;
   if (!z || z.label !== 'main') return;
@@ -152,13 +156,16 @@ def main():
             ("none", (off,), False, [("none-idle", "no widget, not tracking"), ("none-tracking", "no widget, tracking")]),
             ("widget", (), False, [("unlit", "widget unlit"), ("lit", "widget lit (flicker)")]),
             ("reduced", (), True, [("reduced", "widget lit, reduced motion")]),
+            ("card", (CARD,), False, [("card", "widget lit, a card showing")]),
         ]:
             run = Run(name, keyring, *probes, reduced_motion=reduced)
             try:
                 run.start()
                 for key, label in steps:
-                    if key in ("none-tracking", "lit", "reduced"):
+                    if key in ("none-tracking", "lit", "reduced", "card"):
                         run.start_session()
+                    if key == "card" and not wait_for(lambda: "[probe mini] card shown" in run.lines(), 60):
+                        raise RuntimeError("no card showed on the widget")
                     seen[key] = run.measure(label)
             except RuntimeError as error:
                 print(f"  {name}: {error}")
@@ -169,7 +176,7 @@ def main():
         keyring.stop()
         stop_process(compositor)
         stop_process(wm)
-    print("the widget's cost, against the same session without it, in % of one core:")
+    print("the widget's cost, against the same session without it (a card: against the lit widget at rest), in % of one core:")
     for key, label, base, goal in WIDGET_STATES:
         value = seen[key] - seen[base] if key in seen and base in seen else None
         shown = f"{value:+.2f} %" if value is not None else "not measured"

@@ -25,7 +25,7 @@ from kit import (  # noqa: E402
 )
 
 GROUPS = ("first-instance", "keyring", "autostart", "notify", "dashboard", "journey", "tracking", "popup", "widget",
-          "widget-pointer", "reminders", "checkins")
+          "widget-pointer", "reminders", "checkins", "checkin-form")
 # Groups the desktop suite runs by themselves once the others are done, and why.
 RUNS_ALONE = {
     "popup": "without a window manager GTK's own configure requests race the page's size changes, "
@@ -33,7 +33,7 @@ RUNS_ALONE = {
 }
 # Listed first, so the suite starts them first: the hidden-tracking case waits 300 s, the check-in
 # case five minutes of work.
-LONG = ("tracking", "checkins")
+LONG = ("tracking", "checkins", "checkin-form")
 
 
 def main():
@@ -1066,9 +1066,10 @@ def main():
         "gives the keyboard back, and a sideways wheel swaps its corner",
         widget_takes_the_pointer_types_a_note_and_swaps_sides)
     @contextlib.contextmanager
-    def signed_in_under_openbox(name, probe, ready_line):
+    def signed_in_under_openbox(name, probe, ready_line, also=(), default_renderer=False):
         """The program signed in as an onboarded stand-in user, under openbox and xcompmgr, with
-        widget_cards_probe.js and `probe` as its page script: started, `ready_line` seen in its log
+        widget_cards_probe.js, the probes `also` names and `probe` as its page script (with
+        `default_renderer`, WebKit's default renderer, whose see-through frames follow each change): started, `ready_line` seen in its log
         and the global shortcut registered. Yields a Session, or None when the run lacks the stand-in
         or a tool (the case skips). Everything started is stopped by its process id."""
         token = hosted_fixture_token(onboarded=True)
@@ -1082,7 +1083,9 @@ def main():
             yield None
             return
         app = Instance(args.program, work, name)
-        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, probe, "tracking_probe.js", "widget_cards_probe.js")
+        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, probe, "tracking_probe.js", "widget_cards_probe.js", *also)
+        if default_renderer:
+            app.env.pop("WEBKIT_DISABLE_DMABUF_RENDERER", None)
         wm = WindowManager(work)
         session = Session(app, work)
         try:
@@ -1185,12 +1188,93 @@ def main():
     cases["checkins"] = lambda: suite.case(
         "with main hidden and Chime on, a check-in reaches the widget and main's chime plays or takes the suspended path",
         check_in_reaches_the_widget_and_chimes_from_hidden_main)
+    def check_in_form_takes_typing_only_on_a_click():
+        with signed_in_under_openbox("checkin-form", "checkins_probe.js", "[probe main] check-ins every 5, chime on",
+                                     also=("widget_probe.js",), default_renderer=True) as session:
+            if session is None:
+                return "skip"
+            app = session.app
+            hide_main(session)
+
+            def xdo(*argv):
+                return subprocess.run(["xdotool", *[str(a) for a in argv]], capture_output=True, text=True, check=True).stdout
+
+            def told(prefix):
+                lines = [l for l in app.log_lines() if l.startswith(f"[probe mini] {prefix}")]
+                return lines[-1][len(f"[probe mini] {prefix}"):].strip() if lines else None
+
+            def notes():
+                out = []
+                for path in glob.glob(os.path.join(app.data, "profiles", "*", "data.db")):
+                    try:
+                        with sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=2) as db:
+                            out += db.execute("SELECT body, source FROM workbook_notes").fetchall()
+                    except sqlite3.Error:
+                        continue
+                return out
+
+            widget = wait_for(lambda: next((int(w) for w in subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "^Zendaro$"], capture_output=True,
+                text=True).stdout.split() if window_box(int(w))[2:] == (400, 556)), None), 30)
+            assert widget, f"no widget window; log: {app.log_lines()[-10:]}"
+            # The person's own GTK window, beside the widget, in front with the keyboard.
+            target = session.spawn(["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "click_target.py"),
+                                    "560", "120", "600", "400"], "form-keyboard-window")
+            read_target = lambda: open(os.path.join(work, "form-keyboard-window.txt")).read()
+            assert wait_for(lambda: "ready" in read_target(), 20), read_target()
+            own = wait_for(lambda: client_window("Zendaro click target"), 10)
+            assert own, "no GTK test window"
+            xdo("windowactivate", "--sync", own)
+            before = xdo("getactivewindow").strip()
+            xdo("mousemove", 860, 320)
+
+            # Tracking from the shortcut with someone at the pointer (over their own window): five
+            # minutes of work bring the ask, which must not take the keyboard.
+            xdo("key", "--clearmodifiers", "ctrl+alt+shift+l")
+
+            def asked():
+                subprocess.run(["xdotool", "mousemove_relative", "--", "3", "0"], capture_output=True)
+                subprocess.run(["xdotool", "mousemove_relative", "--", "-3", "0"], capture_output=True)
+                return told("at checkin-input") is not None
+            assert wait_for(asked, 420, step=2), (session.rules(), app.log_lines()[-20:])
+            assert any(r.startswith("rule:project-checkin:widget-delivered") for r in session.rules()), session.rules()
+            time.sleep(1.5)
+            assert xdo("getactivewindow").strip() == before, \
+                f"the check-in took the keyboard: {xdo('getactivewindow').strip()}, not {before}"
+            screenshot(os.path.join(args.out, "checkin-form-1-arrived.png"))
+
+            # A click in the form's input gives it the keyboard; typed and pinned with Enter.
+            b = json.loads(told("at checkin-input"))
+            xdo("mousemove", b["x"] + b["width"] // 2, b["y"] + b["height"] // 2)
+            assert wait_for(lambda: "popover" in (told("regions") or ""), 10), told("regions")
+            time.sleep(0.3)
+            xdo("click", 1)
+            assert wait_for(lambda: xdo("getactivewindow").strip() == str(widget), 10), \
+                f"the click did not give the form the keyboard: {xdo('getactivewindow').strip()}"
+            xdo("type", "--delay", "40", "Outline done")
+            time.sleep(0.3)
+            screenshot(os.path.join(args.out, "checkin-form-2-typed.png"))
+            xdo("key", "Return")
+            assert wait_for(lambda: ("Outline done", "check_in") in notes(), 10), notes()
+            assert wait_for(lambda: (told("chip") or "").startswith("Pinned "), 10), told("chip")
+            assert wait_for(lambda: xdo("getactivewindow").strip() == before, 10), \
+                f"the keyboard went to {xdo('getactivewindow').strip()}, not back to {before}"
+            props = subprocess.run(["xprop", "-id", hex(widget), "WM_HINTS"], capture_output=True, text=True).stdout
+            assert "Client accepts input or input focus: False" in props, props
+            time.sleep(0.5)
+            screenshot(os.path.join(args.out, "checkin-form-3-pinned.png"))
+            assert app.proc.poll() is None
+
+    cases["checkin-form"] = lambda: suite.case(
+        "a check-in arrives while a GTK window holds the keyboard and leaves it there; a click in the widget's form, "
+        "typing and Enter pin a check-in note, and the keyboard goes back",
+        check_in_form_takes_typing_only_on_a_click)
     assert list(cases) == list(GROUPS), "GROUPS must name the groups in order"
     for name in args.group or GROUPS:
         cases[name]()
     keyring.stop()
     return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "notify", "dashboard", "tracking", "popup",
-                                          "widget", "widget-pointer", "reminders", "checkins"))
+                                          "widget", "widget-pointer", "reminders", "checkins", "checkin-form"))
 
 
 if __name__ == "__main__":

@@ -25,6 +25,7 @@
     pill: () => document.querySelector('.desktop-widget__pill'),
     'note-item': () => [...document.querySelectorAll('.widget-menu__item')].find((b) => b.textContent.includes('Add a note')),
     'note-box': () => document.querySelector('.widget-note__box'),
+    'checkin-input': () => document.querySelector('.widget-layer:not(.is-leaving) .widget-checkin__input'),
   };
   setInterval(async () => {
     const candle = parts.candle();

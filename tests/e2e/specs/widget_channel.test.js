@@ -102,7 +102,7 @@ async function shownAfterReturn(main, locators, what) {
   }, what);
 }
 
-test('back after 320 s away: the widget asks "Away 5m. Keep it or drop it?" beside the popup; Discard there drops the time and the popup\'s card goes', async (t) => {
+test('back after 320 s away: the widget asks "Away 5m. Keep it or drop it?" beside the popup; its "Drop it" drops the time and the popup\'s card goes', async (t) => {
   await withApp(t, async (app) => {
     const { control } = app;
     await control.op('input.set', { available: false });
@@ -114,12 +114,13 @@ test('back after 320 s away: the widget asks "Away 5m. Keep it or drop it?" besi
     const card = widgetCard(widget);
     await shownAfterReturn(main, [popupCard(main).getByText('Away 5m · keep this time?'), card.getByText('Away 5m. Keep it or drop it?')],
       'the offer in the popup and on the widget');
-    assert.deepEqual(await card.getByRole('button').allTextContents(), ['Keep', 'Discard', 'Dismiss']);
+    assert.deepEqual(await card.locator('.widget-message__action').allTextContents(), ['Drop it', 'Keep']);
+    await card.getByRole('button', { name: 'Dismiss' }).waitFor();
     assert.equal(await card.getAttribute('role'), 'alertdialog');
     await widgetShots(main, widget, 'widget-channel', 'offer');
 
     const [first] = await todayEntries(main);
-    await card.getByRole('button', { name: 'Discard' }).click();
+    await card.getByRole('button', { name: 'Drop it' }).click();
     await card.waitFor({ state: 'detached' });
     await appearsHeld(pages, widgetCard(widget).getByText('Dropped 5m.'), 'the confirmation on the widget');
     await popupCard(main).waitFor({ state: 'detached' });

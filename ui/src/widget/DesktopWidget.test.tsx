@@ -1,4 +1,4 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { TimeTrackingValue } from '../services/tracking/TimeTrackingProvider';
 
@@ -145,7 +145,7 @@ describe('DesktopWidget', () => {
       expect(card.textContent).toContain('Away 5m. Keep it or drop it? <img src=x>');
       expect(card.querySelector('img')).toBeNull();
       expect(card.querySelector('.widget-message__life')).not.toBeNull();
-      await act(async () => screen.getByRole('button', { name: 'Discard' }).click());
+      await act(async () => screen.getByRole('button', { name: 'Drop it' }).click());
       expect(sent('widget:action')).toEqual([['main', { messageId: 'entry-1:100', actionId: 'idle-discard', source: 'widget' }]]);
       expect(screen.queryByRole('alertdialog')).toBeNull();
     });
@@ -181,6 +181,73 @@ describe('DesktopWidget', () => {
       } finally {
         vi.useRealTimers();
       }
+    });
+  });
+
+  describe('the cards', () => {
+    const sent = (event: string) => (host.emitTo.mock.calls as unknown[][]).filter((c) => c[1] === event).map((c) => c[2]);
+    const ask = {
+      id: 'ask-1',
+      priority: 'check-in',
+      moment: 'check-in',
+      text: 'What did you do since 3:10 PM?',
+      actions: [{ id: 'checkin-skip', label: 'Skip' }, { id: 'checkin-switch', label: 'Switch' }, { id: 'checkin-note', label: 'Pin note', tone: 'primary' }],
+      ttlMs: 120_000,
+      checkIn: { sinceMs: Date.now() - 20 * 60_000, entryId: 'e1', projectId: 'p1' },
+    };
+
+    it('a check-in is the form: typing holds it and keeps the widget busy; Enter pins the note', async () => {
+      tracking.value = context();
+      render(<DesktopWidget />);
+      await act(async () => undefined);
+      await fire('widget:message', { ...ask, deadlineAt: Date.now() + 2000 });
+      const input = screen.getByRole('textbox', { name: 'What you did' });
+      expect(screen.getByRole('button', { name: 'Switch project' })).toBeTruthy();
+      expect(screen.getByRole('button', { name: 'Pin note' }).hasAttribute('disabled')).toBe(true);
+      await act(async () => {
+        input.focus();
+        fireEvent.change(input, { target: { value: 'Outline done' } });
+      });
+      expect(screen.getByRole('alertdialog').dataset.held).toBe('true');
+      await fire('widget:message', { id: 'c1', priority: 'idle-return', moment: 'idle-return-offer', text: 'Away 6m. Keep it or drop it?', actions: [], ttlMs: 8000, deadlineAt: Date.now() + 2000 });
+      expect(sent('widget:message-ack').at(-1)).toEqual({ id: 'c1', disposition: 'dropped-busy' });
+      await act(async () => fireEvent.keyDown(input, { key: 'Enter' }));
+      await act(async () => undefined);
+      const saved = (host.invoke.mock.calls as unknown[][]).find((c) => c[0] === 'create_workbook_note_local');
+      expect(saved?.[1]).toMatchObject({ body: 'Outline done', source: 'check_in', timeEntryId: 'e1', projectId: 'p1' });
+      expect(sent('widget:action')).toEqual([{ messageId: 'ask-1', actionId: 'checkin-noted', source: 'widget' }]);
+      expect(screen.getByRole('status').textContent).toMatch(/^Pinned to \d{1,2}:\d{2}/);
+    });
+
+    it('the check-in\'s "Switch project" answers main and opens the project menu', async () => {
+      tracking.value = context({ projects: [{ id: 'p1', name: 'Site', status: 'active', color: '#336699' }] } as never);
+      render(<DesktopWidget />);
+      await act(async () => undefined);
+      await fire('widget:message', { ...ask, deadlineAt: Date.now() + 2000 });
+      await act(async () => screen.getByRole('button', { name: 'Switch project' }).click());
+      expect(sent('widget:action')).toEqual([{ messageId: 'ask-1', actionId: 'checkin-switch', source: 'widget' }]);
+      expect(screen.getByRole('menu', { name: 'Switch project' })).toBeTruthy();
+    });
+
+    it('a card shows its badge, line and visual; texts stay text', async () => {
+      tracking.value = context();
+      render(<DesktopWidget />);
+      await act(async () => undefined);
+      await fire('widget:message', {
+        id: 'w1',
+        priority: 'coach',
+        moment: 'week',
+        text: '<b>12h</b> this week across 4 days.',
+        actions: [],
+        ttlMs: 20_000,
+        deadlineAt: Date.now() + 2000,
+        week: { seconds: [3600, 0, 7200, 0, 0, 0, 0], today: 2, letters: 'SMTWTFS' },
+      });
+      const card = screen.getByRole('status');
+      expect(card.querySelector('.widget-message__badge')?.textContent).toBe('Your week');
+      expect(card.querySelector('b')).toBeNull();
+      expect([...card.querySelectorAll('.widget-week__letter')].map((l) => l.textContent).join('')).toBe('SMTWTFS');
+      expect(card.querySelector('.widget-message__line')?.textContent).toBe('Your Friday summary. The Dashboard has the rest.');
     });
   });
 });

@@ -13,7 +13,6 @@ import type { UserProfile } from '../services/user/userProfile';
 import { MAIN_LABEL } from '../services/widget/widgetChannel';
 import { readWidgetPrefs, subscribeWidgetPrefs, updateWidgetPrefs } from '../services/widget/widgetPrefs';
 import { pillView, toolsView, widgetOnBreak } from './widgetRules';
-import { InboxSlot } from './inbox/InboxSlot';
 import { useWidgetInbox } from './inbox/useWidgetInbox';
 import { candleClickCounts } from './pointer/clickThrough';
 import { usePointerRegions } from './pointer/usePointerRegions';
@@ -35,6 +34,11 @@ import { ChipView, NoteCard, ProjectMenu } from './panels/Panels';
 import { SlotLayers, type SlotContent } from './panels/SlotLayers';
 import { menuRows } from './panels/panelRules';
 import { useWidgetPanels } from './panels/useWidgetPanels';
+import { MessageView } from './cards/MessageView';
+import { messageLook } from './cards/presentation';
+import { useCheckInForm } from './cards/useCheckInForm';
+import { goalSecondsOf, useExpectedSeconds, widgetContext } from './cards/widgetContext';
+import './cards/cards.css';
 import './desktopWidget.css';
 
 export const WIDGET_HIDDEN_EVENT = 'widget:hidden';
@@ -142,7 +146,23 @@ export function DesktopWidget() {
 
   const onBreak = widgetOnBreak(tracking);
   const panels = useWidgetPanels({ tracking, onBreak, profile, inbox, regions });
-  useEffect(() => setBusy(panels.panel !== null), [panels.panel]);
+
+  // A check-in that asks is drawn as the form here: typing into it keeps the widget busy.
+  const overCard = regions.includes('popover');
+  const showing = inbox.showing;
+  const formShowing = showing && messageLook(showing.message).kind === 'check-in-form' ? showing : null;
+  const runningEntryId = tracking.isTracking && typeof tracking.currentEntry?.id === 'string' && tracking.currentEntry.id !== '' ? tracking.currentEntry.id : null;
+  const form = useCheckInForm({
+    showing: formShowing,
+    runningEntryId,
+    activeProjectId: tracking.activeProject?.id ?? null,
+    tracking: tracking.isTracking,
+    timeFormat: profile?.time_format,
+    pointerOver: overCard,
+    triggerAction: inbox.triggerAction,
+    showChip: panels.showChip,
+  });
+  useEffect(() => setBusy(panels.panel !== null || form.composing), [panels.panel, form.composing]);
 
   const overWidget = regions.includes('candle') || regions.includes('capsule');
   const open = (overWidget && !closedByClick) || keyboardOpen || panels.panel === 'menu';
@@ -153,13 +173,14 @@ export function DesktopWidget() {
     if (regions.length === 0) setClosedByClick(false);
   }, [regions.length]);
 
-  // The lifetime of a card that asks something pauses while the pointer is over it.
-  const overCard = regions.includes('popover');
+  // The lifetime of a card that asks something pauses while the pointer is over it, and while a
+  // check-in is being composed.
   const hold = inbox.hold;
-  const asks = (inbox.showing?.message.actions.length ?? 0) > 0;
+  const asks = (showing?.message.actions.length ?? 0) > 0;
+  const holding = (asks && overCard) || form.composing;
   useEffect(() => {
-    if (asks) hold(overCard);
-  }, [overCard, asks, hold]);
+    hold(holding);
+  }, [holding, hold, showing?.message.id]);
 
   usePinnedScroll(root);
 
@@ -342,6 +363,26 @@ export function DesktopWidget() {
     [tracking.projects, tracking.activeProject?.id, tracking.isTracking],
   );
 
+  const goalSeconds = goalSecondsOf(tracking.dailyGoalHours);
+  const expectedSeconds = useExpectedSeconds(profile?.work_schedule, goalSeconds);
+  const cardContext = widgetContext({
+    activeProject: tracking.activeProject,
+    projects: tracking.projects ?? [],
+    sessionSeconds: tracking.liveSessionSeconds,
+    totalSeconds: tracking.liveTotalSeconds,
+    idleSeconds: tracking.liveIdleSeconds,
+    breakSeconds: tracking.liveBreakSeconds,
+    dailyGoalHours: tracking.dailyGoalHours,
+    profile,
+    nowMs: Date.now(),
+    expectedSeconds,
+  });
+  // The check-in's "Switch" and the nudge's "Pick project" answer main and open the project menu.
+  const onMessageAction = (actionId: string) => {
+    inbox.triggerAction(actionId);
+    if (actionId === 'checkin-switch' || actionId === 'nudge-pick') panels.open('menu');
+  };
+
   // The slot: the menu, else the note card, else main's message, else the chip.
   let content: SlotContent | null = null;
   if (panels.panel === 'menu') {
@@ -352,8 +393,12 @@ export function DesktopWidget() {
     };
   } else if (panels.panel === 'note') {
     content = { key: 'note', region: 'note', node: <NoteCard panels={panels} project={projectName?.trim() || 'your work'} /> };
-  } else if (inbox.showing) {
-    content = { key: `message-${inbox.showing.message.id}`, region: 'popover', node: <InboxSlot inbox={inbox} /> };
+  } else if (showing) {
+    content = {
+      key: `message-${showing.message.id}`,
+      region: 'popover',
+      node: <MessageView showing={showing} context={cardContext} form={form} onAction={onMessageAction} onClose={inbox.dismiss} />,
+    };
   } else if (panels.chip) {
     content = { key: panels.chip.id, region: null, node: <ChipView chip={panels.chip} /> };
   }

@@ -26,7 +26,7 @@ export const pageInboxDeps: InboxDeps = {
 
 export interface WidgetInboxView {
   showing: ShowingMessage | null;
-  /** The instant of the last tick, for the lifetime bar. */
+  /** When the message showed or its hold last changed. */
   now: number;
   triggerAction(actionId: string): void;
   dismiss(): void;
@@ -71,11 +71,8 @@ export function useWidgetInbox(busy: boolean, deps: InboxDeps = pageInboxDeps): 
   useEffect(() => {
     if (!active) return;
     const d = depsRef.current;
-    const timer = d.setInterval(() => {
-      const at = depsRef.current.now();
-      setNow(at);
-      apply({ kind: 'tick', now: at });
-    }, INBOX_TICK_MS);
+    // The tick only runs the lifetime: the bar moves by itself, so nothing redraws until it ends.
+    const timer = d.setInterval(() => apply({ kind: 'tick', now: depsRef.current.now() }), INBOX_TICK_MS);
     setNow(d.now());
     return () => d.clearInterval(timer);
   }, [active, apply]);
