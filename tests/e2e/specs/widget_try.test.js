@@ -112,7 +112,10 @@ test('"Try it" on "Back from away", muted: the widget asks "Away 6m. Keep it or 
     const card = widgetCard(widget, 'idle-return-offer');
     await card.waitFor();
     assert.equal((await card.locator('.widget-message__text').textContent()).trim(), 'Away 6m. Keep it or drop it?');
-    assert.deepEqual(await card.locator('.widget-message__action').allTextContents(), ['Keep', 'Discard']);
+    // The away card: its badge, the bar of the time away, and the primary button last.
+    assert.equal(await card.locator('.widget-message__badge').textContent(), 'Away');
+    await card.locator('.widget-away__bar').waitFor();
+    assert.deepEqual(await card.locator('.widget-message__action').allTextContents(), ['Drop it', 'Keep']);
     assert.ok((await main.evaluate(() => window.__e2e.wire.sent.filter((m) => m.kind === 'emit' && m.event === 'widget:message').length)) >= 1);
 
     await shot(dashboard, 'widget-try-away-dialog');
@@ -137,6 +140,7 @@ test('"Try it" on every moment the dialog offers: main has the widget say each i
       const line = (await card.locator('.widget-message__text').textContent()).trim();
       if (text instanceof RegExp) assert.match(line, text, key);
       else assert.equal(line, text, key);
+      if (key === 'goal-reached') assert.equal(await card.locator('.widget-ring').getAttribute('aria-label'), '8h', key);
       await shot(widget, `widget-try-${key}`);
     }
   });
