@@ -161,6 +161,18 @@ describe('following the cloud', () => {
     expect(native.outcome()).toEqual({ [refused.id]: 'synced', [fresh.id]: 'synced' });
   });
 
+  it('leaves the refused row alone when the read-back is switched off, and still settles its event', async () => {
+    cloud.rows('time_entries').push({ id: 't1', user_id: 'user-1', note: 'newer', updated_at: NEW, deleted: false });
+    const refused = event('time_entry', 't1');
+    native.events = [refused];
+    native.snapshotTables = { time_entry: [entry('t1', { note: 'older' })] };
+    const off = createCloudPush({ native, client: async () => cloud.client(), available: () => true, now: () => clock, log, readBackRefused: () => false });
+    await off.pushNow();
+    expect(native.applies).toEqual([]);
+    expect(cloud.rows('time_entries')[0]).toMatchObject({ note: 'newer' });
+    expect(native.outcome()).toEqual({ [refused.id]: 'synced' });
+  });
+
   it('stamps a soft delete with its own time, and reads back one the cloud refused', async () => {
     cloud.rows('projects').push({ id: 'p1', user_id: 'user-1', name: 'Edited elsewhere', updated_at: NEW, deleted: false });
     cloud.rows('projects').push({ id: 'p2', user_id: 'user-1', name: 'Old', updated_at: OLD, deleted: false });

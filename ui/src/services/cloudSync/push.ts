@@ -48,6 +48,8 @@ export interface PushDeps {
   available: () => boolean;
   now?: () => number;
   log?: PushLog;
+  /** Whether a run reads back and applies the rows the cloud kept instead of ours (default yes). */
+  readBackRefused?: () => boolean;
 }
 
 export interface PushOptions {
@@ -101,7 +103,7 @@ export function createCloudPush(deps: PushDeps): CloudPush {
     if (!options.force && started - state.lastPushStart < PUSH_MIN_INTERVAL_MS) return;
     state.running = true;
     state.lastPushStart = started;
-    const run = new PushRun(deps.native, log, reason, state);
+    const run = new PushRun(deps.native, log, reason, state, deps.readBackRefused?.() ?? true);
     try {
       await run.execute(await deps.client());
     } catch (error) {
@@ -134,6 +136,7 @@ class PushRun {
     private readonly log: PushLog,
     private readonly reason: string,
     private readonly window: { cloudHasClients: boolean },
+    private readonly readBackRefused: boolean,
   ) {}
 
   private park(eventId: string, text: string): void {
@@ -193,7 +196,7 @@ class PushRun {
     const written = new Map<string, Set<string>>();
     for (const table of PUSH_TABLES) await this.pushTable(table, tables, upserts, ctx, written);
     await this.softDeletes(deletes, ctx, written);
-    await this.followCloud();
+    if (this.readBackRefused) await this.followCloud();
     await this.acknowledge();
 
     const parkedEvents = this.parked.size;
