@@ -507,6 +507,13 @@ async function cWrite(C, user, ledger, random, names) {
     ledger.add({ table, key, stamp: instant(stamp), deleted, row, from: 'hosted', by: 'C' });
   };
   const check = (what, { error }) => assert.equal(error, null, `C ${what}: ${JSON.stringify(error)}`);
+  // An update is a write of the rows it changed: none when the row is not in the cloud, or when
+  // the guard kept a newer one.
+  const changed = async (what, request) => {
+    const answer = await request.select('*');
+    check(what, answer);
+    return answer.data ?? [];
+  };
   if (choice < 0.45) {
     const table = random() < 0.65 ? 'projects' : 'clients';
     const rows = await hostedRows(C, table);
@@ -523,12 +530,10 @@ async function cWrite(C, user, ledger, random, names) {
     }
     if (op < 0.75) {
       const name = names.next(table === 'projects' ? 'CRenamed' : 'CClient');
-      check(`rename ${table}`, await C.from(table).update({ name, updated_at: stamp, deleted: false }).eq('id', target.id));
-      done(table, target.id, { name });
+      if ((await changed(`rename ${table}`, C.from(table).update({ name, updated_at: stamp, deleted: false }).eq('id', target.id))).length) done(table, target.id, { name });
       return `C rename ${table} ${target.id.slice(0, 8)} to ${name} at ${stamp}`;
     }
-    check(`delete ${table}`, await C.from(table).update({ deleted: true, updated_at: stamp }).eq('id', target.id));
-    done(table, target.id, null, true);
+    if ((await changed(`delete ${table}`, C.from(table).update({ deleted: true, updated_at: stamp }).eq('id', target.id))).length) done(table, target.id, null, true);
     return `C delete ${table} ${target.id.slice(0, 8)} at ${stamp}`;
   }
   if (choice < 0.8) {
@@ -563,17 +568,14 @@ async function cWrite(C, user, ledger, random, names) {
     const target = pickOne(random, entries);
     if (op < 0.8) {
       const note = names.next('note');
-      check('patch note', await C.from('time_entries').update({ note, updated_at: stamp, deleted: false }).eq('id', target.id));
-      done('time_entries', target.id, { note });
+      if ((await changed('patch note', C.from('time_entries').update({ note, updated_at: stamp, deleted: false }).eq('id', target.id))).length) done('time_entries', target.id, { note });
       return `C note ${target.id.slice(0, 8)} ${note} at ${stamp}`;
     }
     // A device deleting a session deletes its segments with it.
-    check('delete time entry', await C.from('time_entries').update({ deleted: true, updated_at: stamp }).eq('id', target.id));
-    const { data: segments, error } = await C.from('app_entries').update({ deleted: true, updated_at: stamp }).eq('time_entry_id', target.id).select('id');
-    check('delete app entries', { error });
-    check('delete activity', await C.from('activity_entries').update({ deleted: true, updated_at: stamp }).eq('time_entry_id', target.id));
-    done('time_entries', target.id, null, true);
+    if ((await changed('delete time entry', C.from('time_entries').update({ deleted: true, updated_at: stamp }).eq('id', target.id))).length) done('time_entries', target.id, null, true);
+    const segments = await changed('delete app entries', C.from('app_entries').update({ deleted: true, updated_at: stamp }).eq('time_entry_id', target.id));
     for (const segment of segments) done('app_entries', segment.id, null, true);
+    if ((await changed('delete activity', C.from('activity_entries').update({ deleted: true, updated_at: stamp }).eq('time_entry_id', target.id))).length) done('activity_entries', target.id, null, true);
     return `C delete session ${target.id.slice(0, 8)} with ${segments.length} segment(s) at ${stamp}`;
   }
   const appName = pickOne(random, APPS);
@@ -584,8 +586,7 @@ async function cWrite(C, user, ledger, random, names) {
     done('app_category_map', appName, { app_name: appName, category });
     return `C category ${appName} ${category} at ${stamp}`;
   }
-  check('delete category', await C.from('app_category_map').update({ deleted: true, updated_at: stamp }).eq('app_name', appName));
-  done('app_category_map', appName, null, true);
+  if ((await changed('delete category', C.from('app_category_map').update({ deleted: true, updated_at: stamp }).eq('app_name', appName))).length) done('app_category_map', appName, null, true);
   return `C delete category ${appName} at ${stamp}`;
 }
 
