@@ -14,7 +14,7 @@ import { CONSENT_VERSION, answerIn, installClock, invokeIn, openDashboard, route
 const LOOP_MS = 45_000;
 const MINUTE_MS = 60_000;
 const MAX_STEPS = 60;
-const STEPS = Math.min(MAX_STEPS, Number(process.env.ZENDARO_CONVERGENCE_STEPS ?? 24));
+const STEPS = Math.min(MAX_STEPS, Number(process.env.ZENDARO_CONVERGENCE_STEPS ?? 40));
 // The steps and the end together; past it the run fails with its schedule instead of hanging.
 const RUN_LIMIT_MS = 6 * MINUTE_MS;
 const END_ROUNDS = 20;
@@ -719,7 +719,7 @@ async function skewCase(A, B, ledger) {
   return { id, aName, bName };
 }
 
-test('deterministic cases: a delete against a later edit and the reverse, clock skew, a late push, a push held open', async (t) => {
+test('deterministic cases: a delete against a later edit and the reverse, clock skew, a late push, a push held open, a session before its project', async (t) => {
   await withReplicas(t, async ({ A, B, user, C }) => {
     const ledger = newLedger();
     ledger.C = C;
@@ -813,6 +813,25 @@ test('deterministic cases: a delete against a later edit and the reverse, clock 
       assert.ok(pulled.summary?.appliedCount >= 300, `A's pull after the commit applied ${pulled.summary?.appliedCount}`);
       assert.equal(((await snapshot(A)).get('time_entry') ?? []).filter((row) => row.id.startsWith(prefix)).length, 300);
       await settle(A, B, ledger);
+      await assertConverged(C, [A, B], ledger);
+    });
+
+    await t.test('a session booked to a project made offline reaches A with its project, though the session could go first', async () => {
+      await setOnline(B, false);
+      const project = await createProject(B, ledger, 'Made offline, tracked later');
+      // The offline push fails the project's event; it waits out its back-off.
+      assert.equal((await tick(B)).ok, false);
+      await setOnline(B, true);
+      const started = await startSession(B, ledger, project);
+      assert.match(started, /^session /);
+      await checkpoint(B, ledger, seeded(7));
+      const session = B.session.id;
+      await stopSession(B, B.session, ledger);
+      await tick(B);
+      await tick(A);
+      await settle(A, B, ledger);
+      const onA = ((await snapshot(A)).get('time_entry') ?? []).find((row) => row.id === session);
+      assert.equal(onA?.project_id, project, 'A keeps the session\'s project');
       await assertConverged(C, [A, B], ledger);
     });
 
