@@ -854,6 +854,18 @@ test('deterministic cases: a delete against a later edit and the reverse, clock 
 const waitRoute = (page, route) => page.waitForFunction((r) => document.querySelector('.nl-shell')?.getAttribute('data-route') === r, route);
 const projectButton = (dashboard, name) => dashboard.getByRole('list', { name: 'Projects' }).getByRole('button', { name: `Open ${name}`, exact: true });
 
+async function drained(replica) {
+  for (let round = 0; round < 6; round += 1) {
+    const status = await outbox(replica);
+    if (emptyOutbox(status)) return;
+    console.log(`${replica.label} still queues: ${sql(replica.dataDb, "SELECT entity_type || ' ' || operation || ' ' || status || ' ' || attempt_count || ' ' || COALESCE(last_error, '') FROM sync_outbox WHERE status IN ('pending', 'failed', 'syncing')")}`);
+    // Past any back-off the queued events wait for.
+    await replica.control.op('clock.advance', { ms: 5 * MINUTE_MS });
+    await tick(replica);
+  }
+  throw new Error(`${replica.label}'s queue did not empty: ${JSON.stringify(await outbox(replica))}`);
+}
+
 async function diagnosticsQueue(dashboard) {
   await dashboard.locator('#navigation').getByRole('button', { name: 'Settings' }).click();
   await dashboard.locator('dialog.nl-settings[open] .prefs-frame').waitFor();
@@ -889,6 +901,9 @@ test('a project typed on A\'s Projects page shows on B\'s open page after a tick
     await shot(onA, 'sync-convergence-a-projects', { settleMs: 300 });
     await shot(onB, 'sync-convergence-b-projects', { settleMs: 300 });
 
+    // Whatever B still had queued from its start (its restore's writes) goes first: the line below
+    // is about the rename alone.
+    await drained(B);
     assert.equal(await diagnosticsQueue(onB), '0 pending');
     await setOnline(B, false);
     await projectButton(onB, 'Lighthouse').click();
