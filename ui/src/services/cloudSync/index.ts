@@ -14,6 +14,7 @@ import {
   markSyncOutboxEventsSynced,
 } from '../localDb/sync';
 import { createCloudPush, type PushOptions } from './push';
+import { readBackRefused } from './testSetting';
 import { createCloudPull, type CloudPullSummary } from './pull';
 import { createSyncLoop } from './loop';
 import { createAutoSync } from './autoSync';
@@ -42,6 +43,7 @@ const cloudPush = createCloudPush({
   },
   client: loadSupabase,
   available: engineAvailable,
+  readBackRefused: () => readBackRefused(),
 });
 
 export function pushLocalChanges(reason = 'manual', options: PushOptions = {}): Promise<void> {

@@ -133,6 +133,35 @@ describe('settling events', () => {
     });
   });
 
+  it('holds children back, uncounted, while their project or session waits out a back-off; with it in the run they go after it', async () => {
+    // p1 and t1 changed here and are not in the cloud yet: their own events are not claimable now.
+    const late = event('time_entry', 't2');
+    const segment = event('app_entry', 'a1');
+    const free = event('time_entry', 't3');
+    native.events = [late, segment, free];
+    native.snapshotTables = {
+      project: [{ id: 'p1', name: 'Offline', synced: 0 }, { id: 'p2', name: 'In the cloud', synced: 1 }],
+      time_entry: [entry('t1', { synced: 0 }), entry('t2', { project_id: 'p1' }), entry('t3', { project_id: 'p2' })],
+      app_entry: [{ id: 'a1', time_entry_id: 't1', app_name: 'Code', start_time: OLD }],
+    };
+    await engine.pushNow();
+    expect(native.outcome()).toEqual({
+      [late.id]: 'project is not in the cloud yet',
+      [segment.id]: 'time entry is not in the cloud yet',
+      [free.id]: 'synced',
+    });
+    expect(cloud.rows('time_entries').map((row) => row.id)).toEqual(['t3']);
+
+    const project = event('project', 'p1');
+    const again = event('time_entry', 't2');
+    native.events = [again, project];
+    native.marks.length = 0;
+    await engine.pushNow();
+    expect(native.outcome()).toEqual({ [again.id]: 'synced', [project.id]: 'synced' });
+    const order = cloud.requests.filter((r) => r.op === 'upsert').map((r) => r.table);
+    expect(order.slice(-2)).toEqual(['projects', 'time_entries']);
+  });
+
   it('fails every claimed event uncounted when the network goes mid-run', async () => {
     cloud.fail = (r) => (r.table === 'app_entries' ? { code: '', message: 'TypeError: fetch failed' } : null);
     const te = event('time_entry', 't1');
@@ -159,6 +188,18 @@ describe('following the cloud', () => {
       { authUserId: 'user-1', entityType: 'time_entry', rows: [expect.objectContaining({ id: 't1', note: 'newer', updated_at: NEW })] },
     ]);
     expect(native.outcome()).toEqual({ [refused.id]: 'synced', [fresh.id]: 'synced' });
+  });
+
+  it('leaves the refused row alone when the read-back is switched off, and still settles its event', async () => {
+    cloud.rows('time_entries').push({ id: 't1', user_id: 'user-1', note: 'newer', updated_at: NEW, deleted: false });
+    const refused = event('time_entry', 't1');
+    native.events = [refused];
+    native.snapshotTables = { time_entry: [entry('t1', { note: 'older' })] };
+    const off = createCloudPush({ native, client: async () => cloud.client(), available: () => true, now: () => clock, log, readBackRefused: () => false });
+    await off.pushNow();
+    expect(native.applies).toEqual([]);
+    expect(cloud.rows('time_entries')[0]).toMatchObject({ note: 'newer' });
+    expect(native.outcome()).toEqual({ [refused.id]: 'synced' });
   });
 
   it('stamps a soft delete with its own time, and reads back one the cloud refused', async () => {

@@ -26,6 +26,7 @@ export const MISSING_ROW = 'missing local row for claimed outbox event';
 export const MISSING_PROFILE = 'missing local profile row for claimed profile-group event';
 export const CLIENTS_NOT_IN_CLOUD = 'clients are not in the cloud yet';
 export const TIME_ENTRY_NOT_IN_CLOUD = 'time entry is not in the cloud yet';
+export const PROJECT_NOT_IN_CLOUD = 'project is not in the cloud yet';
 
 /** The native commands a run uses; the app passes the store's wrappers, tests a fake. */
 export interface PushNative {
@@ -48,6 +49,8 @@ export interface PushDeps {
   available: () => boolean;
   now?: () => number;
   log?: PushLog;
+  /** Whether a run reads back and applies the rows the cloud kept instead of ours (default yes). */
+  readBackRefused?: () => boolean;
 }
 
 export interface PushOptions {
@@ -62,6 +65,7 @@ export interface CloudPush {
 }
 
 const SEGMENT_TYPES = new Set(['activity_entry', 'app_entry']);
+const PROJECT_CHILD_TYPES = new Set(['time_entry', 'app_entry']);
 
 function parsePayload(payload: string | null): Row {
   if (!payload) return {};
@@ -101,7 +105,7 @@ export function createCloudPush(deps: PushDeps): CloudPush {
     if (!options.force && started - state.lastPushStart < PUSH_MIN_INTERVAL_MS) return;
     state.running = true;
     state.lastPushStart = started;
-    const run = new PushRun(deps.native, log, reason, state);
+    const run = new PushRun(deps.native, log, reason, state, deps.readBackRefused?.() ?? true);
     try {
       await run.execute(await deps.client());
     } catch (error) {
@@ -134,6 +138,7 @@ class PushRun {
     private readonly log: PushLog,
     private readonly reason: string,
     private readonly window: { cloudHasClients: boolean },
+    private readonly readBackRefused: boolean,
   ) {}
 
   private park(eventId: string, text: string): void {
@@ -193,7 +198,7 @@ class PushRun {
     const written = new Map<string, Set<string>>();
     for (const table of PUSH_TABLES) await this.pushTable(table, tables, upserts, ctx, written);
     await this.softDeletes(deletes, ctx, written);
-    await this.followCloud();
+    if (this.readBackRefused) await this.followCloud();
     await this.acknowledge();
 
     const parkedEvents = this.parked.size;
@@ -273,13 +278,20 @@ class PushRun {
     const events = new Map<string, string>();
     for (const event of upserts) if (event.entityType === table.entityType) events.set(event.entityId, event.id);
     if (events.size === 0) return;
-    const timeEntriesHeld = this.heldTimeEntries(upserts);
+    const timeEntriesHeld = this.unsentParents('time_entry', tables, upserts);
+    const projectsHeld = this.unsentParents('project', tables, upserts);
     const list: EventRow[] = [];
     for (const local of tables.get(table.entityType) ?? []) {
       const eventId = events.get(rowKey(local));
       if (eventId === undefined || this.settled(eventId)) continue;
       if (SEGMENT_TYPES.has(table.entityType) && timeEntriesHeld.has(String(local.time_entry_id))) {
         this.deferred.set(eventId, TIME_ENTRY_NOT_IN_CLOUD);
+        continue;
+      }
+      // Another device keeps a child's project only when it already has that project, and never
+      // pulls the child again: a child goes with or after its project, never before.
+      if (PROJECT_CHILD_TYPES.has(table.entityType) && typeof local.project_id === 'string' && projectsHeld.has(local.project_id)) {
+        this.deferred.set(eventId, PROJECT_NOT_IN_CLOUD);
         continue;
       }
       list.push({ eventId, row: mapRow(table.entityType, local, ctx) });
@@ -308,10 +320,23 @@ class PushRun {
     written.set(table.entityType, keys);
   }
 
-  /** Time entries of this run whose upsert was parked or deferred: their segments wait. */
-  private heldTimeEntries(upserts: SyncOutboxEvent[]): Set<string> {
+  /**
+   * Parents whose latest local change is not on its way in this run: a row not yet equal to the
+   * cloud (synced 0) whose upsert was not claimed now (it waits out a back-off), or was parked or
+   * deferred. Their children wait with them.
+   */
+  private unsentParents(entityType: string, tables: Map<string, Row[]>, upserts: SyncOutboxEvent[]): Set<string> {
+    const going = new Set<string>();
     const held = new Set<string>();
-    for (const event of upserts) if (event.entityType === 'time_entry' && this.settled(event.id)) held.add(event.entityId);
+    for (const event of upserts) {
+      if (event.entityType !== entityType) continue;
+      if (this.settled(event.id)) held.add(event.entityId);
+      else going.add(event.entityId);
+    }
+    for (const row of tables.get(entityType) ?? []) {
+      const key = rowKey(row);
+      if (!going.has(key) && (row.synced === 0 || row.synced === false)) held.add(key);
+    }
     return held;
   }
 
