@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "repositories/user_repository.hpp"
@@ -99,18 +100,32 @@ Result<UserProfile> merge_update(UserProfile stored, const UpdateUserRequest& re
 
 namespace {
 
+// A change outranks the copy it replaces. The cloud echoes that copy with its stamp, a tie goes to
+// the cloud, and the outbox keys a profile change by its stamp: an edit stamped in the same
+// millisecond as the last one, or after the clock was set back, would never be pushed and would
+// then be overwritten by the echo. Stamps are kept to the millisecond, so compare there.
+time::Timestamp stamp_after(time::Timestamp now, const UserProfile& stored) {
+  using std::chrono::milliseconds;
+  const auto at = std::chrono::floor<milliseconds>(now);
+  auto previous = time::parse_rfc3339(stored.updated_at);
+  if (!previous) return at;
+  const auto floor = std::chrono::floor<milliseconds>(*previous) + milliseconds(1);
+  return at < floor ? floor : at;
+}
+
 // Read, change and write one profile row in one immediate transaction: it takes the write lock
-// at the read, so the read and the write see one state.
+// at the read, so the read and the write see one state. The change gets the write's stamp.
 Result<UserProfile> read_modify_write(
     db::SqliteConnection& connection, std::string_view owner_id, time::Timestamp now,
-    const std::function<Result<UserProfile>(db::SqliteConnection&, UserProfile)>& change) {
+    const std::function<Result<UserProfile>(db::SqliteConnection&, UserProfile, time::Timestamp)>& change) {
   auto transaction = db::Transaction::begin(connection, db::TransactionMode::Immediate);
   if (!transaction) return fail(transaction.error());
   auto stored = user_repository::find_by_id(connection, owner_id);
   if (!stored) return fail(stored.error());
-  auto changed = change(connection, std::move(*stored));
+  const time::Timestamp stamp = stamp_after(now, *stored);
+  auto changed = change(connection, std::move(*stored), stamp);
   if (!changed) return fail(changed.error());
-  auto written = user_repository::update(connection, *changed, now);
+  auto written = user_repository::update(connection, *changed, stamp);
   if (!written) return fail(written.error());
   if (auto committed = transaction->commit(); !committed) return fail(committed.error());
   return written;
@@ -151,8 +166,9 @@ Result<UserProfile> get_current_user(db::SqliteConnection& connection, std::stri
 
 Result<UserProfile> update_user(db::SqliteConnection& connection, std::string_view owner_id,
                                 const UpdateUserRequest& request, time::Timestamp now) {
-  return read_modify_write(connection, owner_id, now, [&](db::SqliteConnection& connection, UserProfile stored) {
-    return merge_update(std::move(stored), request, now,
+  return read_modify_write(connection, owner_id, now,
+                           [&](db::SqliteConnection& connection, UserProfile stored, time::Timestamp stamp) {
+    return merge_update(std::move(stored), request, stamp,
                         [&](const std::string& email) { return email_owner(connection, email); });
   });
 }
@@ -160,7 +176,7 @@ Result<UserProfile> update_user(db::SqliteConnection& connection, std::string_vi
 Result<UserProfile> complete_onboarding(db::SqliteConnection& connection, std::string_view owner_id,
                                         const std::string& step, time::Timestamp now) {
   return read_modify_write(connection, owner_id, now,
-                           [&](db::SqliteConnection&, UserProfile stored) -> Result<UserProfile> {
+                           [&](db::SqliteConnection&, UserProfile stored, time::Timestamp) -> Result<UserProfile> {
                              stored.onboarding_completed = true;
                              stored.onboarding_step = step;
                              return stored;
@@ -170,7 +186,7 @@ Result<UserProfile> complete_onboarding(db::SqliteConnection& connection, std::s
 Result<UserProfile> update_onboarding_step(db::SqliteConnection& connection, std::string_view owner_id,
                                            const std::string& step, time::Timestamp now) {
   return read_modify_write(connection, owner_id, now,
-                           [&](db::SqliteConnection&, UserProfile stored) -> Result<UserProfile> {
+                           [&](db::SqliteConnection&, UserProfile stored, time::Timestamp) -> Result<UserProfile> {
                              stored.onboarding_step = step;
                              return stored;
                            });

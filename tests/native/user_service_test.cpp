@@ -76,7 +76,8 @@ TEST(UserServiceTest, UpdateMergesWritesAndReReads) {
   ASSERT_TRUE(changed) << changed.error().display();
   EXPECT_EQ(changed->theme, "dark");
   EXPECT_EQ(changed->project_check_in_interval_minutes, 5);
-  EXPECT_EQ(changed->project_check_in_choice_at, "2030-05-05T05:05:05.500+00:00");
+  // Stamped a millisecond after the first write, which had the same clock.
+  EXPECT_EQ(changed->project_check_in_choice_at, "2030-05-05T05:05:05.501+00:00");
   EXPECT_EQ(changed->auth_user_id, std::nullopt);
   EXPECT_EQ(changed->sync_version, 3);
 
@@ -89,6 +90,43 @@ TEST(UserServiceTest, UpdateMergesWritesAndReReads) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().display(), "Not found: User with id nobody not found");
   EXPECT_EQ(store.with([](auto& c) { return test::dump(c); }), before) << "a refused update writes nothing";
+}
+
+// Each write outranks the copy it replaces, whatever the clock says: the cloud's echo of that copy
+// carries its stamp and wins a tie, and the outbox queues a profile change once per stamp, so an
+// edit stamped like the one before it would never be pushed and would be undone by the echo.
+TEST(UserServiceTest, EachWriteStampsAfterTheStoredCopy) {
+  test::ProfileDb store;
+  const UserProfile profile = store.add_profile("Ada");
+  ASSERT_TRUE(store.with([&](auto& c) {
+    return c.exec("INSERT OR REPLACE INTO canonical_identity (id, profile_id, device_id, created_at, updated_at) "
+                  "VALUES (1, '" + profile.id + "', 'device-1', 'c', 'u')");
+  }));
+  // The last push is taken as done before each write, so what a write queues shows as pending.
+  const auto settle = [&] { ASSERT_TRUE(store.with([](auto& c) { return c.exec("UPDATE sync_outbox SET status = 'synced'"); })); };
+  const auto pending = [&] {
+    return store.with([](auto& c) { return test::int_of(c, "SELECT COUNT(*) FROM sync_outbox WHERE status = 'pending'"); });
+  };
+  struct Case {
+    const char* name;
+    time::Timestamp now;
+    const char* stamp;
+  } cases[] = {
+      {"a clock of its own", kLater, "2030-05-05T05:05:05.500+00:00"},
+      {"the same millisecond", kLater + std::chrono::microseconds(300), "2030-05-05T05:05:05.501+00:00"},
+      {"a clock set back", kLater - std::chrono::minutes(1), "2030-05-05T05:05:05.502+00:00"},
+      {"a later clock, to the millisecond", kLater + std::chrono::microseconds(1'000'700), "2030-05-05T05:05:06.500+00:00"},
+  };
+  for (const auto& c : cases) {
+    settle();
+    const auto written = store.with([&](db::SqliteConnection& held) {
+      return us::update_user(held, profile.id, request_of({{"project_check_in_enabled", true}}), c.now);
+    });
+    ASSERT_TRUE(written) << c.name << ": " << written.error().display();
+    EXPECT_EQ(written->updated_at, c.stamp) << c.name;
+    EXPECT_EQ(written->project_check_in_choice_at, c.stamp) << c.name << ": the choice is stamped with the write";
+    EXPECT_EQ(pending(), 1) << c.name << ": each write queues its push";
+  }
 }
 
 TEST(UserServiceTest, OnboardingMarksAndDelete) {

@@ -1,112 +1,13 @@
-// Project check-ins and the candle's hour mark: with the interval set to 5 minutes in Settings,
-// 5 minutes of tracked work bring "What did you do since …?" to the widget; its "Pin note" opens the
-// dashboard's note drawer, whose Save stores a check-in note; an ask left to run out shows in the
-// dashboard's updates with yesterday's missed ones. With check-ins off, an hour of work brings the
-// candle's hour mark.
-// Each clock step waits until main has heard the widget's beats, so a busy machine cannot make main
-// rebuild the widget mid-case: the file runs beside the others.
+// Project check-ins: with the interval set to 5 minutes in Settings, 5 minutes of tracked work bring
+// "What did you do since …?" to the widget; its "Pin note" opens the dashboard's note drawer, whose
+// Save stores a check-in note; an ask left to run out shows in the dashboard's updates with
+// yesterday's missed ones.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { answerIn, installClock, onboardedMain, openDashboard, routedTo, runClock, shot, showWidgetFromTray, waitUntil, widgetShots, withApp } from '../harness.js';
+import { answerIn, openDashboard, shot, showWidgetFromTray, waitUntil, widgetShots, withApp } from '../harness.js';
+import { QUESTION, checkInsApp, closeSettings, mainBehind, notificationsTab, runFor, runUntilCard, startTracking, themed } from '../checkins_kit.js';
 
-const QUESTION = /^What did you do since \d{1,2}:\d{2}( [AP]M)?\?$/;
-
-// Where the pages' clock starts: `backMs` behind the host's, since the host stamps input with its
-// own time, so while the case runs the pages' time up to it the person counts as active
-// throughout. A case that would run past midnight starts at noon of that earlier day instead,
-// hours behind the host, so its day and "yesterday" stay what they were when it began.
-function pageStart(backMs) {
-  const start = new Date(Date.now() - backMs);
-  const end = new Date(start.getTime() + backMs);
-  if (end.toDateString() === start.toDateString()) return start.getTime();
-  start.setHours(12, 0, 0, 0);
-  return start.getTime();
-}
-
-async function checkInsApp(app, backMs) {
-  const { host, control, pages } = app;
-  const main = pages.get('main');
-  const logs = [];
-  main.on('console', (message) => logs.push(message.text()));
-  const { profile, user } = await onboardedMain({ host, control }, main, { prefix: 'checkin' });
-  await answerIn(main, 'create_project_local', { userId: null, name: 'Writing', color: '#4f7cff', billingMethod: 'none' });
-  await installClock(app, { time: pageStart(backMs) });
-  await main.reload();
-  await routedTo(main, 'tracking');
-  await main.waitForFunction(() => ['tray:show-widget', 'widget:alive'].every((event) =>
-    window.__e2e.wire.sent.some((m) => m.kind === 'listen' && m.event === event)));
-  // Someone at the keyboard the whole time.
-  await control.op('input.set', { idleMs: 0, hold: true });
-  return { main, logs, profile, user };
-}
-
-// Main behind another window, as while the person works elsewhere (headless pages report focus).
-const mainBehind = (main) => main.evaluate(() => {
-  document.hasFocus = () => false;
-});
-
-async function startTracking(main) {
-  await main.getByRole('button', { name: 'Start tracking' }).click();
-  await waitUntil(async () => (await answerIn(main, 'get_today_time_entries_local', { userId: null })).some((e) => e.is_active), 'the running entry');
-}
-
-async function notificationsTab(dashboard) {
-  await dashboard.locator('#navigation').getByRole('button', { name: 'Settings' }).click();
-  await dashboard.locator('dialog.nl-settings[open] .prefs-frame').waitFor();
-  await dashboard.getByRole('tab', { name: 'Notifications' }).click();
-}
-
-async function closeSettings(dashboard) {
-  await dashboard.keyboard.press('Escape');
-  await dashboard.locator('dialog.nl-settings[open]').waitFor({ state: 'detached' }).catch(() => undefined);
-}
-
-// How many "widget:alive" beats the widget page sent, or main's page heard.
-const beatsSent = (widget) => widget.evaluate(() => window.__e2e.wire.sent.filter((m) => m.kind === 'emit' && m.event === 'widget:alive').length);
-const beatsHeard = (main) => main.evaluate(() => window.__e2e.wire.received.filter((m) => m.kind === 'event' && m.event === 'widget:alive').length);
-
-// One clock serves every page: paused, the pages' time moves only as the case runs it. Main
-// rebuilds a widget it has not heard from in 20 s of its clock, and a beat crosses the host in real
-// time: so each step waits until main has heard every beat the widget sent in it. A fixed pause
-// was not enough on a loaded machine: main rebuilt the widget and the case watched a closed page.
-async function runFor(main, widget, ms, step = 5_000) {
-  for (let left = ms; left > 0; left -= step) {
-    const heard = await beatsHeard(main);
-    const sent = await beatsSent(widget);
-    await runClock(main, Math.min(step, left));
-    const beats = (await beatsSent(widget)) - sent;
-    await main.waitForFunction(
-      (want) => window.__e2e.wire.received.filter((m) => m.kind === 'event' && m.event === 'widget:alive').length >= want,
-      heard + beats,
-    );
-    assert.ok(!widget.isClosed(), 'main rebuilt the widget while the clock ran');
-  }
-}
-
-/** Runs the page clock in small steps with real pauses (main's 2 s wait for the widget's ack must
- * span the real time the pages take to answer) until the widget's card reads `text`. */
-async function runUntilCard(main, widget, text, ms = 120_000) {
-  const card = widget.locator('.widget-message').filter({ hasText: text }).first();
-  await waitUntil(async () => {
-    assert.ok(!widget.isClosed(), 'main rebuilt the widget while the clock ran');
-    if (await card.isVisible().catch(() => false)) return true;
-    await runClock(main, 200);
-    await main.waitForTimeout(250);
-    return false;
-  }, `the widget saying "${text}"`, ms);
-  return card;
-}
-
-async function themed(main, pages, theme) {
-  await main.evaluate((t) => window.__zendaroTestHost.setThemePreference(t), theme);
-  for (const page of pages) await page.waitForFunction((t) => document.documentElement.getAttribute('data-theme') === t, theme);
-}
-
-// Since main's sync loop runs beside it, the first ask sometimes does not come within the case's
-// five minutes of page time (one fresh-clone run in two): known, until its cause is found.
-test('a check-in every 5 minutes: the widget asks, "Pin note" becomes a note, a missed ask shows in the updates', {
-  todo: 'the first ask sometimes does not come since the sync loop runs beside it',
-}, async (t) => {
+test('a check-in every 5 minutes: the widget asks, "Pin note" becomes a note, a missed ask shows in the updates', async (t) => {
   await withApp(t, async (app) => {
     const { main, logs, user } = await checkInsApp(app, 20 * 60_000);
     const widget = await showWidgetFromTray(app);
@@ -190,44 +91,5 @@ test('a check-in every 5 minutes: the widget asks, "Pin note" becomes a note, a 
       await shot(dashboard, `checkins-updates-${theme}`, { settleMs: 300 });
     }
     await themed(main, [dashboard], 'light');
-  });
-});
-
-test('with check-ins off, a session reaching one hour while active: the widget says "1h deep. Focused."', async (t) => {
-  await withApp(t, async (app) => {
-    const { main, logs } = await checkInsApp(app, 75 * 60_000);
-    const widget = await showWidgetFromTray(app);
-    const dashboard = await openDashboard(app);
-    await notificationsTab(dashboard);
-    const checkIns = dashboard.getByRole('switch', { name: 'Check-ins', exact: true });
-    await checkIns.click();
-    await waitUntil(async () => (await checkIns.getAttribute('aria-checked')) === 'false', 'the switch off');
-    await waitUntil(async () => (await answerIn(main, 'get_current_user')).project_check_in_enabled === false, 'check-ins stored off');
-    await closeSettings(dashboard);
-    // Closed as its window's close button does: an hour of its clock is time the case need not spend.
-    await app.control.op('window.closeRequest', { label: 'dashboard' });
-    await app.control.waitFor((n) => n.kind === 'window-closed' && n.label === 'dashboard');
-
-    // A focus block longer than the hour, so no focus break comes first: set in the popup's own
-    // minutes editor before the start.
-    await main.getByRole('button', { name: 'Adjust focus duration' }).click();
-    const minutes = main.getByRole('slider', { name: 'Focus minutes' });
-    await minutes.press('End');
-    await minutes.press('Enter');
-    await main.getByRole('button', { name: 'Adjust focus duration' }).filter({ hasText: '120m' }).waitFor();
-
-    await mainBehind(main);
-    await startTracking(main);
-    await main.clock.pauseAt(await main.evaluate(() => Date.now() + 500));
-    // 10 s steps: main's 20 s watch on the widget's beats still spans a step and the beat before it.
-    // The last half minute runs in small steps, so main's 2 s wait for the widget's ack spans the
-    // real time the pages take to answer.
-    await runFor(main, widget, 59 * 60_000 + 30_000, 10_000);
-    assert.equal(await widget.locator('.widget-message').filter({ hasText: 'deep' }).count(), 0);
-    const line = await runUntilCard(main, widget, '1h deep. Focused.', 240_000);
-    assert.equal((await line.locator('.widget-message__text').textContent()).trim(), '1h deep. Focused.');
-    assert.ok(logs.some((l) => l.startsWith('[NOTIFICATION_RULE] rule:coach-session-hour:widget-delivered')), logs.filter((l) => l.includes('NOTIFICATION_RULE')).join('\n'));
-    assert.ok(!logs.some((l) => l.includes('rule:project-checkin:')), 'no check-in while they are off');
-    await widgetShots(main, widget, 'checkins', 'hour-mark');
   });
 });

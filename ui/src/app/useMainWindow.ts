@@ -16,6 +16,7 @@ import { mainWidgetChannel } from '../services/widget/widgetChannel';
 import { makeCheckInNoteIntent, makeNoteIntent, type DashboardIntent } from './windows/dashboardIntent';
 import { applyMainWindowMode, type MainWindowMode } from './windows/windowChrome';
 import { chromeContext } from './windows/chromeContext';
+import { useTryMoment } from './tracking/useTryMoment';
 
 export interface MainWindowState {
   gateResolved: boolean;
@@ -60,6 +61,14 @@ export function useMainWindow(platform: PlatformKind, state: MainWindowState, ac
   stateRef.current = state;
   const actionsRef = useRef(actions);
   actionsRef.current = actions;
+
+  // "Try it" may bring the widget back only where the tray's "Show widget" may.
+  const rebuildForTry = useCallback(async () => {
+    if (stateRef.current.screen !== 'tracking' || stateRef.current.reconsentShowing) return false;
+    await controllers.mini.showFromTray();
+    return true;
+  }, [controllers]);
+  useTryMoment({ enabled: host, rebuild: rebuildForTry });
 
   const openDashboardWindow = useCallback(
     (page: string, intent?: DashboardIntent) => controllers.dashboard.open(page, intent),

@@ -59,6 +59,13 @@ export interface ChimeGateInput {
   ignoreSpacing?: boolean;
 }
 
+/** When this window last chimed: the rules and "Try it" space their chimes from one stamp. */
+export interface ChimeStamp {
+  last: number | null;
+}
+
+export const windowChimeStamp: ChimeStamp = { last: null };
+
 export function chimeGatePasses(g: ChimeGateInput): boolean {
   if (!g.chimeOn || !g.playSounds || !g.tone) return false;
   return g.ignoreSpacing === true || g.lastChimeAt === null || g.now - g.lastChimeAt >= coachPacing.chimeMinGapMs;

@@ -5,7 +5,7 @@
 import { getNotificationManager } from '../notifications/notificationManager';
 import type { TrackingClock } from '../tracking/clock';
 import type { WidgetPort } from '../tracking/automations/widgetPort';
-import { playChime } from '../coach/widgetChime';
+import { playChime, windowChimeStamp } from '../coach/widgetChime';
 import { readWidgetPrefs } from '../widget/widgetPrefs';
 import { pageInFront } from './presence';
 import type { ReminderProfile } from './rules/ruleHost';
@@ -41,7 +41,7 @@ export function createReminderKit(options: { clock: TrackingClock; widget: Widge
     popupInFront: options.popupInFront ?? pageInFront,
     facts: () => ({ isTracking: context.isTracking, totalsDate: context.totalsDate }),
     widget: options.widget,
-    chime: options.chime ?? { enabled: () => readWidgetPrefs().chime, play: (tone) => void playChime(tone) },
+    chime: options.chime ?? { enabled: () => readWidgetPrefs().chime, play: (tone) => void playChime(tone), stamp: windowChimeStamp },
     notifications: options.notifications ?? getNotificationManager(),
   });
   return {

@@ -8,7 +8,7 @@ const NOW = new Date(2026, 2, 10, 11, 0).getTime();
 type WidgetAnswer = WidgetDisposition | 'timeout';
 type DesktopAnswer = 'ok' | string;
 
-function harness(options: { widget?: WidgetAnswer; desktop?: DesktopAnswer; inFront?: boolean; profile?: SenderProfile; desktopHost?: boolean; chimeOn?: boolean; lastId?: () => string | null } = {}) {
+function harness(options: { widget?: WidgetAnswer; desktop?: DesktopAnswer; inFront?: boolean; profile?: SenderProfile; desktopHost?: boolean; chimeOn?: boolean; lastId?: () => string | null; chimeStamp?: { last: number | null } } = {}) {
   const chimes: string[] = [];
   let now = NOW;
   const lines: string[] = [];
@@ -30,7 +30,7 @@ function harness(options: { widget?: WidgetAnswer; desktop?: DesktopAnswer; inFr
       },
       ...(options.lastId ? { lastWidgetMessageId: options.lastId } : {}),
     },
-    chime: { enabled: () => options.chimeOn ?? true, play: (tone) => void chimes.push(tone) },
+    chime: { enabled: () => options.chimeOn ?? true, play: (tone) => void chimes.push(tone), ...(options.chimeStamp ? { stamp: options.chimeStamp } : {}) },
     notifications: {
       async showFromTemplate(template) {
         posted.push({ title: template.title, sound: template.sound });
@@ -166,6 +166,17 @@ describe('the chime after a delivery', () => {
     h.move(500);
     await h.sender.send(checkIn('c'));
     expect(h.chimes).toEqual(['soft', 'soft']);
+  });
+
+  it('keeps its spacing from the window\'s last chime, a "Try it" one too, and stamps it', async () => {
+    const stamp = { last: NOW - 1000 };
+    const h = harness({ chimeStamp: stamp });
+    await h.sender.send(checkIn('a'));
+    expect(h.chimes).toEqual([]);
+    h.move(600);
+    await h.sender.send(checkIn('b'));
+    expect(h.chimes).toEqual(['soft']);
+    expect(stamp.last).toBe(NOW + 600);
   });
 
   it.each([

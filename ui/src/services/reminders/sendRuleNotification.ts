@@ -2,7 +2,7 @@
 // message is skipped, counted as seen in the popup, put on the widget (with a desktop fallback
 // where the policy allows) or posted as a desktop notification. Every decision is logged.
 
-import { chimeGatePasses, toneForRule, type ChimeTone } from '../coach/widgetChime';
+import { chimeGatePasses, toneForRule, type ChimeStamp, type ChimeTone } from '../coach/widgetChime';
 import { deliveryPolicy, withSoundSetting, type ReminderUrgency } from '../notifications/deliveryPolicy';
 import type { NotificationLogStatus } from '../notifications/notificationManager';
 import type { NotificationResult, NotificationTemplate } from '../notifications/notificationTemplates';
@@ -55,8 +55,8 @@ export interface RuleSenderDeps {
   popupInFront(): boolean;
   facts(): { isTracking: boolean; totalsDate: string | null };
   widget: { deliver(message: WidgetMessage, handlers?: WidgetHandlers): Promise<WidgetDelivery>; lastWidgetMessageId?(): string | null };
-  /** The chime after a widget delivery: the widget's Chime preference and the player. */
-  chime?: { enabled(): boolean; play(tone: ChimeTone): void };
+  /** The chime after a widget delivery: the widget's Chime preference, the player and the window's last chime. */
+  chime?: { enabled(): boolean; play(tone: ChimeTone): void; stamp?: ChimeStamp };
   notifications: {
     showFromTemplate(template: NotificationTemplate): Promise<NotificationResult>;
     logDecision(detail: string, options?: { status?: NotificationLogStatus; notificationId?: string; title?: string; message?: string }): void;
@@ -87,7 +87,7 @@ export function errorSlug(error: unknown): string {
 export function createRuleSender(deps: RuleSenderDeps): RuleSender {
   const stamps = new Map<string, number>();
   let cooldown = 0;
-  let lastChimeAt: number | null = null;
+  const chimeStamp: ChimeStamp = deps.chime?.stamp ?? { last: null };
   const log = deps.log ?? ((line, facts) => console.log(line, facts));
 
   const record = (ruleId: string, outcome: string, status: NotificationLogStatus, notificationId?: string) => {
@@ -109,8 +109,8 @@ export function createRuleSender(deps: RuleSenderDeps): RuleSender {
     try {
       if ((deps.widget.lastWidgetMessageId?.() ?? id) !== id) return;
       const now = deps.now();
-      if (!chimeGatePasses({ chimeOn: chime.enabled(), playSounds: profile.play_sounds !== false, tone, now, lastChimeAt })) return;
-      lastChimeAt = now;
+      if (!chimeGatePasses({ chimeOn: chime.enabled(), playSounds: profile.play_sounds !== false, tone, now, lastChimeAt: chimeStamp.last })) return;
+      chimeStamp.last = now;
       chime.play(tone);
     } catch {
       // A chime never takes a delivery down.

@@ -296,6 +296,11 @@ export class WidgetChannel {
     return this.visible;
   }
 
+  /** The last beat's time, 0 when none came since the window was made. */
+  lastWidgetBeatAt(): number {
+    return this.lastBeat;
+  }
+
   isWidgetSilent(now: number, grace = CREATION_GRACE_MS, limit = BEAT_LIMIT_MS): boolean {
     if (!this.visible) return false;
     if (this.lastBeat === 0) return this.createdAt > 0 && now - this.createdAt > grace;
