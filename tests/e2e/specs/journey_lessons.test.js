@@ -83,7 +83,7 @@ test('the timer lesson leads to the candle; lit, a practice entry runs on the le
   }
 });
 
-test('under reduced motion the lit candle moves the journey on after 1.6 s; back on the lesson the running practice shows its widget at once', async (t) => {
+test('under reduced motion the lit candle moves the journey on after 1.6 s; back on the lesson the running practice shows its widget at once, and a reload lights nothing again', async (t) => {
   const home = tempHome();
   const user = await newUser('lesson-timer-still');
   const dataDb = dataDbOf(home, user.id);
@@ -102,6 +102,11 @@ test('under reduced motion the lit candle moves the journey on after 1.6 s; back
       await stepShown(main, 'timer');
       await until(main, () => main.locator('.lesson-widget.is-shown[data-running="true"]').isVisible(), 'the widget at once', { clock: true, tries: 4 });
       await bothThemes(main, 'journey-timer-returning');
+      // Reloaded, the candle is already lit: the popup is drawn as it was left and the lesson stays put.
+      await main.reload();
+      await until(main, () => main.locator('.tl-popup.is-returning').isVisible(), 'the returning popup after a reload', { clock: true });
+      await runClock(main, 2500);
+      assert.equal(await main.locator('[data-journey-step]').getAttribute('data-journey-step'), 'timer', 'a reload does not light the candle again');
     }, { home });
   } finally {
     rmSync(home.base, { recursive: true, force: true });

@@ -322,3 +322,32 @@ describe('the lesson widget', () => {
     expect(lessonPill({ project, seconds: 247, ...state })).toEqual(pill);
   });
 });
+
+describe('usePracticeSession', () => {
+  it('is seeded in the render that first sees the journey ready, once', async () => {
+    const { renderHook } = await import('@testing-library/react');
+    const { usePracticeSession } = await import('./usePracticeSession');
+    const loaded = { ownedEntry: 'running-entry', seconds: 12 };
+    const options = (phase: 'loading' | 'ready') => ({
+      state: { phase, snapshot: null, error: null, errorFix: null, busy: false },
+      journey: { update: () => undefined, checkpoint: () => undefined },
+      adapter: { practice: () => ({ ...loaded }), savePractice: async () => undefined },
+      assertOwner: () => undefined,
+      stopPractice: { current: () => undefined },
+    });
+    const { result, rerender } = renderHook(
+      (props: ReturnType<typeof options>) => {
+        const session = usePracticeSession(props);
+        return { session, owned: session.ownedEntry };
+      },
+      { initialProps: options('loading') },
+    );
+    expect(result.current.owned).toBeNull();
+    rerender(options('ready'));
+    expect(result.current.owned).toBe('running-entry');
+    loaded.ownedEntry = 'other';
+    rerender(options('ready'));
+    expect(result.current.session.ownedEntry).toBe('running-entry');
+    expect(result.current.session.carriedSeconds).toBe(12);
+  });
+});

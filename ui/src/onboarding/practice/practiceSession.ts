@@ -80,13 +80,13 @@ export class PracticeSession {
 
   constructor(private readonly deps: PracticeDeps) {}
 
-  /** Takes the loaded practice once, when the journey becomes ready. */
+  /** Takes the loaded practice once, when the journey becomes ready (before any lesson listens). */
   seed(state: PracticeState): void {
     if (this.seeded) return;
     this.seeded = true;
     this.owned = state.ownedEntry;
     this.carried = boundedPracticeSeconds(state.seconds);
-    this.changed();
+    this.version += 1;
   }
 
   get ownedEntry(): string | null {

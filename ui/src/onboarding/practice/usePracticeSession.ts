@@ -59,10 +59,9 @@ export function usePracticeSession(options: {
         },
       }),
   );
-  const ready = options.state.phase === 'ready';
-  useEffect(() => {
-    if (ready) session.seed(live.current.options.adapter.practice());
-  }, [ready, session]);
+  // Seeded in the render that first sees the journey ready, before any lesson under it reads the
+  // practice: a lesson that mounted first would take a running practice for one just lit.
+  if (options.state.phase === 'ready') session.seed(options.adapter.practice());
   useEffect(() => {
     // Finishing the journey stops a practice it still owns.
     options.stopPractice.current = async () => {
