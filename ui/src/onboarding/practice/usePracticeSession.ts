@@ -71,11 +71,11 @@ export function usePracticeSession(options: {
   return session;
 }
 
+const subscribeToNothing = () => () => undefined;
+const noVersion = () => 0;
+
 /** Re-renders with every change of the practice's own state. */
 export function usePracticeView(session: PracticeSession | null): PracticeSession | null {
-  useSyncExternalStore(
-    (listener) => (session ? session.subscribe(listener) : () => undefined),
-    () => (session ? session.getVersion() : 0),
-  );
+  useSyncExternalStore(session?.subscribe ?? subscribeToNothing, session?.getVersion ?? noVersion);
   return session;
 }

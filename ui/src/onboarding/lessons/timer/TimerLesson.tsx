@@ -367,6 +367,8 @@ export function TimerLesson({ answers, platform, update, checkpoint, next, pract
 
   const onToggle = useCallback(
     (request: { tracking: boolean; projectId: string | null; templateId: string }) => {
+      // A second press while the first one runs is not a second start.
+      if (practice.busy) return;
       setMessage(null);
       if (!t.isTracking) {
         practice.start({ projectId: realProject(request.projectId), templateId: request.templateId }).catch((error: unknown) => {
