@@ -2,7 +2,9 @@
 // own controls (a programmatic press on each), then reports where the "Any colour" swatch and the
 // current phase sit in the window, so the case can press them with the real pointer. With
 // window.__journeyProbeGoal "shortcut" it walks on, skipping the lessons, to the shortcut step and
-// reports when the lesson shows the combination done, which only real key presses can do.
+// reports when the lesson shows the combination done, which only real key presses can do. With
+// "timer" it walks the timer lesson's stages to the candle, reports where the embedded popup and its
+// candle are drawn, and then when the practice runs, which the case's real click on the candle starts.
 (() => {
   const z = window.__ZENDARO__;
   if (!z || z.label !== 'main') return;
@@ -44,6 +46,48 @@
     return { x: box.left * ratio, y: box.top * ratio, w: box.width * ratio, h: box.height * ratio };
   };
   const toShortcut = window.__journeyProbeGoal === 'shortcut';
+  const toTimer = window.__journeyProbeGoal === 'timer';
+  if (toTimer) answers.project = () => { type('#journey-project-name', 'Desktop'); setTimeout(next, 50); };
+  // Each stage's own control, pressed as the pointer asks; at the candle, the report.
+  const walkTimer = () => {
+    const part = (name) => document.querySelector(`[data-tp~="${name}"]`);
+    const gotIt = () => document.querySelector('.tl-tag__button');
+    let reported = false;
+    let waiting = false;
+    const walk = setInterval(() => {
+      try {
+        // The lesson's stage shows only in a wide window: the case widens it.
+        const shown = (document.querySelector('.tl-stage')?.getBoundingClientRect().width ?? 0) > 0;
+        if (!shown) {
+          if (!waiting) log(`journey timer waiting for a wide window ${window.innerWidth}x${window.innerHeight}`);
+          waiting = true;
+          return;
+        }
+        const stage = document.querySelector('[data-lesson="timer"]')?.getAttribute('data-stage');
+        if (stage === '0') {
+          const list = part('tp-picker-list');
+          if (list) list.querySelector('[role^="menuitem"]').click();
+          else part('tp-project').click();
+        } else if (stage === '1' || stage === '3') {
+          gotIt()?.click();
+        } else if (stage === '2') {
+          const presets = part('tp-presets');
+          if (presets) presets.querySelector('button').click();
+          else part('tp-template').click();
+        } else if (stage === '4' && !reported && document.querySelector('.tl-pointer')) {
+          reported = true;
+          const frame = document.querySelector('.tl-popup');
+          log(`journey timer candle ${JSON.stringify({ candle: rect(part('tp-core')), popup: rect(frame.querySelector('.tpv2')), scale: Number(frame.getAttribute('data-scale')) })}`);
+        } else if (reported && document.querySelector('.lesson-widget[data-running="true"]')) {
+          clearInterval(walk);
+          log('journey timer running');
+        }
+      } catch (error) {
+        clearInterval(walk);
+        log(`probe failed: ${error && error.message}`);
+      }
+    }, 400);
+  };
   if (toShortcut) {
     Object.assign(answers, {
       project: () => { type('#journey-project-name', 'Desktop'); setTimeout(next, 50); },
@@ -68,12 +112,17 @@
       const step = stepNow();
       if (step === null || busy() || step === acted) return;
       acted = step;
+      if (toTimer && step === 'timer') {
+        clearInterval(timer);
+        walkTimer();
+        return;
+      }
       if (toShortcut && step === 'shortcut') {
         clearInterval(timer);
         requestAnimationFrame(watchShortcut);
         return;
       }
-      if (step === 'project' && !toShortcut) {
+      if (step === 'project' && !toShortcut && !toTimer) {
         clearInterval(timer);
         type('#journey-project-name', 'Desktop');
         requestAnimationFrame(() => requestAnimationFrame(() => {

@@ -505,11 +505,49 @@ def main():
             assert done, app.log_lines()[-10:]
             assert json.loads(done.split("done ", 1)[1]) == ["true"] * 4, done
 
+    def journey_timer_popup_draws_at_its_scale_and_the_candle_starts_the_practice():
+        with on_the_journey("journey-timer", "journey_probe.js", "journey_timer_goal.js") as app:
+            if app is None:
+                return "skip"
+            # The journey keeps the main window at the popup's size here; the lesson's stage shows only
+            # beside the steps in a wide window, so the case widens it as a person would.
+            waiting = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey timer waiting")), None), 150)
+            assert waiting, (app.log_lines()[-10:], app.stderr()[-2000:])
+            client = wait_for(lambda: client_window("Zendaro"), 10)
+            assert client, "no main window"
+            subprocess.run(["xdotool", "windowsize", "--sync", str(client), "1240", "760"], check=True)
+            subprocess.run(["xdotool", "windowmove", "--sync", str(client), "0", "0"], check=True)
+            line = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey timer candle {")), None), 60)
+            assert line, (app.log_lines()[-10:], app.stderr()[-2000:])
+            assert not any("probe failed" in l for l in app.log_lines()), app.log_lines()[-10:]
+            spots = json.loads(line.split("journey timer candle ", 1)[1])
+            scale = spots["scale"]
+            assert spots["candle"]["w"] > 0, spots
+            assert 0.6 <= scale <= 1, spots
+            # WebKitGTK draws the popup at the lesson's 364 x 606 times its scale.
+            popup = spots["popup"]
+            assert abs(popup["w"] - 364 * scale) <= 1.5 and abs(popup["h"] - 606 * scale) <= 1.5, spots
+            wx, wy, ww, wh = window_box(client)
+            time.sleep(0.5)
+            screenshot(os.path.join(args.out, "journey-timer-candle.png"), (wx, wy, ww, wh))
+            assert newest_time_entry(app.data, ["id"]) is None, "an entry before the candle was clicked"
+            candle = spots["candle"]
+            cx, cy = int(wx + candle["x"] + candle["w"] / 2), int(wy + candle["y"] + candle["h"] / 2)
+            subprocess.run(["xdotool", "mousemove", str(cx), str(cy), "click", "1"], check=True)
+            running = wait_for(lambda: "[probe main] journey timer running" in app.log_lines(), 20)
+            assert running, app.log_lines()[-10:]
+            entry = wait_for(lambda: newest_time_entry(app.data, ["is_active", "end_time"]), 10)
+            assert entry is not None and entry[0] == 1 and entry[1] is None, entry
+            time.sleep(0.8)
+            screenshot(os.path.join(args.out, "journey-timer-lit.png"), (wx, wy, ww, wh))
+
     def journey_cases():
         suite.case("the journey's \"Any colour\" opens the colour chooser, and a drag on its phases moves the window",
                    journey_colour_chooser_opens_and_the_phases_move_the_window)
         suite.case("a real Ctrl+Alt+Shift+L completes the journey's shortcut lesson in the web view",
                    journey_shortcut_keys_reach_the_page)
+        suite.case("the timer lesson draws the embedded popup at its scale, and a real click on its candle starts the practice",
+                   journey_timer_popup_draws_at_its_scale_and_the_candle_starts_the_practice)
 
     cases["journey"] = journey_cases
 

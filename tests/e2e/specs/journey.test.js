@@ -11,19 +11,10 @@ import {
   CONSENT_VERSION, FIXTURE_PASSWORD, root, shot, signInAccount, signedInMain, sql, tempHome, waitUntil, withApp, withDarkTheme,
 } from '../harness.js';
 import { dev, newUser } from '../../../hosted/tests/helpers.mjs';
+import { WIDE, continueTo, dataDbOf, press, stepShown, walkToTimer } from '../journey_kit.js';
 
-const WIDE = { width: 1280, height: 820 };
-const dataDbOf = (home, userId) => join(home.env.XDG_DATA_HOME, 'Zendaro', 'profiles', userId, 'data.db');
-
-const stepShown = (main, step) => main.locator(`[data-journey-step="${step}"]`).waitFor();
 const heading = (main) => main.getByRole('heading', { level: 1 });
 const activeId = (main) => main.evaluate(() => document.activeElement?.id ?? '');
-const press = (main, name) => main.getByRole('button', { name, exact: true }).click();
-
-async function continueTo(main, step, name = 'Continue') {
-  await press(main, name);
-  await stepShown(main, step);
-}
 
 /** Drags the finish knob of the working-hours track to that many minutes after midnight. */
 async function dragFinishTo(main, minutes) {
@@ -210,31 +201,6 @@ test('an account with a given name opens at the source step; "Use another accoun
     await main.locator('[data-auth-step="door"]').waitFor();
   });
 });
-
-/** A new account's quickest walk through the questions, on the screens, to the timer lesson. */
-async function walkToTimer(main) {
-  await stepShown(main, 'name');
-  await main.getByLabel('First name').fill('Ada');
-  await continueTo(main, 'source');
-  await press(main, 'A friend');
-  await continueTo(main, 'help');
-  await main.getByRole('button', { name: /^See where time goes/ }).click();
-  await continueTo(main, 'work');
-  await press(main, 'Design');
-  await press(main, 'Employee');
-  await continueTo(main, 'tracker');
-  await press(main, 'Clockify');
-  await press(main, 'Too manual');
-  await continueTo(main, 'frustrations');
-  await continueTo(main, 'privacy', 'Skip for now');
-  await main.getByRole('radio', { name: /^Help improve Zendaro/ }).click();
-  await main.locator('#journey-consent').check();
-  await continueTo(main, 'schedule', 'Agree and continue');
-  await continueTo(main, 'workspace');
-  await continueTo(main, 'project');
-  await main.getByLabel('Project name').fill('Client site');
-  await continueTo(main, 'timer');
-}
 
 async function skipLessonsToShortcut(main) {
   await continueTo(main, 'switch', 'Skip for now');

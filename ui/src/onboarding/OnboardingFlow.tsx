@@ -1,6 +1,7 @@
-// The first-run journey in the main window: the controller on the real stores, the frame around
-// every step, the screens of the question steps and the permission and shortcut steps. Later work
-// fills the lesson, recap and savings slots; until then those steps show the bare step frame.
+// The first-run journey in the main window: the controller on the real stores, the practice session
+// the lessons share, the frame around every step, the screens of the question steps, the lessons and
+// the permission and shortcut steps. Later work fills the recap and savings slot; until then those
+// steps show the bare step frame.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import type { PlatformKind } from '../platform';
 import { useUser } from '../services/user';
@@ -25,6 +26,9 @@ import { scheduleStep } from './steps/schedule/ScheduleStep';
 import { workspaceStep } from './steps/workspace/WorkspaceStep';
 import { projectStep } from './steps/project/ProjectStep';
 import { permissionScreen } from './steps/permissionSlot';
+import { lessonScreen } from './lessons/lessonSlot';
+import { usePracticeSession } from './practice/usePracticeSession';
+import type { PracticeSession } from './practice/practiceSession';
 import './flow/journey.css';
 
 export interface OnboardingFlowProps {
@@ -59,7 +63,7 @@ export interface JourneySlots {
   permission: (props: StepScreenProps) => StepScreen | null;
 }
 
-const DEFAULT_SLOTS: JourneySlots = { lesson: () => null, recap: () => null, permission: permissionScreen };
+const DEFAULT_SLOTS: JourneySlots = { lesson: lessonScreen, recap: () => null, permission: permissionScreen };
 
 export function screenFor(step: StepId, props: StepScreenProps, slots: JourneySlots = DEFAULT_SLOTS): StepScreen | null {
   return slots.lesson(props) ?? slots.recap(props) ?? QUESTION_SCREENS[step] ?? slots.permission(props) ?? null;
@@ -97,10 +101,11 @@ export function OnboardingFlow(props: OnboardingFlowProps) {
 }
 
 function JourneyRoot({ platform, email, onComplete, onSignOut }: OnboardingFlowProps) {
-  const { adapter } = useJourneyAdapter(platform, (summary: CompletionSummary) =>
+  const { adapter, stopPractice, assertOwner } = useJourneyAdapter(platform, (summary: CompletionSummary) =>
     onComplete({ ...summary, answers: { ...summary.answers } }),
   );
   const { state, journey } = useOnboardingJourney(adapter, platform);
+  const practice = usePracticeSession({ state, journey, adapter, assertOwner, stopPractice });
   const { currentUser } = useUser();
   useEffect(() => () => journey.dispose(), [journey]);
   return (
@@ -111,6 +116,7 @@ function JourneyRoot({ platform, email, onComplete, onSignOut }: OnboardingFlowP
       email={email}
       onSignOut={onSignOut}
       timeFormat={currentUser?.time_format === '24h' ? '24h' : '12h'}
+      practice={practice}
     />
   );
 }
@@ -126,15 +132,18 @@ export interface JourneyFrameProps {
   onSignOut: () => Promise<void>;
   timeFormat: '12h' | '24h';
   slots?: JourneySlots;
+  /** The lessons' practice session, owned by the root. */
+  practice?: PracticeSession | null;
 }
 
 /** The screen for the controller's phase: nothing yet, the load failure, or the current step. */
-export function JourneyFrame({ state, journey, platform, email, onSignOut, timeFormat, slots }: JourneyFrameProps) {
+export function JourneyFrame({ state, journey, platform, email, onSignOut, timeFormat, slots, practice = null }: JourneyFrameProps) {
   const narrow = useNarrowWindow();
   const signOut = useSignOut(onSignOut);
   const chrome = chromeKindFor(platform);
   // Kept for the life of the screen for the steps later work fills.
-  const [memory] = useState<JourneyMemory>(() => ({ captureStatus: 'unknown', switchVisits: null, practice: null }));
+  const [memory] = useState<JourneyMemory>(() => ({ captureStatus: 'unknown', switchVisits: null, practice }));
+  memory.practice = practice;
 
   if (state.phase === 'finished') return null;
 

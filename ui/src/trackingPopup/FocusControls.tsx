@@ -60,11 +60,11 @@ export function FocusControls({ focus, choice, active }: FocusControlsProps) {
 
   if (pending) {
     return (
-      <div className="tpv2-focus" ref={root}>
+      <div className="tpv2-focus" ref={root} data-tp="tp-focus-controls">
         <div className="tpv2-focus__caption">
           {pending.phase} already ran {formatDuration(pending.elapsed, true)}
         </div>
-        <div className="tpv2-focus__row tpv2-confirm" role="group" aria-label="Confirm finishing the current phase">
+        <div className="tpv2-focus__row tpv2-confirm" data-tp="tp-control-slot tp-confirm" role="group" aria-label="Confirm finishing the current phase">
           <button type="button" className="tpv2-pill is-accent" onClick={() => run(pending.part, pending.durations, true)}>
             Finish {pending.phase === 'Break' ? 'break' : 'focus'} now
           </button>
@@ -86,7 +86,7 @@ export function FocusControls({ focus, choice, active }: FocusControlsProps) {
   const capsule = (part: EditPart, label: string, value: string) =>
     open === part ? (
       // Until its code is there, an empty editor frame holds the capsule's place.
-      <Suspense key={part} fallback={<div className="tpv2-editor" data-part={part} aria-busy="true" />}>
+      <Suspense key={part} fallback={<div className="tpv2-editor" data-part={part} data-tp="tp-inline-duration" aria-busy="true" />}>
         <LaterMinutesEditor
           part={part}
           start={part === 'focus' ? workMinutes : (focus.breakEditMinutes ?? breakMinutes)}
@@ -108,11 +108,12 @@ export function FocusControls({ focus, choice, active }: FocusControlsProps) {
     );
 
   return (
-    <div className="tpv2-focus" ref={root}>
+    <div className="tpv2-focus" ref={root} data-tp="tp-focus-controls">
       <div className="tpv2-focus__caption">
         <button
           type="button"
           className="tpv2-caption-button"
+          data-tp="tp-template"
           aria-label="Choose focus template"
           aria-expanded={open === 'presets'}
           onClick={() => setOpen(open === 'presets' ? null : 'presets')}
@@ -121,7 +122,7 @@ export function FocusControls({ focus, choice, active }: FocusControlsProps) {
         </button>
       </div>
       {open === 'presets' ? (
-        <div className="tpv2-focus__row tpv2-presets" role="group" aria-label="Focus templates">
+        <div className="tpv2-focus__row tpv2-presets" data-tp="tp-control-slot tp-presets" role="group" aria-label="Focus templates">
           {focusPresets.map((p, index) => (
             <button
               key={p.id}
@@ -139,7 +140,7 @@ export function FocusControls({ focus, choice, active }: FocusControlsProps) {
           ))}
         </div>
       ) : (
-        <div className="tpv2-focus__row">
+        <div className="tpv2-focus__row" data-tp="tp-control-slot tp-capsule-view">
           {capsule('focus', 'Focus', focusValue)}
           {capsule('break', 'Break', breakValue)}
         </div>

@@ -55,7 +55,7 @@ export function MinutesEditor({ part, start, onApply, onClose }: { part: EditPar
   const number = useRef<HTMLSpanElement>(null);
   useEffect(() => number.current?.focus(), []);
   return (
-    <div className="tpv2-editor" data-part={part}>
+    <div className="tpv2-editor" data-part={part} data-tp="tp-inline-duration">
       <button type="button" className="tpv2-editor__step" aria-label={`Decrease ${part}`} onClick={() => set(current() - step)}>
         −
       </button>

@@ -66,7 +66,7 @@ export function PopupDial({ parts, arcs, dayRows, stage, lit, tracking, disabled
   };
   return (
     <div className="tpv2-dial" ref={box} onKeyDown={onKey} onMouseLeave={() => setHint(null)}>
-      <svg className="tpv2-rings" width={BOX} height={BOX} viewBox={`0 0 ${BOX} ${BOX}`} aria-hidden="true">
+      <svg className="tpv2-rings" data-tp="tp-dial" width={BOX} height={BOX} viewBox={`0 0 ${BOX} ${BOX}`} aria-hidden="true">
         <circle className="tpv2-ring__track" cx={CENTER} cy={CENTER} r={DAY_RADIUS} strokeWidth={DAY_STROKE} fill="none" />
         {parts.map((part) => (
           <path
@@ -91,6 +91,7 @@ export function PopupDial({ parts, arcs, dayRows, stage, lit, tracking, disabled
       <button
         type="button"
         className="tpv2-candle-button"
+        data-tp="tp-core"
         style={{ top: CANDLE_TOP, width: CANDLE_WIDTH, height: CANDLE_HEIGHT }}
         aria-label={tracking ? 'Stop tracking' : 'Start tracking'}
         disabled={disabled}

@@ -45,7 +45,8 @@ export function ProjectPicker({ items, selectedId, onChoose, onAdd, onManage, on
   };
 
   return (
-    <div className="tpv2-picker" role="menu" aria-label="Switch project" ref={menu} onKeyDown={onKeyDown} data-no-drag>
+    <div className="tpv2-picker" role="menu" aria-label="Switch project" ref={menu} onKeyDown={onKeyDown} data-no-drag data-tp="tp-picker">
+      <div className="tpv2-picker__list" role="none" data-tp="tp-picker-list">
       {items.map((item) => {
         const selected = item.value === selectedId;
         return (
@@ -65,6 +66,7 @@ export function ProjectPicker({ items, selectedId, onChoose, onAdd, onManage, on
           </button>
         );
       })}
+      </div>
       <div className="tpv2-picker__rule" role="separator" />
       <button type="button" role="menuitem" className="tpv2-picker__action" tabIndex={-1} onClick={onAdd}>
         <PopupIcon name="plus" size={14} /> Add project

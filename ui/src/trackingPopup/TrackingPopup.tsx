@@ -48,6 +48,8 @@ export interface PopupProfile extends FocusProfileDefaults {
 export interface EmbeddedPopup {
   projects: PopupProjectItem[];
   onToggle(request: { tracking: boolean; projectId: string | null; templateId: string }): void;
+  /** A project picked in the menu; the lesson decides what it changes. */
+  onChangeProject?(projectId: string): void;
 }
 
 export interface TrackingPopupProps {
@@ -166,7 +168,10 @@ export function TrackingPopup({ platform, profile = null, onOpenDashboard, onSta
     (item: PopupProjectItem) => {
       setPickerOpen(false);
       setSelectedId(item.value);
-      if (embedded) return;
+      if (embedded) {
+        embedded.onChangeProject?.(item.value);
+        return;
+      }
       const project: Project | null = t.projects.find((p) => p.id === item.value) ?? null;
       if (t.isTracking) void t.setActiveProject(project).catch((error: unknown) => console.error(TOGGLE_FAILED_LOG, error));
       else t.syncActiveProject(project);
@@ -224,7 +229,7 @@ export function TrackingPopup({ platform, profile = null, onOpenDashboard, onSta
 
   const view = (
     <section className={classes} aria-label="Zendaro tracking popup" onMouseDown={embedded ? undefined : win.onPointerDown}>
-      <header className="tpv2-top">
+      <header className="tpv2-top" data-tp="tp-home">
         <div className="tpv2-brand">
           <UpdateBrand enabled={!embedded} mark={<CandleArt size={16} stage={4} lit={looks.candleLit} animate={false} tuning={candleTuning} />} />
         </div>
@@ -244,6 +249,7 @@ export function TrackingPopup({ platform, profile = null, onOpenDashboard, onSta
           <button
             type="button"
             className="tpv2-project-button"
+            data-tp="tp-project"
             aria-haspopup="menu"
             aria-expanded={pickerOpen}
             onClick={() => setPickerOpen((o) => !o)}
@@ -273,7 +279,7 @@ export function TrackingPopup({ platform, profile = null, onOpenDashboard, onSta
           )}
         </div>
 
-        <div className="tpv2-today">
+        <div className="tpv2-today" data-tp="tp-total">
           <div className="tpv2-today__label">
             Total hours today
             {looks.goalReached && <span className="tpv2-chip">Goal Achieved</span>}
@@ -286,7 +292,7 @@ export function TrackingPopup({ platform, profile = null, onOpenDashboard, onSta
           </div>
         </div>
 
-        <div className="tpv2-session" role="group" aria-label="Current session">
+        <div className="tpv2-session" data-tp="tp-session" role="group" aria-label="Current session">
           <span className={`tpv2-status${t.isTracking ? ' is-on' : ''}`}>{statusText(looks, t.isTracking)}</span>
           <span className="tpv2-session__time">{formatDuration(t.liveSessionSeconds, true)}</span>
           {t.isTracking && (

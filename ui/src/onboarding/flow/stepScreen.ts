@@ -3,6 +3,7 @@ import type { ReactNode } from 'react';
 import type { PlatformKind } from '../../platform';
 import type { JourneyAnswers } from '../model/answers';
 import type { StepId } from '../model/steps';
+import type { PracticeSession } from '../practice/practiceSession';
 
 export interface StepScreenProps {
   step: StepId;
@@ -28,7 +29,7 @@ export interface StepScreenProps {
 export interface JourneyMemory {
   captureStatus: string;
   switchVisits: unknown;
-  practice: unknown;
+  practice: PracticeSession | null;
 }
 
 export interface StepScreenView {

@@ -38,6 +38,8 @@ export interface JourneyWiring {
   adapter: JourneyAdapter;
   /** Stops the practice session when it runs; the lessons fill it in. */
   stopPractice: { current: () => Promise<void> | void };
+  /** The owner check every journey write runs. */
+  assertOwner: () => void;
 }
 
 export function useJourneyAdapter(platform: PlatformKind, onComplete: (summary: CompletionSummary) => void): JourneyWiring {
@@ -122,7 +124,7 @@ export function useJourneyAdapter(platform: PlatformKind, onComplete: (summary: 
       markProgressComplete: onboardingPersistence.markOnboardingComplete,
       onComplete: (summary) => live.current.onComplete(summary),
     });
-    return { adapter, stopPractice };
+    return { adapter, stopPractice, assertOwner };
   });
   return wiring;
 }
