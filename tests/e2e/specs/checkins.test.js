@@ -1,7 +1,7 @@
 // Project check-ins: with the interval set to 5 minutes in Settings, 5 minutes of tracked work bring
-// "What did you do since …?" to the widget; its "Pin note" opens the dashboard's note drawer, whose
-// Save stores a check-in note; an ask left to run out shows in the dashboard's updates with
-// yesterday's missed ones.
+// "What did you do since …?" to the widget as its form; the answer typed there and "Pin note" store
+// a check-in note; an ask left to run out shows in the dashboard's updates with yesterday's missed
+// ones.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { answerIn, openDashboard, shot, showWidgetFromTray, waitUntil, widgetShots, withApp } from '../harness.js';
@@ -30,21 +30,17 @@ test('a check-in every 5 minutes: the widget asks, "Pin note" becomes a note, a 
     assert.match(question, QUESTION);
     const since = await main.evaluate((at) => new Date(at).toLocaleTimeString('en-US', { hour: 'numeric', minute: '2-digit' }), startedAt);
     assert.equal(question, `What did you do since ${since}?`);
-    assert.deepEqual(await ask.locator('.widget-message__action').allTextContents(), ['Skip', 'Switch', 'Pin note']);
+    // This window takes typing, so the ask is the widget's own form: Skip, and "Pin note" once
+    // something is typed.
+    assert.deepEqual(await ask.locator('.widget-message__action').allTextContents(), ['Skip', 'Pin note']);
     assert.ok(logs.some((line) => line.startsWith('[NOTIFICATION_RULE] rule:project-checkin:widget-delivered')), logs.filter((l) => l.includes('NOTIFICATION_RULE')).join('\n'));
     await widgetShots(main, widget, 'checkins', 'ask');
 
+    const answer = ask.getByRole('textbox', { name: 'What you did' });
+    await answer.click();
+    await answer.pressSequentially('Wrote the intro');
     await ask.getByRole('button', { name: 'Pin note' }).click();
-    const lead = dashboard.locator('.nl-note-form .nl-drawer-lead');
-    await lead.waitFor();
-    assert.match(await lead.textContent(), /^For the check-in at \d{1,2}:\d{2}( [AP]M)? · Writing\.$/);
-    await dashboard.locator('#nl-note-field').fill('Wrote the intro');
-    for (const theme of ['light', 'dark']) {
-      await themed(main, [dashboard], theme);
-      await shot(dashboard, `checkins-note-drawer-${theme}`, { settleMs: 300 });
-    }
-    await themed(main, [dashboard], 'light');
-    await dashboard.locator('.nl-note-form').getByRole('button', { name: 'Save' }).click();
+    await widget.locator('.widget-chip').filter({ hasText: /^Pinned (to|at) / }).waitFor();
     const day = await main.evaluate(() => {
       const d = new Date();
       return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
