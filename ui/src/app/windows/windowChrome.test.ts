@@ -61,7 +61,7 @@ describe('main window chrome on Linux', () => {
     expect(host.ops).not.toContain('window.center main');
   });
 
-  it('keeps native decorations, lifts the size limits and opens system screens wide enough for their stage', async () => {
+  it('keeps native decorations and lifts the size limits on system screens', async () => {
     const host = new FakeHost('main');
     await applyMainWindowChrome(getCurrentWindow(), 'system-screen', ctx);
     expect(host.windows.get('main')!.state).toEqual({
@@ -72,10 +72,7 @@ describe('main window chrome on Linux', () => {
       'window.setClosable': true,
       'window.setResizable': true,
       'window.setDecorations': true,
-      'window.setSize': { width: 1280, height: 820 },
-      'window.center': {},
     });
-    expect(host.ops.at(-1)).toBe('window.center main');
   });
 
   it('reveals the window even when the frame could not be applied', async () => {

@@ -57,13 +57,6 @@ export async function applyMainWindowChrome(win: AppWindow, mode: MainWindowMode
       await win.maximize();
     } else {
       await applyDashboardLayout(win, ctx);
-      // Left at the popup's size, the journey and sign-in screens would hide their stage (it
-      // shows from 1100 px): on Linux they open at the dashboard's own size, centred, where macOS
-      // maximises them.
-      if (ctx.platform === 'linux') {
-        await win.setSize({ width: 1280, height: 820 });
-        await win.center();
-      }
     }
     return;
   }
