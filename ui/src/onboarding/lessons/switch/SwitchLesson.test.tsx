@@ -13,9 +13,16 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function fakeDeps(clock: { now(): number }, front: { app: string | null }, iconKey = '00ab'): SwitchDeps & { lookups: number } {
+function fakeDeps(clock: { now(): number }, front: { app: string | null }, iconKey = '00ab'): SwitchDeps & { lookups: number; hostFocus: ((focused: boolean) => void) | null } {
   const deps = {
     lookups: 0,
+    hostFocus: null as ((focused: boolean) => void) | null,
+    onWindowFocus: (handler: (focused: boolean) => void) => {
+      deps.hostFocus = handler;
+      return () => {
+        deps.hostFocus = null;
+      };
+    },
     frontmostApp: async () => front.app,
     iconRows: async () => {
       deps.lookups += 1;
@@ -117,7 +124,8 @@ describe('the switch lesson', { timeout: 30_000 }, () => {
     expect(screen.getByText('Tracking your time in VS Code')).toBeTruthy();
     await l.h.advance(4000);
     expect(list().getByText('0:04')).toBeTruthy();
-    await l.act(() => window.dispatchEvent(new Event('blur')));
+    // The desktop window losing the focus starts the trip as the page's blur does.
+    await l.act(() => l.deps().hostFocus!(false));
     await l.h.advance(5000);
     const kept = l.memory.switchVisits as { away: unknown; apps: { app: string }[] };
     expect(kept.away).not.toBeNull();
@@ -125,7 +133,7 @@ describe('the switch lesson', { timeout: 30_000 }, () => {
     // A window title or app name is text, never markup.
     front.app = '<b>Evil</b>';
     await l.h.advance(2000);
-    await l.act(() => window.dispatchEvent(new Event('focus')));
+    await l.act(() => l.deps().hostFocus!(true));
     await l.h.advance(0);
     expect(list().getByText('<b>Evil</b>')).toBeTruthy();
     expect(document.querySelector('.sl-list b')).toBeNull();

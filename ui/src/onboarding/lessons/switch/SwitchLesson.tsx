@@ -2,6 +2,7 @@
 // lesson lists what it caught, from the window's focus and the frontmost app sampled once a second.
 import { useCallback, useEffect, useReducer, useRef, useState, type ReactNode } from 'react';
 import { Icon } from '../../../components/Icon/Icon';
+import { getCurrentWindow, isDesktopHost } from '../../../platform';
 import { appLogo } from '../../../newlook/data/appLogos';
 import { getActiveAppWindow, getAppEntriesSummary, getAppIconsDir } from '../../../services/localDb';
 import { useTimeTracking } from '../../../services/tracking/TimeTrackingProvider';
@@ -67,6 +68,8 @@ export interface SwitchDeps {
   /** Resolves true when the image at the address loads. */
   imageLoads(address: string): Promise<boolean>;
   now(): number;
+  /** The host window's own focus changes (the desktop's window focus); returns the unsubscribe. */
+  onWindowFocus(handler: (focused: boolean) => void): () => void;
 }
 
 export const pageSwitchDeps: SwitchDeps = {
@@ -81,6 +84,22 @@ export const pageSwitchDeps: SwitchDeps = {
       image.src = address;
     }),
   now: () => Date.now(),
+  onWindowFocus: (handler) => {
+    if (!isDesktopHost()) return () => undefined;
+    let stop: (() => void) | null = null;
+    let gone = false;
+    getCurrentWindow()
+      .onFocusChanged(handler)
+      .then((unlisten) => {
+        if (gone) unlisten();
+        else stop = unlisten;
+      })
+      .catch(() => undefined);
+    return () => {
+      gone = true;
+      stop?.();
+    };
+  },
 };
 
 const pageClock: LessonClock = {
@@ -128,11 +147,15 @@ export function SwitchLesson({ answers, practice, memory, clock = pageClock, dep
     window.addEventListener('blur', leave);
     window.addEventListener('focus', back);
     document.addEventListener('visibilitychange', onVisibility);
+    // The page's blur does not always follow the desktop window's focus: both are heard, and the
+    // follow rules ignore a second leave or a return without a trip.
+    const stopHost = live.current.deps.onWindowFocus((focused) => (focused ? back() : leave()));
     if (!document.hasFocus()) leave();
     return () => {
       window.removeEventListener('blur', leave);
       window.removeEventListener('focus', back);
       document.removeEventListener('visibilitychange', onVisibility);
+      stopHost();
       send({ type: 'cancel', at: live.current.deps.now() });
     };
   }, [running, send]);
