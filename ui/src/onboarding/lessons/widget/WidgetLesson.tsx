@@ -45,6 +45,8 @@ interface Pointer {
   x: number;
   y: number;
   label: string | null;
+  /** Under its target, for the tour's small buttons; else beside it. */
+  below: boolean;
 }
 
 export function WidgetLesson({ answers, platform, update, checkpoint, practice, clock = pageClock }: WidgetLessonProps) {
@@ -150,8 +152,11 @@ export function WidgetLesson({ answers, platform, update, checkpoint, practice, 
       }
       const origin = element.getBoundingClientRect();
       const box = target.getBoundingClientRect();
-      const next = { x: Math.round(box.right - origin.left), y: Math.round(box.top + box.height / 2 - origin.top), label };
-      setPointer((was) => (was && was.x === next.x && was.y === next.y && was.label === next.label ? was : next));
+      const below = stage === 2;
+      const next = below
+        ? { x: Math.round(box.left + box.width / 2 - origin.left), y: Math.round(box.bottom - origin.top), label, below }
+        : { x: Math.round(box.right - origin.left), y: Math.round(box.top + box.height / 2 - origin.top), label, below };
+      setPointer((was) => (was && was.x === next.x && was.y === next.y && was.label === next.label && was.below === next.below ? was : next));
     };
     measure();
     const id = clock.setInterval(measure, POINTER_EVERY_MS);
@@ -216,7 +221,7 @@ export function WidgetLesson({ answers, platform, update, checkpoint, practice, 
         />
       </div>
       {pointer && (
-        <div className="wl-pointer" style={{ left: pointer.x, top: pointer.y }} data-pointer-label={pointer.label ?? undefined}>
+        <div className={`wl-pointer${pointer.below ? ' is-below' : ''}`} style={{ left: pointer.x, top: pointer.y }} data-pointer-label={pointer.label ?? undefined}>
           <span className="wl-pointer__dot" aria-hidden="true" />
           {pointer.label && (
             <span className="wl-pointer__label" role="status">
