@@ -112,3 +112,90 @@ test('under reduced motion the lit candle moves the journey on after 1.6 s; back
     rmSync(home.base, { recursive: true, force: true });
   }
 });
+
+/** The journey on the switch step with the practice running: lit at the timer lesson, moved on by itself. */
+async function switchWithPractice(app, user, dataDb, name) {
+  const main = await lessonFromSnapshot(app, user, dataDb);
+  const projectId = await lightTheCandle(main, dataDb, `${name}-timer`);
+  await runClock(main, 1700);
+  await until(main, () => main.locator('[data-lesson="switch"]').isVisible(), 'the switch lesson', { clock: true });
+  await waitUntil(() => savedSnapshot(dataDb).step === 'switch', 'the snapshot saved at the switch step');
+  return { main, projectId };
+}
+
+test('the switch lesson follows the person to an editor for 10 s and lists it when they come back', async (t) => {
+  const home = tempHome();
+  const user = await newUser('lesson-switch');
+  const dataDb = dataDbOf(home, user.id);
+  try {
+    await withApp(t, async (app) => {
+      const { main } = await switchWithPractice(app, user, dataDb, 'journey-switch');
+      await until(main, () => main.getByText('Your candle is running.').isVisible(), 'the ready card', { clock: true });
+      await bothThemes(main, 'journey-switch-ready');
+
+      await app.control.op('window.focus', { label: 'main', focused: false });
+      await app.control.op('frontmost.set', { window: { app_name: 'gedit', window_title: 'notes.txt', exe_path: '/usr/bin/gedit' } });
+      for (let second = 0; second < 10; second += 1) await runClock(main, 1000);
+      await until(main, () => main.getByText('Tracking your time in Gedit').isVisible(), 'the toast of the visit', { clock: true });
+      await shot(main, 'journey-switch-away', { settleMs: 200 });
+      await app.control.op('window.focus', { label: 'main', focused: true });
+      await until(main, () => main.getByText('Welcome back.', { exact: true }).isVisible(), 'the welcome back', { clock: true });
+      const list = main.getByRole('list', { name: 'What I caught' });
+      await list.getByText('Gedit').waitFor();
+      await list.getByRole('img', { name: 'Gedit' }).waitFor();
+      await main.getByText(/^Welcome back: 1\ds in another app$/).waitFor();
+      await bothThemes(main, 'journey-switch-back');
+
+      // The dock: a pick inside the window.
+      await main.getByRole('button', { name: 'Try another here' }).click();
+      await main.getByRole('button', { name: 'Figma', exact: true }).click();
+      await main.getByText('Tracking your time in Figma.').waitFor();
+      await bothThemes(main, 'journey-switch-dock');
+    }, { home });
+  } finally {
+    rmSync(home.base, { recursive: true, force: true });
+  }
+});
+
+test('the widget lesson: hover the candle, switch to "Admin & email" from its menu, then its three buttons in turn', async (t) => {
+  const home = tempHome();
+  const user = await newUser('lesson-widget');
+  const dataDb = dataDbOf(home, user.id);
+  try {
+    await withApp(t, async (app) => {
+      const { main, projectId } = await switchWithPractice(app, user, dataDb, 'journey-widget');
+      await main.getByRole('button', { name: 'Next lesson', exact: true }).click();
+      await until(main, () => main.locator('[data-lesson="widget"]').isVisible(), 'the widget lesson', { clock: true });
+      await runClock(main, 400);
+      await bothThemes(main, 'journey-widget-hover');
+
+      await main.locator('[data-lesson="widget"] .lesson-widget').hover();
+      await until(main, async () => (await main.locator('[data-lesson="widget"]').getAttribute('data-stage')) === '1', 'stage switch', { clock: true });
+      await runClock(main, 400);
+      await bothThemes(main, 'journey-widget-switch');
+      await main.locator('[data-lesson="widget"] .lesson-widget__pill').click();
+      await runClock(main, 400);
+      await bothThemes(main, 'journey-widget-menu');
+      await main.getByRole('menuitemradio', { name: /Admin & email/ }).click();
+      await main.getByText('Now on Admin & email').waitFor();
+      assert.equal(openPracticeOn(dataDb, projectId), '1', 'the practice keeps its own project');
+      await waitUntil(() => savedSnapshot(dataDb).answers.lesson.widget >= 2, 'the tour stage saved');
+
+      const hinted = () => main.locator('[data-lesson="widget"] .widget-icon-button.is-hinted').getAttribute('aria-label');
+      // The tour's timers run on the page clock from the pick.
+      await runClock(main, 100);
+      assert.equal(await hinted(), 'Take a break');
+      await bothThemes(main, 'journey-widget-tour');
+      await runClock(main, 1700);
+      assert.equal(await hinted(), 'Stop tracking');
+      await runClock(main, 1700);
+      assert.equal(await hinted(), 'Open tracking panel');
+      await runClock(main, 1700);
+      await main.getByText('That’s me. I stay above every app.').waitFor();
+      await bothThemes(main, 'journey-widget-done');
+      await waitUntil(() => savedSnapshot(dataDb).answers.lesson.widget === 3, 'the done stage saved');
+    }, { home });
+  } finally {
+    rmSync(home.base, { recursive: true, force: true });
+  }
+});

@@ -1,14 +1,19 @@
-// The lesson renderer of the journey's slots: the `timer` step's lesson on the practice session the
-// root keeps. The switch and widget lessons join it here.
+// The lesson renderer of the journey's slots: the `timer`, `switch` and `widget` steps' lessons on
+// the practice session the root keeps.
 import type { StepScreen, StepScreenProps } from '../flow/stepScreen';
+import { LESSON_STEPS } from '../model/steps';
 import { useOptionalTimeTracking } from '../../services/tracking/TimeTrackingProvider';
+import { SwitchLesson } from './switch/SwitchLesson';
 import { TimerLesson } from './timer/TimerLesson';
+import { WidgetLesson } from './widget/WidgetLesson';
 
-function TimerStage(props: StepScreenProps) {
+function LessonStage(props: StepScreenProps) {
   const tracking = useOptionalTimeTracking();
   const practice = props.memory.practice;
   // Without a tracking context (a screen mounted on its own) there is nothing to practise on.
   if (!tracking || !practice) return null;
+  if (props.step === 'switch') return <SwitchLesson answers={props.answers} practice={practice} memory={props.memory} />;
+  if (props.step === 'widget') return <WidgetLesson answers={props.answers} platform={props.platform} update={props.update} checkpoint={props.checkpoint} practice={practice} />;
   return (
     <TimerLesson
       answers={props.answers}
@@ -21,8 +26,8 @@ function TimerStage(props: StepScreenProps) {
   );
 }
 
-const timerScreen: StepScreen = { Body: () => null, Stage: TimerStage };
+const lessonScreenOf: StepScreen = { Body: () => null, Stage: LessonStage };
 
 export function lessonScreen(props: StepScreenProps): StepScreen | null {
-  return props.step === 'timer' ? timerScreen : null;
+  return LESSON_STEPS.includes(props.step) ? lessonScreenOf : null;
 }

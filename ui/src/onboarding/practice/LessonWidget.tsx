@@ -22,6 +22,8 @@ export interface LessonWidgetMenu {
   tracking: boolean;
   onPick(id: string, name: string): void;
   onAllProjects?: () => void;
+  /** The check-in row; drawn only when given. */
+  checkIns?: { enabled: boolean; intervalMinutes: number; onToggle(): void } | null;
 }
 
 export interface LessonWidgetProps {
@@ -42,6 +44,13 @@ export interface LessonWidgetProps {
   /** The candle the timer lesson's popup folds towards. */
   candleRef?: Ref<HTMLSpanElement>;
   className?: string;
+  /** Makes the pill a button, as on the desktop widget where it opens the project menu. */
+  onPillClick?: () => void;
+  pillRef?: Ref<HTMLElement>;
+  /** The pointer came over the widget. */
+  onHover?: () => void;
+  /** The button a tour lights up. */
+  hint?: 'break' | 'stop' | 'panel' | null;
 }
 
 export interface LessonPill {
@@ -64,7 +73,7 @@ function menuPanels(menu: LessonWidgetMenu): WidgetPanels {
   return {
     panel: 'menu',
     chip: null,
-    checkIns: null,
+    checkIns: menu.checkIns ? { enabled: menu.checkIns.enabled, intervalMinutes: menu.checkIns.intervalMinutes } : null,
     draft: '',
     noteError: null,
     saving: false,
@@ -74,7 +83,7 @@ function menuPanels(menu: LessonWidgetMenu): WidgetPanels {
     showChip: none,
     clearChip: none,
     pickProject: (id, name) => menu.onPick(id, name),
-    toggleCheckIns: none,
+    toggleCheckIns: () => menu.checkIns?.onToggle(),
     allProjects: () => menu.onAllProjects?.(),
     setDraft: none,
     setNoteFocused: none,
@@ -86,15 +95,28 @@ function menuPanels(menu: LessonWidgetMenu): WidgetPanels {
 const nothing = () => undefined;
 
 export function LessonWidget(props: LessonWidgetProps) {
-  const { running, onBreak, busy, toast, card, menu, candleRef, className } = props;
+  const { running, onBreak, busy, toast, card, menu, candleRef, className, hint = null } = props;
   const tuning = useCandleTuning();
   const pill = lessonPill(props);
+  const hinted = (which: 'break' | 'stop' | 'panel') => (hint === which ? 'is-hinted' : undefined);
+  const pillInside = (
+    <>
+      <span className={`desktop-widget__dot is-${pill.dot}`} style={pill.color ? { background: pill.color } : undefined} />
+      <span className="desktop-widget__name">{pill.name}</span>
+      {pill.time && <span className="desktop-widget__time">{pill.time}</span>}
+    </>
+  );
   let slot: ReactNode = null;
-  if (menu) slot = <ProjectMenu panels={menuPanels(menu)} startOn={menu.startOn} rows={menu.rows} tracking={menu.tracking} hasProfile={false} />;
+  if (menu) slot = <ProjectMenu panels={menuPanels(menu)} startOn={menu.startOn} rows={menu.rows} tracking={menu.tracking} hasProfile={Boolean(menu.checkIns)} />;
   else if (card) slot = card;
   else if (toast) slot = <Toast icon={toast.icon} tone={toast.tone} text={toast.text} />;
   return (
-    <div className={['lesson-widget', className].filter(Boolean).join(' ')} aria-label="Zendaro widget" data-running={running ? 'true' : 'false'}>
+    <div
+      className={['lesson-widget', className].filter(Boolean).join(' ')}
+      aria-label="Zendaro widget"
+      data-running={running ? 'true' : 'false'}
+      onPointerEnter={props.onHover}
+    >
       {slot && <div className="lesson-widget__slot">{slot}</div>}
       <div className="desktop-widget__stack">
         <div className="desktop-widget__head">
@@ -103,21 +125,39 @@ export function LessonWidget(props: LessonWidgetProps) {
           </span>
         </div>
         <div className="desktop-widget__bar">
-          <div className={`desktop-widget__pill lesson-widget__pill${pill.dot === 'off' ? ' is-off' : ''}`} role="status" aria-label={pill.time ? `${pill.name}, ${pill.time}` : pill.name}>
-            <span className={`desktop-widget__dot is-${pill.dot}`} style={pill.color ? { background: pill.color } : undefined} />
-            <span className="desktop-widget__name">{pill.name}</span>
-            {pill.time && <span className="desktop-widget__time">{pill.time}</span>}
-          </div>
+          {props.onPillClick ? (
+            <button
+              type="button"
+              ref={props.pillRef as Ref<HTMLButtonElement>}
+              className={`desktop-widget__pill lesson-widget__pill is-button${pill.dot === 'off' ? ' is-off' : ''}`}
+              aria-label={pill.time ? `${pill.name}, ${pill.time}` : pill.name}
+              aria-haspopup="menu"
+              aria-expanded={Boolean(menu)}
+              onClick={props.onPillClick}
+            >
+              {pillInside}
+            </button>
+          ) : (
+            <div
+              ref={props.pillRef as Ref<HTMLDivElement>}
+              className={`desktop-widget__pill lesson-widget__pill${pill.dot === 'off' ? ' is-off' : ''}`}
+              role="status"
+              aria-label={pill.time ? `${pill.name}, ${pill.time}` : pill.name}
+            >
+              {pillInside}
+            </div>
+          )}
         </div>
         <div className="lesson-widget__tools" role="group" aria-label="Tracking controls">
           <IconButton
             glyph={running ? 'square' : 'play'}
             label={running ? 'Stop tracking' : 'Start tracking'}
             disabled={busy}
+            className={hinted('stop')}
             onClick={props.onToggle ?? nothing}
           />
-          <IconButton glyph={onBreak ? 'play' : 'coffee'} label={onBreak ? 'Back to work' : 'Take a break'} onClick={props.onBreakToggle ?? nothing} />
-          <IconButton glyph="app-window" label="Open tracking panel" onClick={props.onOpenPanel ?? nothing} />
+          <IconButton glyph={onBreak ? 'play' : 'coffee'} label={onBreak ? 'Back to work' : 'Take a break'} className={hinted('break')} onClick={props.onBreakToggle ?? nothing} />
+          <IconButton glyph="app-window" label="Open tracking panel" className={hinted('panel')} onClick={props.onOpenPanel ?? nothing} />
         </div>
       </div>
     </div>
