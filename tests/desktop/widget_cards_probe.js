@@ -1,5 +1,6 @@
 // Shared by the cases that watch the reminder rules reach the widget. In main: passes on the rules'
-// decision lines ("rule …"). In the widget: reports each card's text ("card …").
+// decision lines ("rule …"). In the widget: reports each card's message line ("card …"), without
+// its badge or buttons.
 (() => {
   const z = window.__ZENDARO__;
   if (!z || (z.label !== 'main' && z.label !== 'mini')) return;
@@ -8,7 +9,7 @@
   if (z.label === 'mini') {
     let shown = '';
     setInterval(() => {
-      const text = document.querySelector('.widget-message')?.textContent ?? '';
+      const text = document.querySelector('.widget-message .widget-message__text')?.textContent ?? '';
       if (text && text !== shown) log(`card ${text}`);
       shown = text;
     }, 200);
