@@ -56,6 +56,9 @@ async function seededHome(t) {
       research: (await project({ name: 'Research', color: '#60bb98', billingMethod: 'none', clientId: juniper.id })).id,
     };
     const old = await project({ name: 'Old Pitch', color: '#b58ad6', billingMethod: 'none' });
+    // The host's clock holds still: the archive is stamped after the create, as any later edit
+    // is in the app, or the cloud's copy of the create would tie with it and come back active.
+    await control.op('clock.advance', { ms: 1000 });
     await call('archive_project_local', { id: old.id });
   }, { home });
 
