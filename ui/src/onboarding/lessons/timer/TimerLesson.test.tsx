@@ -1,14 +1,8 @@
 import { cleanup, fireEvent, screen } from '@testing-library/react';
-import { useRef, useState } from 'react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { DebugProvider } from '../../../services/debug/DebugProvider';
-import { useTimeTracking } from '../../../services/tracking/TimeTrackingProvider';
-import { FakeTrackerStore } from '../../../test/fakeTrackerStore';
-import { ManualClock, settle } from '../../../test/manualClock';
-import { mountTracking, project } from '../../../test/trackingHarness';
+import { settle } from '../../../test/manualClock';
 import { loadLaterParts } from '../../../trackingPopup/popupLaterParts';
-import { defaultAnswers, type JourneyAnswers } from '../../model/answers';
-import { PracticeSession } from '../../practice/practiceSession';
+import { mountLesson } from '../lessonHarness';
 import { TimerLesson } from './TimerLesson';
 
 beforeAll(() => loadLaterParts());
@@ -29,59 +23,28 @@ function reducedMotion(on: boolean) {
 
 /** The lesson on a tracking context over a fake store, its answers kept as the journey keeps them. */
 async function lesson(reveal: number) {
-  const clock = new ManualClock();
-  const store = new FakeTrackerStore();
-  const moves: string[] = [];
-  let answersNow: JourneyAnswers | null = null;
-  function Host() {
-    const tracking = useTimeTracking();
-    const live = useRef(tracking);
-    live.current = tracking;
-    const [answers, setAnswers] = useState<JourneyAnswers>(() => {
-      const base = defaultAnswers('Ada', 'USD');
-      return { ...base, consent: true, projectId: 'p1', lesson: { ...base.lesson, reveal } };
-    });
-    answersNow = answers;
-    const [practice] = useState(
-      () =>
-        new PracticeSession({
-          tracking: () => live.current,
-          activeEntry: () => store.getActiveTimeEntry(),
-          assertOwner: () => undefined,
-          savePractice: async () => undefined,
-          hasConsent: () => true,
-          onLit: () => moves.push('lit'),
-          onSeconds: () => moves.push('seconds'),
-        }),
-    );
-    return (
+  let mounted: Awaited<ReturnType<typeof mountLesson>> | null = null;
+  mounted = await mountLesson(
+    ({ answers, setAnswers, practice, clock, checkpoint }) => (
       <TimerLesson
         answers={answers}
         platform="linux"
         update={(patch) => setAnswers(patch)}
-        checkpoint={() => moves.push('checkpoint')}
-        next={() => moves.push('next')}
+        checkpoint={checkpoint}
+        next={() => mounted?.moves.push('next')}
         practice={practice}
         clock={clock}
       />
-    );
-  }
-  const h = await mountTracking({
-    clock,
-    store,
-    projects: [project('p1', 'active', 'Client site'), project('p2', 'active', 'Admin')],
-    children: (
-      <DebugProvider>
-        <Host />
-      </DebugProvider>
     ),
-  });
+    { reveal },
+  );
+  const { h, clock, store, moves, answers } = mounted;
   const part = (name: string) => document.querySelector(`[data-tp~="${name}"]`) as HTMLElement;
   const click = (element: Element) => h.act(async () => {
     fireEvent.click(element);
     await settle();
   });
-  return { h, clock, store, moves, part, click, stage: () => document.querySelector('[data-lesson="timer"]')?.getAttribute('data-stage'), answers: () => answersNow! };
+  return { h, clock, store, moves, part, click, stage: () => document.querySelector('[data-lesson="timer"]')?.getAttribute('data-stage'), answers };
 }
 
 describe('the timer lesson', { timeout: 30_000 }, () => {
