@@ -219,6 +219,36 @@ export async function signedInMain(control, main, { user, prefix = 'e2e', onboar
 
 // The privacy notice the app asks agreement to now.
 export const CONSENT_VERSION = '2026-10-01-v4';
+
+// The account finished onboarding on another device and agreed to the current notice there: its
+// hosted profile and its journey's answer, which each desktop's start-up restore brings.
+export async function onboardedElsewhere(user) {
+  const journey = { version: 4, step: 'done', answers: { name: 'Ana' } };
+  const consent = { policy_version: CONSENT_VERSION, accepted_at: '2026-10-02T08:00:00+00:00', consent_text_hash: 'sha256:other-device' };
+  const profile = await user.client.from('profiles').upsert({
+    auth_user_id: user.id, email: user.email, onboarding_completed: true, onboarding_data: { v4: journey }, privacy_consent_data: consent,
+  });
+  assert.equal(profile.error, null, JSON.stringify(profile.error));
+  const answer = await user.client.from('onboarding_responses').upsert({
+    id: randomUUID(), user_id: user.id, question_key: 'onboarding-v3', response_value: journey,
+    onboarding_version: 'v1', answered_at: '2026-10-02T08:00:00+00:00',
+  }, { onConflict: 'user_id,question_key,onboarding_version' });
+  assert.equal(answer.error, null, JSON.stringify(answer.error));
+}
+
+// Settings › Help › Show: the diagnostics' "Sync queue" line once it is read; the dialog closed again.
+export async function diagnosticsQueue(dashboard) {
+  await dashboard.locator('#navigation').getByRole('button', { name: 'Settings' }).click();
+  await dashboard.locator('dialog.nl-settings[open] .prefs-frame').waitFor();
+  await dashboard.getByRole('tab', { name: 'Help' }).click();
+  await dashboard.getByRole('button', { name: 'Show', exact: true }).click();
+  const value = dashboard.locator('.prefs-diagnostics dt', { hasText: 'Sync queue' }).locator('xpath=following-sibling::dd[1]');
+  await waitUntil(async () => !(await value.textContent()).includes('…'), 'the sync queue read');
+  const line = (await value.textContent()).trim();
+  await dashboard.getByRole('button', { name: 'Close settings' }).click();
+  await dashboard.waitForFunction(() => !document.querySelector('dialog.nl-settings')?.open);
+  return line;
+}
 // One query on a store file, as the sqlite3 shell prints its rows. The app may be writing the file
 // meanwhile: the shell waits for its lock as the app's own connections do, instead of failing at once.
 export const sql = (file, query) => execFileSync('sqlite3', ['-batch', '-cmd', '.timeout 5000', file, query], { encoding: 'utf8' }).trim();

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { CONSENT_VERSION, installClock, sql, openDashboard, routedTo, runClock, shot, signedInMain, waitUntil, withApp } from '../harness.js';
+import { diagnosticsQueue, installClock, onboardedElsewhere, sql, openDashboard, routedTo, runClock, shot, signedInMain, waitUntil, withApp } from '../harness.js';
 
 const LOOP_MS = 45_000;
 const waitRoute = (page, route) => page.waitForFunction((r) => document.querySelector('.nl-shell')?.getAttribute('data-route') === r, route);
@@ -26,18 +26,6 @@ async function hostedWrite(client, row) {
   assert.equal(error, null, JSON.stringify(error));
 }
 
-async function diagnosticsQueue(dashboard) {
-  await dashboard.locator('#navigation').getByRole('button', { name: 'Settings' }).click();
-  await dashboard.locator('dialog.nl-settings[open] .prefs-frame').waitFor();
-  await dashboard.getByRole('tab', { name: 'Help' }).click();
-  await dashboard.getByRole('button', { name: 'Show', exact: true }).click();
-  const value = dashboard.locator('.prefs-diagnostics dt', { hasText: 'Sync queue' }).locator('xpath=following-sibling::dd[1]');
-  await waitUntil(async () => !(await value.textContent()).includes('…'), 'the sync queue read');
-  const text = (await value.textContent()).trim();
-  await dashboard.getByRole('button', { name: 'Close settings' }).click();
-  await dashboard.waitForFunction(() => !document.querySelector('dialog.nl-settings')?.open);
-  return text;
-}
 
 test('a project from another device shows on the open Projects page after a loop tick, its rename on the next; Settings reads the queue; a fresh folder restores it', async (t) => {
   let account;
@@ -53,19 +41,8 @@ test('a project from another device shows on the open Projects page after a loop
     const { newUser } = await import('../../../hosted/tests/helpers.mjs');
     account = await newUser('cloud-pull');
     const user = account;
-    // Onboarded on another device: its hosted profile (agreed to the current notice) and its
-    // journey's answer, which the start-up restore brings here.
-    const journey = { version: 4, step: 'done', answers: { name: 'Ana' } };
-    const consent = { policy_version: CONSENT_VERSION, accepted_at: '2026-10-02T08:00:00+00:00', consent_text_hash: 'sha256:other-device' };
-    const profile = await user.client.from('profiles').upsert({
-      auth_user_id: user.id, email: user.email, onboarding_completed: true, onboarding_data: { v4: journey }, privacy_consent_data: consent,
-    });
-    assert.equal(profile.error, null, JSON.stringify(profile.error));
-    const answer = await user.client.from('onboarding_responses').upsert({
-      id: randomUUID(), user_id: user.id, question_key: 'onboarding-v3', response_value: journey,
-      onboarding_version: 'v1', answered_at: '2026-10-02T08:00:00+00:00',
-    }, { onConflict: 'user_id,question_key,onboarding_version' });
-    assert.equal(answer.error, null, JSON.stringify(answer.error));
+    // Onboarded on another device: its hosted profile and journey's answer, brought by the restore.
+    await onboardedElsewhere(user);
     await signedInMain(app.control, main, { user, onboard: false });
     // Routed again now that the profile is onboarded: the popup, and the loop 3 s after it.
     await main.reload();

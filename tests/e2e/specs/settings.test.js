@@ -3,12 +3,11 @@
 // workspace rename rules and the feedback form against the stand-in, sign-out behind its question.
 import assert from 'node:assert/strict';
 import { chmodSync, mkdirSync, mkdtempSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
-import { randomUUID } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import {
-  CONSENT_VERSION, DEADLINE_MS, invokeIn, openDashboard, routedTo, shot, signedInMain, tempHome, waitUntil, withApp,
+  CONSENT_VERSION, DEADLINE_MS, invokeIn, onboardedElsewhere, openDashboard, routedTo, shot, signedInMain, tempHome, waitUntil, withApp,
 } from '../harness.js';
 import { dev, newUser } from '../../../hosted/tests/helpers.mjs';
 
@@ -229,17 +228,7 @@ test('a switch and the default rate "1.234,56" outlive a restart of the app on t
     // Onboarded on the account itself, with its answer: the second start's restore pulls the
     // account's profile, which would otherwise say the onboarding is not done.
     user = await newUser('settings');
-    const journey = { version: 4, step: 'done', answers: { name: 'Ana' } };
-    const consent = { policy_version: CONSENT_VERSION, accepted_at: '2026-10-02T08:00:00+00:00', consent_text_hash: 'sha256:other-device' };
-    const profile = await user.client.from('profiles').upsert({
-      auth_user_id: user.id, email: user.email, onboarding_completed: true, onboarding_data: { v4: journey }, privacy_consent_data: consent,
-    });
-    assert.equal(profile.error, null, JSON.stringify(profile.error));
-    const answer = await user.client.from('onboarding_responses').upsert({
-      id: randomUUID(), user_id: user.id, question_key: 'onboarding-v3', response_value: journey,
-      onboarding_version: 'v1', answered_at: '2026-10-02T08:00:00+00:00',
-    }, { onConflict: 'user_id,question_key,onboarding_version' });
-    assert.equal(answer.error, null, JSON.stringify(answer.error));
+    await onboardedElsewhere(user);
     await signedInMain(app.control, main, { user });
     const dashboard = await openDashboard(app);
     await openSettings(dashboard);

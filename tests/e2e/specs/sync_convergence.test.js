@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { CONSENT_VERSION, answerIn, installClock, invokeIn, openDashboard, routedTo, runClock, shot, signedInMain, sql, waitUntil, withApp } from '../harness.js';
+import { answerIn, diagnosticsQueue, installClock, invokeIn, onboardedElsewhere, openDashboard, routedTo, runClock, shot, signedInMain, sql, waitUntil, withApp } from '../harness.js';
 
 const LOOP_MS = 45_000;
 const MINUTE_MS = 60_000;
@@ -154,21 +154,6 @@ async function desktop(label, app, user) {
   return replica;
 }
 
-// The account finished onboarding on another device and agreed to the current notice there: its
-// hosted profile and its journey's answer, which each desktop's start-up restore brings.
-async function onboardedElsewhere(user) {
-  const journey = { version: 4, step: 'done', answers: { name: 'Ana' } };
-  const consent = { policy_version: CONSENT_VERSION, accepted_at: '2026-10-02T08:00:00+00:00', consent_text_hash: 'sha256:other-device' };
-  const profile = await user.client.from('profiles').upsert({
-    auth_user_id: user.id, email: user.email, onboarding_completed: true, onboarding_data: { v4: journey }, privacy_consent_data: consent,
-  });
-  assert.equal(profile.error, null, JSON.stringify(profile.error));
-  const answer = await user.client.from('onboarding_responses').upsert({
-    id: randomUUID(), user_id: user.id, question_key: 'onboarding-v3', response_value: journey,
-    onboarding_version: 'v1', answered_at: '2026-10-02T08:00:00+00:00',
-  }, { onConflict: 'user_id,question_key,onboarding_version' });
-  assert.equal(answer.error, null, JSON.stringify(answer.error));
-}
 
 // Two desktops and the Node client of one fresh account. Each desktop's own run keeps its
 // screenshots under its own name.
@@ -866,18 +851,6 @@ async function drained(replica) {
   throw new Error(`${replica.label}'s queue did not empty: ${JSON.stringify(await outbox(replica))}`);
 }
 
-async function diagnosticsQueue(dashboard) {
-  await dashboard.locator('#navigation').getByRole('button', { name: 'Settings' }).click();
-  await dashboard.locator('dialog.nl-settings[open] .prefs-frame').waitFor();
-  await dashboard.getByRole('tab', { name: 'Help' }).click();
-  await dashboard.getByRole('button', { name: 'Show', exact: true }).click();
-  const value = dashboard.locator('.prefs-diagnostics dt', { hasText: 'Sync queue' }).locator('xpath=following-sibling::dd[1]');
-  await waitUntil(async () => !(await value.textContent()).includes('…'), 'the sync queue read');
-  const line = (await value.textContent()).trim();
-  await dashboard.getByRole('button', { name: 'Close settings' }).click();
-  await dashboard.waitForFunction(() => !document.querySelector('dialog.nl-settings')?.open);
-  return line;
-}
 
 test('a project typed on A\'s Projects page shows on B\'s open page after a tick of each; B\'s queue reads its offline rename', async (t) => {
   await withReplicas(t, async ({ A, B }) => {
