@@ -777,6 +777,17 @@ def main():
     cases["popup"] = lambda: suite.case(
         "the tracking popup takes its size, moves by its top bar and fills the window without a compositor",
         popup_takes_its_size_moves_by_its_bar_and_fills_the_window)
+    def popup_window():
+        """The main window on the tracking screen: by its properties, else by its name, never the widget."""
+        main = wait_for(lambda: next((w[0] for w in top_windows() if w[1] == "Zendaro" and w[2] > 100
+                                      and viewable(w[0]) and not skips_taskbar(w[0])), None), 20)
+        if main is None:
+            main = wait_for(lambda: next((int(w) for w in subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "^Zendaro$"], capture_output=True,
+                text=True).stdout.split() if window_box(int(w))[2:] != (400, 556)), None), 10)
+        assert main, f"no main window: {top_windows()}"
+        return main
+
     def widget_sees_through_stays_above_and_takes_no_keyboard():
         token = hosted_fixture_token(onboarded=True)
         if token is None:
@@ -828,13 +839,7 @@ def main():
             app.start()
             assert wait_for(lambda: "[probe main] tracking screen" in app.log_lines(), 120), \
                 (app.log_lines()[-10:], app.stderr()[-2000:])
-            main = wait_for(lambda: next((w[0] for w in top_windows() if w[1] == "Zendaro" and w[2] > 100
-                                          and viewable(w[0]) and not skips_taskbar(w[0])), None), 20)
-            if main is None:
-                main = wait_for(lambda: next((int(w) for w in subprocess.run(
-                    ["xdotool", "search", "--onlyvisible", "--name", "^Zendaro$"], capture_output=True,
-                    text=True).stdout.split() if window_box(int(w))[2:] != (400, 556)), None), 10)
-            assert main, f"no main window: {top_windows()}"
+            main = popup_window()
             # Closing the popup leaves the candle in the corner.
             x.send_close(main)
             widget = wait_for(widget_window, 30)
@@ -994,13 +999,7 @@ def main():
             app.start()
             assert wait_for(lambda: "[probe main] tracking screen" in app.log_lines(), 120), \
                 (app.log_lines()[-10:], app.stderr()[-2000:])
-            main = wait_for(lambda: next((w[0] for w in top_windows() if w[1] == "Zendaro" and w[2] > 100
-                                          and viewable(w[0]) and not skips_taskbar(w[0])), None), 20)
-            if main is None:
-                main = wait_for(lambda: next((int(w) for w in subprocess.run(
-                    ["xdotool", "search", "--onlyvisible", "--name", "^Zendaro$"], capture_output=True,
-                    text=True).stdout.split() if window_box(int(w))[2:] != (400, 556)), None), 10)
-            assert main, f"no main window: {top_windows()}"
+            main = popup_window()
             x.send_close(main)
             widget = wait_for(widget_window, 30)
             assert widget, f"no widget window; log: {app.log_lines()[-10:]}"
