@@ -596,8 +596,9 @@ after(async () => {
 // the host runs on that data folder (seeded beforehand), which the caller removes. Pages ask for
 // reduced motion unless `motion` is set: the door's showcase and the candle's flicker otherwise keep
 // headless Chromium's software compositor drawing, about a third of a case's CPU. Cases about motion
-// set it; the motion paths are the unit tests' and the desktop cases'.
-export async function withApp(t, body, { hostEnv, hostArgs, home, motion = false } = {}) {
+// set it; the motion paths are the unit tests' and the desktop cases'. `timezoneId` sets the pages'
+// local time zone (the host keeps its own).
+export async function withApp(t, body, { hostEnv, hostArgs, home, motion = false, timezoneId } = {}) {
   const host = await startHost({ env: hostEnv, args: hostArgs, home });
   if (host.exitedEarly) throw new Error(`test host ended at start (${host.code}): ${host.stderr}`);
   let ended = false;
@@ -605,7 +606,7 @@ export async function withApp(t, body, { hostEnv, hostArgs, home, motion = false
   const browser = await sharedBrowser();
   const contexts = [];
   const newContext = async () => {
-    const made = await browser.newContext({ reducedMotion: motion ? 'no-preference' : 'reduce' });
+    const made = await browser.newContext({ reducedMotion: motion ? 'no-preference' : 'reduce', ...(timezoneId ? { timezoneId } : {}) });
     contexts.push(made);
     made.setDefaultTimeout(DEADLINE_MS);
     await made.addInitScript(pageTools);

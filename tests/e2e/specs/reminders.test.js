@@ -89,19 +89,31 @@ test('"Show the widget" switched off in Settings: the idle stretch is the deskto
   });
 });
 
+// A whole-hour zone where the pages' clock reads about noon at `ms`, and the local clock there: the
+// workday is one local day and the reminder is quiet in its last half hour, so a case run near
+// midnight needs the pages somewhere else. The host's input instants stay real time.
+function middayZone(ms) {
+  const utcHour = new Date(ms).getUTCHours();
+  let offset = 12 - utcHour;
+  if (offset > 14) offset -= 24;
+  if (offset < -12) offset += 24;
+  const id = offset === 0 ? 'Etc/UTC' : `Etc/GMT${offset > 0 ? '-' : '+'}${Math.abs(offset)}`;
+  return { id, local: (at) => new Date(at + offset * 3600_000) };
+}
+
 test('widget off, not tracking, inside the workday, someone at the machine: "Zuzive\'s still unlit" as a desktop notification', async (t) => {
+  // The pages' clock starts 11 minutes back, so once the case has run it 10 minutes the app's time
+  // meets the input instants the host reports.
+  const startedAt = Date.now() - 11 * 60_000;
+  const zone = middayZone(startedAt);
   await withApp(t, async (app) => {
     const { control } = app;
-    // The pages' clock starts 11 minutes back, so once the case has run it 10 minutes the app's
-    // time meets the input instants the host reports.
-    const startedAt = Date.now() - 11 * 60_000;
-    const start = new Date(startedAt - 25 * 60_000);
-    const end = new Date(startedAt + 3 * 3600_000);
-    const clockText = (d) => `${String(d.getHours()).padStart(2, '0')}:${String(d.getMinutes()).padStart(2, '0')}`;
+    const start = zone.local(startedAt - 25 * 60_000);
+    const end = zone.local(startedAt + 3 * 3600_000);
+    const clockText = (d) => `${String(d.getUTCHours()).padStart(2, '0')}:${String(d.getUTCMinutes()).padStart(2, '0')}`;
     const days = ['sunday', 'monday', 'tuesday', 'wednesday', 'thursday', 'friday', 'saturday'];
     const schedule = Object.fromEntries(days.map((day) => [day, { enabled: false, start: '09:00', end: '17:00' }]));
-    const sameDay = end.getDate() === start.getDate();
-    schedule[days[start.getDay()]] = { enabled: true, start: clockText(start), end: sameDay ? clockText(end) : '00:00' };
+    schedule[days[start.getUTCDay()]] = { enabled: true, start: clockText(start), end: clockText(end) };
     const { main, logs } = await remindersApp(app, { profile: { work_schedule: schedule }, clock: { time: startedAt } });
     await main.evaluate(() => {
       const prefs = JSON.parse(window.localStorage.getItem('zendaro:widget-prefs') ?? '{}');
@@ -123,7 +135,7 @@ test('widget off, not tracking, inside the workday, someone at the machine: "Zuz
     // Once a day: more minutes bring no second one.
     await runClock(main, 3 * 60_000);
     assert.equal((await control.op('notifications.list')).filter((n) => n.title === "Zuzive's still unlit").length, 1);
-  });
+  }, { timezoneId: zone.id });
 });
 
 test('Settings\' Widget tab shows each moment\'s line', async (t) => {
