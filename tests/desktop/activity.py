@@ -10,8 +10,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kit import (Instance, Suite, X, client_window, find_window, finish_run, probe_script, start_run,  # noqa: E402
-                 stop_process, wait_for)
+from kit import (Instance, Suite, X, client_window, finish_run, probe_script, start_run, stop_process,  # noqa: E402
+                 top_windows, wait_for)
 
 EMITTED = "[ACTIVITY_MONITOR] ✅ Event emitted to frontend"
 NO_SOURCE = "System idle time is not available in this desktop session"
@@ -123,8 +123,9 @@ def main():
 
     def starts_and_monitors():
         app.start()
-        found = wait_for(lambda: find_window("Zendaro"), 30)
-        assert found, f"no main window; stderr: {app.stderr()[-2000:]}"
+        # The tray's icon window shares the name: the main window is the big one.
+        found = wait_for(lambda: next((w for w in top_windows() if w[1] == "Zendaro" and w[2] > 100), None), 30)
+        assert found, f"no main window: {top_windows()}; stderr: {app.stderr()[-2000:]}"
         state["main"] = found[0]
         assert wait_for(lambda: "[activity] start ok" in app.log_lines(), 20), app.log_lines()[-10:]
         assert wait_for(lambda: lines_with(app, "[activity] probes 1"), 10), app.log_lines()[-10:]
@@ -150,11 +151,10 @@ def main():
         assert len(lines_with(app, "[activity] system-activity ")) == before, app.log_lines()[-10:]
 
     def the_active_window_is_the_main_window():
+        expected = {"app_name": "Zendaro", "window_title": "Zendaro", "exe_path": os.path.realpath(args.program)}
         x.set_active_window(state["main"])
-        assert wait_for(lambda: isinstance(last_active(app), dict), 10), app.log_lines()[-10:]
-        answer = last_active(app)
-        assert answer == {"app_name": "Zendaro", "window_title": "Zendaro",
-                          "exe_path": os.path.realpath(args.program)}, answer
+        # The probe before the switch may still be the last line: wait for the one after it.
+        assert wait_for(lambda: last_active(app) == expected, 10), (last_active(app), app.log_lines()[-10:])
 
     def an_id_naming_no_window_is_no_window():
         x.set_active_window(0x7ffffff0)
