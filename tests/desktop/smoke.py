@@ -509,16 +509,13 @@ def main():
         with on_the_journey("journey-timer", "journey_probe.js", "journey_timer_goal.js") as app:
             if app is None:
                 return "skip"
-            # The journey keeps the main window at the popup's size here; the lesson's stage shows only
-            # beside the steps in a wide window, so the case widens it as a person would.
-            waiting = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey timer waiting")), None), 150)
-            assert waiting, (app.log_lines()[-10:], app.stderr()[-2000:])
+            line = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey timer candle {")), None), 150)
+            assert line, (app.log_lines()[-10:], app.stderr()[-2000:])
             client = wait_for(lambda: client_window("Zendaro"), 10)
             assert client, "no main window"
-            subprocess.run(["xdotool", "windowsize", "--sync", str(client), "1240", "760"], check=True)
-            subprocess.run(["xdotool", "windowmove", "--sync", str(client), "0", "0"], check=True)
-            line = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey timer candle {")), None), 60)
-            assert line, (app.log_lines()[-10:], app.stderr()[-2000:])
+            # The journey grew the window to the work area by itself: the lesson's stage shows beside
+            # the steps only from 1100 px wide.
+            assert window_box(client)[2] >= 1100, f"the journey window is {window_box(client)[2:]}"
             assert not any("probe failed" in l for l in app.log_lines()), app.log_lines()[-10:]
             spots = json.loads(line.split("journey timer candle ", 1)[1])
             scale = spots["scale"]

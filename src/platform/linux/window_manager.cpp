@@ -35,6 +35,10 @@ struct GtkWindowManager::Window {
   bool destroying = false;
   // A fixed-size window's size in GTK's pixels, and how many stray sizes it may still put right.
   int fixed_width = 0, fixed_height = 0, fixed_corrections = 0;
+  // A size asked of GTK that no configure has answered yet, and the size it was asked from: a
+  // centre right after a resize goes by the new size, not the one still on screen.
+  std::optional<PixelSize> resize_asked;
+  PixelSize resize_from;
   // Only the widget's kind of window reports where the window manager put it.
   bool watch_placement = false;
   PlacementWatch placement;
@@ -327,6 +331,12 @@ void GtkWindowManager::apply_geometry(Window& w) {
   // GTK floors a fixed-size window at its default size on every later relayout, so the default
   // follows the size: a popup smaller than the window's first size keeps its own height.
   gtk_window_set_default_size(w.window, size.width, size.height);
+  int width = 0, height = 0;
+  gtk_window_get_size(w.window, &width, &height);
+  if (width != size.width || height != size.height) {
+    w.resize_asked = size;
+    w.resize_from = {width, height};
+  }
   gtk_window_resize(w.window, size.width, size.height);
   w.fixed_width = size.width;
   w.fixed_height = size.height;
@@ -645,6 +655,10 @@ Status GtkWindowManager::center(const std::string& label) {
   gdk_monitor_get_workarea(monitor, &work);
   int width = 0, height = 0;
   gtk_window_get_size(w->window, &width, &height);
+  if (w->resize_asked) {
+    width = w->resize_asked->width;
+    height = w->resize_asked->height;
+  }
   const auto at = center_in(work, {static_cast<double>(width), static_cast<double>(height)});
   gtk_window_move(w->window, static_cast<int>(at.x), static_cast<int>(at.y));
   return {};
@@ -861,6 +875,8 @@ gboolean GtkWindowManager::on_configure(GtkWidget*, GdkEventConfigure* event, gp
   if (w->watch_placement) {
     if (auto line = placement_mismatch(w->placement, {event->x, event->y})) log::info("{}", *line);
   }
+  // The window manager has answered the resize, with that size or one it preferred.
+  if (w->resize_asked && PixelSize{event->width, event->height} != w->resize_from) w->resize_asked.reset();
   if (w->state.resizable || w->fixed_corrections <= 0) return FALSE;
   if (event->width == w->fixed_width && event->height == w->fixed_height) return FALSE;
   // A late configure of an earlier request (the old height after a size change) becomes GTK's

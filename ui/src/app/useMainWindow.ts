@@ -16,6 +16,7 @@ import { mainWidgetChannel } from '../services/widget/widgetChannel';
 import { makeCheckInNoteIntent, makeNoteIntent, type DashboardIntent } from './windows/dashboardIntent';
 import { applyMainWindowMode, type MainWindowMode } from './windows/windowChrome';
 import { chromeContext } from './windows/chromeContext';
+import { CONNECT_REQUIRED_SCREEN, SIGN_IN_SCREENS } from './startup/router/collaborators';
 import { useTryMoment } from './tracking/useTryMoment';
 
 export interface MainWindowState {
@@ -92,7 +93,9 @@ export function useMainWindow(platform: PlatformKind, state: MainWindowState, ac
   }, [host]);
 
   // The frame follows the screen mode once the start-up gate has resolved.
-  const mode: MainWindowMode = state.systemScreen ? 'system-screen' : 'tracking-popup';
+  const journey = state.systemScreen && !state.reconsentShowing && state.screen !== 'tracking'
+    && state.screen !== CONNECT_REQUIRED_SCREEN && !SIGN_IN_SCREENS.has(state.screen);
+  const mode: MainWindowMode = !state.systemScreen ? 'tracking-popup' : journey ? 'journey-screen' : 'system-screen';
   const sizeKey = mode === 'tracking-popup' ? popupSizeChanges : 0;
   useEffect(() => {
     if (!host || !state.gateResolved) return;

@@ -75,6 +75,23 @@ describe('main window chrome on Linux', () => {
     });
   });
 
+  // The journey's lesson stage needs a wide window: a small one grows, fitted to the work area
+  // (the 1280x800 monitor above, at 2x, below its panel) and centred; one the person widened keeps its size.
+  it.each([
+    ['grows the popup-sized window to fit the work area, centred', { width: 744, height: 1228 }, { width: 1240, height: 690 }],
+    ['leaves a window the person widened as it is', { width: 2560, height: 1500 }, undefined],
+  ])('the journey on Linux %s', async (_name, size, grown) => {
+    const host = new FakeHost('main');
+    host.shellHandlers.set('window.geometry', () => ({ x: 0, y: 60, ...size, scaleFactor: 2 }));
+    host.shellHandlers.set('window.monitor', () => monitor);
+    await applyMainWindowChrome(getCurrentWindow(), 'journey-screen', ctx);
+    const state = host.windows.get('main')!.state;
+    expect(state).toMatchObject({ 'window.setMinSize': null, 'window.setMaxSize': null, 'window.setResizable': true });
+    expect(state['window.setSize']).toEqual(grown);
+    expect(host.ops.includes('window.center main')).toBe(grown !== undefined);
+    expect(host.ops).not.toContain('window.unmaximize main');
+  });
+
   it('reveals the window even when the frame could not be applied', async () => {
     const host = new FakeHost('main');
     host.windows.get('main')!.visible = false;

@@ -5,7 +5,13 @@
 import { invoke, type AppWindow, type PlatformKind, type Point, type Rect, type Rgba, type Size } from '../../platform';
 import { TRACKING_SCREEN_COLOR, TRANSPARENT } from './windowColors';
 
-export type MainWindowMode = 'system-screen' | 'tracking-popup';
+/** The journey is a system screen whose lesson stage needs a wide window. */
+export type MainWindowMode = 'system-screen' | 'journey-screen' | 'tracking-popup';
+
+// The journey's size on Linux, where macOS maximises it: its lesson stage shows beside the steps
+// only from 1100 px wide. Fitted to the work area with room for the frame.
+export const JOURNEY_SIZE: Size = { width: 1240, height: 760 };
+const FRAME_ROOM: Size = { width: 40, height: 80 };
 
 export interface ChromeContext {
   platform: PlatformKind;
@@ -38,11 +44,11 @@ export async function applyDashboardLayout(win: AppWindow, ctx: ChromeContext): 
 }
 
 export async function applyMainWindowChrome(win: AppWindow, mode: MainWindowMode, ctx: ChromeContext): Promise<void> {
-  if (ctx.platform !== 'windows' && mode !== 'system-screen') {
+  if (ctx.platform !== 'windows' && mode === 'tracking-popup') {
     await win.setFullscreen(false);
     await win.unmaximize();
   }
-  if (mode === 'system-screen') {
+  if (mode !== 'tracking-popup') {
     await win.setTitle('Zendaro');
     await win.setMinSize(null);
     await win.setMaxSize(null);
@@ -57,6 +63,7 @@ export async function applyMainWindowChrome(win: AppWindow, mode: MainWindowMode
       await win.maximize();
     } else {
       await applyDashboardLayout(win, ctx);
+      if (ctx.platform === 'linux' && mode === 'journey-screen') await growCentred(win, JOURNEY_SIZE);
     }
     return;
   }
@@ -90,6 +97,31 @@ export async function applyMainWindowChrome(win: AppWindow, mode: MainWindowMode
   }
   // Linux keeps the popup where the user put it: the resize grows it from its top-left corner.
   await keepOnScreen(win, ctx.popup);
+}
+
+/** The size a window wanting `want` gets in this work area (logical pixels), leaving room for its frame. */
+export function fittedSize(want: Size, area: Size): Size {
+  return {
+    width: Math.max(1, Math.min(want.width, area.width - FRAME_ROOM.width)),
+    height: Math.max(1, Math.min(want.height, area.height - FRAME_ROOM.height)),
+  };
+}
+
+/** Grows a smaller window to `want`, fitted to its monitor's work area, and centres it. A window
+ * already that big (the person widened it) keeps its size. */
+async function growCentred(win: AppWindow, want: Size): Promise<void> {
+  try {
+    const [geometry, monitor] = await Promise.all([win.geometry(), win.currentMonitor()]);
+    const m = monitor?.scaleFactor || 1;
+    const area = monitor ? (monitor.workArea ?? monitor) : null;
+    const size = area ? fittedSize(want, { width: area.width / m, height: area.height / m }) : want;
+    const k = geometry.scaleFactor || 1;
+    if (geometry.width / k >= size.width && geometry.height / k >= size.height) return;
+    await win.setSize(size);
+    await win.center();
+  } catch (error) {
+    console.warn('[WINDOW] Unable to size the journey window:', error);
+  }
 }
 
 /** Where a window of this size at this spot goes to lie inside the area; null when it already does. */
