@@ -5,6 +5,8 @@
 // reports when the lesson shows the combination done, which only real key presses can do. With
 // "timer" it walks the timer lesson's stages to the candle, reports where the embedded popup and its
 // candle are drawn, and then when the practice runs, which the case's real click on the candle starts.
+// With "switch" it skips the timer lesson, starts the practice on the switch lesson, reports when it
+// follows, and then each change of the apps the lesson lists, which only real window switches bring.
 (() => {
   const z = window.__ZENDARO__;
   if (!z || z.label !== 'main') return;
@@ -47,7 +49,8 @@
   };
   const toShortcut = window.__journeyProbeGoal === 'shortcut';
   const toTimer = window.__journeyProbeGoal === 'timer';
-  if (toTimer) answers.project = () => { type('#journey-project-name', 'Desktop'); setTimeout(next, 50); };
+  const toSwitch = window.__journeyProbeGoal === 'switch';
+  if (toTimer || toSwitch) answers.project = () => { type('#journey-project-name', 'Desktop'); setTimeout(next, 50); };
   // Each stage's own control, pressed as the pointer asks; at the candle, the report.
   const walkTimer = () => {
     const part = (name) => document.querySelector(`[data-tp~="${name}"]`);
@@ -56,7 +59,7 @@
     let waiting = false;
     const walk = setInterval(() => {
       try {
-        // The lesson's stage shows only in a wide window: the case widens it.
+        // The lesson's stage shows only in a wide window.
         const shown = (document.querySelector('.tl-stage')?.getBoundingClientRect().width ?? 0) > 0;
         if (!shown) {
           if (!waiting) log(`journey timer waiting for a wide window ${window.innerWidth}x${window.innerHeight}`);
@@ -88,6 +91,31 @@
       }
     }, 400);
   };
+  if (toSwitch) answers.timer = skip;
+  const watchSwitch = () => {
+    let following = false;
+    let listed = '[]';
+    const watch = setInterval(() => {
+      try {
+        if (!following) {
+          if (document.querySelector('.lesson-widget[data-running="true"]')) {
+            following = true;
+            log('journey switch following');
+          } else {
+            document.querySelector('.sl-start__button:not([disabled])')?.click();
+          }
+          return;
+        }
+        const names = JSON.stringify([...document.querySelectorAll('.sl-row__name')].map((row) => row.textContent));
+        if (names === listed) return;
+        listed = names;
+        log(`journey switch rows ${names}`);
+      } catch (error) {
+        clearInterval(watch);
+        log(`probe failed: ${error && error.message}`);
+      }
+    }, 300);
+  };
   if (toShortcut) {
     Object.assign(answers, {
       project: () => { type('#journey-project-name', 'Desktop'); setTimeout(next, 50); },
@@ -117,12 +145,17 @@
         walkTimer();
         return;
       }
+      if (toSwitch && step === 'switch') {
+        clearInterval(timer);
+        watchSwitch();
+        return;
+      }
       if (toShortcut && step === 'shortcut') {
         clearInterval(timer);
         requestAnimationFrame(watchShortcut);
         return;
       }
-      if (step === 'project' && !toShortcut && !toTimer) {
+      if (step === 'project' && !toShortcut && !toTimer && !toSwitch) {
         clearInterval(timer);
         type('#journey-project-name', 'Desktop');
         requestAnimationFrame(() => requestAnimationFrame(() => {
