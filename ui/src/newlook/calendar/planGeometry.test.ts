@@ -241,6 +241,17 @@ describe('layoutPlanItems and rangeBox', () => {
     expect(laid!.height).toBeCloseTo(height, 2);
   });
 
+  it('follows an item whose times were changed in place', () => {
+    const planned = item(DAY, '10:00', '11:00');
+    expect(layoutPlanItems([planned], DAY, FRAME)[0]!.range).toEqual({ startMinute: 600, endMinute: 660 });
+    planned.startTime = local(DAY, '12:00');
+    planned.endTime = local(DAY, '12:30');
+    expect(layoutPlanItems([planned], DAY, FRAME)[0]!.range).toEqual({ startMinute: 720, endMinute: 750 });
+    expect(itemRange(planned, DAY)).toEqual({ startMinute: isoToMinute(planned.startTime, DAY), endMinute: isoToMinute(planned.endTime, DAY) });
+    planned.endTime = 'never';
+    expect(layoutPlanItems([planned], DAY, FRAME)).toEqual([]);
+  });
+
   it('lays out nothing for an empty list or unreadable times, and no NaN in a frame without height', () => {
     expect(layoutPlanItems([], DAY, FRAME)).toEqual([]);
     expect(layoutPlanItems([{ startTime: 'x', endTime: 'y' }], DAY, FRAME)).toEqual([]);

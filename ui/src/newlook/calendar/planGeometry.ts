@@ -193,7 +193,28 @@ export function isoToMinute(iso: string, dayKey: string): number {
 }
 
 export function itemRange(item: PlanTimes, dayKey: string): MinuteRange {
-  return { startMinute: isoToMinute(item.startTime, dayKey), endMinute: isoToMinute(item.endTime, dayKey) };
+  const midnight = dateKeyStartMs(dayKey);
+  const { startMs, endMs } = instantsOf(item);
+  return { startMinute: (startMs - midnight) / MINUTE_MS, endMinute: (endMs - midnight) / MINUTE_MS };
+}
+
+interface Instants {
+  startTime: string;
+  endTime: string;
+  startMs: number;
+  endMs: number;
+}
+
+// A week of a year's plan asks every item of the year for its instants seven times per change;
+// parsing once per item (again when its times change) keeps that inside a frame.
+const parsed = new WeakMap<PlanTimes, Instants>();
+
+function instantsOf(item: PlanTimes): Instants {
+  const held = parsed.get(item);
+  if (held && held.startTime === item.startTime && held.endTime === item.endTime) return held;
+  const fresh = { startTime: item.startTime, endTime: item.endTime, startMs: Date.parse(item.startTime), endMs: Date.parse(item.endTime) };
+  parsed.set(item, fresh);
+  return fresh;
 }
 
 /** The items touching the day, by the text of their start; an item whose times cannot be read is on no day. */
@@ -201,7 +222,10 @@ export function itemsOfDay<T extends PlanTimes>(items: readonly T[], dayKey: str
   const from = dateKeyStartMs(dayKey);
   const to = dateKeyStartMs(addDaysToKey(dayKey, 1));
   return items
-    .filter((item) => Date.parse(item.startTime) < to && Date.parse(item.endTime) > from)
+    .filter((item) => {
+      const { startMs, endMs } = instantsOf(item);
+      return startMs < to && endMs > from;
+    })
     .sort((a, b) => (a.startTime < b.startTime ? -1 : a.startTime > b.startTime ? 1 : 0));
 }
 
@@ -221,12 +245,10 @@ function yOf(m: number, frame: TimeFrame): number {
 
 export function layoutPlanItems<T extends PlanTimes>(items: readonly T[], dayKey: string, frame: TimeFrame): Array<PlanLayout<T>> {
   const ppm = pixelsPerMinute(frame);
-  const entries = itemsOfDay(items, dayKey).map((item) => ({
-    item,
-    range: itemRange(item, dayKey),
-    startMs: Date.parse(item.startTime),
-    endMs: Date.parse(item.endTime),
-  }));
+  const entries = itemsOfDay(items, dayKey).map((item) => {
+    const { startMs, endMs } = instantsOf(item);
+    return { item, range: itemRange(item, dayKey), startMs, endMs };
+  });
   // Items too short to be drawn apart still share lanes.
   const minDurationMs = ppm > 0 ? ((MIN_CARD_PX + CARD_GAP_PX) / ppm) * MINUTE_MS : 0;
   return assignLanes(entries, { minDurationMs }).map(({ item, range, startMs, endMs, lane, lanes }) => {
