@@ -208,6 +208,21 @@ describe('DatePicker', () => {
     expect(screen.getByText('Today \u00b7 Jul 9')).toBeTruthy();
   });
 
+  it('scrolls the panel into view as it opens', () => {
+    const scroll = vi.fn();
+    const had = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'scrollIntoView');
+    Object.defineProperty(HTMLElement.prototype, 'scrollIntoView', { configurable: true, value: scroll });
+    try {
+      render(<Harness />);
+      fireEvent.click(trigger());
+      expect(scroll).toHaveBeenCalledWith({ block: 'nearest', inline: 'nearest' });
+      expect(scroll.mock.contexts[0]).toBe(dialog());
+    } finally {
+      if (had) Object.defineProperty(HTMLElement.prototype, 'scrollIntoView', had);
+      else delete (HTMLElement.prototype as { scrollIntoView?: unknown }).scrollIntoView;
+    }
+  });
+
   it('opens on today when the value cannot be read', () => {
     render(<Harness initial="soon" today="2026-12-14" />);
     expect(trigger().textContent).toContain('Choose date');
