@@ -3,3 +3,4 @@ export { usePopover, type Popover } from './usePopover';
 export { PopoverPanel, type PopoverPanelProps } from './PopoverPanel';
 export { MenuSelect, type MenuOption, type MenuSelectProps } from './MenuSelect';
 export { RangeControl, rangeDetail, throughNote, type RangeControlProps } from './RangeControl';
+export { DatePicker, type DatePickerProps } from './DatePicker';
