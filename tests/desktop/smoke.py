@@ -1188,6 +1188,17 @@ Gtk.main()
             keyring.clear()
             wm.stop()
 
+    def track_by_shortcut(app):
+        """Starts a session with a real Ctrl+Alt+Shift+L and waits for its open entry. A press the
+        X server delivered while the shortcut was being registered again (after the page's reload) is
+        lost: it is pressed again, a few times at most."""
+        open_entry = lambda: (lambda r: r and not r[1])(newest_time_entry(app.data, ("id", "end_time")))
+        for _ in range(3):
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+shift+l"], check=True)
+            if wait_for(open_entry, 15):
+                return
+        raise AssertionError(f"the shortcut started no session; log: {app.log_lines()[-10:]}")
+
     def hide_main(session):
         """Main closed to the tray, as its close button does; the widget stays up in the corner."""
         subprocess.run(["xdotool", "windowactivate", "--sync", str(session.main)], capture_output=True)
@@ -1223,7 +1234,7 @@ Gtk.main()
             assert wait_for(lambda: front() == "hidden false", 10), f"main hidden reads {front()}"
 
             # Tracking from the shortcut, then no input: the idle line goes to the widget, never in-app.
-            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+shift+l"], check=True)
+            track_by_shortcut(app)
             rules = session.rules
             assert wait_for(lambda: any(r.startswith("rule:idle-threshold:") for r in rules()), 60), \
                 (rules(), app.log_lines()[-10:])
@@ -1245,7 +1256,7 @@ Gtk.main()
             app = session.app
             hide_main(session)
             # Tracking from the shortcut with someone at the pointer: five minutes of work bring the ask.
-            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+shift+l"], check=True)
+            track_by_shortcut(app)
             rules = session.rules
 
             def asked():
@@ -1311,7 +1322,7 @@ Gtk.main()
 
             # Tracking from the shortcut with someone at the pointer (over their own window): five
             # minutes of work bring the ask, which must not take the keyboard.
-            xdo("key", "--clearmodifiers", "ctrl+alt+shift+l")
+            track_by_shortcut(app)
 
             def asked():
                 subprocess.run(["xdotool", "mousemove_relative", "--", "3", "0"], capture_output=True)
