@@ -43,6 +43,8 @@ export interface RhythmApp {
   name: string;
   minutes: number;
   iconKey?: string;
+  /** Of all apps' active minutes in the window. */
+  share: number;
   percent: number;
 }
 
@@ -271,7 +273,10 @@ export function rhythmFacts({ records, today, trackedDays, notes = [], projectNa
   const totalTracked = inWindow.reduce((sum, record) => sum + minutesOf(record.duration), 0);
   const appTotals = mergeAppMinutes(inWindow);
   const appMinutes = appTotals.reduce((sum, app) => sum + app.minutes, 0);
-  const apps = appTotals.map((app) => ({ ...app, percent: percent(share(app.minutes, appMinutes)) }));
+  const apps = appTotals.map((app) => {
+    const part = share(app.minutes, appMinutes);
+    return { ...app, share: part, percent: percent(part) };
+  });
 
   // 5. Starts and wrap-ups.
   const starts = days.map((day) => day.firstStart);

@@ -1,6 +1,7 @@
 // The twelve named patterns: each with its published rule, the margin by which it holds over the
 // facts (none when it cannot be measured) and the evidence it quotes.
 import { formatMinutesShort } from '../../newlook/data/rangeAggregates';
+import { WINDOW_DAYS } from './rhythmConstants';
 import type { RhythmFacts } from './rhythmFacts';
 import { clockText, oneDecimal, percent, roundTo5 } from './rhythmMath';
 
@@ -153,7 +154,7 @@ export const OWN_PERSONA: Persona = Object.freeze({
   name: 'Your own rhythm',
   signature: 'No single pattern stands out yet.',
   rule: null,
-  evidence: 'None of the twelve patterns holds over your last 28 days. That is a rhythm too.',
+  evidence: `None of the twelve patterns holds over your last ${WINDOW_DAYS} days. That is a rhythm too.`,
   art: null,
 });
 
