@@ -89,6 +89,16 @@ describe('rhythm facts and the persona choice', () => {
         expect(choice.enoughDays).toBe(true);
       }
     }],
+    ['non-finite minutes count as 0', () => {
+      const odd = rec(TODAY, '09:00', [['active', 30], ['active', Infinity]], { apps: [['code', Number.NaN], ['mail', 30]] });
+      odd.active = Number.NaN;
+      odd.duration = Infinity;
+      const facts = factsOf([odd, rec(TODAY, '12:00', 20)]);
+      expect(facts.totalActive).toBe(50);
+      expect(facts.totalTracked).toBe(20);
+      expect(facts.apps.map((app) => [app.id, app.percent])).toEqual([['mail', 100]]);
+      expect(facts.days).toHaveLength(1);
+    }],
     ['no pattern holding over enough days is "own" with enough days', () => {
       const facts = fiveDays({ morningShare: 0.3, weekdaysTracked: 2, medianStretch: 28, pacedDays: 0 });
       expect(choosePersona(facts)).toMatchObject({ main: { id: 'own', rule: null }, also: [], enoughDays: true });

@@ -271,7 +271,7 @@ export function rhythmFacts({ records, today, trackedDays, notes = [], projectNa
   const hours = hoursWithin(inWindow, start, today);
   const totalActive = hours.reduce((sum, value) => sum + value, 0);
   const totalTracked = inWindow.reduce((sum, record) => sum + minutesOf(record.duration), 0);
-  const appTotals = mergeAppMinutes(inWindow);
+  const appTotals = mergeAppMinutes(inWindow).filter((app) => minutesOf(app.minutes) > 0);
   const appMinutes = appTotals.reduce((sum, app) => sum + app.minutes, 0);
   const apps = appTotals.map((app) => {
     const part = share(app.minutes, appMinutes);
