@@ -20,6 +20,7 @@ const home: PageComponent = lazy(() => import('../../pages/dashboard/DashboardHo
 const pages: Record<string, PageComponent> = {
   dashboard: home,
   projects: lazy(() => import('../../newlook/projects/ProjectsWorkspace/ProjectsWorkspace')),
+  rhythm: lazy(() => import('../../pages/rhythm/RhythmPageEntry')),
 };
 
 /** The page registered for a route head, or null while that page has none yet. */

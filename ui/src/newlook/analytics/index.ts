@@ -8,3 +8,4 @@ export { useGrowIn, growDelay } from './charts/useGrowIn';
 export { useAppRows, APP_ROWS_PREFIX } from './useAppRows';
 export { useTrackedDays, trackedDaysFrom, type TrackedDays } from './useTrackedDays';
 export { useOnboardingGuess, parseOnboardingGuess, type OnboardingGuess } from './useOnboardingGuess';
+export { AnalyticsNav, ANALYTICS_PAGES, type AnalyticsNavProps } from './AnalyticsNav';

@@ -76,6 +76,16 @@ describe('hourly buckets and peaks', () => {
     expect(days.get('2026-01-12')!.reduce((a, b) => a + b)).toBeCloseTo(10);
   });
 
+  it('a segment of non-finite start or length counts as nothing', () => {
+    const days = hourlyMinutesByDay([rec({ date: '2026-01-12', segments: [
+      { start: 600, minutes: Infinity, type: 'active' },
+      { start: Number.NaN, minutes: 20, type: 'active' },
+      { start: 660, minutes: 15, type: 'active' },
+    ] })]);
+    expect([...days.keys()]).toEqual(['2026-01-12']);
+    expect(days.get('2026-01-12')!.reduce((a, b) => a + b)).toBe(15);
+  });
+
   it('a segment across an hour boundary splits, and the matrix rows are Monday first', () => {
     // 2026-01-18 is a Sunday.
     const matrix = weekdayHourMatrix([

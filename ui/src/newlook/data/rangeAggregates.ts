@@ -186,7 +186,8 @@ export function hourlyMinutesByDay(records: readonly SessionRecord[]): Map<strin
   };
   for (const record of records) {
     for (const segment of record.segments) {
-      if (segment.type !== 'active') continue;
+      // A non-finite start or length would spin the walk below without end: it counts as nothing.
+      if (segment.type !== 'active' || !Number.isFinite(segment.start) || !Number.isFinite(segment.minutes)) continue;
       let start = Math.max(0, segment.start);
       let left = segment.minutes;
       while (left > EPSILON) {

@@ -1,0 +1,176 @@
+// The Your rhythm page over three histories written into the active profile's store while the
+// host is down, each run adding to the one before: 3 tracked days of all time (the name still
+// taking shape, four cards open), then 9 of all time with only 4 in the last 28 (not enough recent
+// days), then a month of 05:00 starts (the early riser with its rule, chips, Share and the week tab).
+import assert from 'node:assert/strict';
+import { rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { answerIn, installClock, onboardedMain, openDashboard, shot, signedInMain, sql, tempHome, withApp } from '../harness.js';
+
+// Day keys of the seed and of the page are read in one zone.
+process.env.TZ = 'UTC';
+
+const quote = (value) => (value === null ? 'NULL' : typeof value === 'number' ? String(value) : `'${String(value).replace(/'/g, "''")}'`);
+const insert = (table, row) => `INSERT INTO ${table} (${Object.keys(row).join(', ')}) VALUES (${Object.values(row).map(quote).join(', ')});`;
+const DAY_MS = 86_400_000;
+const TODAY_MS = Math.floor(Date.now() / DAY_MS) * DAY_MS;
+// The page's clock is pinned to 14:00 of today.
+const PINNED = TODAY_MS + 14 * 3_600_000;
+const dayKey = (offset) => new Date(TODAY_MS - offset * DAY_MS).toISOString().slice(0, 10);
+const range = (from, to) => Array.from({ length: to - from + 1 }, (_, n) => from + n);
+
+// One hour from 05:00 on each of those days before today, all of it active in Code.
+function sessions(owner, projectId, offsets) {
+  const iso = (ms) => new Date(ms).toISOString();
+  const statements = [];
+  for (const offset of offsets) {
+    const startMs = TODAY_MS - offset * DAY_MS + 5 * 3_600_000;
+    const seconds = 3600;
+    const entry = `seed-rhythm-${offset}`;
+    statements.push(insert('time_entries', {
+      id: entry, user_id: owner, project_id: projectId, entry_type: 'work', start_time: iso(startMs), end_time: iso(startMs + seconds * 1000),
+      duration: seconds, is_active: 0, productive_time: seconds, idle_time: 0, break_time: 0, created_at: iso(startMs),
+      updated_at: iso(startMs + seconds * 1000), status: 'FINALIZED', total_seconds: seconds, productive_seconds: seconds,
+      idle_seconds: 0, date_local: dayKey(offset), start_at: startMs, end_at: startMs + seconds * 1000, duration_ms: seconds * 1000,
+      productive_ms: seconds * 1000, idle_ms: 0, break_ms: 0,
+    }));
+    statements.push(insert('app_entries', {
+      id: `seed-rhythm-app-${offset}`, user_id: owner, time_entry_id: entry, app_name: 'Code', window_title: 'Code', start_time: iso(startMs),
+      end_time: iso(startMs + seconds * 1000), duration: seconds, productive_time: seconds, idle_time: 0, break_time: 0,
+      created_at: iso(startMs), updated_at: iso(startMs), project_id: projectId,
+    }));
+  }
+  return statements;
+}
+
+async function setTheme(page, theme) {
+  const current = await page.evaluate(() => document.documentElement.dataset.theme ?? 'light');
+  if (current === theme) return;
+  await page.getByRole('button', { name: theme === 'dark' ? 'Dark theme' : 'Light theme' }).click();
+  await page.waitForFunction((t) => document.documentElement.dataset.theme === t, theme);
+}
+
+async function portraitShots(dashboard, name) {
+  for (const theme of ['light', 'dark']) {
+    await setTheme(dashboard, theme);
+    await dashboard.mouse.move(5, 5);
+    await shot(dashboard, `rhythm-${name}-${theme}`, { heading: 'Your rhythm', settleMs: 300 });
+    // The cards below the top row, with their locks.
+    await dashboard.locator('.nl-rhythm-card[data-card="notes"]').scrollIntoViewIfNeeded();
+    await shot(dashboard, `rhythm-${name}-cards-${theme}`, { settleMs: 200 });
+    await dashboard.locator('#page-content h1').scrollIntoViewIfNeeded();
+  }
+  await setTheme(dashboard, 'light');
+}
+
+// Opens the dashboard on the page with the page clock pinned, once the portrait has measured.
+async function rhythmPage(app, user, page = 'rhythm') {
+  const main = app.pages.get('main');
+  await signedInMain(app.control, main, { user, onboard: false });
+  await main.getByRole('region', { name: 'Zendaro tracking popup' }).waitFor();
+  await installClock(app, { time: new Date(PINNED) });
+  await app.context.clock.setFixedTime(new Date(PINNED));
+  const dashboard = await openDashboard(app, { page });
+  await dashboard.locator('#page-content h1').filter({ hasText: 'Your rhythm' }).waitFor();
+  await dashboard.getByRole('tabpanel').waitFor();
+  return dashboard;
+}
+
+const lockedCards = (dashboard) => dashboard.locator('.nl-rhythm-card.is-locked[data-card]').evaluateAll((cards) => cards.map((c) => c.dataset.card));
+const openCards = (dashboard) => dashboard.locator('.nl-rhythm-card:not(.is-locked)[data-card]').evaluateAll((cards) => cards.map((c) => c.dataset.card));
+
+test('Your rhythm opens its cards by tracked day, names the pattern from day 7 and says when recent days are too few', async (t) => {
+  const home = tempHome();
+  try {
+    let user;
+    let owner;
+    let projectId;
+    await withApp({ name: `${t.name} seed` }, async (app) => {
+      const main = app.pages.get('main');
+      ({ user } = await onboardedMain(app, main, { prefix: 'rhythm' }));
+      const call = (cmd, args) => answerIn(main, cmd, args, { activeUser: true });
+      owner = await call('get_canonical_user_id');
+      projectId = (await call('create_project_local', { name: 'Deep Work', color: '#e9a45a', billingMethod: 'none' })).id;
+    }, { home });
+    const db = join(home.env.XDG_DATA_HOME, 'Zendaro', 'profiles', owner, 'data.db');
+    const seed = (offsets) => sql(db, ['BEGIN;', ...sessions(owner, projectId, offsets), 'COMMIT;'].join('\n'));
+
+    // 3 tracked days of all time.
+    seed([0, 1, 2]);
+    await withApp(t, async (app) => {
+      const dashboard = await rhythmPage(app, user);
+      const profile = dashboard.getByRole('region', { name: 'Your rhythm portrait' });
+      await profile.getByRole('heading', { name: 'Your rhythm is taking shape' }).waitFor();
+      await profile.getByText('3 of 7 tracked days').waitFor();
+      assert.deepEqual(await openCards(dashboard), ['apps', 'week', 'hours', 'stretch']);
+      assert.deepEqual(await lockedCards(dashboard), ['breaks', 'ritual', 'context', 'peak', 'projects', 'weekday', 'notes']);
+      const next = dashboard.getByRole('region', { name: 'Next unlock' });
+      await next.getByRole('heading', { name: 'Break rhythm' }).waitFor();
+      await next.getByText('Day 4 · Unlocks after 1 more tracked day').waitFor();
+      await dashboard.getByRole('region', { name: 'Break rhythm: unlocks after 1 more tracked day' }).getByText('Opens on tracked day 4').waitFor();
+      const shareButton = dashboard.getByRole('button', { name: 'Share' });
+      assert.equal(await shareButton.isDisabled(), true);
+      assert.equal(await dashboard.locator('.nl-rhythm-share').getAttribute('title'), 'Your portrait can be shared once its name appears, on tracked day 7');
+      await portraitShots(dashboard, 'three-days');
+    }, { home });
+
+    // 9 tracked days of all time, only 4 of them in the last 28.
+    seed([3, 40, 41, 42, 43, 44]);
+    await withApp(t, async (app) => {
+      const dashboard = await rhythmPage(app, user);
+      const profile = dashboard.getByRole('region', { name: 'Your rhythm portrait' });
+      await profile.getByRole('heading', { name: 'Not enough recent days' }).waitFor();
+      await profile.getByText('Too few recent days to name a pattern.').waitFor();
+      await profile.getByText('A name needs at least 5 tracked days in the last 28. Track a few more and it comes back.').waitFor();
+      assert.equal(await dashboard.getByRole('button', { name: 'Share' }).isDisabled(), true);
+      await profile.getByRole('button', { name: 'How a name is chosen' }).click();
+      await dashboard.getByRole('dialog', { name: 'How a name is chosen' }).getByText(/^Twelve patterns, each with a published rule\./).waitFor();
+      await dashboard.keyboard.press('Escape');
+      assert.deepEqual(await lockedCards(dashboard), ['weekday', 'notes']);
+      await dashboard.getByRole('region', { name: 'Next unlock' }).getByRole('heading', { name: 'Busiest weekday' }).waitFor();
+      await portraitShots(dashboard, 'few-recent');
+    }, { home });
+
+    // A month of 05:00 starts: every day of the last 28 tracked.
+    seed(range(4, 27).concat(range(28, 33)));
+    await withApp(t, async (app) => {
+      const dashboard = await rhythmPage(app, user);
+      const profile = dashboard.getByRole('region', { name: 'Your rhythm portrait' });
+      await profile.getByRole('heading', { name: 'Early Riser' }).waitFor();
+      await profile.getByText('First light, first work.').waitFor();
+      await profile.getByText('Your days usually begin around 5:00 AM.').waitFor();
+      const chips = profile.getByRole('list', { name: 'Measured over the last 28 days' });
+      assert.deepEqual(await chips.getByRole('listitem').allTextContents(), ['28 of 28 days tracked', 'Also Morning Peaker', 'Also Steady Keeper']);
+      assert.equal(await dashboard.getByRole('button', { name: 'Share' }).isEnabled(), true);
+      await dashboard.getByText(`Last 28 days · `, { exact: false }).waitFor();
+      assert.deepEqual(await lockedCards(dashboard), []);
+      await dashboard.getByRole('region', { name: 'Next unlock' }).getByRole('heading', { name: 'Everything is open' }).waitFor();
+      await portraitShots(dashboard, 'month');
+
+      await profile.getByRole('button', { name: 'Why this name' }).click();
+      const why = dashboard.getByRole('dialog', { name: 'Why "Early Riser"' });
+      await why.getByText('Your typical first start is before 8:00 AM.').waitFor();
+      await shot(dashboard, 'rhythm-month-why', { heading: 'Your rhythm' });
+      await dashboard.keyboard.press('Escape');
+      await why.waitFor({ state: 'detached' });
+
+      // The second tab replaces the route; opened at "rhythm/week" the page starts on it.
+      await dashboard.getByRole('tab', { name: 'Your week' }).click();
+      await dashboard.waitForFunction(() => document.querySelector('.nl-shell')?.getAttribute('data-route') === 'rhythm/week');
+      await dashboard.getByRole('heading', { name: 'Seven days, side by side' }).waitFor();
+      await dashboard.getByText(/^Last 7 days · /).waitFor();
+      await dashboard.getByRole('tab', { name: 'Portrait' }).click();
+      await dashboard.waitForFunction(() => document.querySelector('.nl-shell')?.getAttribute('data-route') === 'rhythm');
+      await dashboard.getByRole('region', { name: 'Your rhythm portrait' }).waitFor();
+    }, { home });
+
+    await withApp(t, async (app) => {
+      const dashboard = await rhythmPage(app, user, 'rhythm/week');
+      assert.equal(await dashboard.getByRole('tab', { name: 'Your week' }).getAttribute('aria-selected'), 'true');
+      await dashboard.getByRole('heading', { name: 'Seven days, side by side' }).waitFor();
+    }, { home });
+  } finally {
+    rmSync(home.base, { recursive: true, force: true });
+  }
+});
