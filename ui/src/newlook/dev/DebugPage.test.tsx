@@ -45,6 +45,7 @@ vi.mock('../../services/tracking/TimeTrackingProvider', () => ({
 }));
 
 import DebugPage from './DebugPage';
+import DevRoute from './DevPage';
 import { TableBrowser } from './TableBrowser';
 import { OnboardingInspector, RESET_NOTICE } from './OnboardingInspector';
 import { POPUP_LAYOUT_KEY } from './popupLayout';
@@ -99,6 +100,24 @@ describe('DebugPage', () => {
     expect(document.body.style.getPropertyValue('--tracking-popup-width')).toBe('372px');
     // Loading normalises, so the record stored back is the one applied.
     expect(JSON.parse(localStorage.getItem(POPUP_LAYOUT_KEY) ?? '{}')).toMatchObject({ titlebarBtnRadius: 32, width: 372 });
+  });
+});
+
+describe('DevPage', () => {
+  const props = (route: string) => ({ route, page: route, navigate: vi.fn(), openDrawer: vi.fn(), openSettings: vi.fn(), say: vi.fn() });
+
+  it('loads Diagnostics for "debug" and shows the empty frame for the labs', async () => {
+    const debug = props('debug');
+    const { container, unmount } = render(<DevRoute {...debug} />);
+    expect(container.querySelector('.nl-legacy')?.getAttribute('data-dev-root')).toBe('debug');
+    fireEvent.click(await screen.findByRole('button', { name: 'Back to Dashboard' }));
+    expect(debug.navigate).toHaveBeenCalledWith('dashboard');
+    unmount();
+    for (const lab of ['charts-lab', 'candle-lab']) {
+      const { container: frame, unmount: done } = render(<DevRoute {...props(lab)} />);
+      expect(frame.querySelector('.nl-legacy')?.innerHTML).toBe('');
+      done();
+    }
   });
 });
 
