@@ -4,7 +4,7 @@
 // none of their code is fetched.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { answerIn, openDashboard, paletteCommand, shot, signedInMain, waitUntil, withApp, withDarkTheme } from '../harness.js';
+import { CONSENT_VERSION, answerIn, openDashboard, paletteCommand, routedTo, shot, signedInMain, waitUntil, withApp, withDarkTheme } from '../harness.js';
 
 const DEV_CHUNK = /\/assets\/(DevPage|DebugPage)-[^/]*\.(js|css)(\?|$)/;
 const TABS = [
@@ -14,10 +14,10 @@ const TABS = [
   ['Onboarding', 'onboarding'],
 ];
 
-// Every script and style sheet the page fetched from the app.
-function fetched(page) {
+// Every address the run's pages (all windows) asked for from now on.
+function fetched(context) {
   const urls = [];
-  page.on('request', (request) => urls.push(request.url()));
+  context.on('request', (request) => urls.push(request.url()));
   return urls;
 }
 
@@ -55,10 +55,10 @@ async function paletteHits(dashboard, query) {
 test('with the switch off no user path reaches a developer page, and none of their code is fetched', async (t) => {
   await withApp(t, async (app) => {
     const main = app.pages.get('main');
+    const urls = fetched(app.context);
     await signedInMain(app.control, main, { prefix: 'devpages-off' });
     // The dashboard's address asking for the page straight away.
     const dashboard = await openDashboard(app, { page: 'debug' });
-    const urls = fetched(dashboard);
     await dashboard.locator('#page-content h1', { hasText: 'Dashboard' }).waitFor();
     assert.equal(await shownRoute(dashboard), 'dashboard');
 
@@ -82,6 +82,7 @@ test('with the switch off no user path reaches a developer page, and none of the
     assert.equal((await dashboard.locator('.prefs-version-note').textContent()).trim(), 'Private beta');
     await closeSettings(dashboard);
 
+    assert.ok(urls.some((url) => /\/assets\/[^/]+\.js/.test(url)), 'the log holds the windows\' scripts');
     assert.deepEqual(urls.filter((url) => DEV_CHUNK.test(url)), [], 'no developer chunk fetched');
     assert.deepEqual(app.problemsOf(dashboard).errors, []);
   });
@@ -91,9 +92,12 @@ test('five clicks turn the switch on; Diagnostics from the palette shows the deb
   await withApp(t, async (app) => {
     const main = app.pages.get('main');
     await signedInMain(app.control, main, { prefix: 'devpages' });
-    // A finished journey, as its last step leaves the store: progress on "tracking", complete.
+    // A finished journey, as its last step leaves the store: the current notice agreed to, a
+    // second answer, progress on "tracking" and complete (main routes again on the mark).
+    await answerIn(main, 'save_privacy_consent', { version: CONSENT_VERSION, textHash: 'sha256:e2e' });
     await answerIn(main, 'save_onboarding_response', { questionKey: 'work-style', value: { style: 'deep' } });
     await answerIn(main, 'mark_onboarding_complete');
+    await routedTo(main, 'tracking');
     await main.evaluate(() => window.__e2e.listen('tracking:layout-update'));
     const dashboard = await openDashboard(app);
 
@@ -105,9 +109,10 @@ test('five clicks turn the switch on; Diagnostics from the palette shows the deb
     await closeSettings(dashboard);
 
     // Reopened, the palette has its Developer group.
+    const urls = fetched(app.context);
     await dashboard.reload();
     await dashboard.locator('#navigation').waitFor();
-    const urls = fetched(dashboard);
+    assert.deepEqual(urls.filter((url) => DEV_CHUNK.test(url)), [], 'no developer chunk before the page opens');
     await dashboard.keyboard.press('Control+K');
     await dashboard.getByRole('combobox', { name: 'Search commands' }).fill('');
     await dashboard.locator('dialog.nl-palette .nl-palette-group', { hasText: 'Developer' }).waitFor();
