@@ -141,6 +141,18 @@ test('five clicks turn the switch on; Diagnostics from the palette shows the deb
     await shootTabs('light');
     await withDarkTheme(main, () => shootTabs('dark'));
 
+    // A session started in main: the debugger mirrors its clock and lists the running entry.
+    await dashboard.getByRole('tab', { name: 'Tracking Debugger' }).click();
+    await app.control.op('input.set', { idleMs: 0, hold: true });
+    await main.getByRole('button', { name: 'Start tracking' }).click();
+    const pills = dashboard.getByRole('list', { name: 'Tracking state' });
+    await pills.locator('.dev-pill', { hasText: 'Tracking' }).filter({ hasText: 'Active' }).first().waitFor();
+    await dashboard.locator('[aria-label="Today\'s entries"] tr.is-running', { hasText: 'ACTIVE' }).waitFor();
+    assert.match(await pills.locator('.dev-pill', { hasText: 'Idle countdown' }).textContent(), /Idle countdown\d+s$/);
+    await shot(dashboard, 'developer-tracking-running-light', { heading: 'Diagnostics' });
+    await main.getByRole('button', { name: 'Stop tracking' }).click();
+    await pills.locator('.dev-pill', { hasText: 'Tracking' }).filter({ hasText: 'Inactive' }).first().waitFor();
+
     // The inspector reads the finished journey, then resets it behind the page's own question.
     await dashboard.getByRole('tab', { name: 'Onboarding' }).click();
     const stats = dashboard.getByLabel('Onboarding saved state');
