@@ -5,6 +5,7 @@
 #include "commands/app_window_commands.hpp"
 #include "commands/client_commands.hpp"
 #include "commands/data_management_commands.hpp"
+#include "commands/debug_commands.hpp"
 #include "commands/identity_commands.hpp"
 #include "commands/notification_commands.hpp"
 #include "commands/onboarding_commands.hpp"
@@ -41,6 +42,7 @@ Status register_all_commands(Registry& registry) {
   if (auto added = register_app_rules_commands(registry); !added) return added;
   if (auto added = register_notification_commands(registry); !added) return added;
   if (auto added = register_sync_commands(registry); !added) return added;
+  if (auto added = register_debug_commands(registry); !added) return added;
   return {};
 }
 

@@ -1,7 +1,7 @@
 // Build check on Vite's manifest: each window loads only its own view, the dashboard's pages load
 // when first opened, the hosted client is never part of the main window's first load, and neither
 // is what the main window's popup does not show at its first paint (its later parts, the
-// onboarding kit).
+// onboarding kit), and the developer pages are in no window's first load.
 // Usage: node scripts/check-view-chunks.mjs [dist folder]. Exits 1 and names each fault.
 import { existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
@@ -86,6 +86,20 @@ for (const key of laterModules) {
   if (!chunk || !chunk.isDynamicEntry) faults.push(`${key} is not loaded by a dynamic import`);
   else if (mainFirstLoad.has(chunk.file)) faults.push(`${key} is part of the main window's first load`);
 }
+// The developer pages load only when a developer route opens: in no window's first load (the
+// entry with that window's view and their imports), the dashboard's included.
+const developerModules = ['src/newlook/dev/DevPage.tsx', 'src/newlook/dev/DebugPage.tsx'];
+const firstLoads = Object.fromEntries(Object.entries(views).map(([view, key]) => [view, new Set([...entryFiles, ...filesOf(staticClosure(key))])]));
+for (const key of developerModules) {
+  const chunk = manifest[key];
+  if (!chunk || !chunk.isDynamicEntry) {
+    faults.push(`${key} is not loaded by a dynamic import`);
+    continue;
+  }
+  for (const [view, files] of Object.entries(firstLoads)) {
+    if (files.has(chunk.file)) faults.push(`${key} is part of the ${view} window's first load`);
+  }
+}
 // Code that would come back into the first load through a static import elsewhere is found by a
 // text only it holds. Each text must still be somewhere in the build, so a renamed one is noticed.
 const laterTexts = [
@@ -103,11 +117,23 @@ const laterTexts = [
   ['the feature showcase', 'Knows when you'],
   ['the re-consent screen', 'ob-legal-links'],
 ];
+// The developer pages' texts, in no window's first load.
+const developerTexts = [
+  ['the developer pages', 'Developer tools and popup tuning are isolated here.'],
+  ['the tracking debugger', 'Matrix Debugger'],
+  ['the popup layout editor', 'Tune popup sizing and offsets.'],
+];
 const builtScripts = readdirSync(join(dist, 'assets')).filter((name) => name.endsWith('.js')).map((name) => `assets/${name}`);
 const scriptText = (file) => readFileSync(join(dist, file), 'utf8');
 for (const [what, text] of laterTexts) {
   if (!builtScripts.some((file) => scriptText(file).includes(text))) faults.push(`no built script holds ${JSON.stringify(text)} (${what}): update this check`);
   else if ([...mainFirstLoad].some((file) => scriptText(file).includes(text))) faults.push(`${what} is part of the main window's first load`);
+}
+for (const [what, text] of developerTexts) {
+  if (!builtScripts.some((file) => scriptText(file).includes(text))) faults.push(`no built script holds ${JSON.stringify(text)} (${what}): update this check`);
+  for (const [view, files] of Object.entries(firstLoads)) {
+    if ([...files].some((file) => scriptText(file).includes(text))) faults.push(`${what} is part of the ${view} window's first load`);
+  }
 }
 
 if (faults.length) {
@@ -116,5 +142,5 @@ if (faults.length) {
 }
 const firstLoadBytes = [...mainFirstLoad].reduce((sum, file) => sum + statSync(join(dist, file)).size, 0);
 console.log(
-  `[view-chunks] ok: ${Object.keys(views).length} views, ${pages.length} page(s) and ${laterModules.length} later part(s) load on their own; main window's first load ${(firstLoadBytes / 1024).toFixed(1)} KB of script`,
+  `[view-chunks] ok: ${Object.keys(views).length} views, ${pages.length} page(s), ${developerModules.length} developer chunk(s) and ${laterModules.length} later part(s) load on their own; main window's first load ${(firstLoadBytes / 1024).toFixed(1)} KB of script`,
 );

@@ -17,10 +17,16 @@ type PageComponent = LazyExoticComponent<ComponentType<DashboardPageProps>>;
 
 const home: PageComponent = lazy(() => import('../../pages/dashboard/DashboardHomePage'));
 
+// One wrapper for the three developer routes; the shell reaches them only while the switch is on.
+const developer: PageComponent = lazy(() => import('../../newlook/dev/DevPage'));
+
 const pages: Record<string, PageComponent> = {
   dashboard: home,
   projects: lazy(() => import('../../newlook/projects/ProjectsWorkspace/ProjectsWorkspace')),
   rhythm: lazy(() => import('../../pages/rhythm/RhythmPageEntry')),
+  debug: developer,
+  'charts-lab': developer,
+  'candle-lab': developer,
 };
 
 /** The page registered for a route head, or null while that page has none yet. */

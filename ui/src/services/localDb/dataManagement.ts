@@ -1,4 +1,5 @@
-// Data management: exports, retention and the mock data of development builds.
+// Data management: exports, retention, and the table browser's reads and the mock data of
+// development builds (the native side answers those four with its fixed refusal).
 import { invoke } from '../../platform';
 import { USER_ID } from './rows';
 
@@ -27,4 +28,18 @@ export async function seedMockData(days = 14): Promise<unknown> {
 
 export async function clearMockData(): Promise<unknown> {
   return invoke('clear_mock_data_local');
+}
+
+/** One row of a table as the table browser reads it: column names and the values in their order. */
+export interface TableRow {
+  columns: string[];
+  values: string[];
+}
+
+export async function listTables(): Promise<string[]> {
+  return invoke<string[]>('list_tables');
+}
+
+export async function getTableRows(table: string, limit = 100): Promise<TableRow[]> {
+  return invoke<TableRow[]>('get_table_rows', { table, limit });
 }

@@ -58,7 +58,7 @@ describe('arguments sent', () => {
   it('keeps which wrappers send userId null and which send no userId key', async () => {
     const host = hostWith({});
     host.commands.set('create_project_local', () => ({ id: 'p' }));
-    for (const name of ['update_project_local', 'archive_project_local', 'checkpoint_tracking_local', 'write_export_file', 'seed_mock_data_local', 'get_clients_local', 'get_projects_local', 'set_project_client_local']) {
+    for (const name of ['update_project_local', 'archive_project_local', 'checkpoint_tracking_local', 'write_export_file', 'seed_mock_data_local', 'get_clients_local', 'get_projects_local', 'set_project_client_local', 'list_tables', 'get_table_rows']) {
       host.commands.set(name, () => null);
     }
     await db.createProject({ name: 'Site', color: '#123456' });
@@ -69,6 +69,8 @@ describe('arguments sent', () => {
     await db.updateTimeEntry('e', { end_time: 'z', is_active: false });
     await db.writeExportFile('/tmp/x.csv', 'a,b');
     await db.seedMockData();
+    await db.listTables();
+    await db.getTableRows('projects');
     await db.getClients();
     await db.getProjects();
     expect(host.invoked().map((m) => [m.cmd, m.args])).toEqual([
@@ -80,6 +82,8 @@ describe('arguments sent', () => {
       ['checkpoint_tracking_local', { id: 'e', endTime: 'z', isActive: false }],
       ['write_export_file', { filePath: '/tmp/x.csv', contents: 'a,b' }],
       ['seed_mock_data_local', { days: 14 }],
+      ['list_tables', {}],
+      ['get_table_rows', { table: 'projects', limit: 100 }],
       ['get_clients_local', { userId: null }],
       ['get_projects_local', { userId: null }],
     ]);
