@@ -1,6 +1,6 @@
 // The main window's window management: its own frame per screen, the dashboard and widget
 // windows, and the reactions to the tray, the widget and the other windows.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import {
   getCurrentWindow,
   invoke,
@@ -16,7 +16,7 @@ import { mainWidgetChannel } from '../services/widget/widgetChannel';
 import { makeCheckInNoteIntent, makeNoteIntent, type DashboardIntent } from './windows/dashboardIntent';
 import { applyMainWindowMode, type MainWindowMode } from './windows/windowChrome';
 import { chromeContext } from './windows/chromeContext';
-import { CONNECT_REQUIRED_SCREEN, SIGN_IN_SCREENS } from './startup/router/collaborators';
+import { journeyStageShown, subscribeJourneyStage } from '../services/window/journeyStage';
 import { useTryMoment } from './tracking/useTryMoment';
 
 export interface MainWindowState {
@@ -93,8 +93,8 @@ export function useMainWindow(platform: PlatformKind, state: MainWindowState, ac
   }, [host]);
 
   // The frame follows the screen mode once the start-up gate has resolved.
-  const journey = state.systemScreen && !state.reconsentShowing && state.screen !== 'tracking'
-    && state.screen !== CONNECT_REQUIRED_SCREEN && !SIGN_IN_SCREENS.has(state.screen);
+  const stageShown = useSyncExternalStore(subscribeJourneyStage, journeyStageShown);
+  const journey = state.systemScreen && !state.reconsentShowing && stageShown;
   const mode: MainWindowMode = !state.systemScreen ? 'tracking-popup' : journey ? 'journey-screen' : 'system-screen';
   const sizeKey = mode === 'tracking-popup' ? popupSizeChanges : 0;
   useEffect(() => {

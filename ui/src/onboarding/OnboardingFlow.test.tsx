@@ -5,6 +5,7 @@ import { defaultAnswers, type JourneyAnswers } from './model/answers';
 import type { StepId } from './model/steps';
 import type { JourneyState } from './journey';
 import { JourneyFrame, type JourneyControls } from './OnboardingFlow';
+import { journeyStageShown } from '../services/window/journeyStage';
 
 afterEach(() => vi.restoreAllMocks());
 
@@ -45,8 +46,8 @@ function renderJourney(step: StepId, answers: JourneyAnswers, { error = null, bu
     const state: JourneyState = { phase, snapshot: { version: 4, step, answers: current }, error, errorFix: null, busy };
     return <JourneyFrame state={state} journey={journey} platform="linux" email={email} onSignOut={onSignOut} timeFormat="12h" />;
   }
-  render(<Host />);
-  return { journey, onSignOut, answers: () => shown };
+  const view = render(<Host />);
+  return { journey, onSignOut, answers: () => shown, unmount: view.unmount };
 }
 
 const button = (name: string) => screen.getByRole('button', { name });
@@ -90,6 +91,18 @@ describe('the journey frame', () => {
     fireEvent.click(button('Use another account'));
     fireEvent.click(button('Use another account'));
     expect(onSignOut).toHaveBeenCalledTimes(1);
+  });
+
+  // The main window makes room while a step with a stage shows, and gives it back after.
+  it.each([
+    ['a step with a stage', 'ready', true],
+    ['the load', 'loading', false],
+    ['the load failure', 'failed', false],
+  ] as const)('tells the main window whether a stage shows: %s', (_name, phase, shown) => {
+    const { unmount } = renderJourney('source', answered(), { phase });
+    expect(journeyStageShown()).toBe(shown);
+    unmount();
+    expect(journeyStageShown()).toBe(false);
   });
 
   it('the failed screen offers "Try again" and "Use another account"', () => {

@@ -5,6 +5,7 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import type { PlatformKind } from '../platform';
 import { useUser } from '../services/user';
+import { setJourneyStageShown } from '../services/window/journeyStage';
 import { Button } from './OnboardingKit';
 import { chromeKindFor } from './kit/chrome';
 import { JourneyScreen } from './kit/JourneyScreen';
@@ -121,6 +122,15 @@ function JourneyRoot({ platform, email, onComplete, onSignOut }: OnboardingFlowP
   );
 }
 
+/** Tells the main window while a step with a stage shows, so it can make room for it. */
+function StageRoom({ shown }: { shown: boolean }) {
+  useEffect(() => {
+    setJourneyStageShown(shown);
+  }, [shown]);
+  useEffect(() => () => setJourneyStageShown(false), []);
+  return null;
+}
+
 /** The controller's operations a frame drives. */
 export type JourneyControls = Pick<OnboardingJourney, 'load' | 'update' | 'next' | 'skip' | 'back' | 'jump' | 'checkpoint'>;
 
@@ -189,11 +199,13 @@ export function JourneyFrame({ state, journey, platform, email, onSignOut, timeF
   };
   const screen = screenFor(step, props, slots);
   const view = journeyStepView(step, answers, platform);
+  const stageShown = Boolean(screen?.Stage);
   let footerNote: ReactNode | undefined;
   if (!view.hasBack && email.trim() !== '') footerNote = <SignedInNote email={email} onSignOut={signOut} />;
 
   return (
     <div className={['ob-journey', narrow ? 'is-narrow' : ''].filter(Boolean).join(' ')} data-journey-step={step}>
+      <StageRoom shown={stageShown} />
       <JourneyStepFrame
         step={step}
         answers={answers}
