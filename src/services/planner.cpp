@@ -84,15 +84,14 @@ Result<TaskRow> create_task(db::SqliteConnection& connection, const std::string&
   auto project = owned_reference(connection, OwnedTable::Projects, owner, request.project_id);
   if (!project) return fail(project.error());
   const std::string stamp = time::format_millis_z(now);
-  TaskRow row{
-      .id = ids::new_uuid_v4(),
-      .user_id = owner,
-      .project_id = *project ? *project : (block ? block->project_id : std::nullopt),
-      .title = std::move(*title),
-      .estimate_minutes = *minutes,
-      .created_at = stamp,
-      .updated_at = stamp,
-  };
+  TaskRow row;
+  row.id = ids::new_uuid_v4();
+  row.user_id = owner;
+  row.project_id = *project ? *project : (block ? block->project_id : std::nullopt);
+  row.title = std::move(*title);
+  row.estimate_minutes = *minutes;
+  row.created_at = stamp;
+  row.updated_at = stamp;
   return written<TaskRow>(connection, [&]() -> Result<TaskRow> {
     if (auto inserted = task_repository::insert(connection, row); !inserted) return fail(inserted.error());
     if (block) {
@@ -191,16 +190,15 @@ Result<PlanBlockRow> create_block(db::SqliteConnection& connection, const std::s
   auto project = owned_reference(connection, OwnedTable::Projects, owner, request.project_id);
   if (!project) return fail(project.error());
   const std::string stamp = time::format_millis_z(now);
-  PlanBlockRow row{
-      .id = ids::new_uuid_v4(),
-      .user_id = owner,
-      .project_id = std::move(*project),
-      .title = clean_title(request.title),
-      .start_time = std::move(times->start),
-      .end_time = std::move(times->end),
-      .created_at = stamp,
-      .updated_at = stamp,
-  };
+  PlanBlockRow row;
+  row.id = ids::new_uuid_v4();
+  row.user_id = owner;
+  row.project_id = std::move(*project);
+  row.title = clean_title(request.title);
+  row.start_time = std::move(times->start);
+  row.end_time = std::move(times->end);
+  row.created_at = stamp;
+  row.updated_at = stamp;
   return written<PlanBlockRow>(connection, [&]() -> Result<PlanBlockRow> {
     if (auto inserted = plan_block_repository::insert(connection, row); !inserted) return fail(inserted.error());
     return read_block(connection, owner, row.id);
