@@ -9,6 +9,7 @@
 #include "commands/identity_commands.hpp"
 #include "commands/notification_commands.hpp"
 #include "commands/onboarding_commands.hpp"
+#include "commands/planner_commands.hpp"
 #include "commands/project_commands.hpp"
 #include "commands/quick_actions_commands.hpp"
 #include "commands/session_commands.hpp"
@@ -37,6 +38,7 @@ Status register_all_commands(Registry& registry) {
   if (auto added = register_project_commands(registry); !added) return added;
   if (auto added = register_client_commands(registry); !added) return added;
   if (auto added = register_workbook_notes_commands(registry); !added) return added;
+  if (auto added = register_planner_commands(registry); !added) return added;
   if (auto added = register_onboarding_commands(registry); !added) return added;
   if (auto added = register_app_entries_commands(registry); !added) return added;
   if (auto added = register_app_rules_commands(registry); !added) return added;

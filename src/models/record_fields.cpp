@@ -179,6 +179,16 @@ Result<std::int64_t> RowReader::integer(std::string_view name) const {
   return *value;
 }
 
+Result<std::optional<std::int64_t>> RowReader::optional_integer(std::string_view name) const {
+  std::size_t index;
+  auto cell = column(name, index);
+  if (!cell) return fail(cell.error());
+  if (std::holds_alternative<std::monostate>(**cell)) return std::optional<std::int64_t>{};
+  auto value = integer(name);
+  if (!value) return fail(value.error());
+  return std::optional<std::int64_t>(*value);
+}
+
 Result<std::int32_t> RowReader::int32(std::string_view name) const {
   auto value = integer(name);
   if (!value) return fail(value.error());

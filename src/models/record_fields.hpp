@@ -160,6 +160,8 @@ class RowReader {
   // NULL is refused unless optional.
   Result<std::optional<std::string>> text(std::string_view name, bool optional) const;
   Result<std::int64_t> integer(std::string_view name) const;
+  // The same, or NULL.
+  Result<std::optional<std::int64_t>> optional_integer(std::string_view name) const;
   Result<std::int32_t> int32(std::string_view name) const;
   // REAL, or an INTEGER read as its value.
   Result<double> real(std::string_view name) const;
@@ -380,6 +382,10 @@ Status read_cell(const RowReader& reader, std::string_view name, T& target) {
     auto value = reader.integer(name);
     if (!value) return fail(value.error());
     target = *value != 0;
+  } else if constexpr (std::is_same_v<T, std::optional<std::int64_t>>) {
+    auto value = reader.optional_integer(name);
+    if (!value) return fail(value.error());
+    target = *value;
   } else if constexpr (std::is_same_v<T, std::int32_t>) {
     auto value = reader.int32(name);
     if (!value) return fail(value.error());

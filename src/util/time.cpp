@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 namespace zendaro::time {
 
@@ -146,16 +148,55 @@ bool is_day_key(std::string_view text) {
   return year_month_day{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}}.ok();
 }
 
+namespace {
+
+// Every UTC instant whose local wall time is that day at `hour`:00:00. The zone's offsets are
+// probed hourly within a day either side (g++ 12 has no chrono zones), then each candidate is kept
+// only when localtime_r reads it back as that wall time with that offset.
+std::vector<std::int64_t> local_wall_instants(const year_month_day& day, int hour) {
+  const std::int64_t wall = sys_seconds{sys_days{day}}.time_since_epoch().count() + hour * 3600;
+  std::vector<long> offsets;
+  for (int k = -26; k <= 26; ++k) {
+    const std::time_t probe = static_cast<std::time_t>(wall + k * 3600);
+    std::tm tm{};
+    if (!localtime_r(&probe, &tm)) continue;
+    if (std::find(offsets.begin(), offsets.end(), tm.tm_gmtoff) == offsets.end()) offsets.push_back(tm.tm_gmtoff);
+  }
+  std::vector<std::int64_t> found;
+  for (const long offset : offsets) {
+    const std::time_t candidate = static_cast<std::time_t>(wall - offset);
+    std::tm tm{};
+    if (!localtime_r(&candidate, &tm)) continue;
+    if (tm.tm_gmtoff != offset || tm.tm_year + 1900 != static_cast<int>(day.year()) ||
+        tm.tm_mon + 1 != static_cast<int>(static_cast<unsigned>(day.month())) ||
+        tm.tm_mday != static_cast<int>(static_cast<unsigned>(day.day())) || tm.tm_hour != hour || tm.tm_min != 0 ||
+        tm.tm_sec != 0)
+      continue;
+    if (std::find(found.begin(), found.end(), candidate) == found.end()) found.push_back(candidate);
+  }
+  return found;
+}
+
+}  // namespace
+
+Result<Timestamp> local_midnight(year_month_day day) {
+  // Instants are nanoseconds in 64 bits; a day outside the years parse_rfc3339 takes has none.
+  if (!day.ok() || static_cast<int>(day.year()) < 1678 || static_cast<int>(day.year()) > 2261)
+    return fail(Error::validation("Invalid date."));
+  for (const int hour : {0, 1}) {
+    const auto instants = local_wall_instants(day, hour);
+    if (!instants.empty()) return Timestamp{seconds{*std::min_element(instants.begin(), instants.end())}};
+  }
+  return fail(Error::validation("Invalid date."));
+}
+
 Result<Timestamp> local_day_start(std::string_view day_key) {
   if (!is_day_key(day_key))
     return fail(Error::validation(fmt::format("invalid day key '{}': expected YYYY-MM-DD", day_key)));
-  std::tm tm{};
-  tm.tm_year = std::stoi(std::string(day_key.substr(0, 4))) - 1900;
-  tm.tm_mon = std::stoi(std::string(day_key.substr(5, 2))) - 1;
-  tm.tm_mday = std::stoi(std::string(day_key.substr(8, 2)));
-  tm.tm_isdst = -1;
-  const std::time_t secs = std::mktime(&tm);
-  return Timestamp{seconds{secs}};
+  const int y = std::stoi(std::string(day_key.substr(0, 4)));
+  const unsigned m = static_cast<unsigned>(std::stoi(std::string(day_key.substr(5, 2))));
+  const unsigned d = static_cast<unsigned>(std::stoi(std::string(day_key.substr(8, 2))));
+  return local_midnight(year_month_day{year{y}, month{m}, day{d}});
 }
 
 }  // namespace zendaro::time

@@ -27,7 +27,11 @@ Timestamp now();
 
 // "YYYY-MM-DD" of the instant in the machine's time zone.
 std::string local_day_key(Timestamp instant);
-// Local midnight that starts the day key, or an error for a malformed key.
+// The first instant of a local calendar day in the machine's time zone: local 00:00 (the earlier
+// one when the clocks turn back over midnight); when midnight is skipped, local 01:00 by the same
+// rule. A Validation error "Invalid date." when neither exists or the day is out of range.
+Result<Timestamp> local_midnight(std::chrono::year_month_day day);
+// local_midnight of the day key, or an error for a malformed key.
 Result<Timestamp> local_day_start(std::string_view day_key);
 bool is_day_key(std::string_view text);
 

@@ -120,3 +120,39 @@ TEST(TimeTest, DayKeyValidation) {
     EXPECT_FALSE(time::local_day_start(bad).has_value()) << bad;
   }
 }
+
+// A day's first instant where the clocks change over midnight: a skipped midnight starts the day
+// at 01:00, a repeated one at the earlier of the two, and a day the zone skipped has none.
+TEST(TimeTest, LocalMidnightOnDaylightSavingDays) {
+  struct Case {
+    const char* zone;
+    year_month_day day;
+    const char* first;  // empty: "Invalid date."
+  } cases[] = {
+      {"America/Havana", 2024y / March / 10, "2024-03-10T05:00:00.000Z"},
+      {"America/Havana", 2024y / November / 3, "2024-11-03T04:00:00.000Z"},
+      {"America/Havana", 2024y / November / 4, "2024-11-04T05:00:00.000Z"},
+      {"Europe/London", 2024y / June / 1, "2024-05-31T23:00:00.000Z"},
+      {"Europe/London", 2024y / March / 31, "2024-03-31T00:00:00.000Z"},
+      {"Europe/London", 2024y / October / 27, "2024-10-26T23:00:00.000Z"},
+      {"Europe/London", 2024y / October / 28, "2024-10-28T00:00:00.000Z"},
+      {"Pacific/Apia", 2011y / December / 30, ""},
+      {"UTC", 9999y / December / 31, ""},
+      {"UTC", 2024y / February / 30, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(static_cast<int>(c.day.year())));
+    ZoneGuard zone(c.zone);
+    const auto first = time::local_midnight(c.day);
+    if (*c.first == '\0') {
+      ASSERT_FALSE(first.has_value());
+      EXPECT_EQ(first.error().message(), "Invalid date.");
+    } else {
+      ASSERT_TRUE(first.has_value()) << first.error().display();
+      EXPECT_EQ(time::format_millis_z(*first), c.first);
+    }
+  }
+  // The day-key form takes the same rule.
+  ZoneGuard zone("America/Havana");
+  EXPECT_EQ(time::format_millis_z(time::local_day_start("2024-11-03").value()), "2024-11-03T04:00:00.000Z");
+}
