@@ -1,7 +1,7 @@
 // The drawer's "session" body: what the session was about (its check-in notes, each with the time
 // it covers), how its time split with the longest active stretch, and the apps it used.
 import { useEffect, useMemo, useState } from 'react';
-import { addDaysToKey, formatTimeOfDay, toDateKey, type TimeFormat } from '../../../services/dateKeys';
+import { addDaysToKey, dateKeyStartMs, formatMinutesRange, formatTimeOfDay, toDateKey, type TimeFormat } from '../../../services/dateKeys';
 import { checkInSpans, type CheckInSpan } from '../../../services/timeline/checkInSpans';
 import { itemDetail } from '../../../services/timeline/itemDetail';
 import { UNASSIGNED_PROJECT_ID, type SessionRecord } from '../../../services/timeline/sessionAdapter';
@@ -75,7 +75,10 @@ function useNow(live: boolean): number {
 const clockOf = (ms: number, format: TimeFormat) => formatTimeOfDay(ms, format);
 
 function sliceTime(span: CheckInSpan<NoteItem>, format: TimeFormat): string {
-  if (span.endMs > span.startMs) return `${clockOf(span.startMs, format)}${EN_DASH}${clockOf(span.endMs, format)}`;
+  if (span.endMs > span.startMs) {
+    const midnight = dateKeyStartMs(toDateKey(new Date(span.startMs)));
+    return formatMinutesRange((span.startMs - midnight) / MINUTE_MS, (span.endMs - midnight) / MINUTE_MS, format);
+  }
   return clockOf(span.atMs, format);
 }
 
