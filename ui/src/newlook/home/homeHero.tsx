@@ -15,11 +15,14 @@ function useCountRatio(ready: boolean): number {
   const reduced = useReducedMotion();
   const [ratio, setRatio] = useState(reduced ? 1 : 0);
   const ran = useRef(false);
+  const full = useRef(ratio === 1);
   useEffect(() => {
     if (!ready || ran.current) return;
     ran.current = true;
+    // An update, even to the same value, would cost the hero one more render.
     if (reduced) {
-      setRatio(1);
+      if (!full.current) setRatio(1);
+      full.current = true;
       return;
     }
     const started = performance.now();
@@ -27,6 +30,7 @@ function useCountRatio(ready: boolean): number {
     const step = (at: number) => {
       const t = Math.min(1, (at - started) / COUNT_MS);
       setRatio(1 - (1 - t) ** 3);
+      full.current = t >= 1;
       if (t < 1) frame = requestAnimationFrame(step);
     };
     frame = requestAnimationFrame(step);

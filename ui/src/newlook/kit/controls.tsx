@@ -111,13 +111,16 @@ export function CountUp({ value, ready = true, format = (n: number) => String(n)
   // later change renders once rather than once more from an effect.
   const [counted, setCounted] = useState<number | null>(reduced ? null : 0);
   const ran = useRef(false);
+  const following = useRef(counted === null);
   const latest = useRef(value);
   latest.current = value;
   const positive = value > 0;
   useEffect(() => {
     if (!ready || ran.current) return;
     if (reduced || !positive) {
-      setCounted(null);
+      // Only when it is not following already: even a same-value update costs a render.
+      if (following.current === false) setCounted(null);
+      following.current = true;
       return;
     }
     ran.current = true;
@@ -129,6 +132,7 @@ export function CountUp({ value, ready = true, format = (n: number) => String(n)
       const target = latest.current;
       const next = target * (1 - (1 - t) ** 3);
       finished = t >= 1;
+      following.current = finished;
       setCounted(finished ? null : Number.isInteger(target) ? Math.round(next) : next);
       if (!finished) frame = requestAnimationFrame(step);
     };
@@ -136,7 +140,10 @@ export function CountUp({ value, ready = true, format = (n: number) => String(n)
     return () => {
       cancelAnimationFrame(frame);
       // Cut short, the figure follows the value from here on.
-      if (!finished) setCounted(null);
+      if (!finished) {
+        following.current = true;
+        setCounted(null);
+      }
     };
   }, [positive, ready, reduced, durationMs]);
   return <span className="nl-count">{format(counted === null ? value : counted)}</span>;

@@ -8,11 +8,25 @@ import { formatMinutesShort } from '../../data/rangeAggregates';
 import { appCaption } from '../../home/homeModel';
 import './drawer.css';
 
-function chosenId(value: unknown): string | null {
-  if (!value || typeof value !== 'object') return null;
+/** The ids an app value may go by: its own, and the canonical id of its name. */
+function chosenIds(value: unknown): string[] {
+  if (!value || typeof value !== 'object') return [];
   const { id, name } = value as { id?: unknown; name?: unknown };
-  if (typeof id === 'string' && id) return id;
-  return typeof name === 'string' && name.trim() ? canonicalAppId(name) : null;
+  const ids: string[] = [];
+  if (typeof id === 'string' && id) ids.push(id);
+  if (typeof name === 'string' && name.trim()) ids.push(canonicalAppId(name));
+  return ids;
+}
+
+function chosenApp(apps: readonly AppUsage[], value: unknown): AppUsage | null {
+  const ids = chosenIds(value);
+  if (ids.length === 0) return null;
+  const found = ids.map((id) => apps.find((app) => app.id === id)).find(Boolean);
+  if (found) return found;
+  // Not among today's apps: its own name, and its minutes when it carries them.
+  const { name, minutes } = value as { name?: unknown; minutes?: unknown };
+  if (typeof name !== 'string' || !name.trim()) return null;
+  return { id: ids[0]!, name: name.trim(), minutes: typeof minutes === 'number' && Number.isFinite(minutes) ? minutes : 0, idle: 0, break: 0, tracked: 0, openCount: 0, category: 'Uncategorized' };
 }
 
 export function appsLead(apps: readonly AppUsage[], loading: boolean, chosen: AppUsage | null): string {
@@ -24,12 +38,12 @@ export function appsLead(apps: readonly AppUsage[], loading: boolean, chosen: Ap
 export function AppsActivity({ value }: { value: unknown }) {
   const today = todayKey();
   const { apps, iconsDir, loading } = useAppUsage({ start: today, end: today });
-  const id = chosenId(value);
-  const chosen = id ? (apps.find((app) => app.id === id) ?? (value as AppUsage)) : null;
+  const chosen = chosenApp(apps, value);
+  const id = chosen?.id ?? null;
   const total = apps.reduce((sum, app) => sum + (Number.isFinite(app.minutes) ? app.minutes : 0), 0);
   return (
     <div className="nl-apps-activity">
-      <p className="nl-drawer-lead">{appsLead(apps, loading, chosen && typeof chosen.name === 'string' ? chosen : null)}</p>
+      <p className="nl-drawer-lead">{appsLead(apps, loading, chosen)}</p>
       {apps.length > 0 && (
         <ul className="nl-app-cards">
           {apps.map((app) => (
