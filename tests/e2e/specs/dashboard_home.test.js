@@ -243,9 +243,35 @@ test('the home summarises today, leads to the drawer and the pages, follows the 
       await page.getByRole('region', { name: "Today's timeline" }).getByText('Nothing tracked yet today.').waitFor({ timeout: 30_000 });
       await recent.getByText('Sessions you track today will show here.').waitFor({ timeout: 30_000 });
       await score.getByRole('img', { name: 'No concept productivity score yet today' }).waitFor();
-      await shots(dashboard, 'empty');
+      await homeShot(dashboard, 'next-day-light');
     }, { home });
   } finally {
     rmSync(home.base, { recursive: true, force: true });
   }
+});
+
+test('a profile with nothing tracked shows the home\'s empty states', async (t) => {
+  await withApp(t, async (app) => {
+    const main = app.pages.get('main');
+    await signedInMain(app.control, main, { prefix: 'home-empty' });
+    const dashboard = await openDashboard(app, { page: 'dashboard' });
+    const page = dashboard.locator('#page-content');
+    await page.getByRole('heading', { level: 1, name: GREETING }).waitFor();
+    await page.getByRole('region', { name: 'Daily tracking summary' }).getByText('8h 0m left today').waitFor();
+    await page.getByRole('region', { name: "Today's breakdown" }).getByText('None yet today').waitFor();
+    await page.getByTestId('home-score').getByRole('img', { name: 'No concept productivity score yet today' }).waitFor();
+    await page.getByTestId('home-peak').getByText('Still taking shape').waitFor();
+    await page.getByRole('img', { name: 'Time by project: nothing tracked yet today' }).waitFor();
+    await page.getByText('Projects you track today will show here.').waitFor();
+    const apps = page.getByRole('region', { name: 'Applications' });
+    await apps.getByText('Apps you use while tracking will show here.').waitFor();
+    assert.equal(await apps.getByTestId('home-apps-footer').textContent(), 'No applications yet today');
+    assert.equal(await apps.getByRole('button', { name: 'All applications' }).count(), 0);
+    const recent = page.getByRole('region', { name: 'Recent sessions' });
+    await recent.getByText('Sessions you track today will show here.').waitFor();
+    assert.equal(await recent.getByTestId('home-recent-footer').textContent(), 'No sessions yet today');
+    await shots(dashboard, 'empty');
+    await dashboard.setViewportSize({ width: 740, height: 820 });
+    await homeShot(dashboard, 'empty-narrow-light');
+  });
 });
