@@ -5,7 +5,7 @@ import { MetricsRow } from '../kit/controls';
 import { clockStore, INITIAL_CLOCK, INITIAL_SESSION, sessionStore } from '../data/liveStores';
 import { setProjects } from '../data/projectModel';
 import { projectRow, record } from '../reports/panels/panelFixtures';
-import { appsFooter } from './homeCards';
+import { appsFooter, peakRange } from './homeCards';
 import { HomeBreakdown, HomeHero } from './homeHero';
 import { appCaption, focusSessionCounts, goalText, liveTotals, projectSlices, recentSessions, sessionHeadline, timeLeftText, trendPoints } from './homeModel';
 import { donutLabel, donutSlices, ProjectDonut } from './ProjectDonut';
@@ -129,6 +129,15 @@ describe('texts', () => {
 
   it.each([[28_800, '8h'], [27_000, '7h 30m'], [2_700, '45m'], [10, '1m']])('a goal of %i s is "%s"', (seconds, text) => {
     expect(goalText(seconds)).toBe(text);
+  });
+
+  it.each([
+    [9, '24h', '09:00\u201311:00'],
+    [22, '24h', '22:00\u201324:00'],
+    [23, '24h', '23:00\u201301:00'],
+    [23, '12h', '11:00 PM\u20131:00 AM'],
+  ] as const)('the peak from hour %i in %s reads %s', (hour, format, text) => {
+    expect(peakRange(hour, format)).toBe(text);
   });
 
   it('caption an app by its category, else by its share, else as opened', () => {

@@ -47,6 +47,12 @@ export function ScoreCard({ insights, onOpen }: { insights: HomeInsights; onOpen
   );
 }
 
+/** The two peak hours as a range; one that runs past midnight ends on the next day's hour. */
+export function peakRange(hour: number, timeFormat: TimeFormat): string {
+  const end = hour + 2;
+  return formatHourRange(hour, end > 24 ? end - 24 : end, timeFormat);
+}
+
 export function PeakCard({ insights, timeFormat, onOpen }: { insights: HomeInsights; timeFormat: TimeFormat; onOpen: () => void }) {
   const { hours, peak } = insights;
   const top = Math.max(0, ...hours);
@@ -54,7 +60,7 @@ export function PeakCard({ insights, timeFormat, onOpen }: { insights: HomeInsig
   return (
     <button type="button" className="hm-card hm-peak" onClick={onOpen} data-testid="home-peak">
       <span className="hm-eyebrow">Peak focus hours · past 7 days</span>
-      <strong className="hm-peak-range">{peak ? formatHourRange(peak.hour, peak.hour + 2, timeFormat) : 'Still taking shape'}</strong>
+      <strong className="hm-peak-range">{peak ? peakRange(peak.hour, timeFormat) : 'Still taking shape'}</strong>
       <span className="hm-muted">{peak ? 'Based on detected activity' : 'Track on three days to find it'}</span>
       <span className="hm-peak-bars" aria-hidden="true">
         {hours.map((minutes, hour) => (
