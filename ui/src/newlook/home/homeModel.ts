@@ -3,6 +3,7 @@
 // session counts, the recent sessions with their headlines, app captions and trend lines.
 import { useRef, useSyncExternalStore } from 'react';
 import { todayKey } from '../../services/dateKeys';
+import { SUSTAINED_MINUTES } from '../../services/insights/focusScore';
 import type { CheckInSpan, SpanNote } from '../../services/timeline/checkInSpans';
 import { itemDetail } from '../../services/timeline/itemDetail';
 import { splitVisibleSessions, visibleSessions } from '../../services/timeline/sessionGroups';
@@ -10,7 +11,6 @@ import { UNASSIGNED_PROJECT_ID, type SessionRecord } from '../../services/timeli
 import { clockStore, type ClockState, type LiveStore } from '../data/liveStores';
 import { projectById } from '../data/projectModel';
 
-export const SUSTAINED_BLOCK_MINUTES = 45;
 
 const finite = (value: unknown): number => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 const wholeMinutes = (seconds: unknown): number => Math.max(0, Math.floor(finite(seconds) / 60));
@@ -98,7 +98,7 @@ export function focusSessionCounts(records: readonly SessionRecord[]): FocusCoun
   for (const record of visibleSessions(records)) {
     if (record.entryType === 'break' || !(finite(record.duration) > 0) || !(finite(record.active) > 0)) continue;
     count += 1;
-    if (record.active >= SUSTAINED_BLOCK_MINUTES) blockMinutes += record.active;
+    if (record.active >= SUSTAINED_MINUTES) blockMinutes += record.active;
   }
   return { count, blockMinutes };
 }
@@ -192,7 +192,7 @@ export function goalText(goalSeconds: number): string {
   return minutes % 60 === 0 ? `${minutes / 60}h` : `${Math.floor(minutes / 60)}h ${minutes % 60}m`;
 }
 
-/** "1h 05m 09s" pieces of the hero's total. */
+/** Hours, minutes and seconds of the hero's total. */
 export function totalParts(seconds: number): { hours: number; minutes: number; seconds: number } {
   const whole = Math.max(0, Math.floor(finite(seconds)));
   return { hours: Math.floor(whole / 3600), minutes: Math.floor((whole % 3600) / 60), seconds: whole % 60 };

@@ -22,7 +22,7 @@ const isNum = (value: unknown): value is number => typeof value === 'number' && 
 const text = (value: unknown): string => (typeof value === 'string' ? value : '');
 const minutesText = (minutes: number) => (minutes > 0 && minutes < 0.5 ? '<1m' : formatMinutesShort(minutes));
 
-/** A drawer value as a session record; null when it has no numeric start and end. */
+/** A drawer value as a session record with defaults; `timed` when it has a numeric start and end. */
 export function sessionRecordOf(value: unknown): { record: SessionRecord; timed: boolean } {
   const raw = (value && typeof value === 'object' ? value : {}) as Partial<SessionRecord>;
   const startMs = isNum(raw.startMs) ? raw.startMs : NaN;
