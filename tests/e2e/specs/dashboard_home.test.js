@@ -126,8 +126,13 @@ test('the home summarises today, leads to the drawer and the pages, follows the 
       await page.getByRole('heading', { level: 1, name: GREETING }).waitFor();
       const today = new Date(PINNED).toLocaleDateString('en-US', { weekday: 'long', month: 'long', day: 'numeric', timeZone: 'UTC' });
       await page.getByText(today, { exact: true }).waitFor();
+      const name = user.email.slice(0, user.email.indexOf('@'));
+      assert.match(await page.getByRole('heading', { level: 1 }).textContent(), new RegExp(`, ${name}$`));
       const hero = page.getByRole('region', { name: 'Daily tracking summary' });
       await hero.getByText('Not tracking').waitFor();
+      await waitUntil(async () => (await hero.getByTestId('home-total').textContent()) === '2h 0m 00s', 'the hero\'s total');
+      await hero.getByText('6h 0m left today').waitFor();
+      await hero.getByRole('button', { name: '1 active project' }).waitFor();
       const breakdown = page.getByRole('region', { name: "Today's breakdown" });
       for (const label of ['Active', 'Idle', 'Break', 'Focus sessions']) await breakdown.getByText(label, { exact: true }).waitFor();
       assert.equal(await breakdown.getByRole('img', { name: 'Trend over the last seven days' }).count(), 3);
@@ -138,7 +143,7 @@ test('the home summarises today, leads to the drawer and the pages, follows the 
       await score.getByRole('img', { name: 'Concept productivity score 62 out of 100' }).waitFor();
       const peak = page.getByTestId('home-peak');
       await peak.getByText('Based on detected activity').waitFor();
-      await page.getByRole('region', { name: 'Time by project' }).waitFor();
+      await page.getByRole('img', { name: 'Time by project: Brand Refresh 2 hours' }).waitFor();
       await page.getByRole('region', { name: 'Daily allocation' }).waitFor();
 
       // Three applications with their shares of today's 90 active minutes.
