@@ -3,6 +3,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { openDashboard, shot, signedInMain, waitUntil, withApp } from '../harness.js';
+
+// The home's title is its greeting.
+const HOME_HEADING = /^Good (morning|afternoon|evening), /;
 import { url as hostedUrl } from '../../../hosted/tests/helpers.mjs';
 
 const inPage = (page, fn, arg) => page.evaluate(fn, arg);
@@ -42,17 +45,17 @@ test('from the tray the dashboard opens with its rail, follows main\'s routes an
     const dashboard = await openDashboard(app);
     const hosted = hostedRequests(dashboard);
 
-    await shot(dashboard, 'dashboard-light-rail-expanded', { heading: 'Dashboard' });
+    await shot(dashboard, 'dashboard-light-rail-expanded', { heading: HOME_HEADING });
     assert.equal(await dashboard.locator('.nl-topbar').getAttribute('class'), 'nl-topbar has-native-controls');
     await dashboard.getByRole('button', { name: 'Collapse navigation' }).click();
     await dashboard.getByRole('button', { name: 'Expand navigation' }).waitFor();
-    await shot(dashboard, 'dashboard-light-rail-collapsed', { heading: 'Dashboard' });
+    await shot(dashboard, 'dashboard-light-rail-collapsed', { heading: HOME_HEADING });
     await dashboard.getByRole('button', { name: 'Dark theme' }).click();
     await dashboard.waitForFunction(() => document.documentElement.dataset.theme === 'dark');
     await dashboard.waitForTimeout(450);
-    await shot(dashboard, 'dashboard-dark-rail-collapsed', { heading: 'Dashboard' });
+    await shot(dashboard, 'dashboard-dark-rail-collapsed', { heading: HOME_HEADING });
     await dashboard.getByRole('button', { name: 'Expand navigation' }).click();
-    await shot(dashboard, 'dashboard-dark-rail-expanded', { heading: 'Dashboard' });
+    await shot(dashboard, 'dashboard-dark-rail-expanded', { heading: HOME_HEADING });
     await dashboard.getByRole('button', { name: 'Light theme' }).click();
 
     // The rail's start goes to main as a request, with a toast here.

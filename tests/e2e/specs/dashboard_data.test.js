@@ -8,7 +8,8 @@ import { openDashboard, signedInMain, waitUntil, withApp } from '../harness.js';
 const invokesOf = (page) => page.evaluate(() => {
   const { sent, received } = window.__e2e.wire;
   const answered = new Set(received.filter((m) => m.kind === 'reply').map((m) => m.id));
-  return sent.filter((m) => m.kind === 'invoke').map((m) => ({ cmd: m.cmd, answered: answered.has(m.id) }));
+  return sent.filter((m) => m.kind === 'invoke')
+    .map((m) => ({ cmd: m.cmd, range: `${m.args?.startDate ?? ''}:${m.args?.endDate ?? ''}`, answered: answered.has(m.id) }));
 });
 
 // Settled: every invoke answered and no new one for a while (the follow-up load of a burst is
@@ -51,9 +52,13 @@ test('five "projects" broadcasts from main reload the dashboard\'s projects at m
 
     const projects = count(after, 'get_projects_local');
     assert.ok(projects >= 1 && projects <= 2, `get_projects_local ran ${projects} times`);
-    // Today's records and notes also name "projects": each entry at most twice too.
+    // The records and notes entries (today's, the home's week) also name "projects": each entry,
+    // one per range, at most twice too.
     for (const cmd of ['get_time_entries_range_local', 'get_workbook_notes_range_local']) {
-      assert.ok(count(after, cmd) <= 2, `${cmd} ran ${count(after, cmd)} times`);
+      for (const range of new Set(after.filter((i) => i.cmd === cmd).map((i) => i.range))) {
+        const runs = after.filter((i) => i.cmd === cmd && i.range === range).length;
+        assert.ok(runs <= 2, `${cmd} ${range} ran ${runs} times`);
+      }
     }
     // Entries whose kinds leave out "projects" load nothing.
     for (const cmd of ['get_clients_local', 'get_app_icons_dir_local', 'get_app_entries_summary_local']) {

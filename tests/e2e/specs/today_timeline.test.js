@@ -107,7 +107,8 @@ async function advance(app, step, ms) {
 }
 
 const slotLabels = (timeline) => timeline.locator('.nl-tl-slot').evaluateAll((list) => list.map((b) => b.getAttribute('aria-label')));
-const timelineShot = (page, name) => shot(page, `timeline-${name}`, { heading: 'Dashboard', settleMs: 300 });
+// The home's title is its greeting.
+const timelineShot = (page, name) => shot(page, `timeline-${name}`, { heading: /^Good (morning|afternoon|evening), /, settleMs: 300 });
 
 test('the home shows today\'s timeline: noted slots, the hover card, the drawer, a live session and the turn of the day', async (t) => {
   const { home, user } = await seededHome(t);

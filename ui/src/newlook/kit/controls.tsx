@@ -104,30 +104,49 @@ export function InfoButton({ label, children }: { label: string; children: React
   );
 }
 
-/** Runs once from 0 to its value when its data is ready. */
+/** Runs once from 0 to its value when its data is ready, then shows the value as it changes. */
 export function CountUp({ value, ready = true, format = (n: number) => String(n), durationMs = 700 }: { value: number; ready?: boolean; format?: (n: number) => string; durationMs?: number }) {
   const reduced = useReducedMotion();
-  const [shown, setShown] = useState(0);
+  // The counted figure while the count runs (or 0 before it); null once it follows the value, so a
+  // later change renders once rather than once more from an effect.
+  const [counted, setCounted] = useState<number | null>(reduced ? null : 0);
   const ran = useRef(false);
+  const following = useRef(counted === null);
+  const latest = useRef(value);
+  latest.current = value;
+  const positive = value > 0;
   useEffect(() => {
-    if (!ready) return;
-    if (ran.current || reduced || !(value > 0)) {
-      setShown(value);
+    if (!ready || ran.current) return;
+    if (reduced || !positive) {
+      // Only when it is not following already: even a same-value update costs a render.
+      if (following.current === false) setCounted(null);
+      following.current = true;
       return;
     }
     ran.current = true;
     const started = performance.now();
     let frame = 0;
+    let finished = false;
     const step = (at: number) => {
       const t = Math.min(1, (at - started) / durationMs);
-      const next = value * (1 - (1 - t) ** 3);
-      setShown(Number.isInteger(value) ? Math.round(next) : next);
-      if (t < 1) frame = requestAnimationFrame(step);
+      const target = latest.current;
+      const next = target * (1 - (1 - t) ** 3);
+      finished = t >= 1;
+      following.current = finished;
+      setCounted(finished ? null : Number.isInteger(target) ? Math.round(next) : next);
+      if (!finished) frame = requestAnimationFrame(step);
     };
     frame = requestAnimationFrame(step);
-    return () => cancelAnimationFrame(frame);
-  }, [value, ready, reduced, durationMs]);
-  return <span className="nl-count">{format(shown)}</span>;
+    return () => {
+      cancelAnimationFrame(frame);
+      // Cut short, the figure follows the value from here on.
+      if (!finished) {
+        following.current = true;
+        setCounted(null);
+      }
+    };
+  }, [positive, ready, reduced, durationMs]);
+  return <span className="nl-count">{format(counted === null ? value : counted)}</span>;
 }
 
 export function PanelHeader({ title, caption, actions }: { title: ReactNode; caption?: ReactNode; actions?: ReactNode }) {
@@ -155,14 +174,31 @@ export function Sparkline({ values }: { values: number[] }) {
 
 export type MetricTone = 'productive' | 'idle' | 'break' | 'focus' | 'goal';
 
-export function MetricsRow({ items }: { items: Array<{ tone: MetricTone; icon: ReactNode; label: string; value: ReactNode }> }) {
+export interface MetricItem {
+  tone: MetricTone;
+  icon: ReactNode;
+  label: string;
+  value: ReactNode;
+  caption?: ReactNode;
+  /** "x,y" points in a 72 × 32 box; a line is drawn when there are at least two. */
+  trend?: string;
+  trendLabel?: string;
+}
+
+export function MetricsRow({ items, label }: { items: MetricItem[]; label?: string }) {
   return (
-    <ul className="nl-metrics">
+    <ul className="nl-metrics" aria-label={label}>
       {items.map((item) => (
         <li key={item.label} className={`nl-metric is-${item.tone}`}>
           <span className="nl-metric-icon" style={{ color: `var(--nl-${item.tone})` }}>{item.icon}</span>
           <span className="nl-metric-label">{item.label}</span>
           <span className="nl-metric-value">{item.value}</span>
+          {item.caption && <span className="nl-metric-caption">{item.caption}</span>}
+          {item.trend && item.trend.includes(' ') && (
+            <svg className="nl-sparkline" viewBox="0 0 74 32" role="img" aria-label={item.trendLabel ?? 'Trend over the last seven days'} style={{ color: `var(--nl-${item.tone})` }}>
+              <polyline points={item.trend} fill="none" stroke="currentColor" strokeWidth={1.8} strokeLinecap="round" strokeLinejoin="round" />
+            </svg>
+          )}
         </li>
       ))}
     </ul>

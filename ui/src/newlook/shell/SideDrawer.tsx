@@ -17,6 +17,8 @@ import { addNote, say, TEXTS } from '../live/uiStore';
 import { notesOf, updatesOf } from '../live/liveTypes';
 import { drawerTitle, type DrawerContent } from './shellState';
 import { closeModal, returnFocus, showModal } from './modal';
+import { AppsActivity } from './drawer/AppsActivity';
+import { SessionDetails } from './drawer/SessionDetails';
 
 export const DRAWER_EXIT_MS = 200;
 export const NOTE_LIMIT = 500;
@@ -106,54 +108,6 @@ function NoteForm({ intent, onDone }: { intent: DashboardIntent | null; onDone: 
   );
 }
 
-interface SessionValue {
-  id?: string;
-  projectId?: string;
-  title?: string;
-  duration?: number;
-  startMs?: number;
-  endMs?: number;
-  isLive?: boolean;
-}
-
-function minutesText(minutes: number): string {
-  const m = Math.round(minutes);
-  return m < 60 ? `${m}m` : `${Math.floor(m / 60)}h${m % 60 ? ` ${m % 60}m` : ''}`;
-}
-
-function SessionDetails({ value }: { value: unknown }) {
-  const record = (value && typeof value === 'object' ? value : {}) as SessionValue;
-  const project = projectById(record.projectId ?? 'unassigned');
-  const time = (ms: number) => new Date(ms).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit', hour12: false });
-  const hasRange = typeof record.startMs === 'number' && typeof record.endMs === 'number';
-  const nextDay = hasRange && new Date(record.endMs!).toDateString() !== new Date(record.startMs!).toDateString();
-  return (
-    <div className="nl-session-details">
-      <p className="nl-session-project">
-        <span className="nl-dot" style={{ background: project.color }} />
-        {project.name}
-      </p>
-      <h3>{record.title || project.name}</h3>
-      <p className="nl-session-duration">{minutesText(record.duration ?? 0)}</p>
-      {hasRange && (
-        <p className="nl-caption">
-          {time(record.startMs!)} – {record.isLive ? 'Running' : time(record.endMs!)}
-          {nextDay ? ' (ends the next day)' : ''}
-        </p>
-      )}
-      <section>
-        <h4>What you did</h4>
-        <p className="nl-caption">{record.isLive ? 'No note yet' : 'No note'}</p>
-        <p className="nl-hint">Write a line at each check-in and it shows here, with the time it covers.</p>
-      </section>
-      <section>
-        <h4>Apps used</h4>
-        <p className="nl-caption">No app was in use long enough to record.</p>
-      </section>
-    </div>
-  );
-}
-
 function Updates() {
   const notifications = updatesOf(useSession());
   const user = useCurrentUserOrNull();
@@ -201,10 +155,6 @@ function Updates() {
   );
 }
 
-function Apps() {
-  return <p className="nl-drawer-lead">No application activity yet today.</p>;
-}
-
 export interface SideDrawerProps {
   content: DrawerContent | null;
   closing: boolean;
@@ -247,7 +197,7 @@ export function SideDrawer({ content, closing, onClosing, onClosed }: SideDrawer
   let body;
   if (content.kind === 'note') body = <NoteForm intent={intent} onDone={onClosing} />;
   else if (content.kind === 'session') body = <SessionDetails value={content.value} />;
-  else if (content.kind === 'apps') body = <Apps />;
+  else if (content.kind === 'apps') body = <AppsActivity value={content.value} />;
   else body = <Updates />;
   return (
     <dialog

@@ -1,0 +1,2 @@
+export * from './focusScore';
+export * from './appVisits';
