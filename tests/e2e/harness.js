@@ -127,6 +127,9 @@ export async function installClock(app, options) {
   }
 }
 
+// The dashboard home's heading: its greeting.
+export const HOME_HEADING = /^Good (morning|afternoon|evening), /;
+
 // Waits until the main window's start-up routing has settled on that screen.
 export const routedTo = (page, screen) => page.waitForFunction(
   (want) => document.querySelector('.startup-root[data-gate="resolved"]')?.getAttribute('data-screen') === want, screen,

@@ -2,10 +2,7 @@
 // messages, its rail and palette, and its hosted calls answered by the main window's session.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { openDashboard, shot, signedInMain, waitUntil, withApp } from '../harness.js';
-
-// The home's title is its greeting.
-const HOME_HEADING = /^Good (morning|afternoon|evening), /;
+import { HOME_HEADING, openDashboard, shot, signedInMain, waitUntil, withApp } from '../harness.js';
 import { url as hostedUrl } from '../../../hosted/tests/helpers.mjs';
 
 const inPage = (page, fn, arg) => page.evaluate(fn, arg);

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { answerIn, onboardedMain, openDashboard, shot, signedInMain, sql, tempHome, waitUntil, withApp, installClock } from '../harness.js';
+import { HOME_HEADING, answerIn, onboardedMain, openDashboard, shot, signedInMain, sql, tempHome, waitUntil, withApp, installClock } from '../harness.js';
 
 // Day keys of the seed and of the page are read in one zone.
 process.env.TZ = 'UTC';
@@ -93,8 +93,7 @@ async function setTheme(page, theme) {
   await page.waitForFunction((t) => document.documentElement.dataset.theme === t, theme);
 }
 
-const GREETING = /^Good (morning|afternoon|evening), /;
-const homeShot = (page, name) => shot(page, `home-${name}`, { heading: GREETING, settleMs: 900 });
+const homeShot = (page, name) => shot(page, `home-${name}`, { heading: HOME_HEADING, settleMs: 900 });
 const setPageTime = (app, ms) => app.context.clock.setFixedTime(new Date(ms));
 
 async function shots(page, name) {
@@ -123,7 +122,7 @@ test('the home summarises today, leads to the drawer and the pages, follows the 
       const page = dashboard.locator('#page-content');
 
       // Heading, hero and breakdown.
-      await page.getByRole('heading', { level: 1, name: GREETING }).waitFor();
+      await page.getByRole('heading', { level: 1, name: HOME_HEADING }).waitFor();
       const today = new Date(PINNED).toLocaleDateString('en-US', { weekday: 'long', month: 'long', day: 'numeric', timeZone: 'UTC' });
       await page.getByText(today, { exact: true }).waitFor();
       const name = user.email.slice(0, user.email.indexOf('@'));
@@ -198,7 +197,7 @@ test('the home summarises today, leads to the drawer and the pages, follows the 
       await score.click();
       await waitUntil(async () => /page-analytics/.test(await route()), 'the analytics route');
       await dashboard.getByRole('link', { name: 'Dashboard' }).or(dashboard.getByRole('button', { name: 'Dashboard', exact: true })).first().click();
-      await page.getByRole('heading', { level: 1, name: GREETING }).waitFor();
+      await page.getByRole('heading', { level: 1, name: HOME_HEADING }).waitFor();
 
       // While main tracks, the hero's seconds follow every tick and the breakdown's text changes
       // only on whole minutes.
@@ -242,7 +241,7 @@ test('the home summarises today, leads to the drawer and the pages, follows the 
       await waitUntil(async () => /page-projects/.test(await route()), 'the project page');
       assert.ok(ids.brand);
       await dashboard.getByRole('link', { name: 'Dashboard' }).or(dashboard.getByRole('button', { name: 'Dashboard', exact: true })).first().click();
-      await page.getByRole('heading', { level: 1, name: GREETING }).waitFor();
+      await page.getByRole('heading', { level: 1, name: HOME_HEADING }).waitFor();
 
       // Past midnight the home shows the new day without a reload.
       const next = new Date(TODAY_MS + DAY_MS).toLocaleDateString('en-US', { weekday: 'long', month: 'long', day: 'numeric', timeZone: 'UTC' });
@@ -264,7 +263,7 @@ test('a profile with nothing tracked shows the home\'s empty states', async (t) 
     await signedInMain(app.control, main, { prefix: 'home-empty' });
     const dashboard = await openDashboard(app, { page: 'dashboard' });
     const page = dashboard.locator('#page-content');
-    await page.getByRole('heading', { level: 1, name: GREETING }).waitFor();
+    await page.getByRole('heading', { level: 1, name: HOME_HEADING }).waitFor();
     await page.getByRole('region', { name: 'Daily tracking summary' }).getByText('8h 0m left today').waitFor();
     await page.getByRole('region', { name: "Today's breakdown" }).getByText('None yet today').waitFor();
     await page.getByTestId('home-score').getByRole('img', { name: 'No concept productivity score yet today' }).waitFor();

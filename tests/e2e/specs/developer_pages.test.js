@@ -4,7 +4,7 @@
 // none of their code is fetched.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { CONSENT_VERSION, answerIn, openDashboard, paletteCommand, routedTo, shot, signedInMain, waitUntil, withApp, withDarkTheme } from '../harness.js';
+import { HOME_HEADING, CONSENT_VERSION, answerIn, openDashboard, paletteCommand, routedTo, shot, signedInMain, waitUntil, withApp, withDarkTheme } from '../harness.js';
 
 const DEV_CHUNK = /\/assets\/(DevPage|DebugPage)-[^/]*\.(js|css)(\?|$)/;
 const TABS = [
@@ -59,7 +59,7 @@ test('with the switch off no user path reaches a developer page, and none of the
     await signedInMain(app.control, main, { prefix: 'devpages-off' });
     // The dashboard's address asking for the page straight away.
     const dashboard = await openDashboard(app, { page: 'debug' });
-    await dashboard.locator('#page-content h1', { hasText: 'Dashboard' }).waitFor();
+    await dashboard.locator('#page-content h1', { hasText: HOME_HEADING }).waitFor();
     assert.equal(await shownRoute(dashboard), 'dashboard');
 
     // The main window's navigation event, from another page each time so a change shows.
@@ -193,7 +193,7 @@ test('five clicks turn the switch on; Diagnostics from the palette shows the deb
     await dashboard.locator('#page-content h1', { hasText: 'Diagnostics' }).waitFor();
     assert.equal(await shownRoute(dashboard), 'debug');
     await dashboard.getByRole('button', { name: 'Back to Dashboard' }).click();
-    await dashboard.locator('#page-content h1', { hasText: 'Dashboard' }).waitFor();
+    await dashboard.locator('#page-content h1', { hasText: HOME_HEADING }).waitFor();
     await main.evaluate(() => window.__e2e.emit('dashboard:navigate', 'dashboard', 'projects'));
     await waitUntil(async () => (await shownRoute(dashboard)) === 'projects', 'the projects page');
     await main.evaluate(() => window.__e2e.emit('dashboard:navigate', 'dashboard', 'debug'));

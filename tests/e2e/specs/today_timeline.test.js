@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { answerIn, onboardedMain, openDashboard, shot, signedInMain, sql, tempHome, waitUntil, withApp, installClock } from '../harness.js';
+import { HOME_HEADING, answerIn, onboardedMain, openDashboard, shot, signedInMain, sql, tempHome, waitUntil, withApp, installClock } from '../harness.js';
 
 // Day keys of the seed and of the page are read in one zone.
 process.env.TZ = 'UTC';
@@ -108,7 +108,7 @@ async function advance(app, step, ms) {
 
 const slotLabels = (timeline) => timeline.locator('.nl-tl-slot').evaluateAll((list) => list.map((b) => b.getAttribute('aria-label')));
 // The home's title is its greeting.
-const timelineShot = (page, name) => shot(page, `timeline-${name}`, { heading: /^Good (morning|afternoon|evening), /, settleMs: 300 });
+const timelineShot = (page, name) => shot(page, `timeline-${name}`, { heading: HOME_HEADING, settleMs: 300 });
 
 test('the home shows today\'s timeline: noted slots, the hover card, the drawer, a live session and the turn of the day', async (t) => {
   const { home, user } = await seededHome(t);
