@@ -24,6 +24,8 @@ const pages: Record<string, PageComponent> = {
   dashboard: home,
   projects: lazy(() => import('../../newlook/projects/ProjectsWorkspace/ProjectsWorkspace')),
   rhythm: lazy(() => import('../../pages/rhythm/RhythmPageEntry')),
+  reports: lazy(() => import('../../pages/reports/ReportsPageEntry')),
+  analytics: lazy(() => import('../../pages/analytics/FocusPageEntry')),
   debug: developer,
   'charts-lab': developer,
   'candle-lab': developer,
