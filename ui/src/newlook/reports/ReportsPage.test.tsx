@@ -16,6 +16,7 @@ vi.mock('../../services/user', () => ({ useUser: () => ({ currentUser: { id: 'u'
 vi.mock('../home/homeModel', async (original) => ({ ...(await original<typeof import('../home/homeModel')>()), useTodayKey: () => '2025-03-09' }));
 
 const { ReportsPage } = await import('./ReportsPage');
+type ReportsExporter = import('./ReportsPage').ReportsExporter;
 
 const WEEK = { start: '2025-03-03', end: '2025-03-09' };
 const week = [
@@ -26,11 +27,11 @@ const week = [
 let host: FakeHost;
 const settle = () => act(async () => void (await new Promise((resolve) => setTimeout(resolve, 0))));
 
-async function show(records: SessionRecord[], options: { ready?: boolean; exporter?: ReturnType<typeof vi.fn> } = {}) {
+async function show(records: SessionRecord[], options: { ready?: boolean; exporter?: ReportsExporter } = {}) {
   state.steady = { records, ready: options.ready ?? true, range: WEEK, stale: false };
   const say = vi.fn();
   const onProject = vi.fn();
-  const exporter = options.exporter ?? vi.fn(async (rows: readonly SessionRecord[]) => ({ ok: true, cancelled: false, rows: rows.length }));
+  const exporter = vi.fn<ReportsExporter>(options.exporter ?? (async (rows) => ({ ok: true, cancelled: false, rows: rows.length })));
   render(
     <ReportsPage rangeKey="last7" onRangeChange={vi.fn()} onProject={onProject} onSession={vi.fn()} onCalendar={vi.fn()} onNavigate={vi.fn()} say={say} exporter={exporter} />,
   );
@@ -112,7 +113,7 @@ describe('the Time reports page', () => {
     ['a failure says so', async () => ({ ok: false, cancelled: false, rows: 0 }), 'Could not export the report'],
     ['a throw says so', async () => Promise.reject(new Error('disk')), 'Could not export the report'],
   ])('%s', async (_name, answer, text) => {
-    const { say } = await show([], { exporter: vi.fn(answer) });
+    const { say } = await show([], { exporter: answer as ReportsExporter });
     fireEvent.click(screen.getByRole('button', { name: 'Export time report' }));
     await settle();
     if (text === null) expect(say).not.toHaveBeenCalled();
