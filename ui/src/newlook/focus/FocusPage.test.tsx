@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { conceptScore, type ConceptScore } from '../../services/insights';
 import type { AppEntry } from '../../services/localDb/appUsage';
@@ -70,6 +70,20 @@ describe('the productivity card', () => {
     ]);
     expect(points.map((p) => [p.x, p.y])).toEqual([[10, 4], [250, null], [490, 94]]);
     expect(trendLine(points)).toBe('10,4 490,94');
+  });
+});
+
+describe('the peak card', () => {
+  it('wraps a window that starts at 23:00 round midnight, and waits for three days', () => {
+    const late = ['2025-03-03', '2025-03-04', '2025-03-05'].flatMap((date, i) => [
+      record({ id: `l${i}`, date, start: '23:00', duration: 60 }),
+      record({ id: `m${i}`, date, start: '00:00', duration: 60 }),
+    ]);
+    show(MONTH, conceptScore(MONTH, late, { appRows: [] }));
+    expect(screen.getByText('23:00\u201301:00')).toBeTruthy();
+    cleanup();
+    show(MONTH, conceptScore(MONTH, late.slice(0, 4), { appRows: [] }));
+    expect(screen.getByText('Still taking shape')).toBeTruthy();
   });
 });
 

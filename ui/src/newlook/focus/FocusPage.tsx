@@ -223,7 +223,7 @@ function PeakCard({ data, format, onCalendar }: { data: ConceptScore; format: st
       </header>
       {peak ? (
         <>
-          <p className="fp-peak-range">{formatHourRange(peak.hour, peak.hour + 2, format)}</p>
+          <p className="fp-peak-range">{formatHourRange(peak.hour, peak.hour + 2 > 24 ? peak.hour + 2 - 24 : peak.hour + 2, format)}</p>
           <p className="fp-muted">Your busiest two hours. Give them a little room.</p>
         </>
       ) : (
