@@ -2,7 +2,7 @@
 // reasons, and the marks it leaves in this device's storage.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { RELAY_TIMEOUT_TEXT, type RelayAnswer } from '../hostedRelay';
-import { createLeaderboardService, leaderboardReasonOf, type LeaderboardServiceDeps } from './leaderboardService';
+import { createLeaderboardService, leaderboardReasonOf, type LeaderboardServiceDeps } from './leaderboardClient';
 import { readLeaderboardJoined, readLeaderboardSubmittedAt, writeLeaderboardJoined, writeLeaderboardSubmittedAt } from './leaderboardStorage';
 
 describe('leaderboardReasonOf', () => {
