@@ -5,7 +5,7 @@ import { describeLeaderboardMinutes, formatLeaderboardMinutes } from './leaderbo
 import { leaderboardMyPlace } from './leaderboardMyPlace';
 import { LEADERBOARD_ME_DEFAULTS, type LeaderboardMe, type LeaderboardRow } from './leaderboardRows';
 import { boundLeaderboardSubmission, leaderboardWeekSums } from './leaderboardSums';
-import { isLeaderboardWeekKey, leaderboardRangeLabel, leaderboardWeeks } from './leaderboardWeeks';
+import { currentLeaderboardWeeks, isLeaderboardWeekKey, leaderboardRangeLabel, leaderboardWeeks } from './leaderboardWeeks';
 
 describe('leaderboardWeeks', () => {
   it('runs Monday to Sunday: this week up to today, last week whole', () => {
@@ -19,6 +19,17 @@ describe('leaderboardWeeks', () => {
   it('on a Sunday the week is still the one that began six days before, and on a Monday it begins that day', () => {
     expect(leaderboardWeeks('2026-09-27').this.start).toBe('2026-09-21');
     expect(leaderboardWeeks('2026-09-28').this).toMatchObject({ start: '2026-09-28', end: '2026-09-28' });
+  });
+
+  it('is computed again only once the local hour or day has changed', () => {
+    const at = (day: number, hour: number, minute = 0) => new Date(2026, 8, day, hour, minute).getTime();
+    const first = currentLeaderboardWeeks(at(27, 23, 5));
+    expect(currentLeaderboardWeeks(at(27, 23, 59))).toBe(first);
+    expect(first.this.start).toBe('2026-09-21');
+    const nextDay = currentLeaderboardWeeks(at(28, 0, 1));
+    expect(nextDay).not.toBe(first);
+    expect(nextDay.this.start).toBe('2026-09-28');
+    expect(currentLeaderboardWeeks(at(28, 1, 0))).not.toBe(nextDay);
   });
 
   it.each([

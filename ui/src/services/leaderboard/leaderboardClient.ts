@@ -120,6 +120,8 @@ export function createLeaderboardService(deps: LeaderboardServiceDeps) {
       let userId: string | null = null;
       let refused: string | null = null;
       for (const submission of bounded) {
+        // These sums are the noted person's: once the session has changed hands, none go out.
+        if (userId !== null && !stillSignedIn(userId)) return failed('signed-out');
         const reply = await remote('leaderboard_submit', 'leaderboard.submit', { ...submission });
         // What was sent before a failure stays sent.
         if (!reply.ok) return failed(reply.reason);

@@ -222,6 +222,15 @@ describe('submitLeaderboardWeeks', () => {
     expect(readLeaderboardSubmittedAt(USER)).toBeNull();
   });
 
+  it('stops when the session changed hands after the first week, so the second never goes to another account', async () => {
+    const { service, calls, signIn } = setup({}, {
+      'leaderboard.submit': () => (signIn('user-2'), { data: true, error: null }),
+    });
+    expect(await service.submitLeaderboardWeeks(weeks)).toEqual({ ok: false, reason: 'signed-out' });
+    expect(calls).toHaveLength(1);
+    expect([readLeaderboardSubmittedAt(USER), readLeaderboardSubmittedAt('user-2')]).toEqual([null, null]);
+  });
+
   it('failing half way stops at once with its reason; the first week stays sent and no time is stored', async () => {
     const { service, calls } = setup({}, {
       'leaderboard.submit': (args) => (args.week === '2026-09-21' ? { data: null, error: { message: RELAY_TIMEOUT_TEXT } } : { data: true, error: null }),
