@@ -6,6 +6,7 @@ import type { DashboardIntent } from '../../app/windows/dashboardIntent';
 import { applyDashboardLayout } from '../../app/windows/windowChrome';
 import { chromeContext } from '../../app/windows/chromeContext';
 import { buildConfig } from '../../services/buildConfig';
+import { LeaderboardAutoSubmit } from '../../services/leaderboard/LeaderboardAutoSubmit';
 import { sessionStore } from '../data/liveStores';
 import { LiveBridge, useLiveSourcesContext } from '../live/LiveBridge';
 import { ToastPresenter } from '../live/ToastPresenter';
@@ -310,6 +311,7 @@ function Shell({ page, pageRequest = 0, intent = null, platform, saveTheme }: Sh
       />
       <CommandPalette open={state.paletteOpen} commands={commands} platform={platform} onClose={() => dispatch({ type: 'palette', open: false })} />
       <ToastPresenter />
+      <LeaderboardAutoSubmit />
     </div>
   );
 }
