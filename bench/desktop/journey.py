@@ -91,8 +91,9 @@ def one_account(keyring, seed, want, measure="none"):
         try:
             line = wait_line(env, "[bench] painted ", after=seen)
             if measure == "recap-measure":
-                mounted, drawn = wait_line(env, "[bench] recap ").split(" ")[2:4]
-                assert mounted != "none", "the recap did not draw its frame"
+                recap_line = wait_line(env, "[bench] recap ")
+                mounted, drawn = recap_line.split(" ")[2:4]
+                assert mounted != "none", f"the recap did not draw its frame: {recap_line}"
                 recap = float(drawn) - float(mounted)
         finally:
             stop(proc)

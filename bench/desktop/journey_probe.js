@@ -46,7 +46,11 @@
   };
 
   const recapSnapshot = async () => {
-    const answers = { firstName: 'Ana', consent: true, consentVersion: zendaroBenchConsentVersion, practiceSeconds: 15, lesson: { lit: true } };
+    const answers = {
+      firstName: 'Ana', source: 'friend', intents: ['time'], role: 'Design', style: 'Employee', tracker: 'clockify',
+      privacy: 'improve', consent: true, consentVersion: zendaroBenchConsentVersion, workspaceName: 'Ana’s workspace',
+      project: 'Bench', practiceSeconds: 15, lesson: { lit: true },
+    };
     const reply = await invoke('save_onboarding_response', { questionKey: 'onboarding-v3', value: { version: 4, step: 'recap', answers } });
     return reply.ok ? 'ok' : `save_onboarding_response: ${reply.error}`;
   };
@@ -59,7 +63,7 @@
       if (mounted !== null && drawn !== null) return `${mounted} ${drawn}`;
       await sleep(20);
     }
-    return 'none none';
+    return `none none ${document.querySelector('[data-journey-step]')?.getAttribute('data-journey-step')}`;
   };
 
   (async () => {
