@@ -10,7 +10,7 @@ export const SIZE_TYPE = 'zendaro-onboarding-timeline:size';
 export const DEFAULT_MIN_SESSION_MS = 60_000;
 export const MAX_FRAME_HEIGHT = 2000;
 
-export const framePath = `/${'src/onboarding-timeline.html'}`;
+export const framePath = '/src/onboarding-timeline.html';
 
 export type FrameTheme = 'dark' | 'light';
 
