@@ -583,6 +583,41 @@ Gtk.main()
             finally:
                 stop_process(other)
 
+    def journey_recap_frame_draws_the_day_and_the_finish_opens_the_popup():
+        with on_the_journey("journey-recap", "journey_probe.js", "journey_recap_goal.js") as app:
+            if app is None:
+                return "skip"
+            line = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey recap drawn {")), None), 180)
+            assert line, (app.log_lines()[-10:], app.stderr()[-2000:])
+            assert not any("probe failed" in l for l in app.log_lines()), app.log_lines()[-10:]
+            drawn = json.loads(line.split("journey recap drawn ", 1)[1])
+            # Both documents on the app scheme's one host: an opaque origin would drop every message.
+            assert drawn["origins"] == ["zendaro://app", "zendaro://app"], drawn
+            assert drawn["slots"] >= 1 and drawn["note"].startswith("The last slot is your practice run:"), drawn
+            client = wait_for(lambda: client_window("Zendaro"), 10)
+            assert client, "no main window"
+            time.sleep(0.8)
+            wx, wy, ww, wh = window_box(client)
+            screenshot(os.path.join(args.out, "journey-recap-frame.png"), (wx, wy, ww, wh))
+            finishing = None
+            for _ in range(3):
+                subprocess.run(["xdotool", "windowactivate", "--sync", str(client)], check=True)
+                time.sleep(0.3)
+                subprocess.run(["xdotool", "key", "--clearmodifiers", "F9"], check=True)
+                finishing = wait_for(lambda: "[probe main] journey finishing" in app.log_lines(), 5)
+                if finishing:
+                    break
+            assert finishing, app.log_lines()[-10:]
+            finished = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey finished")), None), 30)
+            assert finished, app.log_lines()[-10:]
+            # The window chrome's shrink back to the popup is not this case's to judge: it reports
+            # the size the window settled at beside its screenshot.
+            wait_for(lambda: window_box(client)[2] < 1100, 10)
+            time.sleep(0.5)
+            box = window_box(client)
+            screenshot(os.path.join(args.out, "journey-finished-popup.png"), box)
+            print(f"  the main window after the finish: {box[2]}x{box[3]}")
+
     def journey_cases():
         suite.case("the journey's \"Any colour\" opens the colour chooser, and a drag on its phases moves the window",
                    journey_colour_chooser_opens_and_the_phases_move_the_window)
@@ -592,6 +627,8 @@ Gtk.main()
                    journey_timer_popup_draws_at_its_scale_and_the_candle_starts_the_practice)
         suite.case("the switch lesson lists the application a real window switch went to, through the X11 probe",
                    journey_switch_lesson_lists_the_app_activated_meanwhile)
+        suite.case("the recap's frame draws the day on the app's own origin, and the finish opens the tracking popup",
+                   journey_recap_frame_draws_the_day_and_the_finish_opens_the_popup)
 
     cases["journey"] = journey_cases
 

@@ -24,9 +24,11 @@ function staticClosure(key, seen = new Set()) {
 }
 const filesOf = (keys) => new Set([...keys].map((key) => manifest[key].file));
 
-const entries = Object.keys(manifest).filter((key) => manifest[key].isEntry);
-if (entries.length !== 1) faults.push(`expected one entry chunk, found ${entries.length}`);
-const entryFiles = filesOf(staticClosure(entries[0]));
+// The app's page and the journey recap's framed timeline page.
+const ENTRY_PAGES = ['index.html', 'src/onboarding-timeline.html'];
+const entries = Object.keys(manifest).filter((key) => manifest[key].isEntry).sort();
+if (entries.join() !== [...ENTRY_PAGES].sort().join()) faults.push(`expected the entry pages ${ENTRY_PAGES.join(', ')}, found ${entries.join(', ')}`);
+const entryFiles = filesOf(staticClosure('index.html'));
 
 const views = {
   main: 'src/app/views/MainWindow.tsx',

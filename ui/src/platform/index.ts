@@ -123,7 +123,7 @@ export {
 } from './window';
 export { subscribe, subscribeAll, subscribeWith, useNativeEvent, type SubscribeAllOptions, type NativeEventOptions, type SubscribeOptions } from './subscribe';
 export { openExternalUrl } from './url';
-export { LOCAL_FILE_ROUTE, toWebviewAddress } from './localFile';
+export { LOCAL_FILE_ROUTE, fileAddressPrefix, installFileAddressConverter, toWebviewAddress } from './localFile';
 export {
   APP_PICKER_FILTERS,
   APP_PICKER_FOLDER,
