@@ -1,10 +1,10 @@
 // Seeds a month of 05:00 starts into a new account's store, opens Your rhythm in the test host's
-// Chromium with the page clock pinned, then times the portrait: the page's own "rhythm:portrait"
+// Chromium (on the real clock: a pinned page clock would stop performance.now), then times the portrait: the page's own "rhythm:portrait"
 // measure (portraitImage alone) and the span from the "rhythm:share-click" mark to
 // "rhythm:preview-drawn", over 30 openings of the share dialog.
 import { join } from 'node:path';
-import { answerIn, installClock, onboardedMain, openDashboard, signedInMain, sql, tempHome, withApp } from '../../tests/e2e/harness.js';
-import { TODAY_MS, sessions } from '../../tests/e2e/rhythmSeed.js';
+import { answerIn, onboardedMain, openDashboard, signedInMain, sql, tempHome, withApp } from '../../tests/e2e/harness.js';
+import { sessions } from '../../tests/e2e/rhythmSeed.js';
 
 process.env.TZ = 'UTC';
 const ROUNDS = 30;
@@ -26,9 +26,6 @@ await withApp({ name: 'rhythm-portrait' }, async (app) => {
   const main = app.pages.get('main');
   await signedInMain(app.control, main, { user, onboard: false });
   await main.getByRole('region', { name: 'Zendaro tracking popup' }).waitFor();
-  const pinned = new Date(TODAY_MS + 14 * 3_600_000);
-  await installClock(app, { time: pinned });
-  await app.context.clock.setFixedTime(pinned);
   const dashboard = await openDashboard(app, { page: 'rhythm' });
   const share = dashboard.getByRole('button', { name: 'Share', exact: true });
   await share.waitFor();
@@ -52,6 +49,7 @@ await withApp({ name: 'rhythm-portrait' }, async (app) => {
 }, { home });
 
 const stats = (list) => {
+  if (list.some((value) => !Number.isFinite(value))) throw new Error(`a round was not measured: ${list}`);
   const sorted = [...list].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
   return { median: at(0.5), p95: at(0.95), min: sorted[0] };
