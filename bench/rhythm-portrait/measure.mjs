@@ -34,7 +34,7 @@ await withApp({ name: 'rhythm-portrait' }, async (app) => {
   for (let round = -1; round < ROUNDS; round++) {
     await dashboard.evaluate(() => performance.clearMarks() || performance.clearMeasures());
     await share.click();
-    await dialog.locator('img[alt="Preview of the image you would share"]').waitFor();
+    await dialog.locator('canvas[data-drawn="true"]').waitFor();
     const times = await dashboard.evaluate(() => {
       const mark = (name) => performance.getEntriesByName(name, 'mark').at(-1)?.startTime;
       return { portrait: performance.getEntriesByName('rhythm:portrait', 'measure').at(-1)?.duration, preview: mark('rhythm:preview-drawn') - mark('rhythm:share-click') };

@@ -65,8 +65,8 @@
     }, (button) => {
       log(`portrait ${document.querySelector('.nl-rhythm-profile .nl-rhythm-name')?.textContent}`);
       button.click();
-      poll(() => document.querySelector('dialog[open] img[alt="Preview of the image you would share"]'), (preview) => painted(() => {
-        log(`preview ${preview.naturalWidth}x${preview.naturalHeight}`);
+      poll(() => document.querySelector('dialog[open] canvas[data-drawn="true"]'), (preview) => painted(() => {
+        log(`preview ${preview.width}x${preview.height} shown at ${preview.clientWidth}x${preview.clientHeight}`);
         dialogButton('Copy image').click();
         const idle = 'No project, app or hour totals are included.';
         poll(() => {

@@ -1426,7 +1426,7 @@ Gtk.main()
             line = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe dashboard] copy ")), None), 90)
             assert line, (app.log_lines()[-10:], app.stderr()[-2000:])
             assert not any("probe failed" in l for l in app.log_lines()), app.log_lines()[-10:]
-            assert "[probe dashboard] preview 1200x630" in app.log_lines(), app.log_lines()[-10:]
+            assert "[probe dashboard] preview 1200x630 shown at 264x139" in app.log_lines(), app.log_lines()[-10:]
             assert line == "[probe dashboard] copy Copied. Paste it wherever you like.", line
             client = wait_for(lambda: client_window("Zendaro Dashboard"), 10)
             if client:

@@ -8,7 +8,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { test } from 'node:test';
 import { TODAY_MS, sessions } from '../rhythmSeed.js';
-import { answerIn, installClock, onboardedMain, openDashboard, shot, signedInMain, sql, tempHome, withApp } from '../harness.js';
+import { answerIn, installClock, onboardedMain, openDashboard, shot, signedInMain, sql, tempHome, waitUntil, withApp } from '../harness.js';
 
 // Day keys of the seed and of the page are read in one zone.
 process.env.TZ = 'UTC';
@@ -190,13 +190,14 @@ test('Your rhythm opens its cards by tracked day, names the pattern from day 7 a
       // Share: the preview in each theme, the switch that adds the facts, and a copy through the shell's clipboard.
       const shareButton = dashboard.getByRole('button', { name: 'Share', exact: true });
       const dialog = dashboard.getByRole('dialog', { name: 'Share your portrait' });
-      const preview = dialog.locator('img[alt="Preview of the image you would share"]');
+      const preview = dialog.getByRole('img', { name: 'Preview of the image you would share' });
+      const drawing = () => preview.evaluate((canvas) => canvas.toDataURL('image/png'));
       const sources = {};
       for (const theme of ['dark', 'light']) {
         await setTheme(dashboard, theme);
         await shareButton.click();
-        await preview.waitFor();
-        sources[theme] = await preview.getAttribute('src');
+        await dialog.locator('canvas[data-drawn="true"]').waitFor();
+        sources[theme] = await drawing();
         await shot(dashboard, `rhythm-share-${theme}`, { settleMs: 300 });
         if (theme === 'dark') {
           await dashboard.keyboard.press('Escape');
@@ -206,20 +207,16 @@ test('Your rhythm opens its cards by tracked day, names the pattern from day 7 a
       // Each theme's panel colour fills the image.
       assert.notEqual(sources.dark, sources.light);
       await dialog.getByText('An image of your name and its pattern, made on this device. Nothing is uploaded.').waitFor();
-      assert.deepEqual(await preview.evaluate((img) => [img.width, img.height, img.naturalWidth, img.naturalHeight]), [264, 139, 1200, 630]);
+      // The whole image, shown at 264 × 139.
+      assert.deepEqual(await preview.evaluate((canvas) => [canvas.width, canvas.height, canvas.clientWidth, canvas.clientHeight]), [1200, 630, 264, 139]);
       await dialog.getByText('No project, app or hour totals are included.').waitFor();
       // The desktop host offers only the copy.
       assert.equal(await dialog.getByRole('button', { name: 'Save image' }).count(), 0);
       const factsSwitch = dialog.getByRole('switch', { name: 'Add the three measured facts' });
       assert.equal(await factsSwitch.getAttribute('aria-checked'), 'false');
       // The facts line is drawn into a band of the image that stays empty without it.
-      const inkInFactsBand = () => preview.evaluate((img) => {
-        const canvas = document.createElement('canvas');
-        canvas.width = 1200;
-        canvas.height = 630;
-        const ctx = canvas.getContext('2d');
-        ctx.drawImage(img, 0, 0);
-        const band = ctx.getImageData(84, 470, 900, 40).data;
+      const inkInFactsBand = () => preview.evaluate((canvas) => {
+        const band = canvas.getContext('2d').getImageData(84, 470, 900, 40).data;
         let differing = 0;
         for (let at = 0; at < band.length; at += 4) {
           if (Math.abs(band[at] - band[0]) + Math.abs(band[at + 1] - band[1]) + Math.abs(band[at + 2] - band[2]) > 60) differing++;
@@ -229,10 +226,7 @@ test('Your rhythm opens its cards by tracked day, names the pattern from day 7 a
       assert.equal(await inkInFactsBand(), 0);
       await factsSwitch.click();
       assert.equal(await factsSwitch.getAttribute('aria-checked'), 'true');
-      await dashboard.waitForFunction((before) => {
-        const src = document.querySelector('img[alt="Preview of the image you would share"]')?.getAttribute('src');
-        return src && src !== before;
-      }, sources.light);
+      await waitUntil(async () => (await drawing()) !== sources.light, 'the portrait redrawn with the facts');
       assert.ok(await inkInFactsBand() > 200, 'the facts line is drawn');
       await shot(dashboard, 'rhythm-share-facts', { settleMs: 200 });
       await dialog.getByRole('button', { name: 'Copy image' }).click();

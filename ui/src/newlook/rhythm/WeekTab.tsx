@@ -31,13 +31,13 @@ function DayCard({ card, week, format }: { card: WeekDayCard; week: WeekGlance; 
   const middle = Math.round((week.from + week.to) / 2);
   return (
     <li className={`nl-rhythm-day${card.isToday ? ' is-today' : ''}`} aria-label={dayLabel(card, format)}>
-      <div className="nl-rhythm-day-head">
-        <span>
-          <strong>{card.short}</strong> {card.label}
-        </span>
+      <span className="nl-rhythm-day-head">
+        <strong>{card.short}</strong> {card.label}
+      </span>
+      <div className="nl-rhythm-day-sub">
+        <span className="nl-rhythm-day-total">{card.tracked > 0 ? formatMinutesShort(card.tracked) : MISSING}</span>
         {card.isToday ? <span className="nl-rhythm-tag">Today</span> : null}
       </div>
-      <span className="nl-rhythm-day-total">{card.tracked > 0 ? formatMinutesShort(card.tracked) : MISSING}</span>
       <HourBars
         values={card.hours}
         from={week.from}

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { choosePersona } from '../../../services/rhythm';
 import { ago, days, factsOf } from '../../../services/rhythm/rhythmFixtures';
 
-const host = vi.hoisted(() => ({ desktop: false, shell: vi.fn(), drawn: [] as boolean[] }));
+const host = vi.hoisted(() => ({ desktop: false, shell: vi.fn(), drawn: [] as boolean[], encoded: [] as boolean[] }));
 vi.mock('../../../platform/host', async (original) => ({
   ...(await original<typeof import('../../../platform/host')>()),
   isDesktopHost: () => host.desktop,
@@ -14,9 +14,9 @@ vi.mock('./portraitImage', async (original) => ({
   ...(await original<typeof import('./portraitImage')>()),
   portraitImage: async (_content: unknown, { withFacts }: { withFacts: boolean }) => {
     host.drawn.push(withFacts);
-    return { toDataURL: () => `data:image/png;base64,${withFacts ? 'FACTS' : 'PLAIN'}` };
+    return { withFacts } as unknown as HTMLCanvasElement;
   },
-  portraitPng: async () => new Blob([new Uint8Array([0x89, 0x50, 0x4e, 0x47])], { type: 'image/png' }),
+  portraitPng: async (canvas: { withFacts: boolean }) => (host.encoded.push(canvas.withFacts), new Blob([new Uint8Array([0x89, 0x50, 0x4e, 0x47])], { type: 'image/png' })),
 }));
 
 const { ShareDialog } = await import('./ShareDialog');
@@ -33,23 +33,30 @@ beforeEach(() => {
   host.desktop = false;
   host.shell.mockReset();
   host.drawn = [];
+  host.encoded = [];
+  // jsdom's canvas has no 2D context: the preview's copy is skipped, its state still shows.
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue(null);
   HTMLDialogElement.prototype.showModal ??= function showModal(this: HTMLDialogElement) {
     this.setAttribute('open', '');
   };
 });
 
 describe('the share dialog', () => {
-  it('previews the portrait and redraws it with the facts when the switch turns on', async () => {
+  it('previews the portrait and redraws it with the facts when the switch turns on; a copy takes the newest drawing', async () => {
+    host.desktop = true;
+    host.shell.mockResolvedValue(null);
     const dialog = open();
     expect(within(dialog).getByText('An image of your name and its pattern, made on this device. Nothing is uploaded.')).toBeTruthy();
-    const preview = await within(dialog).findByRole('img', { name: 'Preview of the image you would share' }, {});
-    await waitFor(() => expect(dialog.querySelector('img')?.getAttribute('src')).toBe('data:image/png;base64,PLAIN'));
-    expect([dialog.querySelector('img')!.width, dialog.querySelector('img')!.height]).toEqual([264, 139]);
-    expect(preview).toBeTruthy();
+    const preview = within(dialog).getByRole('img', { name: 'Preview of the image you would share' }) as HTMLCanvasElement;
+    expect(preview.tagName).toBe('CANVAS');
+    await waitFor(() => expect(preview.getAttribute('data-drawn')).toBe('true'));
+    expect([preview.width, preview.height]).toEqual([1200, 630]);
     expect(status(dialog).textContent).toBe('No project, app or hour totals are included.');
     fireEvent.click(within(dialog).getByRole('switch', { name: 'Add the three measured facts' }));
-    await waitFor(() => expect(dialog.querySelector('img')?.getAttribute('src')).toBe('data:image/png;base64,FACTS'));
-    expect(host.drawn).toEqual([false, true]);
+    await waitFor(() => expect(host.drawn).toEqual([false, true]));
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Copy image' }));
+    await waitFor(() => expect(status(dialog).textContent).toBe('Copied. Paste it wherever you like.'));
+    expect(host.encoded).toEqual([true]);
   });
 
   it('outside the desktop host offers Save, and says to save when the browser will not copy', async () => {

@@ -7,7 +7,7 @@ import { Switch } from '../../kit/controls';
 import { PageDialog } from '../../projects/kit/PageDialog';
 // The dialog's frame is drawn by the projects kit's styles.
 import '../../projects/kit/projects.css';
-import { portraitContent, portraitImage, portraitPng, themeColors } from './portraitImage';
+import { PORTRAIT_HEIGHT, PORTRAIT_WIDTH, portraitContent, portraitImage, portraitPng, themeColors } from './portraitImage';
 import { COPY_FAILED_BROWSER, COPY_FAILED_DESKTOP, STATUS_IDLE, copyPortrait, savePortrait } from './sharePortrait';
 
 export interface ShareDialogProps {
@@ -19,22 +19,30 @@ export interface ShareDialogProps {
 
 export function ShareDialog({ persona, facts, format, onClose }: ShareDialogProps) {
   const [withFacts, setWithFacts] = useState(false);
-  const [preview, setPreview] = useState<string | null>(null);
+  const [drawn, setDrawn] = useState(false);
   const [status, setStatus] = useState(STATUS_IDLE);
   const [busy, setBusy] = useState(false);
-  const png = useRef<Promise<Blob> | null>(null);
+  const image = useRef<Promise<HTMLCanvasElement> | null>(null);
   const desktop = isDesktopHost();
   const host = useRef<HTMLDivElement>(null);
+  const preview = useRef<HTMLCanvasElement>(null);
 
   useEffect(() => {
     let live = true;
     const content = portraitContent(persona, facts, format);
-    const drawn = portraitImage(content, { withFacts, colors: themeColors(host.current ?? document.documentElement) });
-    png.current = drawn.then(portraitPng);
-    drawn
+    // Drawn off screen and shown by one copy, so a slower earlier drawing never lands over a newer one.
+    const drawing = portraitImage(content, { withFacts, colors: themeColors(host.current ?? document.documentElement) });
+    image.current = drawing;
+    drawing
       .then((canvas) => {
         if (!live) return;
-        setPreview(canvas.toDataURL('image/png'));
+        const target = preview.current;
+        const ctx = target?.getContext('2d');
+        if (target && ctx) {
+          ctx.clearRect(0, 0, target.width, target.height);
+          ctx.drawImage(canvas, 0, 0);
+        }
+        setDrawn(true);
         performance.mark('rhythm:preview-drawn');
       })
       .catch((error: unknown) => console.warn('[RHYTHM] the portrait was not drawn:', error));
@@ -44,10 +52,10 @@ export function ShareDialog({ persona, facts, format, onClose }: ShareDialogProp
   }, [persona, facts, format, withFacts]);
 
   const run = async (action: (image: Blob) => Promise<string> | string) => {
-    if (busy || !png.current) return;
+    if (busy || !image.current) return;
     setBusy(true);
     try {
-      setStatus(await action(await png.current));
+      setStatus(await action(await portraitPng(await image.current)));
     } catch (error) {
       console.warn('[RHYTHM] the portrait could not be made:', error);
       setStatus(desktop ? COPY_FAILED_DESKTOP : COPY_FAILED_BROWSER);
@@ -79,11 +87,15 @@ export function ShareDialog({ persona, facts, format, onClose }: ShareDialogProp
       <div ref={host} className="nl-rhythm-share-body">
         <p>An image of your name and its pattern, made on this device. Nothing is uploaded.</p>
         <div className="nl-rhythm-share-preview">
-          {preview ? (
-            <img src={preview} width={264} height={139} alt="Preview of the image you would share" />
-          ) : (
-            <div role="img" aria-label="Preview of the image you would share" aria-busy="true" />
-          )}
+          <canvas
+            ref={preview}
+            width={PORTRAIT_WIDTH}
+            height={PORTRAIT_HEIGHT}
+            role="img"
+            aria-label="Preview of the image you would share"
+            aria-busy={!drawn}
+            data-drawn={drawn ? 'true' : undefined}
+          />
         </div>
         <Switch checked={withFacts} onChange={setWithFacts} label="Add the three measured facts" row="Add the three measured facts" />
       </div>
