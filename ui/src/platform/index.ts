@@ -57,6 +57,7 @@
 // | monitors                     | —                                       | Monitor[]           |
 // | cursorPosition               | —                                       | {x, y}              |
 // | url.open                     | url                                     | null                |
+// | clipboard.writeImage         | png (base64 PNG, at most 8 MiB)         | null                |
 // | oauth.listen                 | ports (first free one is bound), body   | {port}              |
 // |                              | (the HTML answered to the redirect)     |                     |
 // | oauth.cancel                 | port                                    | null                |
