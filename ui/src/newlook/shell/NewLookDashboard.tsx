@@ -22,6 +22,7 @@ import { SideDrawer } from './SideDrawer';
 import { chooseTheme, TopBar, useDocumentTheme } from './TopBar';
 import { NARROW_QUERY, initialShellState, shellReducer, showsPreview, storeRailExpanded, type DrawerContent } from './shellState';
 import { topModal } from './modal';
+import { initialCalendarState, useCalendarRouteState } from '../calendar/CalendarPage/calendarState';
 import { NAVIGATE_EVENT, OPEN_DRAWER_EVENT, OPEN_SETTINGS_EVENT, PagePreviewContext } from './windowEvents';
 import './newlook.css';
 
@@ -59,6 +60,7 @@ function Shell({ page, pageRequest = 0, intent = null, platform, saveTheme }: Sh
   const theme = useDocumentTheme();
   const head = routeHead(state.route);
   const lastHead = useRef(head);
+  const [calendarState, setCalendarState] = useCalendarRouteState(head);
 
   const navigate = useCallback((text: string, options: { replace?: boolean } = {}) => {
     const parsed = newLookRoutes(text);
@@ -241,6 +243,7 @@ function Shell({ page, pageRequest = 0, intent = null, platform, saveTheme }: Sh
     openSettings,
     say: uiStore.say,
   };
+  if (head === 'calendar') pageProps.calendar = { state: calendarState ?? initialCalendarState(), setState: setCalendarState };
   let content;
   if (state.route === 'calendar/edit') {
     content = (
