@@ -2,7 +2,8 @@
 # The calendar's planning geometry and project tones under Vitest's bench mode: layoutPlanItems and
 # plannedMinutesOfDay over a year of scheduled tasks (5,000) for a day and a week, timeFrame for a
 # week, resolvePlanOverlap against 40 items of a day, projectTones cold and cached; each printed
-# beside one 16 ms frame (goal: within a frame).
+# beside one 16 ms frame (goal: within a frame). Then the session cards: layoutSessionCards for a
+# week of 600 sessions and enrichSessions with 400 notes, beside the same frame.
 . "$(dirname "${BASH_SOURCE[0]}")/vitest_bench.sh"
 run_vitest_bench calendarLayout
 PYTHONPATH="$root/bench" python3 - "$work/bench.json" <<'PY'

@@ -81,13 +81,32 @@ export function enrichSessions(
   projectName: (id: string) => string | null | undefined,
   spans: readonly NoteSpan[],
 ): EnrichedSession[] {
+  // Each session reads only the spans that can touch it: its own, the homeless and the reaching ones.
+  const byHome = new Map<string, NoteSpan[]>();
+  const everywhere: NoteSpan[] = [];
+  for (const span of spans) {
+    if (span.homeId === null || span.reachIds?.length) everywhere.push(span);
+    else {
+      const list = byHome.get(span.homeId);
+      if (list) list.push(span);
+      else byHome.set(span.homeId, [span]);
+    }
+  }
+  const dayStarts = new Map<string, number>();
+  const dayStartOf = (key: string) => {
+    let ms = dayStarts.get(key);
+    if (ms === undefined) dayStarts.set(key, (ms = dateKeyStartMs(key)));
+    return ms;
+  };
   return sessions
     .map((session): EnrichedSession => {
-      const dayStart = dateKeyStartMs(session.date);
+      const dayStart = dayStartOf(session.date);
       const startMinute = finite(session.startMs) && finite(dayStart) ? (session.startMs - dayStart) / MINUTE_MS : 0;
       const readable = finite(session.startMs) && finite(session.endMs);
       const wallMinutes = readable ? Math.max(0, session.endMs - session.startMs) / MINUTE_MS : Math.max(0, session.duration || 0);
-      const notes = readable ? spansInWindow(spans, session.startMs, session.endMs, { homeIds: session.entryId }) : [];
+      const own = byHome.get(session.entryId);
+      const candidates = own ? (everywhere.length ? [...own, ...everywhere] : own) : everywhere;
+      const notes = readable ? spansInWindow(candidates, session.startMs, session.endMs, { homeIds: session.entryId }) : [];
       let described: NoteSpan | null = null;
       for (const span of notes) if (span.kind === 'check_in' && !span.reached && noteText(span)) described = span;
       const name = session.projectId ? projectName(session.projectId) : null;
