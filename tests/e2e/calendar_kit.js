@@ -61,7 +61,7 @@ export async function seededHome(t, sessions = SESSIONS) {
   }, { home });
 
   const db = join(home.env.XDG_DATA_HOME, 'Zendaro', 'profiles', owner, 'data.db');
-  const statements = ['BEGIN;'];
+  const statements = [];
   const iso = (ms) => new Date(ms).toISOString();
   sessions.forEach(([key, offset, start, seconds, productive, idle, apps, checkIns], n) => {
     const startMs = at(offset, start);
@@ -89,8 +89,8 @@ export async function seededHome(t, sessions = SESSIONS) {
       }));
     });
   });
-  statements.push('COMMIT;');
-  sql(db, statements.join('\n'));
+  // In parts, so a busy week stays within the length of one command-line argument.
+  for (let i = 0; i < statements.length; i += 100) sql(db, ['BEGIN;', ...statements.slice(i, i + 100), 'COMMIT;'].join('\n'));
   return { home, user };
 }
 
