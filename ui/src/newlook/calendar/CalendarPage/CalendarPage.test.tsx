@@ -17,6 +17,8 @@ const { default: NewLookDashboard } = await import('../../shell/NewLookDashboard
 const today = todayKey();
 const iso = (day: string, hhmm: string) => new Date(`${day}T${hhmm}:00`).toISOString();
 let host: FakeHost;
+// Under a full parallel run the page's lazy modules can take seconds to load.
+const LATE = { timeout: 10_000 };
 
 beforeEach(() => {
   host = new FakeHost('dashboard');
@@ -50,8 +52,8 @@ afterEach(() => {
 
 async function mount() {
   render(<NewLookDashboard page="calendar" platform="linux" />);
-  await screen.findByRole('region', { name: 'Calendar timesheet' });
-  await screen.findByRole('button', { name: /^Chapter two, Writing, / });
+  await screen.findByRole('region', { name: 'Calendar timesheet' }, LATE);
+  await screen.findByRole('button', { name: /^Chapter two, Writing, / }, LATE);
 }
 
 const picker = () => screen.getByRole('button', { name: 'Calendar date' });
@@ -72,11 +74,11 @@ describe('the Calendar page', { timeout: 20000 }, () => {
     expect(screen.getByRole('region', { name: /^Week calendar, / })).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Next week' }));
     const next = weekOf(addDaysToKey(today, 7));
-    await waitFor(() => expect(picker().textContent).toContain(`${dayMonth(next[0]!)} – ${dayMonth(next[6]!)}`));
+    await waitFor(() => expect(picker().textContent).toContain(`${dayMonth(next[0]!)} – ${dayMonth(next[6]!)}`), LATE);
     expect(screen.getByRole('button', { name: 'Today' })).toBeTruthy();
-    await waitFor(() => expect(screen.queryByRole('button', { name: /^Chapter two/ })).toBeNull());
+    await waitFor(() => expect(screen.queryByRole('button', { name: /^Chapter two/ })).toBeNull(), LATE);
     fireEvent.click(screen.getByRole('button', { name: 'Previous week' }));
-    await screen.findByRole('button', { name: /^Chapter two, Writing, / });
+    await screen.findByRole('button', { name: /^Chapter two, Writing, / }, LATE);
     expect(screen.queryByRole('button', { name: 'Today' })).toBeNull();
 
     const other = week.find((d) => d !== today)!;
@@ -85,10 +87,10 @@ describe('the Calendar page', { timeout: 20000 }, () => {
     expect(screen.getByRole('region', { name: /^Day calendar, / })).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Today' })).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Today' }));
-    await screen.findByRole('button', { name: /^Chapter two, Writing, / });
+    await screen.findByRole('button', { name: /^Chapter two, Writing, / }, LATE);
 
     fireEvent.click(view('List'));
-    expect(await screen.findByRole('button', { name: 'Open Chapter two' })).toBeTruthy();
+    expect(await screen.findByRole('button', { name: 'Open Chapter two' }, LATE)).toBeTruthy();
   });
 
   it('keeps its state across calendar/edit and starts afresh after another page', async () => {
@@ -96,16 +98,16 @@ describe('the Calendar page', { timeout: 20000 }, () => {
     fireEvent.click(view('Week'));
     fireEvent.click(screen.getByRole('button', { name: 'Next week' }));
     act(() => dispatchNavigate('calendar/edit'));
-    await waitFor(() => expect(screen.queryByRole('region', { name: 'Calendar timesheet' })).toBeNull());
+    await waitFor(() => expect(screen.queryByRole('region', { name: 'Calendar timesheet' })).toBeNull(), LATE);
     act(() => dispatchNavigate('calendar'));
-    await screen.findByRole('region', { name: 'Calendar timesheet' });
+    await screen.findByRole('region', { name: 'Calendar timesheet' }, LATE);
     expect(view('Week').getAttribute('aria-pressed')).toBe('true');
     expect(screen.getByRole('button', { name: 'Today' })).toBeTruthy();
 
     act(() => dispatchNavigate('reports'));
-    await waitFor(() => expect(screen.queryByRole('region', { name: 'Calendar timesheet' })).toBeNull());
+    await waitFor(() => expect(screen.queryByRole('region', { name: 'Calendar timesheet' })).toBeNull(), LATE);
     act(() => dispatchNavigate('calendar'));
-    await screen.findByRole('region', { name: 'Calendar timesheet' });
+    await screen.findByRole('region', { name: 'Calendar timesheet' }, LATE);
     expect(view('Day').getAttribute('aria-pressed')).toBe('true');
     expect(screen.queryByRole('button', { name: 'Today' })).toBeNull();
   });
