@@ -110,8 +110,7 @@ export function enrichSessions(
       let described: NoteSpan | null = null;
       for (const span of notes) if (span.kind === 'check_in' && !span.reached && noteText(span)) described = span;
       const name = session.projectId ? projectName(session.projectId) : null;
-      return {
-        ...session,
+      return Object.assign({}, session, {
         projectName: name || 'Unassigned',
         startMinute,
         wallMinutes,
@@ -122,7 +121,7 @@ export function enrichSessions(
         described: described ? noteText(described) : null,
         describedId: described ? described.id : null,
         appName: session.apps[0]?.name ?? null,
-      };
+      });
     })
     .sort((a, b) => (finite(a.startMs) ? a.startMs : Infinity) - (finite(b.startMs) ? b.startMs : Infinity));
 }
