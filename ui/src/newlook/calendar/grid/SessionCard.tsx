@@ -1,5 +1,5 @@
 // One tracked session in a lane of the time grid, and the card of a run of short sessions.
-import type { CSSProperties, FocusEvent, PointerEvent, Ref } from 'react';
+import { memo, type CSSProperties, type FocusEvent, type PointerEvent, type Ref } from 'react';
 import { ArrowUpRight, ChevronDown, Coffee, Layers } from 'lucide-react';
 import type { TimeFormat } from '../../../services/dateKeys';
 import { AppIcon } from '../../data/AppIcon';
@@ -38,8 +38,23 @@ interface CommonProps {
   view: GridView;
   format: TimeFormat;
   iconsDir: string | null;
-  style: CSSProperties;
   events: CardEvents;
+}
+
+const LANE_GEOMETRY: Record<GridView, { inset: number; gap: number; taskInset: number }> = {
+  day: { inset: 6, gap: 4, taskInset: 8 },
+  week: { inset: 4, gap: 3, taskInset: 10 },
+};
+
+/** Where a card sits across its lane: its share of the lane, or in a task the right 62 % (Day) or the whole lane (Week). */
+export function cardBox(card: SessionCardLayout, view: GridView, task: boolean): CSSProperties {
+  const { inset, gap, taskInset } = LANE_GEOMETRY[view];
+  if (task) return view === 'day' ? { left: '38%', width: `calc(62% - ${taskInset}px)` } : { left: taskInset, width: `calc(100% - ${2 * taskInset}px)` };
+  const track = `(100% - ${2 * inset}px + ${gap}px)`;
+  return {
+    left: `calc(${inset}px + ${track} * ${card.lane / card.lanes})`,
+    width: `calc(${track} / ${card.lanes} - ${gap}px)`,
+  };
 }
 
 const isReal = (id: string) => projectById(id).real;
@@ -73,7 +88,9 @@ function bottomLine(session: EnrichedSession): string {
   return 'Active';
 }
 
-export function SessionCard({ card, view, format, iconsDir, style, events, inTask, onOpen }: CommonProps & { inTask: boolean; onOpen: (session: EnrichedSession) => void }) {
+// Memoised: hovering, a panel opening or a re-read with the same layout draws no card again.
+export const SessionCard = memo(function SessionCard({ card, view, format, iconsDir, events, inTask, onOpen }: CommonProps & { inTask: boolean; onOpen: (session: EnrichedSession) => void }) {
+  const style = cardBox(card, view, inTask);
   const session = card.session!;
   const size = sizeClass(card.height, view);
   const label = sessionLabel(session);
@@ -154,23 +171,23 @@ export function SessionCard({ card, view, format, iconsDir, style, events, inTas
       <SplitBar parts={session} className="cal-card-split" />
     </button>
   );
-}
+});
 
 export function groupProjectNames(projectIds: readonly string[]): string[] {
   return projectIds.map((id) => (isReal(id) ? projectById(id).name : UNCATEGORIZED));
 }
 
-export function GroupCard({
+export const GroupCard = memo(function GroupCard({
   card,
   view,
   format,
-  style,
   events,
   open,
   panelId,
   buttonRef,
   onToggle,
-}: Omit<CommonProps, 'iconsDir'> & { open: boolean; panelId: string; buttonRef?: Ref<HTMLButtonElement>; onToggle: (byKeyboard: boolean, element: HTMLElement) => void }) {
+}: Omit<CommonProps, 'iconsDir'> & { open: boolean; panelId: string; buttonRef?: Ref<HTMLButtonElement>; onToggle: (key: string, byKeyboard: boolean, element: HTMLElement) => void }) {
+  const style = cardBox(card, view, false);
   const group = card.group!;
   const size = sizeClass(card.height, view);
   const slim = size === 'slim';
@@ -197,7 +214,7 @@ export function GroupCard({
       aria-haspopup="dialog"
       aria-expanded={open}
       aria-controls={open ? panelId : undefined}
-      onClick={(event) => onToggle(event.detail === 0, event.currentTarget)}
+      onClick={(event) => onToggle(card.key, event.detail === 0, event.currentTarget)}
       {...hoverHandlers(card.key, events)}
     >
       <span className="cal-card-head">
@@ -227,4 +244,4 @@ export function GroupCard({
       <SplitBar parts={parts} className="cal-card-split" />
     </button>
   );
-}
+});

@@ -63,21 +63,6 @@ export interface TimeGridProps {
   plan?: GridPlan;
 }
 
-const LANE_GEOMETRY: Record<GridView, { inset: number; gap: number; taskInset: number }> = {
-  day: { inset: 6, gap: 4, taskInset: 8 },
-  week: { inset: 4, gap: 3, taskInset: 10 },
-};
-
-function cardBox(card: SessionCardLayout, view: GridView, task: boolean): CSSProperties {
-  const { inset, gap, taskInset } = LANE_GEOMETRY[view];
-  if (task) return view === 'day' ? { left: '38%', width: `calc(62% - ${taskInset}px)` } : { left: taskInset, width: `calc(100% - ${2 * taskInset}px)` };
-  const track = `(100% - ${2 * inset}px + ${gap}px)`;
-  return {
-    left: `calc(${inset}px + ${track} * ${card.lane / card.lanes})`,
-    width: `calc(${track} / ${card.lanes} - ${gap}px)`,
-  };
-}
-
 const weekday = (key: string) => dateKeyNoon(key).toLocaleDateString('en-GB', { weekday: 'short' });
 const dayNumber = (key: string) => String(dateKeyNoon(key).getDate());
 
@@ -199,6 +184,11 @@ export function TimeGrid({ lanes, loading, frame, date, today, openDrawer, week,
     if (refocus && open?.element.isConnected) open.element.focus({ preventScroll: true });
   }, []);
 
+  const togglePanel = useCallback((key: string, byKeyboard: boolean, element: HTMLElement) => {
+    intent.current?.hide();
+    setPanel((open) => (open?.key === key ? null : { key, element, byKeyboard }));
+  }, []);
+
   const openSession = useCallback((session: EnrichedSession) => openDrawer({ kind: 'session', value: session }), [openDrawer]);
   const choose = useCallback(
     (member: EnrichedSession) => {
@@ -272,14 +262,10 @@ export function TimeGrid({ lanes, loading, frame, date, today, openDrawer, week,
                         card={card}
                         view={view}
                         format={format}
-                        style={cardBox(card, view, false)}
                         events={events}
                         open={panel?.key === card.key}
                         panelId={panelId}
-                        onToggle={(byKeyboard, element) => {
-                          intent.current?.hide();
-                          setPanel((open) => (open?.key === card.key ? null : { key: card.key, element, byKeyboard }));
-                        }}
+                        onToggle={togglePanel}
                       />
                     );
                   }
@@ -291,7 +277,6 @@ export function TimeGrid({ lanes, loading, frame, date, today, openDrawer, week,
                       view={view}
                       format={format}
                       iconsDir={iconsDir}
-                      style={cardBox(card, view, task)}
                       events={events}
                       inTask={task}
                       onOpen={openSession}
