@@ -23,6 +23,7 @@ import { SideDrawer } from './SideDrawer';
 import { chooseTheme, TopBar, useDocumentTheme } from './TopBar';
 import { NARROW_QUERY, initialShellState, shellReducer, showsPreview, storeRailExpanded, type DrawerContent } from './shellState';
 import { topModal } from './modal';
+import { initialCalendarState, useCalendarRouteState } from '../calendar/CalendarPage/calendarState';
 import { NAVIGATE_EVENT, OPEN_DRAWER_EVENT, OPEN_SETTINGS_EVENT, PagePreviewContext } from './windowEvents';
 import './newlook.css';
 
@@ -60,6 +61,7 @@ function Shell({ page, pageRequest = 0, intent = null, platform, saveTheme }: Sh
   const theme = useDocumentTheme();
   const head = routeHead(state.route);
   const lastHead = useRef(head);
+  const [calendarState, setCalendarState] = useCalendarRouteState(head);
 
   const navigate = useCallback((text: string, options: { replace?: boolean } = {}) => {
     const parsed = newLookRoutes(text);
@@ -242,6 +244,7 @@ function Shell({ page, pageRequest = 0, intent = null, platform, saveTheme }: Sh
     openSettings,
     say: uiStore.say,
   };
+  if (head === 'calendar') pageProps.calendar = { state: calendarState ?? initialCalendarState(), setState: setCalendarState };
   let content;
   if (state.route === 'calendar/edit') {
     content = (
