@@ -25,7 +25,8 @@ test('the timer lesson leads to the candle; lit, a practice entry runs on the le
       await runClock(main, 1700);
       assert.equal(await main.locator('[data-journey-step]').getAttribute('data-journey-step'), 'timer', 'still on the lesson at 2.6 s');
       await runClock(main, 150);
-      await until(main, () => main.locator('[data-journey-step="switch"]').isVisible(), 'the switch step', { clock: true, tries: 4 });
+      // Its timer has run: the move now waits only on saving the step, in real time on a loaded machine.
+      await stepShown(main, 'switch');
       const snapshot = await waitUntil(() => {
         const saved = savedSnapshot(dataDb);
         return saved.step === 'switch' ? saved : null;
