@@ -610,13 +610,12 @@ Gtk.main()
             assert finishing, app.log_lines()[-10:]
             finished = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey finished")), None), 30)
             assert finished, app.log_lines()[-10:]
-            # The window chrome's shrink back to the popup is not this case's to judge: it reports
-            # the size the window settled at beside its screenshot.
-            wait_for(lambda: window_box(client)[2] < 1100, 10)
+            # From the journey's wide window back to the popup's fixed size.
+            shrunk = wait_for(lambda: window_box(client)[2:] == (372, 614), 15)
             time.sleep(0.5)
             box = window_box(client)
             screenshot(os.path.join(args.out, "journey-finished-popup.png"), box)
-            print(f"  the main window after the finish: {box[2]}x{box[3]}")
+            assert shrunk, f"the main window after the finish is {box[2]}x{box[3]}"
 
     def journey_cases():
         suite.case("the journey's \"Any colour\" opens the colour chooser, and a drag on its phases moves the window",
