@@ -44,6 +44,9 @@ vi.mock('../../services/tracking/TimeTrackingProvider', () => ({
   }),
 }));
 
+// The overlay has tests of its own; here only where it is mounted.
+vi.mock('./DebugOverlay/DebugOverlay', () => ({ DebugOverlay: () => <p>Debug overlay panel</p> }));
+
 import DebugPage from './DebugPage';
 import DevRoute from './DevPage';
 import { TableBrowser } from './TableBrowser';
@@ -83,10 +86,9 @@ describe('DebugPage', () => {
     expect(screen.getByText('Matrix Debugger')).toBeTruthy();
     expect(screen.getAllByRole('tabpanel').map((p) => p.id)).toEqual(['debug-panel-tracking']);
 
-    // The overlay's own issue fills its panel; until then it is empty.
     fireEvent.click(tabs[1]);
     expect(screen.getByRole('tabpanel').id).toBe('debug-panel-overlay');
-    expect(screen.getByRole('tabpanel').textContent).toBe('');
+    expect(screen.getByRole('tabpanel').textContent).toBe('Debug overlay panel');
     expect(screen.queryByText('Matrix Debugger')).toBeNull();
 
     fireEvent.click(screen.getByRole('button', { name: 'Back to Dashboard' }));
