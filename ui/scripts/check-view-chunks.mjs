@@ -122,6 +122,7 @@ const developerTexts = [
   ['the developer pages', 'Developer tools and popup tuning are isolated here.'],
   ['the tracking debugger', 'Matrix Debugger'],
   ['the popup layout editor', 'Tune popup sizing and offsets.'],
+  ['the debug overlay', 'Run push/pull sync'],
 ];
 const builtScripts = readdirSync(join(dist, 'assets')).filter((name) => name.endsWith('.js')).map((name) => `assets/${name}`);
 const scriptText = (file) => readFileSync(join(dist, file), 'utf8');

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useAuth } from '../../../services/auth/AuthProvider';
 import { useDebugControls } from '../../../services/debug/DebugProvider';
-import { getNotificationManager, type NotificationLogEntry, type NotificationManager } from '../../../services/notifications/notificationManager';
+import type { NotificationLogEntry, NotificationManager } from '../../../services/notifications/notificationManager';
 import type { NotificationResult } from '../../../services/notifications/notificationTemplates';
 import { useTimeTracking } from '../../../services/tracking/TimeTrackingProvider';
 import { DatabaseTab } from './DatabaseTab';
@@ -66,7 +66,23 @@ function useProgressRun(manager: NotificationManager, remember: (id: string) => 
   return { progress, start };
 }
 
-export function DebugOverlay({ sources = relaySources, manager = getNotificationManager() }: DebugOverlayProps) {
+// The manager stays out of every window's first load (main loads it with its automations).
+const loadManager = () => import('../../../services/notifications/notificationManager').then((m) => m.getNotificationManager());
+
+export function DebugOverlay({ sources = relaySources, manager: given }: DebugOverlayProps) {
+  const [manager, setManager] = useState<NotificationManager | null>(given ?? null);
+  useEffect(() => {
+    if (given) return;
+    let live = true;
+    void loadManager().then((made) => live && setManager(made));
+    return () => {
+      live = false;
+    };
+  }, [given]);
+  return manager ? <OverlayPanel sources={sources} manager={manager} /> : null;
+}
+
+function OverlayPanel({ sources, manager }: { sources: OverlaySources; manager: NotificationManager }) {
   const debug = useDebugControls();
   const tracking = useTimeTracking();
   const { user } = useAuth();

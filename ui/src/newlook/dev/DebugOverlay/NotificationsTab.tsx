@@ -1,8 +1,7 @@
 // The overlay's "Notifications" tab: test notifications of each kind and the manager's log. The
 // progress run and the log belong to the overlay, so they outlive a change of tab.
 import type { NotificationLogEntry, NotificationManager } from '../../../services/notifications/notificationManager';
-import { NotificationTemplates } from '../../../services/notifications/notificationManager';
-import type { NotificationResult, NotificationTemplate, NotificationType } from '../../../services/notifications/notificationTemplates';
+import { NotificationTemplates, type NotificationResult, type NotificationTemplate, type NotificationType } from '../../../services/notifications/notificationTemplates';
 import { lastIdText, logLines } from './overlayModel';
 
 const BASIC: ReadonlyArray<[string, string, string, NotificationType]> = [
