@@ -4,7 +4,9 @@
 import { isDesktopHost } from '../../../platform';
 import type { CloudPullSummary, CloudSyncStatus } from '../../../services/cloudSync';
 import { readCloudSyncStatus } from '../../../services/cloudSync/status';
-import { hostedRelay, SYNC_NOW_RELAY_TIMEOUT_MS, type RelayAnswer } from '../../../services/hostedRelay';
+// By path: the folder's index brings main's relay host and sync engine along.
+import { hostedRelay } from '../../../services/hostedRelay/relayClient';
+import { NOT_SIGNED_IN, SYNC_NOW_RELAY_TIMEOUT_MS, type RelayAnswer } from '../../../services/hostedRelay/protocol';
 import { getSyncOutboxStatus, getSyncSnapshotLocal } from '../../../services/localDb/sync';
 import { isSupabaseConfigured } from '../../../services/supabaseClient';
 import type { EntryLike } from './overlayModel';
@@ -40,7 +42,10 @@ export const relaySources: OverlaySources = {
   },
   async syncStatus(signedIn) {
     if (!signedIn) return localStatus();
-    const status = dataOf(await hostedRelay.call<CloudSyncStatus>('sync.status'));
+    const answer = await hostedRelay.call<CloudSyncStatus>('sync.status');
+    // Main holds no session (yet or any more): signed out, whatever the mirror last said.
+    if (answer.error?.code === NOT_SIGNED_IN.code) return localStatus();
+    const status = dataOf(answer);
     if (!status) throw new Error('no sync status');
     return status;
   },
