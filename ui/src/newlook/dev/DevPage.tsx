@@ -13,9 +13,9 @@ export interface DevPageViewProps {
 
 type DevView = LazyExoticComponent<ComponentType<DevPageViewProps>>;
 
-// The labs come with their own issue; until then their routes show this frame empty.
 const views: Partial<Record<DevRoot, DevView>> = {
   debug: lazy(() => import('./DebugPage')),
+  'candle-lab': lazy(() => import('./CandleLabPage/CandleLabPage')),
 };
 
 export function DevPage({ root, navigate }: { root: DevRoot; navigate: (route: string) => void }) {
