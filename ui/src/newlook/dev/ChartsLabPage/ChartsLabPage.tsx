@@ -114,7 +114,7 @@ export default function ChartsLabPage({ onNavigate }: DevPageViewProps) {
 
       <ChartsGallery />
 
-      <div className="lab-live" aria-label="Live charts">
+      <section className="lab-live" aria-label="Live charts">
         <Card title="Weekly Focus Score">
           <p className="lab-big">
             <strong data-figure="score">{week.score}%</strong> <span data-figure="delta">{week.deltaText}</span>
@@ -268,7 +268,7 @@ export default function ChartsLabPage({ onNavigate }: DevPageViewProps) {
             </li>
           </ul>
         </Card>
-      </div>
+      </section>
     </section>
   );
 }
