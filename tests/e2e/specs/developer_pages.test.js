@@ -259,13 +259,16 @@ test('the candle lab tunes the product\'s offsets and main\'s candle follows; th
     await waitUntil(async () => (await offsets(main))[0] === 600, 'the profile\'s combined offset at 600');
     assert.deepEqual(await offsets(main), [600, 53, 200]);
     await waitUntil(async () => (await wickTop(main)) !== mainWickBefore, 'main\'s candle following the lab');
-    await shot(dashboard, 'developer-candle-lab-light', { heading: 'Zendaro Lab', settleMs: 300 });
-    await withDarkTheme(main, () => shot(dashboard, 'developer-candle-lab-dark', { heading: 'Zendaro Lab', settleMs: 300 }));
+    await shot(dashboard, 'developer-candle-lab-600', { heading: 'Zendaro Lab', settleMs: 300 });
     await dashboard.getByRole('button', { name: 'Reset offsets' }).click();
     assert.equal(await combined.inputValue(), '-315');
     await waitUntil(async () => (await offsets(main))[0] === -315, 'the profile back at the defaults');
     assert.deepEqual(await offsets(main), [-315, 53, 200]);
     await waitUntil(async () => (await wickTop(main)) === mainWickBefore, 'main\'s candle back');
+    // The twelve stages at the defaults, scrolled so the grid shows.
+    await dashboard.locator('.lab-stages').scrollIntoViewIfNeeded();
+    await shot(dashboard, 'developer-candle-lab-light', { heading: 'Zendaro Lab', settleMs: 300 });
+    await withDarkTheme(main, () => shot(dashboard, 'developer-candle-lab-dark', { heading: 'Zendaro Lab', settleMs: 300 }));
     assert.deepEqual(urls.filter((url) => CHARTS_CHUNK.test(url)), [], 'no charts code before the charts lab opens');
 
     // The charts lab on an empty range.

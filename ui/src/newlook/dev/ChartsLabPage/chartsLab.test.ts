@@ -128,7 +128,7 @@ describe('the texts and levels', () => {
   });
 
   it('writes hours in 12-hour form', () => {
-    expect([0, 8, 12, 13, 22].map(hourLabel)).toEqual(['12 AM', '8 AM', '12 PM', '1 PM', '10 PM']);
+    expect([0, 8, 12, 13, 22, 9.5, 24].map(hourLabel)).toEqual(['12 AM', '8 AM', '12 PM', '1 PM', '10 PM', '9:30 AM', '12 AM']);
     expect(rangeKeys(3, TODAY)).toEqual(['2026-12-16', '2026-12-17', TODAY]);
   });
 });

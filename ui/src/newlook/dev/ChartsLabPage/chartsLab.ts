@@ -200,10 +200,13 @@ export function allocation(rows: readonly LabAppRow[], projects: readonly LabPro
   };
 }
 
-/** An hour of the day in 12-hour form: "8 AM", "12 PM", "12 AM". */
+/** An hour of the day in 12-hour form: "8 AM", "12 PM", "12 AM"; a part hour as "9:30 AM". */
 export function hourLabel(hour: number): string {
-  const h = ((Math.round(hour) % 24) + 24) % 24;
-  return `${h % 12 === 0 ? 12 : h % 12} ${h < 12 ? 'AM' : 'PM'}`;
+  const minutes = ((Math.round(hour * 60) % 1440) + 1440) % 1440;
+  const h = Math.floor(minutes / 60);
+  const m = minutes % 60;
+  const twelve = h % 12 === 0 ? 12 : h % 12;
+  return `${twelve}${m ? `:${String(m).padStart(2, '0')}` : ''} ${h < 12 ? 'AM' : 'PM'}`;
 }
 
 /** The latest day of the range with entries, else the range's last day. */
