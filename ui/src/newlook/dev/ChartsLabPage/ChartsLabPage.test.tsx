@@ -62,6 +62,7 @@ describe('the charts lab', () => {
     expect([figure('score'), figure('deep'), figure('lost'), figure('focus'), figure('used'), figure('activity'), figure('top'), figure('total')]).toEqual([
       '75%', '1h 30m', '30m', '1h 30m', '2', '75/100', 'Website · 69% share', '2h 0m',
     ]);
+    expect(figure('app')).toBe('Code: 1h 23m · 100% of Website');
     const audit = screen.getByRole('region', { name: 'Daily Audit' });
     expect(within(audit).getByText('Deep Work Session')).toBeTruthy();
     expect(within(audit).getByText('Extended Break')).toBeTruthy();

@@ -50,6 +50,7 @@ export default function ChartsLabPage({ onNavigate }: DevPageViewProps) {
   const [loading, setLoading] = useState(true);
   const [hoverDay, setHoverDay] = useState<number | null>(null);
   const [hoverBlock, setHoverBlock] = useState(0);
+  const [hoverApp, setHoverApp] = useState<{ project: number; app: number } | null>(null);
   const today = todayKey();
   const keys = useMemo(() => rangeKeys(days, today), [days, today]);
 
@@ -88,6 +89,13 @@ export default function ChartsLabPage({ onNavigate }: DevPageViewProps) {
   const auditDay = new Date(`${proof.day}T12:00:00`).toLocaleDateString('en-US', { weekday: 'short', month: 'short', day: 'numeric' });
   const allocData = alloc.projects.map((p) => ({ name: p.name, ...Object.fromEntries(p.apps.map((a, n) => [`s${n}`, a.duration / 3600])) }));
   const maxPeak = Math.max(0, ...proof.peaks);
+  // The hovered app of a project, by default the largest project's largest.
+  const hoveredProject = hoverApp ? alloc.projects[hoverApp.project] : undefined;
+  const hoveredApp = hoverApp ? hoveredProject?.apps[hoverApp.app] : undefined;
+  const appDetail =
+    hoveredProject && hoveredApp
+      ? { project: hoveredProject.name, app: hoveredApp.label, duration: hoveredApp.duration, share: hoveredProject.duration > 0 ? Math.round((hoveredApp.duration / hoveredProject.duration) * 100) : 0 }
+      : alloc.focus;
 
   return (
     <section className="dev-lab charts-lab" aria-labelledby="charts-lab-title">
@@ -152,7 +160,14 @@ export default function ChartsLabPage({ onNavigate }: DevPageViewProps) {
                 <YAxis type="category" dataKey="name" width={90} fontSize={11} />
                 <Tooltip formatter={(value) => durationText(Number(value) * 3600)} />
                 {[0, 1, 2, 3].map((n) => (
-                  <Bar key={n} dataKey={`s${n}`} stackId="a" fill={`var(--chart-${n + 1})`} isAnimationActive={false} />
+                  <Bar
+                    key={n}
+                    dataKey={`s${n}`}
+                    stackId="a"
+                    fill={`var(--chart-${n + 1})`}
+                    isAnimationActive={false}
+                    onMouseEnter={(_, project) => setHoverApp({ project, app: n })}
+                  />
                 ))}
               </BarChart>
               <ul className="lab-legend">
@@ -163,9 +178,9 @@ export default function ChartsLabPage({ onNavigate }: DevPageViewProps) {
                   </li>
                 ))}
               </ul>
-              {alloc.focus && (
-                <p className="lab-detail">
-                  {alloc.focus.app}: {durationText(alloc.focus.duration)} · {alloc.focus.share}% of {alloc.focus.project}
+              {appDetail && (
+                <p className="lab-detail" data-figure="app">
+                  {appDetail.app}: {durationText(appDetail.duration)} · {appDetail.share}% of {appDetail.project}
                 </p>
               )}
             </>

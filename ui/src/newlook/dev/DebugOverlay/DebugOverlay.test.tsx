@@ -36,6 +36,7 @@ vi.mock('../../../services/tracking/TimeTrackingProvider', () => ({ useTimeTrack
 import { DebugProvider } from '../../../services/debug/DebugProvider';
 import { NotificationManager } from '../../../services/notifications/notificationManager';
 import { DebugOverlay } from './DebugOverlay';
+import { candleLabAddress } from './TrackingTab';
 import type { OverlaySources } from './overlaySources';
 
 const READY = { mode: 'ready', error: null, outbox: { pendingCount: 2, failedCount: 0, deadCount: 0, oldestPendingAt: null }, tableCounts: { time_entry: 5 } } as unknown as CloudSyncStatus;
@@ -229,5 +230,12 @@ describe('the debug overlay', () => {
     expect(tracking.addManualTime).toHaveBeenCalledWith({ productive: 120, idle: 0, break: 0 });
     fireEvent.keyDown(screen.getByRole('region', { name: 'Debug overlay' }), { key: 'a' });
     expect(tracking.registerActivity).toHaveBeenCalled();
+  });
+});
+
+describe('the candle lab\'s address', () => {
+  it('is this page\'s address with the dashboard view and the lab page', () => {
+    expect(candleLabAddress('zendaro://app/index.html?view=dashboard&page=debug#x')).toBe('zendaro://app/index.html?view=dashboard&page=candle-lab#x');
+    expect(candleLabAddress('http://127.0.0.1:5173/?view=main&label=main')).toBe('http://127.0.0.1:5173/?view=dashboard&label=main&page=candle-lab');
   });
 });
