@@ -46,7 +46,8 @@ vi.mock('../../services/tracking/TimeTrackingProvider', () => ({
   }),
 }));
 
-// The overlay has tests of its own; here only where it is mounted.
+// The overlay and the charts gallery have tests of their own; here only where they are mounted.
+vi.mock('./ChartsLabPage/ChartsGallery', () => ({ ChartsGallery: () => null }));
 vi.mock('./DebugOverlay/DebugOverlay', () => ({ DebugOverlay: () => <p>Debug overlay panel</p> }));
 
 import DebugPage from './DebugPage';

@@ -7,14 +7,11 @@ vi.mock('../../../services/localDb/timeEntries', () => ({ getTimeEntriesRange: s
 vi.mock('../../../services/localDb/appUsage', () => ({ getAppEntriesSummary: store.getAppEntriesSummary }));
 vi.mock('../../../services/tracking/TimeTrackingProvider', () => ({ useTimeTracking: () => ({ projects: [{ id: 'p1', name: 'Website', color: '#336699' }] }) }));
 
+// The gallery's 26 charts have a test of their own; drawing them in every case here is slow.
+vi.mock('./ChartsGallery', () => ({ ChartsGallery: () => <p>Sample gallery</p> }));
+
 import ChartsLabPage from './ChartsLabPage';
 
-const GALLERY = [
-  'Current Session', 'Website Redesign', 'Top Applications', 'Billable Clarity', 'Peak Focus Window', 'Context Switching', 'Friday Energy Dip',
-  'Glowing Line Chart', 'Pinging Dot Chart', 'Number Dot Chart', 'Triple Line Chart', 'Smooth Area Chart', 'Stacked Area Chart', 'Gradient Bar Chart',
-  'Grouped Bars', 'Stacked Bars', 'Composed Chart', 'Context Switch Rate', 'Donut Chart', 'Pie Chart', 'Radar Chart', 'Radar Chart (Dual)',
-  'Radial Progress', 'Radial Rings', 'Sparkline', 'Heatmap',
-];
 const today = todayKey();
 const at = (hour: number) => new Date(dateKeyStartMs(today) + hour * 3_600_000).toISOString();
 const flush = () => act(async () => undefined);
@@ -31,7 +28,7 @@ afterEach(() => {
 });
 
 describe('the charts lab', () => {
-  it('on an empty range shows the message, zero-value cards and the 26 sample cards; a range change loads again', async () => {
+  it('on an empty range shows the message, zero-value cards and the gallery; a range change loads again', async () => {
     render(<ChartsLabPage onNavigate={() => undefined} />);
     expect(screen.getByText('Loading chart data...')).toBeTruthy();
     await flush();
@@ -40,8 +37,7 @@ describe('the charts lab', () => {
     expect(store.getAppEntriesSummary).toHaveBeenCalledWith({ scope: 'all', groupByWindow: false, startDate: addDaysToKey(today, -13), endDate: today });
     for (const text of ['No app usage yet.', 'No focus blocks yet.', 'No idle data yet.']) expect(screen.getByText(text)).toBeTruthy();
     expect([figure('score'), figure('delta'), figure('activity'), figure('focus')]).toEqual(['0%', '+0% vs last week', '0/100', '0m']);
-    const gallery = screen.getByRole('region', { name: 'Interactive chart arsenal in Zendaro style.' });
-    expect(within(gallery).getAllByRole('figure').map((f) => f.getAttribute('aria-label'))).toEqual(GALLERY);
+    expect(screen.getByText('Sample gallery')).toBeTruthy();
 
     fireEvent.change(screen.getByRole('combobox', { name: 'Range' }), { target: { value: '7' } });
     await flush();
