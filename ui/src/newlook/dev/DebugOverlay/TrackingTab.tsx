@@ -123,7 +123,7 @@ export function TrackingTab() {
       </section>
 
       <section className="dbo-section" aria-label="Candle stage">
-        <h4>Zendaro stage</h4>
+        <h4>Zuzive stage</h4>
         <div className="dev-actions">
           <output aria-label="Stage">Stage: {stageText(debug.candleStageOverride)}</output>
           <button type="button" className="dev-button" onClick={() => debug.setCandleStageOverride(stepStage(debug.candleStageOverride, -1))}>
