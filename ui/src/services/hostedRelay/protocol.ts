@@ -98,3 +98,6 @@ export function readMirror(value: unknown): AuthMirror | null {
     sessionStatus: sessionStatus as SessionStatus,
   };
 }
+
+/** A manual sync may run several 15 s hosted requests in a row. */
+export const SYNC_NOW_RELAY_TIMEOUT_MS = 120000;

@@ -1,10 +1,20 @@
 // One hook for the main window: the relay host and the auth mirror, following main's own auth.
 import { useEffect, useRef } from 'react';
-import { isDesktopHost } from '../../platform';
+import { invoke, isDesktopHost } from '../../platform';
+import { getCloudSyncStatus, syncNow } from '../cloudSync';
+import { clearRefreshTokenOrThrow } from '../sessionKeychain';
 import { useAuth } from '../auth/AuthProvider';
 import { loadSupabase } from '../supabaseClient';
 import { mirrorOf, type AuthMirror } from './protocol';
+import type { MainServices } from './ops';
 import { startAuthMirror, startHostedRelay } from './relayHost';
+
+const mainServices: MainServices = {
+  syncStatus: getCloudSyncStatus,
+  syncNow,
+  unlinkProfile: () => invoke('unlink_auth_user').then(() => undefined),
+  clearRefreshToken: clearRefreshTokenOrThrow,
+};
 
 export function useHostedRelayHost(): void {
   const { session, user, sessionStatus, loading } = useAuth();
@@ -18,7 +28,7 @@ export function useHostedRelayHost(): void {
 
   useEffect(() => {
     if (!isDesktopHost()) return;
-    const stopRelay = startHostedRelay({ client: loadSupabase, sessionUserId: () => latest.current.userId });
+    const stopRelay = startHostedRelay({ client: loadSupabase, sessionUserId: () => latest.current.userId, main: mainServices });
     const mirror = startAuthMirror(() => latest.current.mirror);
     sender.current = mirror.send;
     return () => {
