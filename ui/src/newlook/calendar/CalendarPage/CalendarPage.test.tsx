@@ -12,6 +12,9 @@ vi.mock('../../../services/user', async (importOriginal) => ({
   useUser: () => ({ currentUser: { id: 'p-1', time_format: '24h', work_schedule: null }, loading: false, updateUserData: async () => ({ id: 'p-1' }) }),
 }));
 
+// The shell's hourly leaderboard submit reads the signed-in account, which this page does not need.
+vi.mock('../../../services/leaderboard/LeaderboardAutoSubmit', () => ({ LeaderboardAutoSubmit: () => null }));
+
 const { default: NewLookDashboard } = await import('../../shell/NewLookDashboard');
 
 const today = todayKey();
