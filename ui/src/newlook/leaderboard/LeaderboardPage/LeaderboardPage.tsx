@@ -73,7 +73,7 @@ export function authAccess(auth: { user: unknown; loading: boolean; sessionStatu
   return 'signed-out';
 }
 
-interface CachedBoard {
+export interface CachedBoard {
   rows: LeaderboardRow[];
   me: LeaderboardMe;
   fetchedAt: number;
@@ -311,7 +311,7 @@ export function LeaderboardPage({ say }: LeaderboardPageProps) {
           ) : (
             <section className="lb-board" aria-label="Leaderboard" style={access === 'ready' ? undefined : { visibility: 'hidden' }} aria-hidden={access !== 'ready'}>
               {board ? (
-                <Board
+                <LeaderboardBoard
                   board={board}
                   weekKey={weekKey}
                   label={week.label}
@@ -433,7 +433,7 @@ function StatePanel({ access, onRetry }: { access: keyof typeof STATE_TEXTS; onR
   );
 }
 
-interface BoardProps {
+export interface BoardProps {
   board: CachedBoard;
   weekKey: LeaderboardWeekKey;
   label: string;
@@ -445,7 +445,8 @@ interface BoardProps {
   onJoin: () => void;
 }
 
-function Board({ board, weekKey, label, stale, timeText, reported, flagRefs, onReport, onJoin }: BoardProps) {
+/** The board panel's content for one cached week. */
+export function LeaderboardBoard({ board, weekKey, label, stale, timeText, reported, flagRefs, onReport, onJoin }: BoardProps) {
   const entries = board.rows.map(toEntry);
   const few = entries.length < 3;
   const place = leaderboardMyPlace(board.rows, board.me);
