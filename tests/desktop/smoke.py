@@ -406,6 +406,13 @@ def main():
                 return all(colour and all(abs(a - b) <= 2 for a, b in zip(colour, expected)) for colour in seen)
             assert wait_for(toast_drawn_on_top, 2, step=0.05), f"the window shows {seen} where the toast's {expected} is"
             screenshot(os.path.join(args.out, "dashboard-toast-over-modal.png"))
+            # The Leaderboard's country picker in WebKitGTK: region names (this web view's language
+            # may be a bare "C"), not the codes alone.
+            listed = wait_for(lambda: next((l for l in board.log_lines() if l.startswith("[probe dashboard] countries ")), None), 30)
+            assert listed, board.log_lines()[-10:]
+            options = json.loads(listed.split("countries ", 1)[1])
+            assert options[0] == "Don't show", options
+            assert all(len(o) > 2 and o[:-2] and not o[:-2].isupper() for o in options[1:]), options
         finally:
             board.stop()
             keyring.clear()

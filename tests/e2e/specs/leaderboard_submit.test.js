@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { answerIn, installClock, openDashboard, runClock, shot, signedInMain, sql, tempHome, waitUntil, withApp } from '../harness.js';
+import { answerIn, HOME_HEADING, installClock, openDashboard, runClock, shot, signedInMain, sql, tempHome, waitUntil, withApp } from '../harness.js';
 import { url as hostedUrl } from '../../../hosted/tests/helpers.mjs';
 
 // Day keys of the seed and of the pages are read in one zone.
@@ -116,7 +116,7 @@ test('opening the dashboard submits this and last week\'s sums, capped at 600 a 
 
     const submits = () => relayLines.filter((l) => l.includes('leaderboard.submit')).length;
     await waitUntil(() => submits() >= 2, 'the relay\'s submit lines');
-    await shot(dashboard, 'leaderboard-submit-dashboard', { heading: 'Dashboard', settleMs: 300 });
+    await shot(dashboard, 'leaderboard-submit-dashboard', { heading: HOME_HEADING, settleMs: 300 });
     assert.equal(submits(), 2, relayLines.join('\n'));
 
     // A session added while the dashboard stays open goes out at the first check after the hour:

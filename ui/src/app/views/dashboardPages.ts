@@ -27,6 +27,7 @@ const pages: Record<string, PageComponent> = {
   dashboard: home,
   projects: lazy(() => import('../../newlook/projects/ProjectsWorkspace/ProjectsWorkspace')),
   rhythm: lazy(() => import('../../pages/rhythm/RhythmPageEntry')),
+  leaderboard: lazy(() => import('../../newlook/leaderboard/LeaderboardPage/LeaderboardPageEntry')),
   debug: developer,
   'charts-lab': developer,
   'candle-lab': developer,

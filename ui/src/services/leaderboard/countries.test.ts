@@ -14,6 +14,10 @@ describe('the country list', () => {
     expect(leaderboardCountryName('DE', 'de')).toBe('Deutschland');
   });
 
+  it.each(['C', 'POSIX', ''])('a language tag Intl refuses (%j) still labels by name, in English', (tag) => {
+    expect(leaderboardCountryName('DE', tag)).toBe('Germany');
+  });
+
   it('is labelled in the language asked for', () => {
     const french = leaderboardCountries('fr');
     expect(french.find((c) => c.code === 'DE')?.label).toBe('Allemagne');

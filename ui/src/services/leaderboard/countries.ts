@@ -53,9 +53,18 @@ export function webViewLanguage(): string {
   return (typeof navigator !== 'undefined' && navigator.language) || 'en';
 }
 
+/** The language and English after it; English alone for a tag Intl refuses (a web view under LANG=C says "C"). */
+function localesOf(locale: string): string[] {
+  try {
+    return [...Intl.getCanonicalLocales(locale), 'en'];
+  } catch {
+    return ['en'];
+  }
+}
+
 function regionNames(locale: string): (code: string) => string {
   try {
-    const names = new Intl.DisplayNames([locale, 'en'], { type: 'region', fallback: 'code' });
+    const names = new Intl.DisplayNames(localesOf(locale), { type: 'region', fallback: 'code' });
     return (code) => {
       try {
         return names.of(code) || code;
@@ -75,7 +84,7 @@ export function leaderboardCountries(locale: string = webViewLanguage()): readon
   const name = regionNames(locale);
   let collator: Intl.Collator;
   try {
-    collator = new Intl.Collator([locale, 'en']);
+    collator = new Intl.Collator(localesOf(locale));
   } catch {
     collator = new Intl.Collator('en');
   }
