@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The workbook's day model of a heavy day (40 sessions, 3,000 app segments over the day and its
+# neighbours, 300 notes) under Vitest's bench mode: buildWorkbookDay, buildTimesheetRows and
+# timesheetCsv, printed beside one 16 ms frame (goal: all three within a frame). Then, in the test
+# host with Chromium, the time from the "calendar/edit" route to that day's drawn timeline.
+. "$(dirname "${BASH_SOURCE[0]}")/vitest_bench.sh"
+run_vitest_bench workbook
+PYTHONPATH="$root/bench" python3 - "$work/bench.json" <<'PY'
+import json, sys
+from figures import figure
+report = json.load(open(sys.argv[1]))
+FRAME_MS = 16.0
+for group in (g for f in report["files"] for g in f["groups"]):
+    print(group["fullName"].split(" > ", 1)[-1])
+    for b in group["benchmarks"]:
+        print(f"  {b['name']:<20} {b['median']:8.3f} ms median, {b['min']:8.3f} ms fastest"
+              f" ({b['median'] / FRAME_MS:.3f} of a {FRAME_MS:.0f} ms frame)")
+        if b["name"] == "all three":
+            figure("workbook day model, CSV included, heavy day", b["median"], FRAME_MS, unit="ms")
+PY
