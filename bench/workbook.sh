@@ -18,3 +18,23 @@ for group in (g for f in report["files"] for g in f["groups"]):
         if b["name"] == "all three":
             figure("workbook day model, CSV included, heavy day", b["median"], FRAME_MS, unit="ms")
 PY
+
+# The route to the drawn timeline, in the test host with Chromium and a hosted stand-in for the
+# account the dashboard opens for.
+testhost="${ZENDARO_TESTHOST:-$root/build-test/zendaro-testhost}"
+standin="$root/build-test/hosted/standin/zendaro-hosted-standin"
+if [[ ! -x "$testhost" || ! -x "$standin" || ! -d "$root/tests/e2e/node_modules" ]]; then
+  echo "route to drawn timeline: not measured (needs build-test's zendaro-testhost and stand-in, and tests/e2e's npm ci)"
+  exit 0
+fi
+chmod 0711 "$work"
+trap '"$root/scripts/hosted-down" --dir "$work/standin" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+ZENDARO_STANDIN_BIN="$standin" ASAN_OPTIONS="detect_leaks=0" \
+  "$root/scripts/hosted-up" --dir "$work/standin" --port free --config "$root/hosted/tests/standin.test.json" >/dev/null
+set -a
+# shellcheck disable=SC1091
+. "$work/standin/hosted.env"
+set +a
+ZENDARO_TESTHOST="$testhost" ZENDARO_E2E_OUTPUT="$work/e2e-output" \
+  node --experimental-websocket --no-warnings "$root/bench/workbook/route.mjs" \
+  || echo "route to drawn timeline: not measured (the run in the test host failed)"

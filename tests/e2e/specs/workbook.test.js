@@ -43,7 +43,7 @@ async function seededHome(t) {
   let project;
   await withApp({ name: `${t.name} seed` }, async (app) => {
     const main = app.pages.get('main');
-    // Signed in and through setup, so the dashboard opens in the next run.
+    // The dashboard opens for a signed-in account that finished setup.
     ({ user } = await signedInMain(app.control, main, { prefix: 'workbook' }));
     const call = (cmd, args) => answerIn(main, cmd, args, { activeUser: true });
     owner = await call('get_canonical_user_id');
@@ -127,8 +127,6 @@ test('a past day in the workbook: notes in place, edited and deleted, the timesh
       const { control } = app;
       const main = app.pages.get('main');
       await signedInMain(control, main, { user, onboard: false });
-      // The dashboard opens once main shows its tracking screen.
-      await main.getByRole('region', { name: 'Zendaro tracking popup' }).waitFor();
       const dashboard = await openDashboard(app, { page: 'calendar/edit' });
       await dashboard.getByRole('heading', { name: 'Workbook' }).waitFor();
       await pickDay(dashboard, PAST);
@@ -206,7 +204,7 @@ test('a past day in the workbook: notes in place, edited and deleted, the timesh
       await dashboard.getByRole('button', { name: 'Today' }).click();
       await timeline.getByText('Nothing here yet. Light the candle and today fills in.').waitFor();
       await bothThemes(dashboard, 'empty-today');
-    }, { timezoneId: 'UTC' });
+    });
   } finally {
     rmSync(home.base, { recursive: true, force: true });
   }
@@ -218,13 +216,13 @@ test('today while tracking: the live block with its Now badge and Tracked follow
     await withApp(t, async (app) => {
       const main = app.pages.get('main');
       await signedInMain(app.control, main, { user, onboard: false });
-      await main.getByRole('region', { name: 'Zendaro tracking popup' }).waitFor();
       const dashboard = await openDashboard(app, { page: 'calendar/edit' });
       const timeline = dashboard.getByRole('region', { name: /^Timeline for / });
       await timeline.getByText('Nothing here yet. Light the candle and today fills in.').waitFor();
 
-      await main.getByRole('button', { name: 'Start tracking' }).click();
-      await main.getByRole('button', { name: 'Stop tracking' }).waitFor();
+      // The rail's start asks main to track.
+      await dashboard.getByRole('button', { name: 'Start tracking' }).click();
+      await dashboard.getByRole('button', { name: 'Stop tracking' }).waitFor();
       const live = timeline.locator('.wb-live');
       await live.waitFor();
       assert.match(await live.textContent(), /– NowNow/);
@@ -245,9 +243,9 @@ test('today while tracking: the live block with its Now badge and Tracked follow
       const [saved] = await notesOf(main, 0);
       assert.equal(saved.body, 'Started the audit');
       assert.ok(saved.time_entry_id, 'linked to the running session');
-      await main.getByRole('button', { name: 'Stop tracking' }).click();
-      await main.getByRole('button', { name: 'Start tracking' }).waitFor();
-    }, { timezoneId: 'UTC' });
+      await dashboard.getByRole('button', { name: 'Stop tracking' }).click();
+      await dashboard.getByRole('button', { name: 'Start tracking' }).waitFor();
+    });
   } finally {
     rmSync(home.base, { recursive: true, force: true });
   }
