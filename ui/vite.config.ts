@@ -1,5 +1,6 @@
 /// <reference types="vitest/config" />
 import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { defineConfig, type Plugin } from 'vite';
 import { consentTextHash } from './scripts/consentDigest.mjs';
 
@@ -68,6 +69,11 @@ export default defineConfig({
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 2048,
     rollupOptions: {
+      // The journey recap frames the second page (built to src/onboarding-timeline.html).
+      input: {
+        main: fileURLToPath(new URL('./index.html', import.meta.url)),
+        'onboarding-timeline': fileURLToPath(new URL('./src/onboarding-timeline.html', import.meta.url)),
+      },
       // lucide-react marks its modules "use client", which means nothing in a client-only bundle.
       onwarn(warning, warn) {
         if (warning.code === 'MODULE_LEVEL_DIRECTIVE') return;

@@ -71,8 +71,9 @@ def stop(proc):
     proc.wait()
 
 
-def one_account(keyring, seed, want):
-    """Seed start, then the measured second start: (launch to painted in ms, script bytes, journey chunk)."""
+def one_account(keyring, seed, want, measure="none"):
+    """Seed start, then the measured second start: (launch to painted in ms, script bytes, journey
+    chunk, and with the "recap-measure" mode the recap's mount to its frame's first drawn day in ms)."""
     base = tempfile.mkdtemp(prefix="zendaro-bench-journey-")
     try:
         keyring.store(hosted_fixture_token())
@@ -82,28 +83,35 @@ def one_account(keyring, seed, want):
             assert wait_line(env, "[bench] seeded") == "[bench] seeded ok", log_lines(env)[-5:]
         finally:
             stop(proc)
-        env = environment(base, script_for("none"))
+        env = environment(base, script_for(measure))
         seen = sum(1 for l in log_lines(env) if l.startswith("[bench] painted "))
         launched = time.time() * 1000
         proc = start(env)
+        recap = None
         try:
             line = wait_line(env, "[bench] painted ", after=seen)
+            if measure == "recap-measure":
+                recap_line = wait_line(env, "[bench] recap ")
+                mounted, drawn = recap_line.split(" ")[2:4]
+                assert mounted != "none", f"the recap did not draw its frame: {recap_line}"
+                recap = float(drawn) - float(mounted)
         finally:
             stop(proc)
         _, _, what, at, names = line.split(" ", 4)
         assert what == want, f"the second start showed {what}, not {want}"
         total, journey = script_bytes(json.loads(names))
-        return float(at) - launched, total, journey
+        return float(at) - launched, total, journey, recap
     finally:
         subprocess.run(["rm", "-rf", base])
 
 
 keyring = Keyring(environment(tempfile.mkdtemp(prefix="keyring-", dir=WORK), script_for("none")))
 keyring.start()
-onboarded, journey = [], []
+onboarded, journey, recap = [], [], []
 for _ in range(RUNS):
     onboarded.append(one_account(keyring, "onboarded", "popup"))
     journey.append(one_account(keyring, "journey", "journey"))
+    recap.append(one_account(keyring, "recap", "journey", "recap-measure"))
 keyring.clear()
 
 popup_ms = statistics.median(r[0] for r in onboarded)
@@ -116,4 +124,6 @@ print(f"  onboarded: launch to the popup painted          {popup_ms:8.1f} ms")
 print(f"  not onboarded: launch to the first journey step painted {journey_ms:8.1f} ms  "
       f"ratio {journey_ms / popup_ms:5.2f}  (goal <= 1.5)")
 print(f"  not onboarded: main's script by then            {statistics.median(r[1] for r in journey) / 1024:8.1f} KB")
+print(f"  at the recap: launch to main's first paint       {statistics.median(r[0] for r in recap):8.1f} ms; "
+      f"recap mount to its frame's first drawn day {statistics.median(r[3] for r in recap):8.1f} ms")
 figure("launch to first journey step painted / to the popup painted", journey_ms / popup_ms, 1.5)

@@ -2,7 +2,9 @@
 // naming the start's mode. Once the first journey step or the tracking popup is on the screen (two
 // animation frames after it is in the page, so a frame of it has been painted) main reports when,
 // and the script files it had fetched by then. A seed start then marks the account onboarded on
-// this device when its mode asks for that, so the next start opens on the popup.
+// this device when its mode asks for that, so the next start opens on the popup. A "recap" seed
+// leaves the journey's saved step at the recap with the practice done, so the next start ("recap"
+// measuring mode) opens there: main then reports the recap's mount and its frame's first drawn day.
 (() => {
   const z = window.__ZENDARO__;
   if (!z || z.label !== 'main') return;
@@ -43,6 +45,27 @@
     return 'ok';
   };
 
+  const recapSnapshot = async () => {
+    const answers = {
+      firstName: 'Ana', source: 'friend', intents: ['time'], role: 'Design', style: 'Employee', tracker: 'clockify',
+      privacy: 'improve', consent: true, consentVersion: zendaroBenchConsentVersion, workspaceName: 'Ana’s workspace',
+      project: 'Bench', practiceSeconds: 15, lesson: { lit: true },
+    };
+    const reply = await invoke('save_onboarding_response', { questionKey: 'onboarding-v3', value: { version: 4, step: 'recap', answers } });
+    return reply.ok ? 'ok' : `save_onboarding_response: ${reply.error}`;
+  };
+  const mark = (name) => performance.getEntriesByName(name, 'mark')[0]?.startTime ?? null;
+  const recapTimes = async () => {
+    const deadline = performance.now() + 60000;
+    while (performance.now() < deadline) {
+      const mounted = mark('zendaro:recap-mount');
+      const drawn = mark('zendaro:recap-frame-drawn');
+      if (mounted !== null && drawn !== null) return `${mounted} ${drawn}`;
+      await sleep(20);
+    }
+    return `none none ${document.querySelector('[data-journey-step]')?.getAttribute('data-journey-step')}`;
+  };
+
   (async () => {
     let what = shown();
     while (!what) {
@@ -55,5 +78,7 @@
     await log(`painted ${what} ${at} ${JSON.stringify(scripts(performance.now()))}`);
     if (zendaroBenchSeed === 'onboarded') await log(`seeded ${await onboardHere()}`);
     else if (zendaroBenchSeed === 'journey') await log('seeded ok');
+    else if (zendaroBenchSeed === 'recap') await log(`seeded ${await recapSnapshot()}`);
+    else if (zendaroBenchSeed === 'recap-measure') await log(`recap ${await recapTimes()}`);
   })();
 })();

@@ -9,6 +9,7 @@
 #include "platform/launch_at_login.hpp"
 #include "platform/linux/app_icon_lookup.hpp"
 #include "platform/linux/app_scheme.hpp"
+#include "platform/linux/clipboard.hpp"
 #include "platform/linux/global_shortcut.hpp"
 #include "platform/linux/input_sampler.hpp"
 #include "platform/linux/keychain.hpp"
@@ -60,6 +61,7 @@ DesktopHost::~DesktopHost() {
 void DesktopHost::add_plugins(AppContext& app) {
   app.manage<platform::UrlOpener>(urls_);
   app.manage<platform::Screen>(std::make_shared<platform::GdkScreenInfo>());
+  app.manage<platform::Clipboard>(std::make_shared<platform::GtkClipboard>());
   app.manage<platform::LaunchAtLogin>(std::make_shared<platform::XdgLaunchAtLogin>());
   app.manage<platform::Dialogs>(dialogs_);
   app.manage<platform::Notifier>(std::make_shared<platform::LibnotifyNotifier>("Zendaro"));

@@ -10,6 +10,7 @@
 
 #include "lib/app_context.hpp"
 #include "lib/oauth_redirects.hpp"
+#include "platform/clipboard.hpp"
 #include "platform/launch_at_login.hpp"
 #include "platform/dialogs.hpp"
 #include "lib/static_config.hpp"
@@ -413,6 +414,16 @@ Answer run_shell_op(AppContext& app, const std::string& caller_label, const std:
     if (a.failed()) return std::unexpected(a.error());
     if (!opener) return std::unexpected(fmt::format("Shell operation {} is not available", op));
     return from_status(opener->open(url));
+  }
+  if (op == "clipboard.writeImage") {
+    const std::string png = a.required_text("png");
+    if (a.failed()) return std::unexpected(a.error());
+    auto clipboard = app.state<platform::Clipboard>();
+    if (!clipboard) return std::unexpected(fmt::format("Shell operation {} is not available", op));
+    // Decoded and checked here, handed over in memory: the image never touches the disk.
+    auto image = platform::decode_png_image(png);
+    if (!image) return std::unexpected(image.error().display());
+    return from_status(clipboard->write_image(*image));
   }
   if (op == "window.create") {
     platform::WindowOptions options = read_window_options(a);

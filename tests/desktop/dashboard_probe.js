@@ -47,8 +47,25 @@
   // Under Xvfb a page can be laid out well before a frame of it reaches the window; two animation
   // frames after the content is there, one has been painted.
   const painted = (done) => requestAnimationFrame(() => requestAnimationFrame(guarded(done)));
-  const heading = () => [...document.querySelectorAll('#page-content h1')].find((h) => h.textContent.trim() === 'Dashboard');
+  // The home's heading is its greeting.
+  const heading = () => [...document.querySelectorAll('#page-content h1')].find((h) => /^Good (morning|afternoon|evening), /.test(h.textContent.trim()));
   const button = (name) => [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === name);
+
+  // Then the Leaderboard's country picker: its first options, as this web view labels them.
+  const countries = (dialog) => {
+    dialog.close();
+    const rail = [...document.querySelectorAll('#navigation button')].find((b) => b.textContent.trim() === 'Leaderboard');
+    if (!rail) {
+      log('no Leaderboard in the rail');
+      return;
+    }
+    rail.click();
+    poll(() => document.querySelector('.lb-country-trigger'), (trigger) => {
+      trigger.click();
+      poll(() => document.querySelectorAll('.lb-country-list [role="option"]').length > 3 && document.querySelectorAll('.lb-country-list [role="option"]'),
+        (options) => log(`countries ${JSON.stringify([...options].slice(0, 4).map((o) => o.textContent.trim()))}`));
+    });
+  };
 
   poll(() => document.querySelector('#navigation'), () => {
     log('dashboard shown');
@@ -75,6 +92,7 @@
               popoverOpen: toast.matches(':popover-open'),
               modal: dialog.open && dialog.matches(':modal'),
             })}`);
+            countries(dialog);
           }));
       }));
     }));

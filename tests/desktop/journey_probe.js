@@ -7,6 +7,9 @@
 // candle are drawn, and then when the practice runs, which the case's real click on the candle starts.
 // With "switch" it skips the timer lesson, starts the practice on the switch lesson, reports when it
 // follows, and then each change of the apps the lesson lists, which only real window switches bring.
+// With "recap" it starts the practice on the switch lesson as "switch" does, skips on to the recap,
+// reports the framed timeline once it has drawn the day (with both documents' origins), and then,
+// at the case's word (a real F9), goes through savings to the finish and reports the tracking popup.
 (() => {
   const z = window.__ZENDARO__;
   if (!z || z.label !== 'main') return;
@@ -49,7 +52,8 @@
   };
   const toShortcut = window.__journeyProbeGoal === 'shortcut';
   const toTimer = window.__journeyProbeGoal === 'timer';
-  const toSwitch = window.__journeyProbeGoal === 'switch';
+  const toRecap = window.__journeyProbeGoal === 'recap';
+  const toSwitch = window.__journeyProbeGoal === 'switch' || toRecap;
   if (toTimer || toSwitch) answers.project = () => { type('#journey-project-name', 'Desktop'); setTimeout(next, 50); };
   // Each stage's own control, pressed as the pointer asks; at the candle, the report.
   const walkTimer = () => {
@@ -101,6 +105,11 @@
           if (document.querySelector('.lesson-widget[data-running="true"]')) {
             following = true;
             log('journey switch following');
+            if (toRecap) {
+              clearInterval(watch);
+              // A few seconds of practice, then on past the widget and shortcut lessons.
+              setTimeout(skipToRecap, 3000);
+            }
           } else {
             document.querySelector('.sl-start__button:not([disabled])')?.click();
           }
@@ -112,6 +121,71 @@
         log(`journey switch rows ${names}`);
       } catch (error) {
         clearInterval(watch);
+        log(`probe failed: ${error && error.message}`);
+      }
+    }, 300);
+  };
+  const skipToRecap = () => {
+    let acted = null;
+    const walk = setInterval(() => {
+      try {
+        const step = stepNow();
+        if (step === null || busy() || step === acted) return;
+        acted = step;
+        if (step === 'recap') {
+          clearInterval(walk);
+          watchRecap();
+          return;
+        }
+        skip();
+      } catch (error) {
+        clearInterval(walk);
+        log(`probe failed: ${error && error.message}`);
+      }
+    }, 300);
+  };
+  const watchRecap = () => {
+    const watch = setInterval(() => {
+      try {
+        const frame = document.querySelector('iframe.ob-recap__frame');
+        const inner = frame?.contentDocument;
+        const slots = inner ? inner.querySelectorAll('[data-slot]').length : 0;
+        if (!frame || frame.style.opacity !== '1' || slots === 0) return;
+        clearInterval(watch);
+        const origins = [window.location.origin, frame.contentWindow.location.origin];
+        const note = document.querySelector('.ob-recap__note')?.textContent ?? '';
+        log(`journey recap drawn ${JSON.stringify({ origins, slots, note, frame: rect(frame), theme: inner.documentElement.getAttribute('data-theme') })}`);
+        // The case's word is a real F9 from the X server, once its screenshot is taken.
+        const onKey = (event) => {
+          if (event.key !== 'F9') return;
+          window.removeEventListener('keydown', onKey, true);
+          finish();
+        };
+        window.addEventListener('keydown', onKey, true);
+      } catch (error) {
+        clearInterval(watch);
+        log(`probe failed: ${error && error.message}`);
+      }
+    }, 300);
+  };
+  // Through savings to the finish, at the case's word (after its screenshot of the recap).
+  const finish = () => {
+    log('journey finishing');
+    let acted = 'recap';
+    next();
+    const walk = setInterval(() => {
+      try {
+        if (document.querySelector('[aria-label="Zendaro tracking popup"]')) {
+          clearInterval(walk);
+          setTimeout(() => log(`journey finished ${window.innerWidth}x${window.innerHeight}`), 1500);
+          return;
+        }
+        const step = stepNow();
+        if (step === null || busy() || step === acted) return;
+        acted = step;
+        if (step === 'savings') setTimeout(next, 600);
+      } catch (error) {
+        clearInterval(walk);
         log(`probe failed: ${error && error.message}`);
       }
     }, 300);

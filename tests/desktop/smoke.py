@@ -25,7 +25,7 @@ from kit import (  # noqa: E402
 )
 
 GROUPS = ("first-instance", "keyring", "autostart", "notify", "dashboard", "journey", "tracking", "popup", "widget",
-          "widget-pointer", "reminders", "checkins", "checkin-form")
+          "widget-pointer", "reminders", "checkins", "checkin-form", "rhythm")
 # Groups the desktop suite runs by themselves once the others are done, and why.
 RUNS_ALONE = {
     "popup": "without a window manager GTK's own configure requests race the page's size changes, "
@@ -406,6 +406,13 @@ def main():
                 return all(colour and all(abs(a - b) <= 2 for a, b in zip(colour, expected)) for colour in seen)
             assert wait_for(toast_drawn_on_top, 2, step=0.05), f"the window shows {seen} where the toast's {expected} is"
             screenshot(os.path.join(args.out, "dashboard-toast-over-modal.png"))
+            # The Leaderboard's country picker in WebKitGTK: region names (this web view's language
+            # may be a bare "C"), not the codes alone.
+            listed = wait_for(lambda: next((l for l in board.log_lines() if l.startswith("[probe dashboard] countries ")), None), 30)
+            assert listed, board.log_lines()[-10:]
+            options = json.loads(listed.split("countries ", 1)[1])
+            assert options[0] == "Don't show", options
+            assert all(len(o) > 2 and o[:-2] and not o[:-2].isupper() for o in options[1:]), options
         finally:
             board.stop()
             keyring.clear()
@@ -583,6 +590,40 @@ Gtk.main()
             finally:
                 stop_process(other)
 
+    def journey_recap_frame_draws_the_day_and_the_finish_opens_the_popup():
+        with on_the_journey("journey-recap", "journey_probe.js", "journey_recap_goal.js") as app:
+            if app is None:
+                return "skip"
+            line = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey recap drawn {")), None), 180)
+            assert line, (app.log_lines()[-10:], app.stderr()[-2000:])
+            assert not any("probe failed" in l for l in app.log_lines()), app.log_lines()[-10:]
+            drawn = json.loads(line.split("journey recap drawn ", 1)[1])
+            # Both documents on the app scheme's one host: an opaque origin would drop every message.
+            assert drawn["origins"] == ["zendaro://app", "zendaro://app"], drawn
+            assert drawn["slots"] >= 1 and drawn["note"].startswith("The last slot is your practice run:"), drawn
+            client = wait_for(lambda: client_window("Zendaro"), 10)
+            assert client, "no main window"
+            time.sleep(0.8)
+            wx, wy, ww, wh = window_box(client)
+            screenshot(os.path.join(args.out, "journey-recap-frame.png"), (wx, wy, ww, wh))
+            finishing = None
+            for _ in range(3):
+                subprocess.run(["xdotool", "windowactivate", "--sync", str(client)], check=True)
+                time.sleep(0.3)
+                subprocess.run(["xdotool", "key", "--clearmodifiers", "F9"], check=True)
+                finishing = wait_for(lambda: "[probe main] journey finishing" in app.log_lines(), 5)
+                if finishing:
+                    break
+            assert finishing, app.log_lines()[-10:]
+            finished = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey finished")), None), 30)
+            assert finished, app.log_lines()[-10:]
+            # From the journey's wide window back to the popup's fixed size.
+            shrunk = wait_for(lambda: window_box(client)[2:] == (372, 614), 15)
+            time.sleep(0.5)
+            box = window_box(client)
+            screenshot(os.path.join(args.out, "journey-finished-popup.png"), box)
+            assert shrunk, f"the main window after the finish is {box[2]}x{box[3]}"
+
     def journey_cases():
         suite.case("the journey's \"Any colour\" opens the colour chooser, and a drag on its phases moves the window",
                    journey_colour_chooser_opens_and_the_phases_move_the_window)
@@ -592,6 +633,8 @@ Gtk.main()
                    journey_timer_popup_draws_at_its_scale_and_the_candle_starts_the_practice)
         suite.case("the switch lesson lists the application a real window switch went to, through the X11 probe",
                    journey_switch_lesson_lists_the_app_activated_meanwhile)
+        suite.case("the recap's frame draws the day on the app's own origin, and the finish opens the tracking popup",
+                   journey_recap_frame_draws_the_day_and_the_finish_opens_the_popup)
 
     cases["journey"] = journey_cases
 
@@ -1361,12 +1404,97 @@ Gtk.main()
         "a check-in arrives while a GTK window holds the keyboard and leaves it there; a click in the widget's form, "
         "typing and Enter pin a check-in note, and the keyboard goes back",
         check_in_form_takes_typing_only_on_a_click)
+    def png_size(data):
+        """(width, height) from a PNG's header chunk, or None when the bytes are not a PNG."""
+        if len(data) < 24 or data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
+            return None
+        return int.from_bytes(data[16:20], "big"), int.from_bytes(data[20:24], "big")
+
+    def clipboard_png():
+        """The CLIPBOARD selection as image/png, read by another program: xclip, else GTK's own reader."""
+        if shutil.which("xclip"):
+            out = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], capture_output=True, timeout=10)
+            return out.stdout if out.returncode == 0 else b""
+        reader = ("import gi, sys\n"
+                  "gi.require_version('Gdk', '3.0')\n"
+                  "gi.require_version('Gtk', '3.0')\n"
+                  "from gi.repository import Gdk, Gtk\n"
+                  "data = Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_contents(Gdk.Atom.intern('image/png', False))\n"
+                  "sys.stdout.buffer.write(data.get_data() if data else b'')\n")
+        out = subprocess.run([sys.executable, "-c", reader], capture_output=True, timeout=20)
+        if out.returncode != 0:
+            print(f"  the clipboard reader failed: {out.stderr.decode(errors='replace')[-500:]}")
+        return out.stdout if out.returncode == 0 else b""
+
+    def seed_tracked_days(db_path, owner, count):
+        """An hour from 05:00 local time on each of the `count` days before today, written beside
+        the running program (SQLite takes the second writer in turn; nothing has read them yet)."""
+        now = datetime.datetime.now().astimezone()
+        with sqlite3.connect(db_path, timeout=10) as db:
+            for back in range(1, count + 1):
+                start = (now - datetime.timedelta(days=back)).replace(hour=5, minute=0, second=0, microsecond=0)
+                end = start + datetime.timedelta(hours=1)
+                iso = lambda t: t.astimezone(datetime.timezone.utc).isoformat(timespec="milliseconds").replace("+00:00", "Z")
+                ms = lambda t: int(t.timestamp() * 1000)
+                entry = f"smoke-rhythm-{back}"
+                db.execute(
+                    "INSERT INTO time_entries (id, user_id, project_id, entry_type, start_time, end_time, duration, is_active, "
+                    "productive_time, idle_time, break_time, created_at, updated_at, status, total_seconds, productive_seconds, "
+                    "idle_seconds, date_local, start_at, end_at, duration_ms, productive_ms, idle_ms, break_ms) "
+                    "VALUES (?, ?, NULL, 'work', ?, ?, 3600, 0, 3600, 0, 0, ?, ?, 'FINALIZED', 3600, 3600, 0, ?, ?, ?, 3600000, 3600000, 0, 0)",
+                    (entry, owner, iso(start), iso(end), iso(start), iso(end), start.date().isoformat(), ms(start), ms(end)))
+
+    def the_rhythm_portrait_is_copied_for_another_program():
+        token = hosted_fixture_token()
+        if token is None:
+            print("  no hosted stand-in in this run")
+            return "skip"
+        if not shutil.which("xclip"):
+            print("  no xclip: the clipboard is read with GTK's own reader")
+        wm = WindowManager(work)
+        app = Instance(args.program, work, "rhythm")
+        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, "rhythm_probe.js")
+        try:
+            wm.start()
+            keyring.store(token)
+            app.start()
+            owner = wait_for(lambda: next((l.split(" ", 3)[3] for l in app.log_lines() if l.startswith("[probe main] owner ")), None), 90)
+            assert owner and "failed" not in owner, (app.log_lines()[-10:], app.stderr()[-2000:])
+            seed_tracked_days(os.path.join(app.data, "profiles", owner, "data.db"), owner, 8)
+            tray = TrayMenu(app.proc.pid)
+            assert wait_for(tray.find, 20), "no tray menu on the session bus"
+            item = wait_for(lambda: next((i for i in tray.items() if i[1] == "Open dashboard"), None), 10)
+            assert item, tray.items()
+            tray.click(item[0])
+            line = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe dashboard] copy ")), None), 90)
+            assert line, (app.log_lines()[-10:], app.stderr()[-2000:])
+            assert not any("probe failed" in l for l in app.log_lines()), app.log_lines()[-10:]
+            assert "[probe dashboard] preview 1200x630 shown at 264x139" in app.log_lines(), app.log_lines()[-10:]
+            assert line == "[probe dashboard] copy Copied. Paste it wherever you like.", line
+            client = wait_for(lambda: client_window("Zendaro Dashboard"), 10)
+            if client:
+                screenshot(os.path.join(args.out, "rhythm-share-dialog.png"), window_box(client))
+            # The program owns the selection while it runs: another program pastes the image.
+            data = wait_for(lambda: (lambda d: d if png_size(d) else None)(clipboard_png()), 15, step=0.5)
+            assert data, "the clipboard offers no PNG image"
+            assert png_size(data) == (1200, 630), png_size(data)
+            with open(os.path.join(args.out, "rhythm-portrait.png"), "wb") as out:
+                out.write(data)
+            assert app.proc.poll() is None
+        finally:
+            app.stop()
+            keyring.clear()
+            wm.stop()
+
+    cases["rhythm"] = lambda: suite.case(
+        "Your rhythm's Share copies the 1200 × 630 portrait to the clipboard, and another program pastes it as a PNG",
+        the_rhythm_portrait_is_copied_for_another_program)
     assert list(cases) == list(GROUPS), "GROUPS must name the groups in order"
     for name in args.group or GROUPS:
         cases[name]()
     keyring.stop()
     return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "notify", "dashboard", "tracking", "popup",
-                                          "widget", "widget-pointer", "reminders", "checkins", "checkin-form"))
+                                          "widget", "widget-pointer", "reminders", "checkins", "checkin-form", "rhythm"))
 
 
 if __name__ == "__main__":

@@ -24,9 +24,11 @@ function staticClosure(key, seen = new Set()) {
 }
 const filesOf = (keys) => new Set([...keys].map((key) => manifest[key].file));
 
-const entries = Object.keys(manifest).filter((key) => manifest[key].isEntry);
-if (entries.length !== 1) faults.push(`expected one entry chunk, found ${entries.length}`);
-const entryFiles = filesOf(staticClosure(entries[0]));
+// The app's page and the journey recap's framed timeline page.
+const ENTRY_PAGES = ['index.html', 'src/onboarding-timeline.html'];
+const entries = Object.keys(manifest).filter((key) => manifest[key].isEntry).sort();
+if (entries.join() !== [...ENTRY_PAGES].sort().join()) faults.push(`expected the entry pages ${ENTRY_PAGES.join(', ')}, found ${entries.join(', ')}`);
+const entryFiles = filesOf(staticClosure('index.html'));
 
 const views = {
   main: 'src/app/views/MainWindow.tsx',
@@ -88,7 +90,12 @@ for (const key of laterModules) {
 }
 // The developer pages load only when a developer route opens: in no window's first load (the
 // entry with that window's view and their imports), the dashboard's included.
-const developerModules = ['src/newlook/dev/DevPage.tsx', 'src/newlook/dev/DebugPage.tsx'];
+const developerModules = [
+  'src/newlook/dev/DevPage.tsx',
+  'src/newlook/dev/DebugPage.tsx',
+  'src/newlook/dev/CandleLabPage/CandleLabPage.tsx',
+  'src/newlook/dev/ChartsLabPage/ChartsLabPage.tsx',
+];
 const firstLoads = Object.fromEntries(Object.entries(views).map(([view, key]) => [view, new Set([...entryFiles, ...filesOf(staticClosure(key))])]));
 for (const key of developerModules) {
   const chunk = manifest[key];
@@ -122,6 +129,11 @@ const developerTexts = [
   ['the developer pages', 'Developer tools and popup tuning are isolated here.'],
   ['the tracking debugger', 'Matrix Debugger'],
   ['the popup layout editor', 'Tune popup sizing and offsets.'],
+  ['the debug overlay', 'Run push/pull sync'],
+  ['the candle lab', 'Preview boxes are fixed size so the panel never shifts.'],
+  ['the charts lab', 'Design playground for advanced data visuals.'],
+  // The charts library serves only the charts lab.
+  ['the charts library', 'recharts-tooltip-wrapper'],
 ];
 const builtScripts = readdirSync(join(dist, 'assets')).filter((name) => name.endsWith('.js')).map((name) => `assets/${name}`);
 const scriptText = (file) => readFileSync(join(dist, file), 'utf8');

@@ -148,6 +148,7 @@ TestHost::~TestHost() {
 void TestHost::add_plugins(AppContext& app) {
   app.manage<platform::UrlOpener>(urls_);
   app.manage<platform::Screen>(screen_);
+  app.manage<platform::Clipboard>(clipboard_);
   app.manage<platform::LaunchAtLogin>(login_items_);
   app.manage<platform::Dialogs>(dialogs_);
   app.manage<platform::Notifier>(notifier_);
@@ -530,6 +531,12 @@ std::expected<json, std::string> TestHost::control_op(const std::string& op, con
   if (op == "autostart.dump") {
     return json{{"enabled", login_items_->enabled}, {"enables", login_items_->enables},
                 {"disables", login_items_->disables}};
+  }
+  // What the last clipboard.writeImage put on the clipboard, or null.
+  if (op == "clipboard.dump") {
+    if (!clipboard_->image) return json(nullptr);
+    return json{{"width", clipboard_->image->width}, {"height", clipboard_->image->height},
+                {"bytes", clipboard_->image->bytes.size()}, {"writes", clipboard_->writes}};
   }
   if (op == "dialogs.queue") {
     auto answer = text_arg("answer");

@@ -10,6 +10,7 @@
 #include "lib/bridge.hpp"
 #include "lib/startup.hpp"
 #include "platform/fake/app_lifecycle.hpp"
+#include "platform/fake/clipboard.hpp"
 #include "platform/fake/dialogs.hpp"
 #include "platform/fake/global_shortcut.hpp"
 #include "platform/fake/input_sampler.hpp"
@@ -91,6 +92,7 @@ class TestHost final : public StartupHost {
   std::shared_ptr<platform::FakeUrlOpener> urls_ = std::make_shared<platform::FakeUrlOpener>();
   std::shared_ptr<platform::FakeNotifier> notifier_ = std::make_shared<platform::FakeNotifier>();
   std::shared_ptr<platform::FakeScreen> screen_ = std::make_shared<platform::FakeScreen>();
+  std::shared_ptr<platform::FakeClipboard> clipboard_ = std::make_shared<platform::FakeClipboard>();
   std::shared_ptr<platform::FakeLaunchAtLogin> login_items_ = std::make_shared<platform::FakeLaunchAtLogin>();
   std::shared_ptr<platform::MemoryKeychain> keychain_ = std::make_shared<platform::MemoryKeychain>();
   updater::UpdaterConfig update_config_;

@@ -321,13 +321,11 @@ void GtkWindowManager::apply_geometry(Window& w) {
     mask |= GDK_HINT_MAX_SIZE;
   }
   gtk_window_set_geometry_hints(w.window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
-  gtk_window_set_resizable(w.window, s.resizable);
-  // A window that cannot be resized takes its content's requested size, so the view asks for it.
-  if (s.resizable) {
-    gtk_widget_set_size_request(GTK_WIDGET(w.view), -1, -1);
-  } else {
-    gtk_widget_set_size_request(GTK_WIDGET(w.view), size.width, size.height);
-  }
+  // A fixed window is held by those hints, not by GTK's own fixed mode: that one makes the window
+  // the view's natural size, which a web view keeps at its last allocation, so a fixed window could
+  // grow but never shrink (the journey's 1240x720 window stayed that big as the popup).
+  gtk_window_set_resizable(w.window, TRUE);
+  gtk_widget_set_size_request(GTK_WIDGET(w.view), -1, -1);
   // GTK floors a fixed-size window at its default size on every later relayout, so the default
   // follows the size: a popup smaller than the window's first size keeps its own height.
   gtk_window_set_default_size(w.window, size.width, size.height);

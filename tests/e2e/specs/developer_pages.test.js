@@ -3,10 +3,14 @@
 // popup layout editor and onboarding inspector; with the switch off no user path reaches them and
 // none of their code is fetched.
 import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { join } from 'node:path';
 import { test } from 'node:test';
-import { HOME_HEADING, CONSENT_VERSION, answerIn, openDashboard, paletteCommand, routedTo, shot, signedInMain, waitUntil, withApp, withDarkTheme } from '../harness.js';
+import { HOME_HEADING, CONSENT_VERSION, answerIn, invokeIn, openDashboard, paletteCommand, routedTo, shot, signedInMain, sql, waitUntil, withApp, withDarkTheme } from '../harness.js';
 
-const DEV_CHUNK = /\/assets\/(DevPage|DebugPage)-[^/]*\.(js|css)(\?|$)/;
+const DEV_CHUNK = /\/assets\/(DevPage|DebugPage|CandleLabPage|ChartsLabPage)-[^/]*\.(js|css)(\?|$)/;
+// The charts library comes with the charts lab's own chunk.
+const CHARTS_CHUNK = /\/assets\/ChartsLabPage-[^/]*\.js(\?|$)/;
 const TABS = [
   ['Tracking Debugger', 'tracking'],
   ['Debug Overlay', 'overlay'],
@@ -198,5 +202,110 @@ test('five clicks turn the switch on; Diagnostics from the palette shows the deb
     await waitUntil(async () => (await shownRoute(dashboard)) === 'projects', 'the projects page');
     await main.evaluate(() => window.__e2e.emit('dashboard:navigate', 'dashboard', 'debug'));
     await waitUntil(async () => (await shownRoute(dashboard)) === 'dashboard', 'debug falling back to the home page');
+  });
+});
+
+// A local day key and an instant on it, as the store keeps them.
+const dayKey = (date) => `${date.getFullYear()}-${String(date.getMonth() + 1).padStart(2, '0')}-${String(date.getDate()).padStart(2, '0')}`;
+function dayAt(daysBack, hour) {
+  const date = new Date();
+  date.setHours(12, 0, 0, 0);
+  date.setDate(date.getDate() - daysBack);
+  date.setHours(hour, 0, 0, 0);
+  return date;
+}
+
+// A finished work session written straight into the profile's store, as an earlier run left it.
+function seedEntry(dataDb, userId, daysBack, hour, { productive, idle, breakTime }) {
+  const start = dayAt(daysBack, hour);
+  const duration = productive + idle + breakTime;
+  const end = new Date(start.getTime() + duration * 1000);
+  const now = new Date().toISOString();
+  sql(dataDb, `INSERT INTO time_entries (id, user_id, entry_type, start_time, end_time, duration, is_active, productive_time, idle_time, break_time, date_local, context_switches_count, created_at, updated_at, synced)
+    VALUES ('${randomUUID()}', '${userId}', 'work', '${start.toISOString()}', '${end.toISOString()}', ${duration}, 0, ${productive}, ${idle}, ${breakTime}, '${dayKey(start)}', 1, '${now}', '${now}', 1);`);
+}
+
+const offsets = async (main) => {
+  const reply = await invokeIn(main, 'get_current_user');
+  const p = reply.value ?? {};
+  return [p.candle_global_combined_offset, p.candle_global_wick_offset, p.candle_global_flame_offset];
+};
+const wickTop = (page) => page.locator('.candle-art__wick').first().evaluate((wick) => wick.style.top);
+
+test('the candle lab tunes the product\'s offsets and main\'s candle follows; the charts lab draws the week and its gallery, recharts loaded only then', async (t) => {
+  await withApp(t, async (app) => {
+    const main = app.pages.get('main');
+    const { user, profile } = await signedInMain(app.control, main, { prefix: 'devlabs' });
+    await answerIn(main, 'save_privacy_consent', { version: CONSENT_VERSION, textHash: 'sha256:e2e' });
+    await answerIn(main, 'save_onboarding_response', { questionKey: 'work-style', value: { style: 'deep' } });
+    await answerIn(main, 'mark_onboarding_complete');
+    await routedTo(main, 'tracking');
+    const dashboard = await openDashboard(app);
+    await dashboard.evaluate(() => window.localStorage.setItem('candle:devTools', '1'));
+    const urls = fetched(app.context);
+    await dashboard.reload();
+    await dashboard.locator('#navigation').waitFor();
+
+    // The candle lab: 900 is kept at 600, the profile follows after its 250 ms, and so does main's candle.
+    await paletteCommand(dashboard, 'Zendaro Lab');
+    await dashboard.locator('#page-content h1', { hasText: 'Zendaro Lab' }).waitFor();
+    assert.equal(await shownRoute(dashboard), 'candle-lab');
+    await dashboard.locator('.lab-stage .candle-art').nth(11).waitFor();
+    assert.deepEqual(await dashboard.locator('.lab-stage > span').allTextContents(), Array.from({ length: 12 }, (_, n) => `Stage ${n + 1}`));
+    const mainWickBefore = await wickTop(main);
+    const combined = dashboard.getByRole('spinbutton', { name: 'Combined Y' });
+    await combined.fill('900');
+    assert.equal(await combined.inputValue(), '600');
+    await waitUntil(async () => (await offsets(main))[0] === 600, 'the profile\'s combined offset at 600');
+    assert.deepEqual(await offsets(main), [600, 53, 200]);
+    await waitUntil(async () => (await wickTop(main)) !== mainWickBefore, 'main\'s candle following the lab');
+    await shot(dashboard, 'developer-candle-lab-600', { heading: 'Zendaro Lab', settleMs: 300 });
+    await dashboard.getByRole('button', { name: 'Reset offsets' }).click();
+    assert.equal(await combined.inputValue(), '-315');
+    await waitUntil(async () => (await offsets(main))[0] === -315, 'the profile back at the defaults');
+    assert.deepEqual(await offsets(main), [-315, 53, 200]);
+    await waitUntil(async () => (await wickTop(main)) === mainWickBefore, 'main\'s candle back');
+    // The twelve stages at the defaults, scrolled so the grid shows.
+    await dashboard.locator('.lab-stages').scrollIntoViewIfNeeded();
+    await shot(dashboard, 'developer-candle-lab-light', { heading: 'Zendaro Lab', settleMs: 300 });
+    await withDarkTheme(main, () => shot(dashboard, 'developer-candle-lab-dark', { heading: 'Zendaro Lab', settleMs: 300 }));
+    assert.deepEqual(urls.filter((url) => CHARTS_CHUNK.test(url)), [], 'no charts code before the charts lab opens');
+
+    // The charts lab on an empty range.
+    await paletteCommand(dashboard, 'Charts Lab');
+    await dashboard.locator('#page-content h1', { hasText: 'Charts Lab' }).waitFor();
+    await dashboard.getByText('No live entries found in this range. Sample charts remain available.').waitFor();
+    assert.ok(urls.some((url) => CHARTS_CHUNK.test(url)), 'the charts code loads with the lab');
+    for (const text of ['No app usage yet.', 'No focus blocks yet.', 'No idle data yet.']) await dashboard.getByText(text).waitFor();
+    assert.equal(await dashboard.locator('[data-figure="score"]').textContent(), '0%');
+    assert.equal(await dashboard.locator('.lab-gallery-card').count(), 26);
+
+    // A seeded week: 2 h of which 1.5 h productive today, 1 h all productive three days back.
+    const dataDb = join(app.host.base, 'data', 'Zendaro', 'profiles', user.id, 'data.db');
+    seedEntry(dataDb, profile.id, 0, 9, { productive: 5400, idle: 1200, breakTime: 600 });
+    seedEntry(dataDb, profile.id, 3, 10, { productive: 3600, idle: 0, breakTime: 0 });
+    await dashboard.getByRole('combobox', { name: 'Range' }).selectOption('7');
+    await dashboard.locator('[data-figure="score"]', { hasText: '83%' }).waitFor();
+    assert.equal(await dashboard.getByText(/No live entries found/).count(), 0);
+    assert.deepEqual(
+      await Promise.all(['deep', 'lost', 'focus', 'activity'].map((name) => dashboard.locator(`[data-figure="${name}"]`).textContent())),
+      ['2h 30m', '30m', '1h 30m', '83/100'],
+    );
+    const audit = dashboard.getByRole('region', { name: 'Daily Audit' });
+    await audit.getByText('Deep Work Session').waitFor();
+    await audit.getByText('1h 30m').waitFor();
+    await dashboard.getByRole('region', { name: 'Live charts' }).scrollIntoViewIfNeeded();
+    await shot(dashboard, 'developer-charts-lab-data-light', { heading: 'Charts Lab', settleMs: 300 });
+    await withDarkTheme(main, () => shot(dashboard, 'developer-charts-lab-data-dark', { heading: 'Charts Lab', settleMs: 300 }));
+
+    // The gallery: hovering a chart shows its tooltip.
+    const donut = dashboard.getByRole('figure', { name: 'Top Applications' });
+    await donut.scrollIntoViewIfNeeded();
+    const box = await donut.locator('svg.recharts-surface').boundingBox();
+    await dashboard.mouse.move(box.x + box.width * 0.5, box.y + box.height * 0.2);
+    await donut.locator('.recharts-tooltip-wrapper', { hasText: 'Code' }).waitFor();
+    await shot(dashboard, 'developer-charts-gallery-light', { heading: 'Charts Lab', settleMs: 200 });
+    await withDarkTheme(main, () => shot(dashboard, 'developer-charts-gallery-dark', { heading: 'Charts Lab', settleMs: 200 }));
+    assert.deepEqual(app.problemsOf(dashboard).errors, []);
   });
 });

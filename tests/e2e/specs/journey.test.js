@@ -11,7 +11,7 @@ import {
   CONSENT_VERSION, FIXTURE_PASSWORD, root, shot, signInAccount, signedInMain, sql, tempHome, waitUntil, withApp, withDarkTheme,
 } from '../harness.js';
 import { dev, newUser } from '../../../hosted/tests/helpers.mjs';
-import { WIDE, continueTo, dataDbOf, press, stepShown, walkToTimer } from '../journey_kit.js';
+import { WIDE, capsPressed, continueTo, dataDbOf, press, pressDefaultShortcut, stepShown, walkToTimer } from '../journey_kit.js';
 
 const heading = (main) => main.getByRole('heading', { level: 1 });
 const activeId = (main) => main.evaluate(() => document.activeElement?.id ?? '');
@@ -208,21 +208,7 @@ async function skipLessonsToShortcut(main) {
   await continueTo(main, 'shortcut', 'Skip for now');
 }
 
-const capsPressed = (main) => main.locator('.ob-keycap').evaluateAll((caps) => caps.map((cap) => cap.getAttribute('data-pressed') === 'true'));
 const shortcutStatus = (main) => main.locator('.ob-shortcut__status');
-
-/** Ctrl+Alt+Shift+L on the page, one key after another; the caps held so far after each. */
-async function pressDefaultShortcut(main) {
-  const seen = [];
-  for (const key of ['Control', 'Alt', 'Shift']) {
-    await main.keyboard.down(key);
-    seen.push(await capsPressed(main));
-  }
-  await main.keyboard.down('L');
-  seen.push(await capsPressed(main));
-  for (const key of ['L', 'Shift', 'Alt', 'Control']) await main.keyboard.up(key);
-  return seen;
-}
 
 // The declared platform of the page, for drawing the macOS step on this machine.
 const declarePlatform = (main, platform) => main.evaluate((kind) => {

@@ -5,57 +5,11 @@
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { test } from 'node:test';
-import { runClock, shot, signedInMain, sql, tempHome, waitUntil, withApp, withDarkTheme } from '../harness.js';
+import { runClock, shot, tempHome, waitUntil, withApp } from '../harness.js';
 import { newUser } from '../../../hosted/tests/helpers.mjs';
 import {
-  WIDE, atStage, dataDbOf, part, revealToCandle, savedSnapshot, stepShown, until, walkToTimer,
+  bothThemes, dataDbOf, lessonFromSnapshot, lightTheCandle, openPracticeOn, savedSnapshot, stepShown, switchWithPractice, until,
 } from '../journey_kit.js';
-
-const openPracticeOn = (dataDb, projectId) =>
-  sql(dataDb, `SELECT count(*) FROM time_entries WHERE end_time IS NULL AND is_active = 1 AND project_id = '${projectId}'`);
-
-async function bothThemes(main, name) {
-  await shot(main, `${name}-light`, { settleMs: 300 });
-  await withDarkTheme(main, () => shot(main, `${name}-dark`, { settleMs: 300 }));
-}
-
-/** Walks the questions, then opens the journey again on the page clock from the snapshot saved at `timer`. */
-async function lessonFromSnapshot({ control, pages }, user, dataDb) {
-  const main = pages.get('main');
-  await main.setViewportSize(WIDE);
-  await signedInMain(control, main, { user, onboard: false });
-  await walkToTimer(main);
-  await waitUntil(() => savedSnapshot(dataDb).step === 'timer', 'the snapshot saved at the timer step');
-  // From here the page's timers and Date run on the page clock, which the case moves.
-  await main.clock.install();
-  await main.reload();
-  await until(main, () => main.locator('[data-lesson="timer"]').isVisible(), 'the timer lesson', { clock: true });
-  // Installed, the clock still runs by itself; paused, it moves only when the case runs it.
-  await main.clock.pauseAt(await main.evaluate(() => Date.now() + 500));
-  return main;
-}
-
-async function lightTheCandle(main, dataDb, name) {
-  const projectId = sql(dataDb, "SELECT id FROM projects WHERE name = 'Client site'");
-  // A click on a part not yet revealed never reaches the popup: the candle at stage 0 starts nothing.
-  await atStage(main, 0, { clock: true });
-  await part(main, 'tp-core').dispatchEvent('click');
-  await runClock(main, 500);
-  assert.equal(sql(dataDb, 'SELECT count(*) FROM time_entries'), '0', 'the candle takes no click before its stage');
-
-  await revealToCandle(main, { clock: true, each: (stage) => bothThemes(main, `${name}-stage-${stage}`) });
-  assert.equal(savedSnapshot(dataDb).answers.lesson.reveal, 4, 'each forward move is saved');
-  assert.equal(await main.locator('[data-lesson="timer"] [data-scale]').getAttribute('data-scale'), '1');
-
-  // The start goes through the host without a timer: the page clock stands still until the practice
-  // runs, so the lighting's timings count from there.
-  await part(main, 'tp-core').click();
-  await until(main, async () => openPracticeOn(dataDb, projectId) === '1', 'the practice entry open on the lesson project');
-  await main.locator('.lesson-widget[data-running="true"]').waitFor({ state: 'attached' });
-  const record = JSON.parse(sql(dataDb, "SELECT response_value FROM onboarding_responses_local WHERE question_key = 'onboarding-v3:practice'"));
-  assert.equal(record.entryId, sql(dataDb, 'SELECT id FROM time_entries WHERE end_time IS NULL'), 'the practice record owns the entry');
-  return projectId;
-}
 
 test('the timer lesson leads to the candle; lit, a practice entry runs on the lesson project and the journey moves on after 2.7 s', async (t) => {
   const home = tempHome();
@@ -71,7 +25,8 @@ test('the timer lesson leads to the candle; lit, a practice entry runs on the le
       await runClock(main, 1700);
       assert.equal(await main.locator('[data-journey-step]').getAttribute('data-journey-step'), 'timer', 'still on the lesson at 2.6 s');
       await runClock(main, 150);
-      await until(main, () => main.locator('[data-journey-step="switch"]').isVisible(), 'the switch step', { clock: true, tries: 4 });
+      // Its timer has run: the move now waits only on saving the step, in real time on a loaded machine.
+      await stepShown(main, 'switch');
       const snapshot = await waitUntil(() => {
         const saved = savedSnapshot(dataDb);
         return saved.step === 'switch' ? saved : null;
@@ -112,16 +67,6 @@ test('under reduced motion the lit candle moves the journey on after 1.6 s; back
     rmSync(home.base, { recursive: true, force: true });
   }
 });
-
-/** The journey on the switch step with the practice running: lit at the timer lesson, moved on by itself. */
-async function switchWithPractice(app, user, dataDb, name) {
-  const main = await lessonFromSnapshot(app, user, dataDb);
-  const projectId = await lightTheCandle(main, dataDb, `${name}-timer`);
-  await runClock(main, 1700);
-  await until(main, () => main.locator('[data-lesson="switch"]').isVisible(), 'the switch lesson', { clock: true });
-  await waitUntil(() => savedSnapshot(dataDb).step === 'switch', 'the snapshot saved at the switch step');
-  return { main, projectId };
-}
 
 test('the switch lesson follows the person to an editor for 10 s and lists it when they come back', async (t) => {
   const home = tempHome();

@@ -14,7 +14,7 @@ import { DashboardWindowController } from './windows/dashboardWindow';
 import { MiniWindowController } from './windows/miniWindow';
 import { mainWidgetChannel } from '../services/widget/widgetChannel';
 import { makeCheckInNoteIntent, makeNoteIntent, type DashboardIntent } from './windows/dashboardIntent';
-import { applyMainWindowMode, type MainWindowMode } from './windows/windowChrome';
+import { queueMainWindowMode, type MainWindowMode } from './windows/windowChrome';
 import { chromeContext } from './windows/chromeContext';
 import { journeyStageShown, subscribeJourneyStage } from '../services/window/journeyStage';
 import { useTryMoment } from './tracking/useTryMoment';
@@ -102,7 +102,7 @@ export function useMainWindow(platform: PlatformKind, state: MainWindowState, ac
     const reveal = !pageFramed;
     pageFramed = true;
     const closesBefore = closes;
-    void applyMainWindowMode(getCurrentWindow(), mode, chromeContext(platform), {
+    void queueMainWindowMode(getCurrentWindow(), mode, chromeContext(platform), {
       reveal,
       stillWanted: () => closes === closesBefore,
     });

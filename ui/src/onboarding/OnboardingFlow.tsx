@@ -1,8 +1,7 @@
 // The first-run journey in the main window: the controller on the real stores, the practice session
 // the lessons share, the frame around every step, the screens of the question steps, the lessons and
-// the permission and shortcut steps. Later work fills the recap and savings slot; until then those
-// steps show the bare step frame.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+// the permission and shortcut steps, and the recap and savings steps.
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import type { PlatformKind } from '../platform';
 import { useUser } from '../services/user';
 import { setJourneyStageShown } from '../services/window/journeyStage';
@@ -28,6 +27,12 @@ import { workspaceStep } from './steps/workspace/WorkspaceStep';
 import { projectStep } from './steps/project/ProjectStep';
 import { permissionScreen } from './steps/permissionSlot';
 import { lessonScreen } from './lessons/lessonSlot';
+import { recapScreen } from './steps/recapSlot';
+import { loadRecapDay } from './steps/recap/loadRecapDay';
+import { fileAddressPrefix, isDesktopHost } from '../platform';
+import { getAppEntriesRange, getAppIconsDir, getTimeEntriesRange } from '../services/localDb';
+import { useOptionalTimeTracking } from '../services/tracking/TimeTrackingProvider';
+import type { OnboardingDay } from '../onboardingTimeline/timelineBridge';
 import { usePracticeSession } from './practice/usePracticeSession';
 import type { PracticeSession } from './practice/practiceSession';
 import './flow/journey.css';
@@ -64,7 +69,7 @@ export interface JourneySlots {
   permission: (props: StepScreenProps) => StepScreen | null;
 }
 
-const DEFAULT_SLOTS: JourneySlots = { lesson: lessonScreen, recap: () => null, permission: permissionScreen };
+const DEFAULT_SLOTS: JourneySlots = { lesson: lessonScreen, recap: recapScreen, permission: permissionScreen };
 
 export function screenFor(step: StepId, props: StepScreenProps, slots: JourneySlots = DEFAULT_SLOTS): StepScreen | null {
   return slots.lesson(props) ?? slots.recap(props) ?? QUESTION_SCREENS[step] ?? slots.permission(props) ?? null;
@@ -107,7 +112,25 @@ function JourneyRoot({ platform, email, onComplete, onSignOut }: OnboardingFlowP
   );
   const { state, journey } = useOnboardingJourney(adapter, platform);
   const practice = usePracticeSession({ state, journey, adapter, assertOwner, stopPractice });
-  const { currentUser } = useUser();
+  const user = useUser();
+  const { currentUser } = user;
+  const tracking = useOptionalTimeTracking();
+  const live = useRef({ user, tracking });
+  live.current = { user, tracking };
+  const loadDay = useCallback(
+    () =>
+      loadRecapDay({
+        stopPractice: () => stopPractice.current(),
+        assertOwner,
+        getTimeEntriesRange,
+        getAppEntriesRange,
+        getAppIconsDir,
+        projects: () => live.current.tracking?.projects ?? [],
+        profile: () => live.current.user.currentUser,
+        assetPrefix: () => (isDesktopHost() ? fileAddressPrefix() : null),
+      }),
+    [stopPractice, assertOwner],
+  );
   useEffect(() => () => journey.dispose(), [journey]);
   return (
     <JourneyFrame
@@ -118,6 +141,7 @@ function JourneyRoot({ platform, email, onComplete, onSignOut }: OnboardingFlowP
       onSignOut={onSignOut}
       timeFormat={currentUser?.time_format === '24h' ? '24h' : '12h'}
       practice={practice}
+      loadRecapDay={loadDay}
     />
   );
 }
@@ -144,16 +168,19 @@ export interface JourneyFrameProps {
   slots?: JourneySlots;
   /** The lessons' practice session, owned by the root. */
   practice?: PracticeSession | null;
+  /** The recap's day reader, owned by the root. */
+  loadRecapDay?: (() => Promise<OnboardingDay>) | null;
 }
 
 /** The screen for the controller's phase: nothing yet, the load failure, or the current step. */
-export function JourneyFrame({ state, journey, platform, email, onSignOut, timeFormat, slots, practice = null }: JourneyFrameProps) {
+export function JourneyFrame({ state, journey, platform, email, onSignOut, timeFormat, slots, practice = null, loadRecapDay: recapDay = null }: JourneyFrameProps) {
   const narrow = useNarrowWindow();
   const signOut = useSignOut(onSignOut);
   const chrome = chromeKindFor(platform);
   // Kept for the life of the screen for the steps later work fills.
-  const [memory] = useState<JourneyMemory>(() => ({ captureStatus: 'unknown', switchVisits: null, practice }));
+  const [memory] = useState<JourneyMemory>(() => ({ captureStatus: 'unknown', switchVisits: null, practice, loadRecapDay: recapDay }));
   memory.practice = practice;
+  memory.loadRecapDay = recapDay;
 
   if (state.phase === 'finished') return null;
 

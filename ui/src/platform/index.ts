@@ -57,6 +57,7 @@
 // | monitors                     | —                                       | Monitor[]           |
 // | cursorPosition               | —                                       | {x, y}              |
 // | url.open                     | url                                     | null                |
+// | clipboard.writeImage         | png (base64 PNG, at most 8 MiB)         | null                |
 // | oauth.listen                 | ports (first free one is bound), body   | {port}              |
 // |                              | (the HTML answered to the redirect)     |                     |
 // | oauth.cancel                 | port                                    | null                |
@@ -123,7 +124,7 @@ export {
 } from './window';
 export { subscribe, subscribeAll, subscribeWith, useNativeEvent, type SubscribeAllOptions, type NativeEventOptions, type SubscribeOptions } from './subscribe';
 export { openExternalUrl } from './url';
-export { LOCAL_FILE_ROUTE, toWebviewAddress } from './localFile';
+export { LOCAL_FILE_ROUTE, fileAddressPrefix, installFileAddressConverter, toWebviewAddress } from './localFile';
 export {
   APP_PICKER_FILTERS,
   APP_PICKER_FOLDER,

@@ -9,6 +9,7 @@ export const LOCAL_FILE_ROUTE = '/local-file';
 // Percent-encoded, never form-encoded: the hosts decode "%20" but read "+" as itself, and a
 // profile folder may hold either character.
 export function toWebviewAddress(path: string): string {
+  if (converter) return converter(path);
   const address = new URL(LOCAL_FILE_ROUTE, window.location.href);
   let query = `path=${encodeURIComponent(path)}`;
   if (isTestHost()) {
@@ -16,5 +17,24 @@ export function toWebviewAddress(path: string): string {
     if (token) query += `&token=${encodeURIComponent(token)}`;
   }
   address.search = `?${query}`;
+  return address.toString();
+}
+
+let converter: ((path: string) => string) | null = null;
+
+/** For a page without a host bridge of its own (a frame): its addresses come from its parent's prefix. */
+export function installFileAddressConverter(convert: ((path: string) => string) | null): void {
+  converter = convert;
+}
+
+/** The address of an empty path with the path last, so a frame can append an encoded one. */
+export function fileAddressPrefix(): string {
+  const address = new URL(LOCAL_FILE_ROUTE, window.location.href);
+  let query = '';
+  if (isTestHost()) {
+    const token = new URLSearchParams(window.location.search).get('token');
+    if (token) query += `token=${encodeURIComponent(token)}&`;
+  }
+  address.search = `?${query}path=`;
   return address.toString();
 }

@@ -143,6 +143,8 @@ export interface ShellOps {
   monitors: { args: Record<string, never>; result: Monitor[] };
   cursorPosition: { args: Record<string, never>; result: Point };
   'url.open': { args: { url: string }; result: null };
+  /** A PNG (base64) onto the system clipboard; refuses what is not a PNG or is over 8 MiB. */
+  'clipboard.writeImage': { args: { png: string }; result: null };
   /** The calling window's sign-in listener on 127.0.0.1: the first free port, answered with body. */
   'oauth.listen': { args: { ports: number[]; body: string }; result: { port: number } };
   'oauth.cancel': { args: { port: number }; result: null };
@@ -236,6 +238,7 @@ export const SHELL_OPS: Readonly<Record<ShellOp, readonly string[]>> = {
   monitors: [],
   cursorPosition: [],
   'url.open': ['url'],
+  'clipboard.writeImage': ['png'],
   'oauth.listen': ['ports', 'body'],
   'oauth.cancel': ['port'],
   'autostart.isEnabled': [],

@@ -1,5 +1,6 @@
 // The refresh token's only way out of the page: the native keychain commands. Every call is
-// bounded and none throws; outside the desktop shell each does nothing.
+// bounded and none throws but the one that reports its failure; outside the desktop shell each does
+// nothing.
 import { errorText, invoke, isDesktopHost } from '../platform';
 
 export const KEYCHAIN_CALL_LIMIT_MS = 4000;
@@ -39,6 +40,12 @@ export async function clearRefreshToken(): Promise<void> {
   } catch (error) {
     console.error('[AUTH] Keychain clear failed:', errorText(error));
   }
+}
+
+/** As `clearRefreshToken`, but a refusal reaches the caller, for a flow that shows its outcome. */
+export async function clearRefreshTokenOrThrow(): Promise<void> {
+  if (!isDesktopHost()) return;
+  await bounded('keychain clear', () => invoke('session_clear'));
 }
 
 export async function clearIdentityCache(): Promise<void> {

@@ -2,7 +2,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { FakeHost } from '../test/fakeHost';
 import { resetBridge } from '../platform';
-import { createWorkbookNote, updateWorkbookNote } from './workbookNotes';
+import { createWorkbookNote, deleteWorkbookNote, updateWorkbookNote } from './workbookNotes';
 
 afterEach(() => resetBridge());
 
@@ -62,6 +62,26 @@ describe('workbook notes', () => {
       throw new Error('Note not found');
     });
     await expect(run()).rejects.toThrow('Note not found');
+    await flush();
+    expect(kinds()).toEqual([]);
+  });
+
+  it.each([
+    [true, ['workbook-notes']],
+    [false, []],
+  ])('a delete answered %s announces %j', async (answer, expected) => {
+    const { calls, kinds } = hostWith('delete_workbook_note_local', () => answer);
+    await expect(deleteWorkbookNote('n1')).resolves.toBe(answer);
+    expect(calls).toEqual([{ userId: null, id: 'n1' }]);
+    await flush();
+    expect(kinds()).toEqual(expected);
+  });
+
+  it('a failing delete rejects and announces nothing', async () => {
+    const { kinds } = hostWith('delete_workbook_note_local', () => {
+      throw new Error('disk I/O error');
+    });
+    await expect(deleteWorkbookNote('n1')).rejects.toThrow('disk I/O error');
     await flush();
     expect(kinds()).toEqual([]);
   });

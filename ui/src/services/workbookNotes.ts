@@ -1,9 +1,10 @@
 // The workbook's notes as front-end records: create and update answer the stored note, mapped.
-// The localDb wrappers announce "workbook-notes" only after the command succeeded.
+// The localDb wrappers announce "workbook-notes" only after the command succeeded (a delete only
+// when a row was removed).
 import * as db from './localDb';
 
 export type { WorkbookNote } from './localDb';
-export { getWorkbookNotesRange } from './localDb';
+export { getWorkbookNotesRange, deleteWorkbookNote } from './localDb';
 
 export interface NewWorkbookNote {
   body: string;

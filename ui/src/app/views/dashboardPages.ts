@@ -1,6 +1,7 @@
 // The dashboard's pages, each loaded the first time it is opened, so neither the main window nor
 // the widget ever carries their code (or the charts and clients they pull in).
 import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
+import type { CalendarState, SetCalendarState } from '../../newlook/calendar/CalendarPage/calendarState';
 
 /** What the dashboard shell hands every page. */
 export interface DashboardPageProps {
@@ -11,6 +12,8 @@ export interface DashboardPageProps {
   openDrawer: (content: { kind: string; value?: unknown }) => void;
   openSettings: (tab?: string) => void;
   say: (text: string) => void;
+  /** The calendar's state, held by the shell while the calendar's routes show. */
+  calendar?: { state: CalendarState; setState: SetCalendarState };
 }
 
 type PageComponent = LazyExoticComponent<ComponentType<DashboardPageProps>>;
@@ -26,9 +29,11 @@ const pages: Record<string, PageComponent> = {
   rhythm: lazy(() => import('../../pages/rhythm/RhythmPageEntry')),
   reports: lazy(() => import('../../pages/reports/ReportsPageEntry')),
   analytics: lazy(() => import('../../pages/analytics/FocusPageEntry')),
+  leaderboard: lazy(() => import('../../newlook/leaderboard/LeaderboardPage/LeaderboardPageEntry')),
   debug: developer,
   'charts-lab': developer,
   'candle-lab': developer,
+  calendar: lazy(() => import('../../newlook/calendar/CalendarPage/CalendarPage')),
 };
 
 /** The page registered for a route head, or null while that page has none yet. */

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost } from '../../test/fakeHost';
 import { getCurrentWindow, resetBridge } from '../../platform';
-import { applyMainWindowChrome, applyMainWindowMode, onScreenPosition } from './windowChrome';
+import { applyMainWindowChrome, applyMainWindowMode, onScreenPosition, queueMainWindowMode } from './windowChrome';
 import { popupSize } from './popupSize';
 import { windowBackgroundColor } from './windowColors';
 
@@ -141,6 +141,47 @@ describe('main window chrome on Linux', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe('queued main window frames', () => {
+  // At the journey's finish the mode goes journey, system screen, popup within a render: applied at
+  // once, their size calls interleaved and the window could stay big.
+  it('applies only the last of frames asked for together, with the reveal an earlier one asked for', async () => {
+    vi.useFakeTimers();
+    try {
+      const host = new FakeHost('main');
+      host.commands.set('repair_window_transparency', () => null);
+      host.windows.get('main')!.visible = false;
+      const win = getCurrentWindow();
+      void queueMainWindowMode(win, 'journey-screen', ctx, { reveal: true });
+      void queueMainWindowMode(win, 'system-screen', ctx, { reveal: false });
+      const last = queueMainWindowMode(win, 'tracking-popup', ctx, { reveal: false });
+      await vi.advanceTimersByTimeAsync(400);
+      await last;
+      const state = host.windows.get('main')!.state;
+      expect(state['window.setSize']).toEqual({ width: 372, height: 614 });
+      expect(state['window.setResizable']).toBe(false);
+      expect(host.ops.filter((op) => op === 'window.setMinSize main')).toHaveLength(1);
+      expect(host.windows.get('main')!.visible).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('applies a frame asked for while another is applied after it, not beside it', async () => {
+    const host = new FakeHost('main');
+    host.commands.set('repair_window_transparency', () => null);
+    const win = getCurrentWindow();
+    const first = queueMainWindowMode(win, 'system-screen', ctx, { reveal: false });
+    await Promise.resolve();
+    await Promise.resolve();
+    const second = queueMainWindowMode(win, 'tracking-popup', ctx, { reveal: false });
+    await Promise.all([first, second]);
+    const sizeCalls = host.ops.filter((op) => op === 'window.setMinSize main' || op === 'window.setResizable main');
+    // The system screen's limits and resizing, then the popup's: never mixed.
+    expect(sizeCalls).toEqual(['window.setMinSize main', 'window.setResizable main', 'window.setMinSize main', 'window.setResizable main']);
+    expect(host.windows.get('main')!.state['window.setResizable']).toBe(false);
   });
 });
 

@@ -206,3 +206,38 @@ export async function applyMainWindowMode(
     console.warn('[WINDOW] Unable to reveal the prepared window:', error);
   }
 }
+
+interface QueuedFrame {
+  win: AppWindow;
+  mode: MainWindowMode;
+  ctx: ChromeContext;
+}
+let framing: Promise<void> = Promise.resolve();
+let latestFrame: QueuedFrame | null = null;
+let owedReveal: ApplyModeOptions | null = null;
+const FRAME_WAIT_LIMIT_MS = 3000;
+
+/** Applies the main window's frames one after another. A frame asked for while another is applied
+ * replaces any still waiting: modes can follow each other within a render (journey, system screen,
+ * popup at the finish), and two frames applied at once interleave their size calls. A reveal asked
+ * for by a replaced frame is made by the one that replaces it. */
+export function queueMainWindowMode(
+  win: AppWindow,
+  mode: MainWindowMode,
+  ctx: ChromeContext,
+  options: ApplyModeOptions = { reveal: true },
+): Promise<void> {
+  latestFrame = { win, mode, ctx };
+  if (options.reveal && !owedReveal) owedReveal = options;
+  // A frame whose shell calls never answer holds the next one back only so long.
+  const before = Promise.race([framing, new Promise<void>((resolve) => setTimeout(resolve, FRAME_WAIT_LIMIT_MS))]);
+  framing = before.then(async () => {
+    const frame = latestFrame;
+    if (!frame) return;
+    latestFrame = null;
+    const reveal = owedReveal;
+    owedReveal = null;
+    await applyMainWindowMode(frame.win, frame.mode, frame.ctx, reveal ?? { reveal: false });
+  }).catch((error) => console.warn('[WINDOW] Unable to apply a queued frame:', error));
+  return framing;
+}

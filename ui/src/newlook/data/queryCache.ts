@@ -184,6 +184,14 @@ export function stopDataChangedRefetch(): void {
   stopListening = null;
 }
 
+/** Holds data a window was handed (not loaded): readers of the key see it and do not load. */
+export function setCachedQueryData<T>(key: string, data: T): void {
+  const entry = getEntry<T>(key, () => data);
+  entry.loaded = true;
+  entry.loadedAt = clock.now();
+  publish(entry, { data, loading: false, error: null });
+}
+
 export function fetchCachedQuery<T>(key: string, loader: Loader<T>, kinds?: readonly string[]): Promise<T> {
   const entry = getEntry(key, loader, kinds);
   if (entry.inFlight) return entry.inFlight;

@@ -18,7 +18,8 @@ const store = vi.hoisted(() => ({
 vi.mock('../../services/localDb/dataManagement', () => store);
 vi.mock('../../services/localDb/appRules', () => ({ getAppRules: async () => [{ trigger_enabled: true }, { trigger_enabled: false }] }));
 vi.mock('../../services/localDb/activity', () => ({ getActiveAppWindow: async () => ({ app_name: 'Code', exe_path: '/usr/bin/code', window_title: 'notes.md' }) }));
-vi.mock('../../services/localDb/timeEntries', () => ({ getTodayTimeEntries: async () => [] }));
+vi.mock('../../services/localDb/timeEntries', () => ({ getTodayTimeEntries: async () => [], getTimeEntriesRange: async () => [] }));
+vi.mock('../../services/localDb/appUsage', () => ({ getAppEntriesSummary: async () => [] }));
 
 const onboarding = vi.hoisted(() => ({ loadOnboardingProgress: vi.fn(), resetOnboardingProgress: vi.fn() }));
 vi.mock('../../services/onboarding/onboardingPersistence', () => onboarding);
@@ -41,8 +42,13 @@ vi.mock('../../services/tracking/TimeTrackingProvider', () => ({
     liveIdleSeconds: 0,
     liveBreakSeconds: 0,
     liveLastTickMs: Date.now(),
+    projects: [],
   }),
 }));
+
+// The overlay and the charts gallery have tests of their own; here only where they are mounted.
+vi.mock('./ChartsLabPage/ChartsGallery', () => ({ ChartsGallery: () => null }));
+vi.mock('./DebugOverlay/DebugOverlay', () => ({ DebugOverlay: () => <p>Debug overlay panel</p> }));
 
 import DebugPage from './DebugPage';
 import DevRoute from './DevPage';
@@ -83,10 +89,9 @@ describe('DebugPage', () => {
     expect(screen.getByText('Matrix Debugger')).toBeTruthy();
     expect(screen.getAllByRole('tabpanel').map((p) => p.id)).toEqual(['debug-panel-tracking']);
 
-    // The overlay's own issue fills its panel; until then it is empty.
     fireEvent.click(tabs[1]);
     expect(screen.getByRole('tabpanel').id).toBe('debug-panel-overlay');
-    expect(screen.getByRole('tabpanel').textContent).toBe('');
+    expect(screen.getByRole('tabpanel').textContent).toBe('Debug overlay panel');
     expect(screen.queryByText('Matrix Debugger')).toBeNull();
 
     fireEvent.click(screen.getByRole('button', { name: 'Back to Dashboard' }));
@@ -106,16 +111,17 @@ describe('DebugPage', () => {
 describe('DevPage', () => {
   const props = (route: string) => ({ route, page: route, navigate: vi.fn(), openDrawer: vi.fn(), openSettings: vi.fn(), say: vi.fn() });
 
-  it('loads Diagnostics for "debug" and shows the empty frame for the labs', async () => {
+  it('loads Diagnostics for "debug" and each lab for its route', async () => {
     const debug = props('debug');
     const { container, unmount } = render(<DevRoute {...debug} />);
     expect(container.querySelector('.nl-legacy')?.getAttribute('data-dev-root')).toBe('debug');
     fireEvent.click(await screen.findByRole('button', { name: 'Back to Dashboard' }));
     expect(debug.navigate).toHaveBeenCalledWith('dashboard');
     unmount();
-    for (const lab of ['charts-lab', 'candle-lab']) {
+    for (const [lab, heading] of [['charts-lab', 'Charts Lab'], ['candle-lab', 'Zendaro Lab']]) {
       const { container: frame, unmount: done } = render(<DevRoute {...props(lab)} />);
-      expect(frame.querySelector('.nl-legacy')?.innerHTML).toBe('');
+      expect(frame.querySelector('.nl-legacy')?.getAttribute('data-dev-root')).toBe(lab);
+      expect(await screen.findByRole('heading', { name: heading }, { timeout: 5000 })).toBeTruthy();
       done();
     }
   });

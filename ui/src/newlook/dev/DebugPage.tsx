@@ -6,6 +6,7 @@ import type { DevPageViewProps } from './DevPage';
 import { TrackingDebugger } from './TrackingDebugger';
 import { OnboardingInspector } from './OnboardingInspector';
 import { PopupLayoutEditor, usePopupLayout } from './PopupLayoutEditor';
+import { DebugOverlay } from './DebugOverlay/DebugOverlay';
 
 export const DEBUG_TABS = [
   { id: 'tracking', label: 'Tracking Debugger' },
@@ -60,6 +61,7 @@ export default function DebugPage({ onNavigate }: DevPageViewProps) {
       </div>
       <div className="dev-panel" role="tabpanel" id={`debug-panel-${tab}`} aria-labelledby={`debug-tab-${tab}`} tabIndex={0}>
         {tab === 'tracking' && <TrackingDebugger />}
+        {tab === 'overlay' && <DebugOverlay />}
         {tab === 'layout' && <PopupLayoutEditor {...layout} />}
         {tab === 'onboarding' && <OnboardingInspector />}
       </div>

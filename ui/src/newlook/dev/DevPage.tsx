@@ -13,9 +13,11 @@ export interface DevPageViewProps {
 
 type DevView = LazyExoticComponent<ComponentType<DevPageViewProps>>;
 
-// The labs come with their own issue; until then their routes show this frame empty.
-const views: Partial<Record<DevRoot, DevView>> = {
+const views: Record<DevRoot, DevView> = {
   debug: lazy(() => import('./DebugPage')),
+  'candle-lab': lazy(() => import('./CandleLabPage/CandleLabPage')),
+  // Brings recharts along, in chunks of its own.
+  'charts-lab': lazy(() => import('./ChartsLabPage/ChartsLabPage')),
 };
 
 export function DevPage({ root, navigate }: { root: DevRoot; navigate: (route: string) => void }) {

@@ -5,11 +5,14 @@ import { useEffect, useId, useMemo, useState, type ComponentType } from 'react';
 import { reformatTimesInText } from '../../services/dateKeys';
 import { nextUnlock, type UnlockEntry } from '../../services/rhythm';
 import { AnalyticsNav } from '../analytics/AnalyticsNav';
-import type { AppIconProps } from '../data/AppIcon';
+import { AppIcon, type AppIconProps } from '../data/AppIcon';
 import { clockStore, useLiveStore } from '../data/liveStores';
 import { useTimeFormat } from '../data/profileSummary';
 import { currentDayKey } from '../data/rangeAggregates';
+import { CARD_VIEWS, type CardProps } from './cards';
 import { InfoPopover } from './InfoPopover';
+import { WeekTab } from './WeekTab';
+import { ShareDialog } from './share/ShareDialog';
 import { useRhythmData, type RhythmData } from './useRhythmData';
 import * as T from './rhythmTexts';
 import './rhythm.css';
@@ -105,17 +108,12 @@ function NextUnlockCard({ data }: { data: RhythmData }) {
   );
 }
 
-function ScheduledCard({ entry, trackedAll }: { entry: UnlockEntry; trackedAll: number }) {
+function ScheduledCard({ entry, view }: { entry: UnlockEntry; view: CardProps }) {
   const title = T.CARD_TITLES[entry.id] ?? entry.title;
   const wide = entry.id === 'peak' ? ' is-wide' : '';
-  if (entry.unlocked) {
-    // What each open card measures is drawn by its own view; until then it shows its title.
-    return (
-      <section className={`nl-rhythm-card${wide}`} aria-label={title} data-card={entry.id}>
-        <h2>{title}</h2>
-      </section>
-    );
-  }
+  const trackedAll = view.data.trackedAll;
+  const Open = CARD_VIEWS[entry.id];
+  if (entry.unlocked && Open) return <Open {...view} />;
   return (
     <section className={`nl-rhythm-card is-locked${wide}`} aria-label={T.lockedLabel(title, entry.text)} data-card={entry.id}>
       <div className="nl-rhythm-card-head">
@@ -129,7 +127,8 @@ function ScheduledCard({ entry, trackedAll }: { entry: UnlockEntry; trackedAll: 
   );
 }
 
-function PortraitTab({ data, format }: { data: RhythmData; format: string }) {
+function PortraitTab({ view }: { view: CardProps }) {
+  const { data, format } = view;
   const byId = new Map(data.schedule.map((entry) => [entry.id, entry]));
   return (
     <>
@@ -140,18 +139,10 @@ function PortraitTab({ data, format }: { data: RhythmData; format: string }) {
       <div className="nl-rhythm-grid">
         {T.CARD_ORDER.map((id) => {
           const entry = byId.get(id);
-          return entry ? <ScheduledCard key={id} entry={entry} trackedAll={data.trackedAll} /> : null;
+          return entry ? <ScheduledCard key={id} entry={entry} view={view} /> : null;
         })}
       </div>
     </>
-  );
-}
-
-function WeekTab() {
-  return (
-    <section className="nl-rhythm-card nl-rhythm-week" aria-label={T.WEEK_TAB}>
-      <h2>{T.WEEK_HEADING}</h2>
-    </section>
   );
 }
 
@@ -161,11 +152,12 @@ function useToday(): string {
   return useMemo(() => currentDayKey(), [clockText]); // eslint-disable-line react-hooks/exhaustive-deps
 }
 
-export function RhythmPage({ navigate, initialTab = 'portrait' }: RhythmPageProps) {
+export function RhythmPage({ navigate, initialTab = 'portrait', icon = AppIcon }: RhythmPageProps) {
   const today = useToday();
   const data = useRhythmData(today);
   const format = useTimeFormat();
   const [tab, setTab] = useState<RhythmTab>(initialTab);
+  const [sharing, setSharing] = useState(false);
   useEffect(() => setTab(initialTab), [initialTab]);
   const ids = useId();
   const hintId = `${ids}-share`;
@@ -196,7 +188,16 @@ export function RhythmPage({ navigate, initialTab = 'portrait' }: RhythmPageProp
               ))}
             </InfoPopover>
             <span className="nl-rhythm-share" title={canShare ? undefined : T.SHARE_LOCKED}>
-              <button type="button" className="nl-rhythm-share-button" disabled={!canShare} aria-describedby={canShare ? undefined : hintId}>
+              <button
+                type="button"
+                className="nl-rhythm-share-button"
+                disabled={!canShare}
+                aria-describedby={canShare ? undefined : hintId}
+                onClick={() => {
+                  performance.mark('rhythm:share-click');
+                  setSharing(true);
+                }}
+              >
                 {T.SHARE}
               </button>
               {canShare ? null : (
@@ -244,7 +245,7 @@ export function RhythmPage({ navigate, initialTab = 'portrait' }: RhythmPageProp
       ) : (
         <>
           <div role="tabpanel" id={`${ids}-panel`} aria-labelledby={`${ids}-${tab}`} className="nl-rhythm-panel">
-            {tab === 'week' ? <WeekTab /> : <PortraitTab data={data} format={format} />}
+            {tab === 'week' ? <WeekTab week={data.week} format={format} /> : <PortraitTab view={{ data, format, icon, openWeek: () => choose('week') }} />}
           </div>
           <footer className="nl-rhythm-footer">
             <p>{T.FOOTER}</p>
@@ -254,6 +255,7 @@ export function RhythmPage({ navigate, initialTab = 'portrait' }: RhythmPageProp
           </footer>
         </>
       )}
+      {sharing && canShare ? <ShareDialog persona={data.persona} facts={data.facts} format={format} onClose={() => setSharing(false)} /> : null}
     </div>
   );
 }

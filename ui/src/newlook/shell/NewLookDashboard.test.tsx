@@ -15,6 +15,12 @@ vi.mock('../../services/user', async (importOriginal) => ({
   useUser: () => ({ currentUser: { id: 'p-1' }, loading: false, updateUserData: async () => ({ id: 'p-1' }) }),
 }));
 
+// The auto-submit follows the auth mirror, which the dashboard's provider supplies; here it only
+// has to be there, once.
+vi.mock('../../services/leaderboard/LeaderboardAutoSubmit', () => ({
+  LeaderboardAutoSubmit: () => <span data-testid="leaderboard-auto-submit" hidden />,
+}));
+
 let host: FakeHost;
 
 beforeEach(() => {
@@ -45,6 +51,13 @@ async function mount(page = 'dashboard') {
 
 // The first mount loads the shell's modules; under a full parallel run that can take seconds.
 describe('the dashboard shell', { timeout: 20000 }, () => {
+  it('mounts the leaderboard auto-submit once, whatever the page', async () => {
+    const { rerender } = await mount('leaderboard');
+    expect(screen.getAllByTestId('leaderboard-auto-submit')).toHaveLength(1);
+    rerender(<NewLookDashboard page="reports" pageRequest={1} platform="linux" />);
+    expect(screen.getAllByTestId('leaderboard-auto-submit')).toHaveLength(1);
+  });
+
   it('opens Settings on the tab a route names, and a main-window request for the same page twice navigates twice', async () => {
     const { rerender } = await mount('#/Settings/notifications/');
     const settings = document.querySelector('dialog.nl-settings') as HTMLDialogElement;

@@ -6,6 +6,7 @@ import type { DashboardIntent } from '../../app/windows/dashboardIntent';
 import { applyDashboardLayout } from '../../app/windows/windowChrome';
 import { chromeContext } from '../../app/windows/chromeContext';
 import { buildConfig } from '../../services/buildConfig';
+import { LeaderboardAutoSubmit } from '../../services/leaderboard/LeaderboardAutoSubmit';
 import { sessionStore } from '../data/liveStores';
 import { LiveBridge, useLiveSourcesContext } from '../live/LiveBridge';
 import { ToastPresenter } from '../live/ToastPresenter';
@@ -22,6 +23,7 @@ import { SideDrawer } from './SideDrawer';
 import { chooseTheme, TopBar, useDocumentTheme } from './TopBar';
 import { NARROW_QUERY, initialShellState, shellReducer, showsPreview, storeRailExpanded, type DrawerContent } from './shellState';
 import { topModal } from './modal';
+import { initialCalendarState, useCalendarRouteState } from '../calendar/CalendarPage/calendarState';
 import { NAVIGATE_EVENT, OPEN_DRAWER_EVENT, OPEN_SETTINGS_EVENT, PagePreviewContext } from './windowEvents';
 import './newlook.css';
 
@@ -59,6 +61,7 @@ function Shell({ page, pageRequest = 0, intent = null, platform, saveTheme }: Sh
   const theme = useDocumentTheme();
   const head = routeHead(state.route);
   const lastHead = useRef(head);
+  const [calendarState, setCalendarState] = useCalendarRouteState(head);
 
   const navigate = useCallback((text: string, options: { replace?: boolean } = {}) => {
     const parsed = newLookRoutes(text);
@@ -241,6 +244,7 @@ function Shell({ page, pageRequest = 0, intent = null, platform, saveTheme }: Sh
     openSettings,
     say: uiStore.say,
   };
+  if (head === 'calendar') pageProps.calendar = { state: calendarState ?? initialCalendarState(), setState: setCalendarState };
   let content;
   if (state.route === 'calendar/edit') {
     content = (
@@ -310,6 +314,7 @@ function Shell({ page, pageRequest = 0, intent = null, platform, saveTheme }: Sh
       />
       <CommandPalette open={state.paletteOpen} commands={commands} platform={platform} onClose={() => dispatch({ type: 'palette', open: false })} />
       <ToastPresenter />
+      <LeaderboardAutoSubmit />
     </div>
   );
 }

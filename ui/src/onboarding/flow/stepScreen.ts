@@ -4,6 +4,7 @@ import type { PlatformKind } from '../../platform';
 import type { JourneyAnswers } from '../model/answers';
 import type { StepId } from '../model/steps';
 import type { PracticeSession } from '../practice/practiceSession';
+import type { OnboardingDay } from '../../onboardingTimeline/timelineBridge';
 
 export interface StepScreenProps {
   step: StepId;
@@ -30,6 +31,8 @@ export interface JourneyMemory {
   captureStatus: string;
   switchVisits: unknown;
   practice: PracticeSession | null;
+  /** Reads today for the recap (stops the practice first); absent on a screen mounted on its own. */
+  loadRecapDay?: (() => Promise<OnboardingDay>) | null;
 }
 
 export interface StepScreenView {

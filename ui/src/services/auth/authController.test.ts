@@ -4,7 +4,7 @@ import { authError, FakeAuthBackend, fakeUser, json, sessionBody } from '../../t
 import { resetBridge } from '../../platform';
 import { memoryStoreOf, type AppSupabaseClient } from '../supabaseClient';
 import { AuthController, AUTH_FLOW_TEXTS, GOOGLE_PORTS, MIRROR_WAIT_MS } from './authController';
-import type { AuthMirror } from '../hostedRelay/protocol';
+import { AUTH_RETRY_EVENT, RELAY_TIMEOUT_MS, type AuthMirror } from '../hostedRelay/protocol';
 
 interface Keychain {
   token: string | null;
@@ -248,6 +248,38 @@ describe('start-up restore', () => {
     expect(client).not.toHaveBeenCalled();
     controller.dispose();
     expect(apply).toBeNull();
+    resetBridge();
+  });
+
+  it('the dashboard\'s retry asks main, answers with the next mirror or after the relay\'s wait, and never loads a client', async () => {
+    const { host } = appHost(null, 'dashboard');
+    let apply: ((mirror: AuthMirror) => void) | null = null;
+    const client = vi.fn(async () => {
+      throw new Error('the dashboard made a client');
+    });
+    const controller = new AuthController({ view: 'dashboard', configured: true, client, mirror: (a) => ((apply = a), () => (apply = null)) });
+    controller.start();
+    await flush();
+    apply!({ user: null, sessionStatus: 'offline' });
+    const first = controller.retryRestore();
+    // Two presses while one retry waits are one request.
+    expect(controller.retryRestore()).toBe(first);
+    await flush();
+    expect(host.emitted(AUTH_RETRY_EVENT).map((m) => m.target)).toEqual(['main']);
+    apply!({ user: { id: 'u-1', email: 'a@b.c', email_confirmed_at: null, created_at: null, user_metadata: {} }, sessionStatus: 'restored' });
+    await expect(first).resolves.toBe('restored');
+    expect(controller.snapshot.user?.id).toBe('u-1');
+
+    apply!({ user: null, sessionStatus: 'offline' });
+    let settled: string | null = null;
+    void controller.retryRestore().then((status) => (settled = status));
+    await vi.advanceTimersByTimeAsync(RELAY_TIMEOUT_MS - 1);
+    expect(settled).toBeNull();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(settled).toBe('offline');
+    expect(host.emitted(AUTH_RETRY_EVENT)).toHaveLength(2);
+    expect(client).not.toHaveBeenCalled();
+    controller.dispose();
     resetBridge();
   });
 

@@ -18,7 +18,7 @@ import { clearIdentityCache, clearRefreshToken, storeRefreshToken } from '../ses
 import { forgetLocalSession, type AppSupabaseClient } from '../supabaseClient';
 import { linkArguments } from './linkArguments';
 import type { MirrorSource } from '../hostedRelay/authMirror';
-import type { AuthMirror } from '../hostedRelay/protocol';
+import { AUTH_RETRY_EVENT, RELAY_TIMEOUT_MS, type AuthMirror } from '../hostedRelay/protocol';
 
 export type { SessionStatus };
 
@@ -96,6 +96,8 @@ export class AuthController {
   private retryTimer: ReturnType<typeof setInterval> | null = null;
   private flow: GoogleFlow | null = null;
   private clientLoad: Promise<AppSupabaseClient> | null = null;
+  /** Mirrored retries waiting for main's next mirror. */
+  private readonly mirrorWaiters = new Set<() => void>();
 
   constructor(private readonly deps: AuthControllerDeps) {}
 
@@ -171,6 +173,7 @@ export class AuthController {
     this.disposed = true;
     this.stopRetrying();
     for (const stop of this.stops.splice(0)) stop();
+    for (const done of [...this.mirrorWaiters]) done();
     if (this.flow) this.flow.abort.abort();
   }
 
@@ -196,6 +199,7 @@ export class AuthController {
       : null;
     const same = this.state.user && user && JSON.stringify(this.state.user) === JSON.stringify(user);
     this.set({ user: same ? this.state.user : user, session: null, sessionStatus: mirror.sessionStatus, loading: false });
+    for (const done of [...this.mirrorWaiters]) done();
   }
 
   private async boot(): Promise<void> {
@@ -293,11 +297,28 @@ export class AuthController {
   retryRestore(): Promise<SessionStatus> {
     // The timer and the online event may meet; one retry answers both.
     if (!this.retrying) {
-      this.retrying = this.runRetry().finally(() => {
+      this.retrying = (this.mirrored ? this.retryThroughMain() : this.runRetry()).finally(() => {
         this.retrying = null;
       });
     }
     return this.retrying;
+  }
+
+  /** Main holds the only session: it retries, and its next mirror (or the relay's time-out) answers. */
+  private retryThroughMain(): Promise<SessionStatus> {
+    return new Promise<SessionStatus>((resolve) => {
+      const done = () => {
+        clearTimeout(timer);
+        this.mirrorWaiters.delete(done);
+        resolve(this.state.sessionStatus);
+      };
+      const timer = setTimeout(done, RELAY_TIMEOUT_MS);
+      this.mirrorWaiters.add(done);
+      emitTo('main', AUTH_RETRY_EVENT).catch((error) => {
+        console.warn('[AUTH] Could not ask main to retry the session restore:', errorText(error));
+        done();
+      });
+    });
   }
 
   private async runRetry(): Promise<SessionStatus> {

@@ -8,6 +8,8 @@ export const HOSTED_REQUEST_EVENT = 'zendaro:hosted-request';
 export const HOSTED_REPLY_EVENT = 'zendaro:hosted-reply';
 export const AUTH_MIRROR_EVENT = 'zendaro:auth-mirror';
 export const AUTH_MIRROR_PULL_EVENT = 'zendaro:auth-mirror-pull';
+/** The dashboard asks main to retry its session restore; the answer is the next mirror. */
+export const AUTH_RETRY_EVENT = 'zendaro:auth-retry-restore';
 
 export const RELAY_TIMEOUT_MS = 15000;
 export const RELAY_TIMEOUT_TEXT = `hosted relay timed out after ${RELAY_TIMEOUT_MS}ms`;
@@ -98,3 +100,6 @@ export function readMirror(value: unknown): AuthMirror | null {
     sessionStatus: sessionStatus as SessionStatus,
   };
 }
+
+/** A manual sync may run several 15 s hosted requests in a row. */
+export const SYNC_NOW_RELAY_TIMEOUT_MS = 120000;

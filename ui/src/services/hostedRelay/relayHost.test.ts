@@ -3,7 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeHost } from '../../test/fakeHost';
 import { resetBridge } from '../../platform/host';
 import type { AppSupabaseClient } from '../supabaseClient';
-import { startAuthMirror, startHostedRelay } from './relayHost';
+import { runRequest, startAuthMirror, startHostedRelay } from './relayHost';
+import type { MainServices } from './ops';
 import { AUTH_MIRROR_EVENT, AUTH_MIRROR_PULL_EVENT, HOSTED_REPLY_EVENT, HOSTED_REQUEST_EVENT } from './protocol';
 
 const USER = '11111111-2222-4333-8444-555555555555';
@@ -130,6 +131,101 @@ describe('the hosted relay in the main window', () => {
     expect(await ask({ id: 'x', op: 'leaderboard.leave', from: 'main' })).toEqual([]);
     expect(await ask({ id: '', op: 'leaderboard.leave' })).toEqual([]);
     expect(fake.calls).toEqual([]);
+  });
+});
+
+describe('the debug overlay\'s ops in main', () => {
+  const SUMMARY = { reason: 'debug-overlay', authUserId: USER, startedAt: '', finishedAt: '', appliedCount: 3, skippedCount: 1, deletedCount: 0, batches: [] };
+  let steps: string[];
+  let main: MainServices;
+  let fake: ReturnType<typeof fakeClient>;
+  let userId: string | null;
+  const run = (op: string, args: Record<string, unknown> | null = {}) =>
+    runRequest({ id: 'd', op, args, from: 'dashboard' }, { client: async () => fake.client, sessionUserId: () => userId, main });
+
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-12-18T01:30:00.000Z'));
+    userId = USER;
+    steps = [];
+    fake = fakeClient({ data: [{ id: 'e1' }], error: null });
+    main = {
+      syncStatus: async () => {
+        steps.push('status');
+        return { mode: 'ready' } as Awaited<ReturnType<MainServices['syncStatus']>>;
+      },
+      syncNow: async (reason) => {
+        steps.push(`sync ${reason}`);
+        return SUMMARY;
+      },
+      unlinkProfile: async () => {
+        steps.push('unlink');
+      },
+      clearRefreshToken: async () => {
+        steps.push('clear');
+      },
+    };
+  });
+  afterEach(() => vi.useRealTimers());
+
+  it('lists today\'s hosted entries of main\'s session user only, newest first', async () => {
+    expect(await run('debug.cloudEntriesToday')).toEqual({ data: [{ id: 'e1' }], error: null });
+    expect(fake.calls).toEqual([
+      ['from', 'time_entries'],
+      ['select', '*'],
+      ['eq', 'user_id', USER],
+      ['gte', 'start_time', '2026-12-18'],
+      ['order', 'start_time', { ascending: false }],
+    ]);
+  });
+
+  it.each([
+    ['debug.cloudEntriesToday', { userId: 'someone-else' }],
+    ['debug.cloudEntriesToday', { since: '1970-01-01' }],
+    ['sync.now', { reason: 'other' }],
+    ['sync.status', { all: true }],
+    ['debug.unlink', { profileId: 'x' }],
+    ['debug.unlink', null],
+  ])('%s refuses any argument (%j) before anything runs', async (op, args) => {
+    const answer = await run(op, args);
+    expect(answer).toMatchObject({ data: null, error: { code: '22023' } });
+    expect(fake.calls).toEqual([]);
+    expect(steps).toEqual([]);
+  });
+
+  it('runs a sync as the debug overlay and answers its pull summary, or null when no pull ran', async () => {
+    expect(await run('sync.now')).toEqual({ data: { summary: SUMMARY }, error: null });
+    expect(steps).toEqual(['sync debug-overlay']);
+    main.syncNow = async () => null;
+    expect(await run('sync.now')).toEqual({ data: { summary: null }, error: null });
+    expect(await run('sync.status')).toEqual({ data: { mode: 'ready' }, error: null });
+  });
+
+  it('refuses the status and the sync without a session, but unlinks either way', async () => {
+    userId = null;
+    expect((await run('sync.now')).error).toMatchObject({ code: '42501' });
+    expect((await run('sync.status')).error).toMatchObject({ code: '42501' });
+    expect(await run('debug.unlink')).toEqual({ data: { unlinked: true }, error: null });
+    expect(steps).toEqual(['unlink', 'clear']);
+  });
+
+  it('answers the failing step\'s text; a failed unlink leaves the token alone', async () => {
+    main.clearRefreshToken = async () => {
+      throw new Error('keychain clear timed out');
+    };
+    expect(await run('debug.unlink')).toEqual({ data: null, error: { message: 'keychain clear timed out' } });
+    expect(steps).toEqual(['unlink']);
+    steps = [];
+    main.unlinkProfile = async () => {
+      throw new Error('Database error: disk I/O error');
+    };
+    expect(await run('debug.unlink')).toEqual({ data: null, error: { message: 'Database error: disk I/O error' } });
+    expect(steps).toEqual([]);
+  });
+
+  it('refuses these ops when the host was given no services', async () => {
+    const answer = await runRequest({ id: 'd', op: 'sync.now', args: {}, from: 'dashboard' }, { client: async () => fake.client, sessionUserId: () => USER });
+    expect(answer.error).toMatchObject({ message: 'unknown hosted operation' });
   });
 });
 

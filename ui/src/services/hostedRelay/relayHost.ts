@@ -2,7 +2,7 @@
 // keeps the dashboard's picture of the signed-in person (never the session) up to date.
 import { emitTo, errorText, subscribe } from '../../platform';
 import type { AppSupabaseClient } from '../supabaseClient';
-import { isRelayOp, RELAY_OPS } from './ops';
+import { isMainOp, isRelayOp, MAIN_OPS, RELAY_OPS, type MainServices } from './ops';
 import {
   AUTH_MIRROR_EVENT,
   AUTH_MIRROR_PULL_EVENT,
@@ -20,6 +20,8 @@ export interface RelayHostDeps {
   client: () => Promise<AppSupabaseClient>;
   /** The user of main's current session, or null while signed out. */
   sessionUserId: () => string | null;
+  /** Main's own services for the ops that run them; without them those ops are refused. */
+  main?: MainServices;
 }
 
 const MAX_ID = 100;
@@ -42,6 +44,7 @@ function outcomeOf(answer: RelayAnswer): string {
 
 /** Runs one request; the answer always has supabase-js's {data, error} shape. */
 export async function runRequest(request: HostedRequest, deps: RelayHostDeps): Promise<RelayAnswer> {
+  if (isMainOp(request.op)) return runMainOp(request, deps);
   if (!isRelayOp(request.op)) return { data: null, error: { code: 'PGRST000', message: 'unknown hosted operation' } };
   const op = RELAY_OPS[request.op];
   if (!request.args) return { data: null, error: { code: '22023', message: 'invalid arguments' } };
@@ -52,6 +55,21 @@ export async function runRequest(request: HostedRequest, deps: RelayHostDeps): P
   try {
     const client = await deps.client();
     return await op.run(client, userId, checked.value);
+  } catch (error) {
+    return { data: null, error: { message: errorText(error) } };
+  }
+}
+
+async function runMainOp(request: HostedRequest, deps: RelayHostDeps): Promise<RelayAnswer> {
+  const op = MAIN_OPS[request.op];
+  if (!request.args) return { data: null, error: { code: '22023', message: 'invalid arguments' } };
+  const checked = op.check(request.args);
+  if (!checked.ok) return { data: null, error: { code: '22023', message: checked.message } };
+  const userId = deps.sessionUserId();
+  if (!userId && !op.signedOut) return { data: null, error: { ...NOT_SIGNED_IN } };
+  if (!deps.main) return { data: null, error: { code: 'PGRST000', message: 'unknown hosted operation' } };
+  try {
+    return await op.run(deps.main, userId, checked.value);
   } catch (error) {
     return { data: null, error: { message: errorText(error) } };
   }
@@ -68,7 +86,7 @@ export function startHostedRelay(deps: RelayHostDeps): () => void {
       }
       void runRequest(request, deps).then((answer) => {
         // The op name is from a fixed table; anything else the page sent stays out of the log.
-        const name = isRelayOp(request.op) ? request.op : 'unknown';
+        const name = isRelayOp(request.op) || isMainOp(request.op) ? request.op : 'unknown';
         console.info(`[HOSTED_RELAY] ${name}: ${outcomeOf(answer)}`);
         const reply: HostedReply = { id: request.id, data: answer.data, error: answer.error };
         emitTo(request.from, HOSTED_REPLY_EVENT, reply).catch(() => undefined);

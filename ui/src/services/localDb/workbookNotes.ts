@@ -78,3 +78,10 @@ export async function updateWorkbookNote(edit: WorkbookNoteEdit): Promise<Row> {
   await announce('workbook-notes');
   return row;
 }
+
+/** True when the store removed a row; only then is the change announced. */
+export async function deleteWorkbookNote(id: string): Promise<boolean> {
+  const removed = (await invoke<unknown>('delete_workbook_note_local', { userId: USER_ID, id })) === true;
+  if (removed) await announce('workbook-notes');
+  return removed;
+}

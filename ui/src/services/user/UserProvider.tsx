@@ -44,6 +44,11 @@ export function useUser(): UserContextValue {
   return value;
 }
 
+/** A fixed profile for a surface that only draws what it was handed (the journey's timeline frame). */
+export function StaticUserProvider({ value, children }: { value: UserContextValue; children: ReactNode }) {
+  return <UserContext.Provider value={value}>{children}</UserContext.Provider>;
+}
+
 /** The signed-in profile, or null outside a provider (a surface drawn on its own). */
 export function useCurrentUserOrNull(): UserProfile | null {
   return useContext(UserContext)?.currentUser ?? null;

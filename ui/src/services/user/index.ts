@@ -3,6 +3,7 @@ export { EDITABLE_PROFILE_KEYS, buildUpdateRequest, type UpdateUserRequest, type
 export {
   NO_PROFILE_ERROR,
   PROFILE_MISMATCH_ERROR,
+  StaticUserProvider,
   UserProvider,
   useUser,
   type CreateUserInput,

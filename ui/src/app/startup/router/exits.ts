@@ -1,6 +1,7 @@
 import { useCallback, useEffect } from 'react';
 import { errorText } from '../../../platform';
 import { trackEvent } from '../../../services/telemetry';
+import { runCompletionWrites } from './completionWrites';
 import type { StartupCore } from './core';
 import type { StartupRunners } from './runners';
 
@@ -12,14 +13,14 @@ export function useOnboardingExits(core: StartupCore, runners: StartupRunners) {
     const { sessionUser: su, deps: d } = latest.current;
     trackEvent({ account_type: summary.accountType });
     if (su) {
-      d.upsertHostedOnboarding({
+      // In the background, upsert then push (see completionWrites).
+      void runCompletionWrites(d, {
         authUserId: su.id,
         email: su.email ?? null,
         displayName: summary.displayName,
         onboardingCompleted: true,
         onboardingData: { ...d.onboardingData.getFullData(), v4: summary.answers },
-      }).catch((error: unknown) => console.warn('[APP] Onboarding completion: cloud profile failed (continuing locally):', errorText(error)));
-      d.pushNow('onboarding-complete').catch((error: unknown) => console.warn('[APP] Onboarding completion: sync deferred:', errorText(error)));
+      });
     }
     void latest.current.user.refreshUser(su?.id ?? null).finally(() => setScreenState('tracking'));
   }, []);

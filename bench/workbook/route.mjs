@@ -1,0 +1,95 @@
+// In the test host with Chromium: the time from the "calendar/edit" route to the workbook's drawn
+// timeline over a heavy day (40 sessions, 3,000 app segments over the day and its neighbours, 300
+// notes) written into the profile's store while the host is down. Printed; no goal.
+import { rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { answerIn, openDashboard, signedInMain, sql, tempHome, withApp } from '../../tests/e2e/harness.js';
+
+process.env.TZ = 'UTC';
+const RUNS = Number(process.env.ZENDARO_BENCH_RUNS ?? 7);
+const DAY_MS = 86_400_000;
+const MIN = 60_000;
+const TODAY_MS = Math.floor(Date.now() / DAY_MS) * DAY_MS;
+const dayKey = (ms) => new Date(ms).toISOString().slice(0, 10);
+const iso = (ms) => new Date(ms).toISOString();
+const quote = (v) => (v === null ? 'NULL' : typeof v === 'number' ? String(v) : `'${String(v).replace(/'/g, "''")}'`);
+const insert = (table, row) => `INSERT INTO ${table} (${Object.keys(row).join(', ')}) VALUES (${Object.values(row).map(quote).join(', ')});`;
+const uuid = (n) => `${String(n).padStart(8, '0')}-0000-4000-8000-000000000000`;
+const APPS = ['Code', 'Firefox', 'Slack', 'Figma', 'Mail', 'Notes', 'Terminal', 'Calendar'];
+
+function heavyDay(owner, project) {
+  const statements = ['BEGIN;'];
+  // Sessions of 15 minutes every 20 minutes from 07:00 today, and one on each neighbouring day.
+  const sessions = [];
+  for (let i = 0; i < 40; i += 1) sessions.push({ id: uuid(i), start: TODAY_MS + 7 * 60 * MIN + i * 20 * MIN, day: dayKey(TODAY_MS) });
+  for (const [n, offset] of [[90, -1], [91, 1]]) sessions.push({ id: uuid(n), start: TODAY_MS + offset * DAY_MS + 12 * 60 * MIN, day: dayKey(TODAY_MS + offset * DAY_MS) });
+  for (const { id, start, day } of sessions) {
+    statements.push(insert('time_entries', {
+      id, user_id: owner, project_id: project, entry_type: 'work', start_time: iso(start), end_time: iso(start + 15 * MIN),
+      duration: 900, is_active: 0, productive_time: 840, idle_time: 60, break_time: 0, created_at: iso(start), updated_at: iso(start),
+      status: 'FINALIZED', total_seconds: 900, productive_seconds: 840, idle_seconds: 60, date_local: day, start_at: start,
+      end_at: start + 15 * MIN, duration_ms: 900_000, productive_ms: 840_000, idle_ms: 60_000, break_ms: 0,
+    }));
+  }
+  for (let i = 0; i < 3000; i += 1) {
+    const session = sessions[i % 3 === 0 ? 40 + (i % 2) : i % 40];
+    const start = session.start + (i % 30) * 20_000;
+    statements.push(insert('app_entries', {
+      id: `bench-app-${i}`, user_id: owner, time_entry_id: session.id, app_name: APPS[i % APPS.length], window_title: 'w',
+      start_time: iso(start), end_time: iso(start + 20_000), duration: 20, productive_time: 20, idle_time: 0, break_time: 0,
+      created_at: iso(start), updated_at: iso(start), project_id: project,
+    }));
+  }
+  for (let i = 0; i < 300; i += 1) {
+    const at = TODAY_MS + 6 * 60 * MIN + i * 3 * MIN;
+    statements.push(insert('workbook_notes', {
+      id: `bench-note-${i}`, user_id: owner, note_time: iso(at), date_local: dayKey(TODAY_MS), body: `Note ${i}`, source: 'manual',
+      time_entry_id: null, project_id: null, created_at: iso(at), updated_at: iso(at),
+    }));
+  }
+  statements.push('COMMIT;');
+  return statements.join('\n');
+}
+
+const home = tempHome();
+const t = { name: 'workbook route bench' };
+try {
+  let user;
+  let owner;
+  let project;
+  await withApp({ name: `${t.name} seed` }, async (app) => {
+    const main = app.pages.get('main');
+    ({ user } = await signedInMain(app.control, main, { prefix: 'wbbench' }));
+    const call = (cmd, args) => answerIn(main, cmd, args, { activeUser: true });
+    owner = await call('get_canonical_user_id');
+    project = (await call('create_project_local', { name: 'Bench', color: '#e9a45a', billingMethod: 'none' })).id;
+  }, { home });
+  sql(join(home.env.XDG_DATA_HOME, 'Zendaro', 'profiles', owner, 'data.db'), heavyDay(owner, project));
+
+  const times = [];
+  await withApp(t, async (app) => {
+    const main = app.pages.get('main');
+    await signedInMain(app.control, main, { user, onboard: false });
+    const dashboard = await openDashboard(app, { page: 'dashboard' });
+    for (let run = 0; run < RUNS; run += 1) {
+      // From the route's event to the first frame after the day's 40 blocks are in the page.
+      times.push(await dashboard.evaluate(() => new Promise((done) => {
+        const t0 = performance.now();
+        window.dispatchEvent(new CustomEvent('newlook:navigate', { detail: 'calendar/edit' }));
+        const check = () => {
+          if (document.querySelectorAll('.wb-timeline .wb-block').length >= 40) requestAnimationFrame(() => done(performance.now() - t0));
+          else requestAnimationFrame(check);
+        };
+        check();
+      })));
+      await dashboard.evaluate(() => window.dispatchEvent(new CustomEvent('newlook:navigate', { detail: 'dashboard' })));
+      await dashboard.waitForFunction(() => !document.querySelector('.wb-timeline'));
+    }
+  }, { timezoneId: 'UTC' });
+  const sorted = [...times].sort((a, b) => a - b);
+  const median = sorted[Math.floor(sorted.length / 2)];
+  console.log(`route "calendar/edit" to the drawn timeline of a heavy day (${RUNS} runs): ${median.toFixed(1)} ms median, ${sorted[0].toFixed(1)} ms fastest, ${sorted.at(-1).toFixed(1)} ms slowest`);
+} finally {
+  rmSync(home.base, { recursive: true, force: true });
+  process.exit(0);
+}

@@ -1,0 +1,1 @@
+export { LeaderboardPage, toEntry, type LeaderboardEntry } from './LeaderboardPage';

@@ -1,0 +1,2 @@
+export { WorkbookPage, type WorkbookPageProps } from './WorkbookPage';
+export { useWorkbookDay } from './useWorkbookDay';
