@@ -27,6 +27,8 @@ const pages: Record<string, PageComponent> = {
   dashboard: home,
   projects: lazy(() => import('../../newlook/projects/ProjectsWorkspace/ProjectsWorkspace')),
   rhythm: lazy(() => import('../../pages/rhythm/RhythmPageEntry')),
+  reports: lazy(() => import('../../pages/reports/ReportsPageEntry')),
+  analytics: lazy(() => import('../../pages/analytics/FocusPageEntry')),
   leaderboard: lazy(() => import('../../newlook/leaderboard/LeaderboardPage/LeaderboardPageEntry')),
   debug: developer,
   'charts-lab': developer,

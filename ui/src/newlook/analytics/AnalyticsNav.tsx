@@ -1,4 +1,5 @@
 // The navigation between the three analytics pages, shown at the head of each.
+import './analyticsNav.css';
 export const ANALYTICS_PAGES = [
   { route: 'reports', label: 'Time reports' },
   { route: 'analytics', label: 'Focus & productivity' },

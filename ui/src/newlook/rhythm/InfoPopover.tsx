@@ -2,6 +2,7 @@
 import { Info } from 'lucide-react';
 import { useId, type ReactNode } from 'react';
 import { PopoverPanel, usePopover } from '../controls';
+import './infoPopover.css';
 
 export interface InfoPopoverProps {
   /** The panel's title. */

@@ -1,6 +1,6 @@
 // App visits of a range: which app came next on each day, whether it stayed on the same project
 // (a supporting handoff) or moved to another (a context change), and the most frequent handoff.
-import { dateKeyStartMs, toDateKey } from '../dateKeys';
+import { addDaysToKey, dateKeyStartMs, toDateKey } from '../dateKeys';
 import { appDisplayName, canonicalAppId } from '../timeline/apps';
 import { UNASSIGNED_PROJECT_ID, type SessionRecord } from '../timeline/sessionAdapter';
 
@@ -51,10 +51,23 @@ export function appVisits(rows: readonly VisitRow[], range: VisitRange, records:
     .filter(({ row, at }) => Number.isFinite(at) && !breaks.has(row.time_entry_id))
     .sort((a, b) => a.at - b.at);
   const days = new Map<string, AppVisit[]>();
+  const canonical = new Map<string, string>();
+  // The rows come in time order: a day's key and start are worked out once, when its first row comes.
+  let date = '';
+  let dayStart = Infinity;
+  let dayEnd = -Infinity;
   for (const { row, at } of timed) {
-    const date = toDateKey(new Date(at));
+    if (at < dayStart || at >= dayEnd) {
+      date = toDateKey(new Date(at));
+      dayStart = dateKeyStartMs(date);
+      dayEnd = dateKeyStartMs(addDaysToKey(date, 1));
+    }
     if (date < range.start || date > range.end) continue;
-    const app = canonicalAppId(row.app_name);
+    let app = canonical.get(row.app_name);
+    if (app === undefined) {
+      app = canonicalAppId(row.app_name);
+      canonical.set(row.app_name, app);
+    }
     const context = row.project_id || UNASSIGNED_PROJECT_ID;
     let list = days.get(date);
     if (!list) {
@@ -69,7 +82,7 @@ export function appVisits(rows: readonly VisitRow[], range: VisitRange, records:
       app,
       name: appDisplayName(app, row.app_name),
       context,
-      minute: Math.max(0, Math.round((at - dateKeyStartMs(date)) / 60_000)),
+      minute: Math.max(0, Math.round((at - dayStart) / 60_000)),
       date,
       kind: previous === null ? 'start' : previous.context === context ? 'supporting' : 'context',
       previous,

@@ -4,4 +4,5 @@ export { TopAppsPanel, TOP_APPS_CAPTION, type TopAppsPanelProps, type PanelIcon 
 export { ActivityHeatmap, averageHourMatrix, heatShade } from './ActivityHeatmap';
 export { ActiveShareChart, type ActiveShareChartProps } from './ActiveShareChart';
 export { SessionLog } from './SessionLog';
+export { TimeByProject, projectTimes, projectDonutLabel, PROJECT_DONUT_RADIUS, type TimeByProjectProps } from './TimeByProject';
 export { Panel, PanelEmpty, panelProjects, usePanelProjects, EMPTY_PERIOD_TEXT, type PanelProject } from './panelKit';
