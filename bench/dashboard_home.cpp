@@ -194,7 +194,8 @@ void BM_HomeLoadBare(benchmark::State& state) {
       fmt::format("SELECT {} FROM time_entries WHERE user_id = ?1 AND COALESCE(date_local, date(start_time, 'localtime')) "
                   ">= ?2 AND COALESCE(date_local, date(start_time, 'localtime')) <= ?3 ORDER BY start_time DESC",
                   time_entry_select_list()),
-      fmt::format("SELECT {} FROM app_entries ae WHERE ae.user_id = ?1 AND date(ae.start_time, 'localtime') BETWEEN ?2 "
+      fmt::format("SELECT {} FROM app_entries ae WHERE ae.user_id = ?1 AND ae.start_time >= date(?2, '-2 day') "
+                    "AND ae.start_time < date(?3, '+3 day') AND date(ae.start_time, 'localtime') BETWEEN ?2 "
                   "AND ?3 ORDER BY ae.start_time ASC",
                   record_fields::select_list<AppEntryRangeRow>("ae.")),
       app_entry_repository::summary_sql(app_entries::summary_filter(request)),

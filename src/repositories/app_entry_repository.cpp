@@ -35,8 +35,12 @@ const std::string& range_select() {
   return sql;
 }
 constexpr std::string_view kJoinEntry = " JOIN time_entries te ON te.id = ae.time_entry_id";
+// The local day of a start is less than two days off the day its text begins with, whatever
+// offsets it was written and is read in: the bounds on start_time let the owner's start index
+// serve the range, and the local-day test keeps the answer exact.
 constexpr std::string_view kRangeDays =
-    " WHERE ae.user_id = ?1 AND date(ae.start_time, 'localtime') BETWEEN ?2 AND ?3";
+    " WHERE ae.user_id = ?1 AND ae.start_time >= date(?2, '-2 day') AND ae.start_time < date(?3, '+3 day')"
+    " AND date(ae.start_time, 'localtime') BETWEEN ?2 AND ?3";
 constexpr std::string_view kProjectIs = " AND ae.project_id = ?";
 constexpr std::string_view kTemplateIs = " AND te.template_id = ?";
 constexpr std::string_view kTemplateNull = " AND te.template_id IS NULL";

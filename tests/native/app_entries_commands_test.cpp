@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -145,6 +146,30 @@ TEST_F(AppEntriesTest, RangeFiltersByLocalDayProjectAndTemplate) {
     EXPECT_EQ(apps, c.apps) << c.args.dump();
   }
   EXPECT_NE(error_of("get_app_entries_range_local", {{"startDate", "2025-03-01"}}).find("endDate"), std::string::npos);
+}
+
+// The range reads bound start_time by its text before the local-day test: a start written in a far
+// offset, whose text names a day other than its local one, still counts on its local day.
+TEST_F(AppEntriesTest, AStartWrittenInAFarOffsetCountsOnItsLocalDay) {
+  // Twelve hours west of UTC; the far start's text is two days ahead of its local day.
+  test::ScopedTimeZone zone("XST+12");
+  time_entry("e1", "p1");
+  segment("e1", "p1", "Far", std::nullopt, "2025-03-13T00:30:00.000+14:00", 5);  // 22:30 local on the 11th
+  segment("e1", "p1", "Near", std::nullopt, "2025-03-11T21:00:00.000Z", 7);       // 09:00 local on the 11th
+  for (const auto& [day, apps] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"2025-03-10", {}}, {"2025-03-11", {"Near", "Far"}}, {"2025-03-12", {}}}) {
+    std::vector<std::string> listed;
+    for (const auto& row : value_of("get_app_entries_range_local", {{"startDate", day}, {"endDate", day}}))
+      listed.push_back(row["app_name"]);
+    EXPECT_EQ(listed, apps) << day;
+    std::vector<std::string> summed;
+    for (const auto& row : value_of("get_app_entries_summary_local", {{"scope", "all"}, {"groupByWindow", false}, {"startDate", day}, {"endDate", day}}))
+      summed.push_back(row["app_name"]);
+    std::sort(summed.begin(), summed.end());
+    std::vector<std::string> expected = apps;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(summed, expected) << day;
+  }
 }
 
 // One store, every summary rule: days, scope, window grouping, project, template and category.

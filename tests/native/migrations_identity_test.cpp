@@ -46,7 +46,7 @@ TEST(MigrationsIdentityTest, FreshRootGetsOneLocalProfileAndIdentity) {
 
   std::vector<std::string> names;
   for (const auto& migration : migration_catalog()) names.emplace_back(migration.name);
-  ASSERT_EQ(names.size(), 65u);
+  ASSERT_EQ(names.size(), 66u);
   EXPECT_EQ(test::rows_of(db, "SELECT name FROM migrations ORDER BY id"), names);
 
   EXPECT_EQ(test::rows_of(db, "SELECT display_name, timezone, work_schedule, data_retention_days, "

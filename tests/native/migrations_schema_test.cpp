@@ -189,7 +189,7 @@ TEST(MigrationsSchemaTest, FullSchemaOfEveryFile) {
     const std::vector<std::string> indexes = {
         "idx_activity_entries_time_entry", "idx_activity_entries_updated_at", "idx_activity_entries_user_id",
         "idx_app_category_map_app_name", "idx_app_category_map_user_id", "idx_app_entries_affinity",
-        "idx_app_entries_app_name", "idx_app_entries_icon_key", "idx_app_entries_project_id",
+        "idx_app_entries_app_name", "idx_app_entries_icon_key", "idx_app_entries_owner_start", "idx_app_entries_project_id",
         "idx_app_entries_start_time", "idx_app_entries_time_entry_id", "idx_app_entries_user_id",
         "idx_app_icons_app_name", "idx_app_icons_icon_key", "idx_app_icons_user_id", "idx_autostart_rules_app_name",
         "idx_autostart_rules_exe_path", "idx_autostart_rules_synced", "idx_autostart_rules_user_id",

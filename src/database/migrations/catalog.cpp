@@ -84,6 +84,7 @@ constexpr std::array kCatalog{
     Migration{"070_versioned_keys_never_collide", &m070_versioned_keys_never_collide, nullptr},
     Migration{"071_sync_state_server_cursor", &m071_sync_state_server_cursor, nullptr},
     Migration{"072_sync_outbox_open_entity_index", &m072_sync_outbox_open_entity_index, nullptr},
+    Migration{"073_app_entries_owner_start_index", &m073_app_entries_owner_start_index, nullptr},
 };
 }  // namespace
 

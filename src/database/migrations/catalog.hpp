@@ -76,6 +76,7 @@ std::string_view m069_create_clients();
 std::string_view m070_versioned_keys_never_collide();
 std::string_view m071_sync_state_server_cursor();
 std::string_view m072_sync_outbox_open_entity_index();
+std::string_view m073_app_entries_owner_start_index();
 
 Status run_migration_024_drop_scroll_distance_from_activity_entries(SqliteConnection& db, const Migration& migration);
 Status run_migration_026_add_project_rollups_and_fixed_price(SqliteConnection& db, const Migration& migration);
