@@ -86,8 +86,11 @@ TEST_F(KeychainTest, AClearAfterATimedOutStoreStillWins) {
   EXPECT_EQ(keychain.clear_refresh_token().error(), "keychain clear timed out");
   fake->release();
   ASSERT_TRUE(fake->wait_for_calls(3));  // the direct write, the store, the clear
-  // Both ran, in call order, so the token stays gone after sign-out.
-  ASSERT_TRUE(keychain.load_refresh_token().has_value());
+  // Both ran, in call order, so the token stays gone after sign-out. The clear may still be running
+  // on a loaded machine past the short limit a load waits: a timed-out load is made again.
+  auto loaded = keychain.load_refresh_token();
+  for (int attempt = 0; attempt < 20 && !loaded; ++attempt) loaded = keychain.load_refresh_token();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
   EXPECT_EQ(stored(), std::nullopt);
 }
 

@@ -27,7 +27,7 @@ test('every request needs the token or, for the page\'s own requests, the cookie
     assert.deepEqual(attributes.sort(), ['HttpOnly', 'Path=/', 'SameSite=Strict']);
     assert.ok(!pair.includes(host.token), 'the cookie is not the token');
     const wrongPair = `${pair.split('=')[0]}=${'0'.repeat(pair.split('=')[1].length)}`;
-    const script = /src="\.\/(assets\/index-[^"]+\.js)"/.exec(html)[1];
+    const script = /src="\.\/(assets\/[^"]+\.js)"/.exec(html)[1];
 
     const cases = [
       { name: 'no token', path: '/', status: 401 },

@@ -36,6 +36,8 @@ test('the debug overlay fires notifications, lists only the signed-in account\'s
     await answerIn(main, 'save_privacy_consent', { version: CONSENT_VERSION, textHash: 'sha256:e2e' });
     await answerIn(main, 'save_onboarding_response', { questionKey: 'work-style', value: { style: 'deep' } });
     await answerIn(main, 'mark_onboarding_complete');
+    // The start-up routing ran before the account was complete here: it routes again on a reload.
+    await main.reload();
     await routedTo(main, 'tracking');
     // Today in UTC, an hour before now or at midnight when that is yesterday.
     const since = Math.max(Date.now() - 3_600_000, Date.parse(new Date().toISOString().slice(0, 10)));

@@ -85,7 +85,10 @@ test('"Show the widget" switched off in Settings: the idle stretch is the deskto
       return list.some((n) => n.title === 'Still there?') ? list : null;
     }, 'the idle notification posted');
     assert.match(posts.find((n) => n.title === 'Still there?').body, /^No activity for \d+ seconds\.$/);
-    assert.ok(logs.some((line) => /rule:idle-threshold:delivered(-after-widget-[a-z-]+)?\b/.test(line)), logs.filter((l) => l.includes('NOTIFICATION_RULE')).join('\n'));
+    // The rule logs its outcome once the post has answered, which can be after the list shows it.
+    const delivered = (line) => /rule:idle-threshold:delivered(-after-widget-[a-z-]+)?\b/.test(line);
+    await waitUntil(() => logs.some(delivered), 'the delivery logged')
+      .catch(() => assert.fail(logs.filter((l) => l.includes('NOTIFICATION_RULE')).join('\n')));
   });
 });
 

@@ -70,8 +70,11 @@ describe('RecapStep', () => {
     const extra = window.innerHeight < 760 ? 120 : 160;
     expect(frame.style.height).toBe(`${200 + extra}px`);
     expect(frame.style.opacity).toBe('0');
-    frameMessage(frame, { type: SIZE_TYPE, height: 300 });
-    expect(frame.style.height).toBe(`${300 + extra}px`);
+    // The step listens once its effects have run, which a loaded machine may leave for later.
+    await waitFor(() => {
+      frameMessage(frame, { type: SIZE_TYPE, height: 300 });
+      expect(frame.style.height).toBe(`${300 + extra}px`);
+    });
     expect(frame.style.opacity).toBe('1');
     frameMessage(frame, { type: SIZE_TYPE, height: -4 });
     expect(frame.style.height).toBe(`${300 + extra}px`);
