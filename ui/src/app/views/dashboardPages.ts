@@ -1,6 +1,6 @@
 // The dashboard's pages, each loaded the first time it is opened, so neither the main window nor
 // the widget ever carries their code (or the charts and clients they pull in).
-import { createElement, lazy, type ComponentType, type LazyExoticComponent } from 'react';
+import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
 
 /** What the dashboard shell hands every page. */
 export interface DashboardPageProps {
@@ -25,7 +25,7 @@ const pages: Record<string, PageComponent> = {
   projects: lazy(() => import('../../newlook/projects/ProjectsWorkspace/ProjectsWorkspace')),
   rhythm: lazy(() => import('../../pages/rhythm/RhythmPageEntry')),
   // Unfiltered and silent: the route's board drops its messages.
-  board: lazy(() => import('../../newlook/tasks/TasksBoard').then(({ TasksBoard }) => ({ default: () => createElement(TasksBoard) }))),
+  board: lazy(() => import('../../newlook/tasks/TasksBoardPage')),
   debug: developer,
   'charts-lab': developer,
   'candle-lab': developer,
