@@ -94,6 +94,16 @@ describe('TasksBoard', () => {
     expect(within(column('In progress')).getByText('No project yet')).toBeTruthy();
   });
 
+  it('a long column draws its first screen at once and the rest over the next frames, counted in full', async () => {
+    await board(Array.from({ length: 400 }, (_, n) => taskRow(`t${n}`)));
+    const { FIRST_CARDS } = await import('./TasksBoard');
+    expect(within(column('To do')).getByText('400')).toBeTruthy();
+    const early = within(column('To do')).getAllByRole('button', { name: /^t\d+$/ }).length;
+    expect(early).toBeGreaterThanOrEqual(FIRST_CARDS);
+    expect(early).toBeLessThan(400);
+    await waitFor(() => expect(within(column('To do')).getAllByRole('button', { name: /^t\d+$/ })).toHaveLength(400));
+  });
+
   it('Enter adds and keeps the field open; Escape empties and closes; leaving it blank closes', async () => {
     const { calls } = await board([]);
     openAdd();

@@ -1,6 +1,6 @@
 // The tasks board: three status columns of the user's tasks, with ticking, dragging between
 // columns, adding in "To do" and the task popover.
-import { useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { Plus } from 'lucide-react';
 import { createTask, scheduleTask, type PlanTask, type ScheduleTaskInput, type TaskStatus } from '../../services/localDb/plan';
 import { addDaysToKey, todayKey } from '../../services/dateKeys';
@@ -16,6 +16,21 @@ export interface TasksBoardProps {
 }
 
 const drop = () => undefined;
+
+// A year of open tasks is thousands of cards: each column draws its first screen at once and the
+// rest a slice per frame, so the board shows without waiting for cards far below the fold.
+export const FIRST_CARDS = 30;
+const MORE_CARDS = 300;
+
+function useShownCards(total: number): number {
+  const [shown, setShown] = useState(FIRST_CARDS);
+  useEffect(() => {
+    if (shown >= total) return;
+    const frame = requestAnimationFrame(() => setShown((count) => count + MORE_CARDS));
+    return () => cancelAnimationFrame(frame);
+  }, [shown, total]);
+  return shown;
+}
 
 function readLastProject(): string | null {
   try {
@@ -45,6 +60,7 @@ export function TasksBoard({ project = 'all', say = drop }: TasksBoardProps) {
   const [adding, setAdding] = useState(false);
   const [draft, setDraft] = useState('');
   const addInput = useRef<HTMLInputElement>(null);
+  const shown = useShownCards(tasks.length);
   const today = todayKey();
   const tomorrow = addDaysToKey(today, 1);
 
@@ -117,7 +133,7 @@ export function TasksBoard({ project = 'all', say = drop }: TasksBoardProps) {
               <span className="nl-board-count">{cards.length}</span>
             </header>
             <div className="nl-board-cards">
-              {cards.map((task) => {
+              {cards.slice(0, shown).map((task) => {
                 const owner = byId(task.projectId);
                 const name = owner.real ? owner.name : 'No project yet';
                 const done = task.status === 'done';
