@@ -87,6 +87,9 @@ try {
   execFileSync('sqlite3', ['-batch', '-cmd', '.timeout 5000', db], { input: ['BEGIN;', ...yearOfTasks(owner, projects), 'COMMIT;'].join('\n') });
 
   await withApp(quiet, async (app) => {
+    // The harness's trace snapshots every page at each step: with thousands of cards that costs
+    // more than the run itself, and nothing here is replayed.
+    await app.context.tracing.stop();
     const main = app.pages.get('main');
     await signedInMain(app.control, main, { user, onboard: false });
     await main.getByRole('region', { name: 'Zendaro tracking popup' }).waitFor();
@@ -120,3 +123,5 @@ try {
   rmSync(home.base, { recursive: true, force: true });
 }
 console.log(JSON.stringify(result));
+// The harness closes its shared browser from a test runner's hook; a plain script ends it here.
+process.exit(0);
