@@ -24,8 +24,8 @@ from kit import (  # noqa: E402
     web_process_environment, web_processes, window_box, window_parent,
 )
 
-GROUPS = ("first-instance", "keyring", "autostart", "notify", "dashboard", "journey", "tracking", "popup", "widget",
-          "widget-pointer", "reminders", "checkins", "checkin-form", "rhythm")
+GROUPS = ("first-instance", "keyring", "autostart", "notify", "dashboard", "board", "journey", "tracking", "popup",
+          "widget", "widget-pointer", "reminders", "checkins", "checkin-form", "rhythm")
 # Groups the desktop suite runs by themselves once the others are done, and why.
 RUNS_ALONE = {
     "popup": "without a window manager GTK's own configure requests race the page's size changes, "
@@ -421,6 +421,59 @@ def main():
     cases["dashboard"] = lambda: suite.case(
         "the dashboard has a window-manager frame, and a toast shows above its open modal dialog",
         dashboard_is_framed_and_its_toast_shows_above_a_modal)
+
+    def board_card_dragged_to_another_column_changes_its_status():
+        token = hosted_fixture_token()
+        if token is None or not shutil.which("xdotool"):
+            print("  no hosted stand-in in this run" if token is None else "  no xdotool")
+            return "skip"
+        wm = WindowManager(work)
+        app = Instance(args.program, work, "board")
+        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, "board_probe.js")
+        try:
+            wm.start()
+            keyring.store(token)
+            app.start()
+            assert wait_for(lambda: "[probe main] task stored" in app.log_lines(), 60), \
+                (app.log_lines()[-10:], app.stderr()[-2000:])
+            tray = TrayMenu(app.proc.pid)
+            assert wait_for(tray.find, 20), "no tray menu on the session bus"
+            item = wait_for(lambda: next((i for i in tray.items() if i[1] == "Open dashboard"), None), 10)
+            assert item, tray.items()
+            tray.click(item[0])
+            line = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe dashboard] board {")), None), 60)
+            assert line, (app.log_lines()[-10:], app.stderr()[-2000:])
+            assert wait_for(lambda: "[probe dashboard] status todo" in app.log_lines(), 10), app.log_lines()[-10:]
+            spots = json.loads(line.split("board ", 1)[1])
+            client = wait_for(lambda: client_window("Zendaro Dashboard"), 10)
+            assert client, "no dashboard window"
+            wx, wy, _, _ = window_box(client)
+            (cx, cy), (tx, ty) = [(wx + spots[k]["x"], wy + spots[k]["y"]) for k in ("card", "column")]
+
+            def xdo(*words):
+                subprocess.run(["xdotool", *[str(w) for w in words]], check=True)
+            # A real pointer drag in small steps, so the toolkit sees it pass its drag threshold.
+            xdo("mousemove", cx, cy)
+            time.sleep(0.3)
+            xdo("mousedown", 1)
+            steps = 24
+            for n in range(1, steps + 1):
+                xdo("mousemove", cx + (tx - cx) * n // steps, cy + (ty - cy) * n // steps)
+                time.sleep(0.04)
+            time.sleep(0.3)
+            xdo("mouseup", 1)
+            assert wait_for(lambda: "[probe dashboard] status doing" in app.log_lines(), 15), app.log_lines()[-10:]
+            time.sleep(0.5)
+            screenshot(os.path.join(args.out, "board-after-drag.png"))
+            assert app.proc.poll() is None
+        finally:
+            app.stop()
+            keyring.clear()
+            wm.stop()
+
+    cases["board"] = lambda: suite.case(
+        "a tasks board card dragged to another column with the pointer changes its stored status",
+        board_card_dragged_to_another_column_changes_its_status)
 
     @contextlib.contextmanager
     def on_the_journey(name, *probes):
@@ -1493,8 +1546,9 @@ Gtk.main()
     for name in args.group or GROUPS:
         cases[name]()
     keyring.stop()
-    return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "notify", "dashboard", "tracking", "popup",
-                                          "widget", "widget-pointer", "reminders", "checkins", "checkin-form", "rhythm"))
+    return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "notify", "dashboard", "board",
+                                          "tracking", "popup", "widget", "widget-pointer", "reminders", "checkins",
+                                          "checkin-form", "rhythm"))
 
 
 if __name__ == "__main__":

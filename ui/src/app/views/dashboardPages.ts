@@ -30,6 +30,8 @@ const pages: Record<string, PageComponent> = {
   reports: lazy(() => import('../../pages/reports/ReportsPageEntry')),
   analytics: lazy(() => import('../../pages/analytics/FocusPageEntry')),
   leaderboard: lazy(() => import('../../newlook/leaderboard/LeaderboardPage/LeaderboardPageEntry')),
+  // Unfiltered and silent: the route's board drops its messages.
+  board: lazy(() => import('../../newlook/tasks/TasksBoardPage')),
   debug: developer,
   'charts-lab': developer,
   'candle-lab': developer,

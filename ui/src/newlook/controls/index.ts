@@ -4,3 +4,4 @@ export { PopoverPanel, type PopoverPanelProps } from './PopoverPanel';
 export { MenuSelect, type MenuOption, type MenuSelectProps } from './MenuSelect';
 export { RangeControl, rangeDetail, throughNote, type RangeControlProps } from './RangeControl';
 export { DatePicker, type DatePickerProps } from './DatePicker';
+export { ProjectSelect, type ProjectOption, type ProjectSelectProps } from './ProjectSelect';

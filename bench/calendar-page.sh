@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The calendar page's benchmark. First part, the tasks board: with a year of tasks (5,000, a third
+# done) in the store, the time from navigating the dashboard to "board" until its cards are drawn,
+# in Chromium over the test host (signed in through the hosted stand-in), cold and warm, to each
+# column's first screen of cards (the goal, 100 ms) and to every card (printed beside it). ZENDARO_BENCH_TESTHOST picks another test host build.
+set -euo pipefail
+root="${ZENDARO_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
+host="${ZENDARO_BENCH_TESTHOST:-$root/build-bench/zendaro-testhost}"
+[[ -x "$host" ]] || host="$root/build-test/zendaro-testhost"
+[[ -x "$host" ]] || { echo "no zendaro-testhost in build-bench or build-test"; exit 1; }
+standin=""
+for candidate in "$root"/build-bench/hosted/standin/zendaro-hosted-standin \
+                 "$root"/build-test/hosted/standin/zendaro-hosted-standin; do
+  [[ -z "$standin" && -x "$candidate" ]] && standin="$candidate"
+done
+[[ -n "$standin" ]] || { echo "no hosted stand-in built (the board needs a signed-in dashboard)"; exit 1; }
+[[ -d "$root/tests/e2e/node_modules" ]] || { echo "no tests/e2e/node_modules (npm ci there)"; exit 1; }
+work="$(mktemp -d "${TMPDIR:-/tmp}/zendaro-bench-calendar-page.XXXXXX")"
+chmod 0711 "$work"
+trap '"$root/scripts/hosted-down" --dir "$work/standin" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+ZENDARO_STANDIN_BIN="$standin" ASAN_OPTIONS="detect_leaks=0" \
+  "$root/scripts/hosted-up" --dir "$work/standin" --port free --config "$root/hosted/tests/standin.test.json" >/dev/null
+set -a
+# shellcheck disable=SC1091
+. "$work/standin/hosted.env"
+set +a
+echo "tasks board (test host: ${host#"$root"/})"
+ZENDARO_TESTHOST="$host" ZENDARO_E2E_OUTPUT="$work/output" \
+  node --experimental-websocket --no-warnings "$root/bench/calendar-page/board.mjs" 2>"$work/board.log" | tail -1 >"$work/board.json" || {
+  cat "$work/board.log"
+  exit 1
+}
+PYTHONPATH="$root/bench" python3 - "$work/board.json" <<'PY'
+import json, statistics, sys
+from figures import figure
+r = json.load(open(sys.argv[1]))
+GOAL_MS = 100.0
+print(f"  {r['tasks']} tasks stored, {r['listed']} listed by get_tasks_local (open, and done in the last 14 days)")
+for name in ("cold", "warm"):
+    for key, what in ((name, "first screen of cards"), (f"{name}All", "every card")):
+        samples = r[key]
+        median = statistics.median(samples)
+        print(f"  {name:<4} navigate to {what:<21} drawn: {median:8.1f} ms median, {min(samples):8.1f} ms fastest, "
+              f"{max(samples):8.1f} ms slowest ({len(samples)} runs) beside {GOAL_MS:.0f} ms")
+    figure(f"tasks board, {r['listed']} cards, navigate to first screen drawn ({name}, median)",
+           statistics.median(r[name]), GOAL_MS, unit="ms")
+PY
