@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { ChevronLeft, ChevronRight, Download, ListChecks, PencilLine, Search, SlidersHorizontal } from 'lucide-react';
 import type { DashboardPageProps } from '../../../app/views/dashboardPages';
-import { addDaysToKey, dateKeyNoon, todayKey } from '../../../services/dateKeys';
+import { addDaysToKey, dateKeyNoon, dateKeyStartMs, todayKey } from '../../../services/dateKeys';
 import { scheduleWindowFor } from '../../../services/reminders/reminderRules';
 import { exportSessionsCsv } from '../../../services/sessionsCsv';
 import { checkInSpans, visibleSessions } from '../../../services/timeline/sessionSegmentation';
@@ -66,10 +66,11 @@ function useStableFrame(frame: TimeFrame): TimeFrame {
 
 /** A plan item as the frame sees it: minutes from the lane's midnight and its length. */
 function planOccupancies(items: readonly PlanItem[], day: string): Occupancy[] {
-  const midnight = dateKeyNoon(day).setHours(0, 0, 0, 0);
+  const midnight = dateKeyStartMs(day);
+  const nextMidnight = dateKeyStartMs(addDaysToKey(day, 1));
   return itemsOfDay(items, day).map((item) => {
     const start = Math.max(midnight, Date.parse(item.startTime));
-    const end = Math.min(midnight + 1440 * MINUTE_MS, Date.parse(item.endTime));
+    const end = Math.min(nextMidnight, Date.parse(item.endTime));
     return { startMinute: (start - midnight) / MINUTE_MS, wallMinutes: Math.max(0, end - start) / MINUTE_MS };
   });
 }
