@@ -93,7 +93,9 @@ async function setTheme(page, theme) {
 async function bothThemes(page, name) {
   for (const theme of ['light', 'dark']) {
     await setTheme(page, theme);
+    // No hover and no focused field in the picture.
     await page.mouse.move(5, 5);
+    await page.evaluate(() => document.activeElement?.blur());
     await shot(page, `workbook-${name}-${theme}`, { settleMs: 300 });
   }
   await setTheme(page, 'light');
