@@ -125,6 +125,7 @@ async function addNote(page, time, body) {
 test('a past day in the workbook: notes in place, edited and deleted, the timesheet kept and exported', async (t) => {
   const { home, user } = await seededHome(t);
   try {
+    // On the seeded data folder: a fresh one would be a new device, which asks for setup again.
     await withApp(t, async (app) => {
       const { control } = app;
       const main = app.pages.get('main');
