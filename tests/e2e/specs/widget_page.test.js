@@ -100,6 +100,7 @@ test('the rail opens the Widget page; "Goal reached" makes the widget say it wit
     await waitUntil(async () => (await pill(widget).locator('.desktop-widget__name').textContent()).trim() === other, `the widget's pill on ${other}`);
     assert.equal((await dashboard.locator('.wp-now-line').textContent()).trim(), `Counting on ${other}.`);
     assert.ok((await mini(control)).visible);
+    await shots(main, dashboard, 'widget-page-right-now', '.wp-now');
 
     // The stills: nine, on the person's own projects.
     const stills = dashboard.locator('.wp-stills figure.widget-still');
