@@ -162,11 +162,12 @@ export function WidgetPage({ openSettings, say, tryMoment = askMain }: WidgetPag
     } catch {
       outcome = { text: 'The candle did not answer. Try again.', delivered: false };
     }
+    // The shell's toast tells the result even when the page was left meanwhile.
+    say(outcome.text);
     if (gone.current) return;
     setTrying(null);
     setHint(outcome.text);
     if (outcome.delivered) setSpeaking(key);
-    say(outcome.text);
   };
 
   const onCallout = () => {
