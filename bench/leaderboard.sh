@@ -2,7 +2,8 @@
 # The leaderboard's work on the dashboard's thread, under Vitest's bench mode: leaderboardWeekSums
 # over two weeks of a heavy user's records (60 sessions a day) and one keystroke of the country
 # search over the 249 labels; each printed beside one 16 ms frame. Then the page's first draw of a
-# cached board of ten places and the user's own row (React into jsdom), beside 100 ms.
+# cached board of ten places and the user's own row (React into jsdom), beside 100 ms; and the
+# same first draw in Chromium over the test host (the figure the goal is held to).
 . "$(dirname "${BASH_SOURCE[0]}")/vitest_bench.sh"
 run_vitest_bench leaderboard
 PYTHONPATH="$root/bench" python3 - "$work/bench.json" <<'PY'
@@ -20,4 +21,44 @@ for b in (b for f in report["files"] for g in f["groups"] for b in g["benchmarks
     print(f"  {b['name']:<52} {median * 1000:9.2f} us median, {p99 * 1000:9.2f} us p99"
           f" ({median / FRAME_MS * 100:.3f} % of a {FRAME_MS:.0f} ms frame)")
     figure(f"leaderboard: {b['name']}", p99, FRAME_MS, unit="ms")
+PY
+
+# Second part, in Chromium over the test host signed in through the hosted stand-in: the page's
+# first draw of a cached board (ten places and the user's own slot) after a press of "This week".
+host="${ZENDARO_BENCH_TESTHOST:-$root/build-bench/zendaro-testhost}"
+[[ -x "$host" ]] || host="$root/build-test/zendaro-testhost"
+[[ -x "$host" ]] || { echo "no zendaro-testhost in build-bench or build-test"; exit 1; }
+standin=""
+for candidate in "$root"/build-bench/hosted/standin/zendaro-hosted-standin \
+                 "$root"/build-test/hosted/standin/zendaro-hosted-standin; do
+  [[ -z "$standin" && -x "$candidate" ]] && standin="$candidate"
+done
+[[ -n "$standin" ]] || { echo "no hosted stand-in built (the board needs a signed-in dashboard)"; exit 1; }
+[[ -d "$root/tests/e2e/node_modules" ]] || { echo "no tests/e2e/node_modules (npm ci there)"; exit 1; }
+chmod 0711 "$work"
+trap '"$root/scripts/hosted-down" --dir "$work/standin" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+ZENDARO_STANDIN_BIN="$standin" ASAN_OPTIONS="detect_leaks=0" \
+  "$root/scripts/hosted-up" --dir "$work/standin" --port free --config "$root/hosted/tests/standin.test.json" >/dev/null
+set -a
+# shellcheck disable=SC1091
+. "$work/standin/hosted.env"
+set +a
+echo "leaderboard page (test host: ${host#"$root"/})"
+ZENDARO_TESTHOST="$host" ZENDARO_E2E_OUTPUT="$work/output" \
+  node --experimental-websocket --no-warnings "$root/bench/leaderboard/page.mjs" 2>"$work/page.log" | tail -1 >"$work/page.json" || {
+  cat "$work/page.log"
+  exit 1
+}
+PYTHONPATH="$root/bench" python3 - "$work/page.json" <<'PY'
+import json, statistics, sys
+from figures import figure
+r = json.load(open(sys.argv[1]))
+GOAL_MS = 100.0
+samples = r["cached"]
+median = statistics.median(samples)
+p90 = sorted(samples)[int(len(samples) * 0.9) - 1]
+print(f"  first draw of a cached board ({r['others']} others, ten places and the own slot): {median:7.1f} ms median, "
+      f"{min(samples):7.1f} fastest, {p90:7.1f} p90 ({len(samples)} presses) beside {GOAL_MS:.0f} ms")
+print(f"  first open of the page, relay reads included: {r['firstOpen']:7.1f} ms")
+figure("leaderboard page in the test host: first draw of a cached board (median)", median, GOAL_MS, unit="ms")
 PY

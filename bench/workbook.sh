@@ -21,10 +21,16 @@ PY
 
 # The route to the drawn timeline, in the test host with Chromium and a hosted stand-in for the
 # account the dashboard opens for.
-testhost="${ZENDARO_TESTHOST:-$root/build-test/zendaro-testhost}"
-standin="$root/build-test/hosted/standin/zendaro-hosted-standin"
-if [[ ! -x "$testhost" || ! -x "$standin" || ! -d "$root/tests/e2e/node_modules" ]]; then
-  echo "route to drawn timeline: not measured (needs build-test's zendaro-testhost and stand-in, and tests/e2e's npm ci)"
+# The release test host when make bench built one, else the sanitized test build's (slower).
+testhost="${ZENDARO_BENCH_TESTHOST:-$root/build-bench/zendaro-testhost}"
+[[ -x "$testhost" ]] || testhost="$root/build-test/zendaro-testhost"
+standin=""
+for candidate in "$root"/build-bench/hosted/standin/zendaro-hosted-standin \
+                 "$root"/build-test/hosted/standin/zendaro-hosted-standin; do
+  [[ -z "$standin" && -x "$candidate" ]] && standin="$candidate"
+done
+if [[ ! -x "$testhost" || -z "$standin" || ! -d "$root/tests/e2e/node_modules" ]]; then
+  echo "route to drawn timeline: not measured (needs a zendaro-testhost and the stand-in in build-bench or build-test, and tests/e2e's npm ci)"
   exit 0
 fi
 chmod 0711 "$work"
@@ -35,6 +41,9 @@ set -a
 # shellcheck disable=SC1091
 . "$work/standin/hosted.env"
 set +a
+echo "route to drawn timeline (test host: ${testhost#"$root"/})"
 ZENDARO_TESTHOST="$testhost" ZENDARO_E2E_OUTPUT="$work/e2e-output" \
-  node --experimental-websocket --no-warnings "$root/bench/workbook/route.mjs" \
-  || echo "route to drawn timeline: not measured (the run in the test host failed)"
+  node --experimental-websocket --no-warnings "$root/bench/workbook/route.mjs" 2>"$work/route.log" | grep '^route ' || {
+  cat "$work/route.log"
+  echo "route to drawn timeline: not measured (the run in the test host failed)"
+}

@@ -1,9 +1,10 @@
 // In the test host with Chromium: the time from the "calendar/edit" route to the workbook's drawn
 // timeline over a heavy day (40 sessions, 3,000 app segments over the day and its neighbours, 300
 // notes) written into the profile's store while the host is down. Printed; no goal.
+import { execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { answerIn, openDashboard, signedInMain, sql, tempHome, withApp } from '../../tests/e2e/harness.js';
+import { answerIn, onboardedMain, openDashboard, signedInMain, tempHome, withApp } from '../../tests/e2e/harness.js';
 
 process.env.TZ = 'UTC';
 const RUNS = Number(process.env.ZENDARO_BENCH_RUNS ?? 7);
@@ -59,37 +60,54 @@ try {
   let project;
   await withApp({ name: `${t.name} seed` }, async (app) => {
     const main = app.pages.get('main');
-    ({ user } = await signedInMain(app.control, main, { prefix: 'wbbench' }));
+    // Onboarded and agreed, so the next run's start-up goes to tracking and the dashboard opens.
+    ({ user } = await onboardedMain(app, main, { prefix: 'wbbench' }));
     const call = (cmd, args) => answerIn(main, cmd, args, { activeUser: true });
     owner = await call('get_canonical_user_id');
     project = (await call('create_project_local', { name: 'Bench', color: '#e9a45a', billingMethod: 'none' })).id;
   }, { home });
-  sql(join(home.env.XDG_DATA_HOME, 'Zendaro', 'profiles', owner, 'data.db'), heavyDay(owner, project));
+  // Through the shell's input: the statements are far beyond one argument's limit.
+  execFileSync('sqlite3', ['-batch', '-cmd', '.timeout 5000', join(home.env.XDG_DATA_HOME, 'Zendaro', 'profiles', owner, 'data.db')],
+    { input: heavyDay(owner, project) });
 
   const times = [];
+  // The second run is on the same data folder: a fresh one would be a new device, whose start-up
+  // asks the account through setup again.
   await withApp(t, async (app) => {
+    // The trace's DOM snapshots of 40 blocks and 300 notes would cost more than the runs.
+    await app.context.tracing.stop();
     const main = app.pages.get('main');
     await signedInMain(app.control, main, { user, onboard: false });
+    await main.getByRole('region', { name: 'Zendaro tracking popup' }).waitFor();
     const dashboard = await openDashboard(app, { page: 'dashboard' });
+    await dashboard.locator('#page-content h1').first().waitFor();
     for (let run = 0; run < RUNS; run += 1) {
-      // From the route's event to the first frame after the day's 40 blocks are in the page.
-      times.push(await dashboard.evaluate(() => new Promise((done) => {
-        const t0 = performance.now();
-        window.dispatchEvent(new CustomEvent('newlook:navigate', { detail: 'calendar/edit' }));
-        const check = () => {
-          if (document.querySelectorAll('.wb-timeline .wb-block').length >= 40) requestAnimationFrame(() => done(performance.now() - t0));
-          else requestAnimationFrame(check);
-        };
-        check();
-      })));
-      await dashboard.evaluate(() => window.dispatchEvent(new CustomEvent('newlook:navigate', { detail: 'dashboard' })));
+      // From the route as the shell receives it to the frame after the day's 40 blocks are in the page.
+      times.push(await dashboard.evaluate(async () => {
+        const limit = performance.now() + 30_000;
+        const start = performance.now();
+        await window.__e2e.emit('dashboard:navigate', 'dashboard', 'calendar/edit');
+        return new Promise((done, fail) => {
+          const check = () => {
+            if (document.querySelectorAll('.wb-timeline .wb-block').length >= 40) requestAnimationFrame(() => done(performance.now() - start));
+            else if (performance.now() > limit) fail(new Error('the timeline was not drawn within 30 s'));
+            else requestAnimationFrame(check);
+          };
+          check();
+        });
+      }));
+      await dashboard.evaluate(() => window.__e2e.emit('dashboard:navigate', 'dashboard', 'dashboard'));
       await dashboard.waitForFunction(() => !document.querySelector('.wb-timeline'));
     }
-  }, { timezoneId: 'UTC' });
+  }, { home, timezoneId: 'UTC' });
   const sorted = [...times].sort((a, b) => a - b);
   const median = sorted[Math.floor(sorted.length / 2)];
   console.log(`route "calendar/edit" to the drawn timeline of a heavy day (${RUNS} runs): ${median.toFixed(1)} ms median, ${sorted[0].toFixed(1)} ms fastest, ${sorted.at(-1).toFixed(1)} ms slowest`);
-} finally {
   rmSync(home.base, { recursive: true, force: true });
   process.exit(0);
+} catch (error) {
+  // The script says the figure is missing; the reason goes to the log.
+  console.error(error);
+  rmSync(home.base, { recursive: true, force: true });
+  process.exit(1);
 }

@@ -39,6 +39,13 @@ function restoreStatuses(page) {
 
 // Reloads main with the token in the keychain and answers the first restore status it logs.
 async function restoreWith(control, page, token, tracker) {
+  // The page's own start reads the keychain once; a token set before that read is restored by that
+  // start too, and the reload's refresh then rotates the token the first one stored.
+  await waitUntil(() => page.evaluate(() => {
+    const { sent, received } = window.__e2e.wire;
+    const load = sent.find((m) => m.kind === 'invoke' && m.cmd === 'session_load');
+    return Boolean(load) && received.some((m) => m.kind === 'reply' && m.id === load.id);
+  }), "the page's own keychain read");
   await control.op('keychain.set', { token });
   const before = tracker.loads;
   await page.reload();

@@ -97,10 +97,12 @@ test('five clicks turn the switch on; Diagnostics from the palette shows the deb
     const main = app.pages.get('main');
     await signedInMain(app.control, main, { prefix: 'devpages' });
     // A finished journey, as its last step leaves the store: the current notice agreed to, a
-    // second answer, progress on "tracking" and complete (main routes again on the mark).
+    // second answer, progress on "tracking" and complete.
     await answerIn(main, 'save_privacy_consent', { version: CONSENT_VERSION, textHash: 'sha256:e2e' });
     await answerIn(main, 'save_onboarding_response', { questionKey: 'work-style', value: { style: 'deep' } });
     await answerIn(main, 'mark_onboarding_complete');
+    // The start-up routing may have read the progress before these writes: it routes again on a reload.
+    await main.reload();
     await routedTo(main, 'tracking');
     await main.evaluate(() => window.__e2e.listen('tracking:layout-update'));
     const dashboard = await openDashboard(app);
@@ -239,6 +241,8 @@ test('the candle lab tunes the product\'s offsets and main\'s candle follows; th
     await answerIn(main, 'save_privacy_consent', { version: CONSENT_VERSION, textHash: 'sha256:e2e' });
     await answerIn(main, 'save_onboarding_response', { questionKey: 'work-style', value: { style: 'deep' } });
     await answerIn(main, 'mark_onboarding_complete');
+    // The start-up routing may have read the progress before these writes: it routes again on a reload.
+    await main.reload();
     await routedTo(main, 'tracking');
     const dashboard = await openDashboard(app);
     await dashboard.evaluate(() => window.localStorage.setItem('candle:devTools', '1'));

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { answerIn, openDashboard, root, routedTo, shot, signedInMain, sql, tempHome, waitUntil, withApp, withDarkTheme } from '../harness.js';
+import { answerIn, holdingLock, openDashboard, root, routedTo, shot, signedInMain, sql, tempHome, waitUntil, withApp, withDarkTheme } from '../harness.js';
 import { newUser, url as hostedUrl } from '../../../hosted/tests/helpers.mjs';
 
 process.env.TZ = 'UTC';
@@ -53,7 +53,7 @@ const OTHERS = [
   ['Ed Four', 200, 0],
 ];
 
-test('a person joins under a checked name and a country, renames once a day, reports, is hidden by reports, leaves, and the board survives offline and sign-out', async (t) => {
+test('a person joins under a checked name and a country, renames once a day, reports, is hidden by reports, leaves, and the board survives offline and sign-out', (t) => holdingLock('leaderboard', async () => {
   const home = tempHome();
   t.after(() => rmSync(home.base, { recursive: true, force: true }));
   let user;
@@ -194,4 +194,4 @@ test('a person joins under a checked name and a country, renames once a day, rep
     const wire = JSON.stringify(await later.evaluate(() => window.__e2e.wire));
     assert.ok(!/refresh_token|access_token/.test(wire), 'a token crossed into the dashboard page');
   }, { home });
-});
+}));

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { answerIn, HOME_HEADING, installClock, openDashboard, runClock, shot, signedInMain, sql, tempHome, waitUntil, withApp } from '../harness.js';
+import { answerIn, holdingLock, HOME_HEADING, installClock, openDashboard, runClock, shot, signedInMain, sql, tempHome, waitUntil, withApp } from '../harness.js';
 import { url as hostedUrl } from '../../../hosted/tests/helpers.mjs';
 
 // Day keys of the seed and of the pages are read in one zone.
@@ -65,7 +65,7 @@ async function standing(user, monday) {
   return data;
 }
 
-test('opening the dashboard submits this and last week\'s sums, capped at 600 a day, and again an hour later, through main\'s relay only', async (t) => {
+test('opening the dashboard submits this and last week\'s sums, capped at 600 a day, and again an hour later, through main\'s relay only', (t) => holdingLock('leaderboard', async () => {
   const home = tempHome();
   t.after(() => rmSync(home.base, { recursive: true, force: true }));
   let user;
@@ -83,62 +83,68 @@ test('opening the dashboard submits this and last week\'s sums, capped at 600 a 
   assert.equal(joined.data, true, JSON.stringify(joined.error));
   assert.equal((await standing(user, MONDAY_MS)).active_minutes, 0);
 
-  await withApp(t, async (app) => {
-    const main = app.pages.get('main');
-    const relayLines = [];
-    main.on('console', (message) => {
-      if (message.text().startsWith('[HOSTED_RELAY]')) relayLines.push(message.text());
-    });
-    // Every request any page but main's sends to the hosted backend.
-    const fromOthers = [];
-    app.context.on('request', (request) => {
-      if (request.url().startsWith(hostedUrl) && request.frame().page() !== main) fromOthers.push(request.url());
-    });
-    // The page clock, so the next hourly check can be brought forward.
-    await installClock(app);
-    await signedInMain(app.control, main, { user, onboard: false });
-    // This device's mark of the join, as a join from this device's leaderboard page leaves it.
-    await main.evaluate((id) => localStorage.setItem(`zendaro:leaderboard:${id}:joined`, '1'), user.id);
+  // Off the board again at the end, still under the lock: the board page's case counts the people
+  // of these weeks.
+  try {
+    await withApp(t, async (app) => {
+      const main = app.pages.get('main');
+      const relayLines = [];
+      main.on('console', (message) => {
+        if (message.text().startsWith('[HOSTED_RELAY]')) relayLines.push(message.text());
+      });
+      // Every request any page but main's sends to the hosted backend.
+      const fromOthers = [];
+      app.context.on('request', (request) => {
+        if (request.url().startsWith(hostedUrl) && request.frame().page() !== main) fromOthers.push(request.url());
+      });
+      // The page clock, so the next hourly check can be brought forward.
+      await installClock(app);
+      await signedInMain(app.control, main, { user, onboard: false });
+      // This device's mark of the join, as a join from this device's leaderboard page leaves it.
+      await main.evaluate((id) => localStorage.setItem(`zendaro:leaderboard:${id}:joined`, '1'), user.id);
 
-    const dashboard = await openDashboard(app, { page: 'dashboard' });
-    const sent = await waitUntil(async () => {
-      const [now, before] = await Promise.all([standing(user, MONDAY_MS), standing(user, LAST_MONDAY_MS)]);
-      return now.active_minutes > 0 && before.active_minutes > 0 ? { now, before } : null;
-    }, 'both weeks on the board');
-    assert.deepEqual({ active_minutes: sent.now.active_minutes, days_counted: sent.now.days_counted }, EXPECTED.this);
-    assert.deepEqual({ active_minutes: sent.before.active_minutes, days_counted: sent.before.days_counted }, EXPECTED.last);
-    assert.equal(sent.now.display_name, 'Seeded Submitter');
+      const dashboard = await openDashboard(app, { page: 'dashboard' });
+      const sent = await waitUntil(async () => {
+        const [now, before] = await Promise.all([standing(user, MONDAY_MS), standing(user, LAST_MONDAY_MS)]);
+        return now.active_minutes > 0 && before.active_minutes > 0 ? { now, before } : null;
+      }, 'both weeks on the board');
+      assert.deepEqual({ active_minutes: sent.now.active_minutes, days_counted: sent.now.days_counted }, EXPECTED.this);
+      assert.deepEqual({ active_minutes: sent.before.active_minutes, days_counted: sent.before.days_counted }, EXPECTED.last);
+      assert.equal(sent.now.display_name, 'Seeded Submitter');
 
-    // The attempt is stamped on this device, for this account.
-    const stamp = await dashboard.evaluate((id) => localStorage.getItem(`zendaro:leaderboard:${id}:submitted-at`), user.id);
-    assert.match(stamp ?? '', /^\d+$/);
-    assert.ok(Math.abs(Number(stamp) - Date.now()) < 5 * MIN_MS, `stamp ${stamp}`);
+      // The attempt is stamped on this device, for this account.
+      const stamp = await dashboard.evaluate((id) => localStorage.getItem(`zendaro:leaderboard:${id}:submitted-at`), user.id);
+      assert.match(stamp ?? '', /^\d+$/);
+      assert.ok(Math.abs(Number(stamp) - Date.now()) < 5 * MIN_MS, `stamp ${stamp}`);
 
-    const submits = () => relayLines.filter((l) => l.includes('leaderboard.submit')).length;
-    await waitUntil(() => submits() >= 2, 'the relay\'s submit lines');
-    await shot(dashboard, 'leaderboard-submit-dashboard', { heading: HOME_HEADING, settleMs: 300 });
-    assert.equal(submits(), 2, relayLines.join('\n'));
+      const submits = () => relayLines.filter((l) => l.includes('leaderboard.submit')).length;
+      await waitUntil(() => submits() >= 2, 'the relay\'s submit lines');
+      await shot(dashboard, 'leaderboard-submit-dashboard', { heading: HOME_HEADING, settleMs: 300 });
+      assert.equal(submits(), 2, relayLines.join('\n'));
 
-    // A session added while the dashboard stays open goes out at the first check after the hour:
-    // the last attempt is put an hour back, and the page clock runs to the next 60 s check.
-    seedSessions(dataDb, owner, [LATE_SESSION], 'lb-late');
-    await runClock(dashboard, 5_000);
-    assert.equal(submits(), 2, 'sent again before the hour was up');
-    await dashboard.evaluate(([id, back]) => {
-      const key = `zendaro:leaderboard:${id}:submitted-at`;
-      localStorage.setItem(key, String(Number(localStorage.getItem(key)) - back));
-    }, [user.id, 60 * MIN_MS]);
-    await runClock(dashboard, 60_000);
-    const later = await waitUntil(async () => {
-      const before = await standing(user, LAST_MONDAY_MS);
-      return before.active_minutes !== EXPECTED.last.active_minutes ? before : null;
-    }, 'last week sent again');
-    assert.deepEqual([later.active_minutes, later.days_counted], [EXPECTED.last.active_minutes + 50, EXPECTED.last.days_counted + 1]);
-    await waitUntil(() => submits() >= 4, 'the second pair of submit lines');
-    assert.equal(submits(), 4, relayLines.join('\n'));
-    assert.deepEqual(relayLines.filter((l) => !/^\[HOSTED_RELAY\] leaderboard\.(submit|me): ok$/.test(l)), [], relayLines.join('\n'));
-    assert.deepEqual(fromOthers, [], 'the dashboard page sent a request of its own to the hosted backend');
-    const wire = JSON.stringify(await dashboard.evaluate(() => window.__e2e.wire));
-    assert.ok(!/refresh_token|access_token/.test(wire), 'a token crossed into the dashboard page');
-  }, { home });
-});
+      // A session added while the dashboard stays open goes out at the first check after the hour:
+      // the last attempt is put an hour back, and the page clock runs to the next 60 s check.
+      seedSessions(dataDb, owner, [LATE_SESSION], 'lb-late');
+      await runClock(dashboard, 5_000);
+      assert.equal(submits(), 2, 'sent again before the hour was up');
+      await dashboard.evaluate(([id, back]) => {
+        const key = `zendaro:leaderboard:${id}:submitted-at`;
+        localStorage.setItem(key, String(Number(localStorage.getItem(key)) - back));
+      }, [user.id, 60 * MIN_MS]);
+      await runClock(dashboard, 60_000);
+      const later = await waitUntil(async () => {
+        const before = await standing(user, LAST_MONDAY_MS);
+        return before.active_minutes !== EXPECTED.last.active_minutes ? before : null;
+      }, 'last week sent again');
+      assert.deepEqual([later.active_minutes, later.days_counted], [EXPECTED.last.active_minutes + 50, EXPECTED.last.days_counted + 1]);
+      await waitUntil(() => submits() >= 4, 'the second pair of submit lines');
+      assert.equal(submits(), 4, relayLines.join('\n'));
+      assert.deepEqual(relayLines.filter((l) => !/^\[HOSTED_RELAY\] leaderboard\.(submit|me): ok$/.test(l)), [], relayLines.join('\n'));
+      assert.deepEqual(fromOthers, [], 'the dashboard page sent a request of its own to the hosted backend');
+      const wire = JSON.stringify(await dashboard.evaluate(() => window.__e2e.wire));
+      assert.ok(!/refresh_token|access_token/.test(wire), 'a token crossed into the dashboard page');
+    }, { home });
+  } finally {
+    await user.client.rpc('leaderboard_leave');
+  }
+}));

@@ -43,6 +43,7 @@ const pages: Record<string, PageComponent> = {
   'charts-lab': developer,
   'candle-lab': developer,
   calendar: lazy(() => import('../../newlook/calendar/CalendarPage/CalendarPage')),
+  widget: lazy(() => import('../../pages/widget/WidgetPage')),
 };
 
 /** The page registered for a route head, or null while that page has none yet. */

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { tryMoment, type TryMomentDeps } from './tryMoment';
+import { tryMoment, tryMomentOutcome, type TryMomentDeps } from './tryMoment';
 
 type Handler = (payload: unknown) => void;
 
@@ -66,5 +66,21 @@ describe('tryMoment', () => {
     await expect(tryMoment('idle', bridge.deps)).resolves.toBe('The candle could not be reached. Try again.');
     expect(warn).toHaveBeenCalledWith('[SETTINGS] Try it did not reach the main window', expect.any(Error));
     expect(bridge.handlers.size).toBe(0);
+  });
+
+  it('answers whether the widget said it, and logs a failure to reach main in the asker\'s words', async () => {
+    const bridge = fakeBridge();
+    const outcome = tryMomentOutcome('goal-reached', bridge.deps);
+    await vi.waitFor(() => expect(bridge.sent).toHaveLength(1));
+    bridge.answer({ key: 'goal-reached', requestId: bridge.sent[0].payload.requestId, delivered: true });
+    await expect(outcome).resolves.toEqual({ text: 'The candle is saying it on your desktop', delivered: true });
+
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const gone = fakeBridge({ emitFails: true });
+    await expect(tryMomentOutcome('idle', gone.deps, '[NEW_LOOK] Make it speak did not reach the main window')).resolves.toEqual({
+      text: 'The candle could not be reached. Try again.',
+      delivered: false,
+    });
+    expect(warn).toHaveBeenCalledWith('[NEW_LOOK] Make it speak did not reach the main window', expect.any(Error));
   });
 });

@@ -9,6 +9,8 @@ import type { CardTone } from './presentation';
 export function CheckInFormCard(props: {
   form: CheckInFormView;
   question: string;
+  /** A line under the question; the form on the widget has none. */
+  line?: string | null;
   icon: string;
   tone: CardTone;
   badge: string;
@@ -18,7 +20,7 @@ export function CheckInFormCard(props: {
   onAction(actionId: string): void;
   onClose(): void;
 }) {
-  const { form, question, icon, tone, badge, life, held, id, onAction, onClose } = props;
+  const { form, question, line, icon, tone, badge, life, held, id, onAction, onClose } = props;
   const primary = primaryButton(form.draft, form.previous, form.saving);
   return (
     <Card
@@ -26,6 +28,7 @@ export function CheckInFormCard(props: {
       icon={icon}
       tone={tone}
       text={question}
+      line={line}
       asks
       onClose={onClose}
       className="is-form"

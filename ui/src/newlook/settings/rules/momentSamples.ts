@@ -1,14 +1,18 @@
 // The values the Widget tab words each moment's line with: the person's own project and today's
 // figures where the window has them, else the samples a first look needs.
 
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import * as db from '../../../services/localDb';
 import { buildCoachMomentPreview, type CoachMomentContext } from '../../../services/coach/buildCoachMoment';
+import { goalTotalText, totalText } from '../../../services/coach/coachCopy';
+import { formatHHMM } from '../../../services/dateKeys';
 import { entrySeconds, mondayOf } from '../../../services/reminders/rules/summaryRules';
 import { localDateKey } from '../../../services/reminders/reminderRules';
 import { findFocusTemplate } from '../../../services/tracking/focus/focusPresets';
 import { useOptionalTimeTracking } from '../../../services/tracking/TimeTrackingProvider';
 import { widgetMomentIds, type WidgetMomentId } from '../../../services/widget/widgetChannel';
+import { pillTotal } from '../../../widget/widgetRules';
+import { PREVIEW_PLACEHOLDER, previewContext, type PreviewContext, type PreviewProject } from '../../../widget/previews/previewStates';
 
 export const SAMPLE_PROJECT_NAME = 'Your project';
 export const SAMPLE_SESSION_SECONDS = 3120;
@@ -94,4 +98,67 @@ export function useMomentLines(options: { timeFormat: string; checkInIntervalMin
     now: Date.now(),
   });
   return momentLines(context);
+}
+
+export const SAMPLE_CHECK_IN_MINUTES = 42;
+export const SAMPLE_SESSION_START = '15:30';
+
+export interface CheckInLineSources {
+  isTracking: boolean;
+  sessionSeconds: number;
+  sessionTitle: string | null;
+  /** The session's start, epoch ms; none when not known. */
+  sessionStartMs: number | null;
+  project: string;
+}
+
+/** The check-in still's line: the live session while tracking, else a sample one. */
+export function checkInLine(s: CheckInLineSources): string {
+  const start = s.sessionStartMs !== null && Number.isFinite(s.sessionStartMs) ? formatHHMM(s.sessionStartMs) : null;
+  if (s.isTracking) return `${totalText(s.sessionSeconds)} on ${s.sessionTitle?.trim() || s.project} since ${start ?? SAMPLE_SESSION_START}.`;
+  return `${SAMPLE_CHECK_IN_MINUTES}m on ${s.project} since ${start ?? SAMPLE_SESSION_START}.`;
+}
+
+type TrackedProject = { id: string; name: string; color?: unknown; status?: unknown };
+const activeOf = (projects: readonly TrackedProject[]) => projects.filter((p) => p.status !== 'archived' && p.status !== 'completed');
+const previewOf = (p: TrackedProject): PreviewProject => ({ id: p.id, name: p.name, color: typeof p.color === 'string' ? p.color : '' });
+
+/** "How it looks": the stills on the tab's sample values. */
+export function useLookContext(options: {
+  timeFormat: string;
+  checkIn: { enabled: boolean; intervalMinutes: number };
+  question: string;
+  session: { title: string | null; startMs: number | null };
+}): PreviewContext {
+  const tracking = useOptionalTimeTracking();
+  const [now] = useState(() => Date.now());
+  const list = (tracking?.projects ?? []) as TrackedProject[];
+  const projectsKey = activeOf(list).map((p) => `${p.id}\u0000${p.name}\u0000${String(p.color)}`).join('\u0001');
+  const liveId = tracking?.isTracking ? (tracking.activeProject?.id ?? null) : null;
+  const isTracking = tracking?.isTracking === true;
+  // Whole minutes: the stills are drawn again at most once a minute.
+  const todayMinutes = Math.floor((tracking?.liveTotalSeconds ?? 0) / 60);
+  const sessionMinutes = Math.floor((tracking?.liveSessionSeconds ?? 0) / 60);
+  const goalSeconds = Math.max(0, Math.round((tracking?.dailyGoalHours ?? 0) * 3600));
+  const { timeFormat, question } = options;
+  const { enabled, intervalMinutes } = options.checkIn;
+  const { title, startMs } = options.session;
+  return useMemo(() => {
+    const projects = activeOf(list).map(previewOf);
+    const live = liveId ? (projects.find((p) => p.id === liveId) ?? null) : null;
+    const project = live ?? projects[0] ?? PREVIEW_PLACEHOLDER;
+    return previewContext({
+      liveProject: live,
+      projects,
+      todayText: pillTotal(todayMinutes * 60),
+      goalText: goalTotalText(goalSeconds > 0 ? goalSeconds : 8 * 3600),
+      checkIn: { enabled, intervalMinutes },
+      question,
+      checkInLine: checkInLine({ isTracking, sessionSeconds: sessionMinutes * 60, sessionTitle: title, sessionStartMs: startMs, project: project.name }),
+      nowMs: now,
+      timeFormat,
+    });
+    // The project list is compared by what the stills draw of it.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [projectsKey, liveId, isTracking, todayMinutes, sessionMinutes, goalSeconds, enabled, intervalMinutes, question, title, startMs, now, timeFormat]);
 }

@@ -127,4 +127,21 @@ describe('Widget tab', () => {
     });
     expect(screen.queryByText('Try it works in the desktop app')).toBeNull();
   });
+
+  it('"How it looks" draws the nine stills on the tab’s sample values, before the guard rails', async () => {
+    await openWidget({ time_format: '24h' });
+    const looks = document.querySelector('[data-section="looks"]') as HTMLElement;
+    expect(within(looks).getByText('How it looks')).toBeTruthy();
+    expect(within(looks).getByText('Every state at full size, on your projects.')).toBeTruthy();
+    expect(looks.nextElementSibling?.getAttribute('data-section')).toBe('guard-rails');
+    const figures = [...looks.querySelectorAll('figure.widget-still')];
+    expect(figures.map((f) => f.getAttribute('data-still'))).toEqual(['rest', 'hover', 'ask', 'away', 'status', 'switch', 'note', 'suggest', 'goal']);
+    // No projects and not tracking: the placeholder project, the sample session and the worded check-in.
+    const ask = looks.querySelector('[data-still="ask"]') as HTMLElement;
+    expect(ask.querySelector('.widget-message__text')?.textContent).toMatch(/^What did you do since \d\d:\d\d\?$/);
+    expect(ask.querySelector('.widget-message__text')?.textContent).toBe(document.querySelector('[data-moment="check-in"] .prefs-moment-line')?.textContent);
+    expect(ask.querySelector('.widget-message__line')?.textContent).toBe('42m on Your project since 15:30.');
+    expect(looks.querySelector('[data-still="rest"] .desktop-widget__name')?.textContent).toBe('Your project');
+    expect(looks.querySelector('[data-still="goal"] .widget-message__text')?.textContent).toBe('Goal reached — 8h today. Well done.');
+  });
 });

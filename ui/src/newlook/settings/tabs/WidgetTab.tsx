@@ -1,9 +1,12 @@
-// Widget: how the desktop candle shows itself, which of its lines it may say, and "Try it".
-// The state previews ("How it looks") arrive with the widget's own drawings.
+// Widget: how the desktop candle shows itself, which of its lines it may say, "Try it", and still
+// pictures of every widget state on the person's own projects.
 import { useState } from 'react';
 import { Icon } from '../../../components/Icon';
 import { CHECK_IN_STEPS } from '../rules/stepper';
-import { useMomentLines } from '../rules/momentSamples';
+import { GUARD_RAILS } from '../rules/guardRails';
+import { useLookContext, useMomentLines } from '../rules/momentSamples';
+import { useSessionSelector } from '../../live/stores';
+import { WidgetPreviews } from '../../../widget/previews/WidgetPreviews';
 import {
   canTryInSettings,
   gateCaption,
@@ -19,13 +22,7 @@ import { tryMoment as sendTry } from '../tryMoment';
 import type { SettingsController } from '../useSettingsController';
 import { SOUNDS_HINT } from './NotificationsTab';
 
-export const GUARD_RAILS: ReadonlyArray<[string, string]> = [
-  ['shield-check', 'At rest the widget never takes a click or the keyboard. Only a card with buttons does, and it lets go when answered.'],
-  ['layers', 'Always on top, never over a fullscreen video. “Show widget” in the tray brings it back.'],
-  ['monitor', 'Follows the screen you work on, not the mouse. A sideways swipe on the candle moves it to the other corner.'],
-  ['message-circle', 'One card at a time. A more urgent one replaces a quieter one; the rest never pile up.'],
-  ['bell', 'A question left unanswered goes to your notifications, never a list of messages.'],
-];
+export { GUARD_RAILS };
 
 export function momentsCaption(notificationsOn: boolean, speaksFirst: boolean): string {
   if (!notificationsOn) return 'Notifications are off, so the candle keeps quiet. Turn them on in Notifications.';
@@ -81,6 +78,15 @@ export function WidgetTab({ c, say, tryMoment = sendTry }: WidgetTabProps) {
   const prefs = c.widget.prefs;
   const [trying, setTrying] = useState<string | null>(null);
   const lines = useMomentLines({ timeFormat: c.timeFormat, checkInIntervalMinutes: c.checkIns.interval });
+  const sessionTitle = useSessionSelector((s) => s.sessionTitle);
+  const sessionStart = useSessionSelector((s) => s.sessionStart);
+  const startMs = sessionStart ? Date.parse(sessionStart) : NaN;
+  const look = useLookContext({
+    timeFormat: c.timeFormat,
+    checkIn: { enabled: c.checkIns.on, intervalMinutes: c.checkIns.interval },
+    question: lines['check-in'],
+    session: { title: sessionTitle, startMs: Number.isFinite(startMs) ? startMs : null },
+  });
   const tryTitle = off ? 'Notifications are off' : !prefs.enabled ? 'Show the widget first' : 'Make the candle say it now';
 
   const runTry = async (key: string) => {
@@ -178,6 +184,9 @@ export function WidgetTab({ c, say, tryMoment = sendTry }: WidgetTabProps) {
             })}
           </div>
         ))}
+      </Section>
+      <Section id="looks" title="How it looks" caption="Every state at full size, on your projects.">
+        <WidgetPreviews context={look} className="prefs-stills" />
       </Section>
       <Section id="guard-rails" title="Guard rails">
         <ul className="prefs-guard-rails">
