@@ -45,3 +45,23 @@ for name in ("cold", "warm"):
     figure(f"tasks board, {r['listed']} cards, navigate to first screen drawn ({name}, median)",
            statistics.median(r[name]), GOAL_MS, unit="ms")
 PY
+
+echo "calendar page (test host: ${host#"$root"/})"
+ZENDARO_TESTHOST="$host" ZENDARO_E2E_OUTPUT="$work/output" \
+  node --experimental-websocket --no-warnings "$root/bench/calendar-page/week.mjs" 2>"$work/week.log" | tail -1 >"$work/week.json" || {
+  cat "$work/week.log"
+  exit 1
+}
+PYTHONPATH="$root/bench" python3 - "$work/week.json" <<'PY'
+import json, statistics, sys
+from figures import figure
+r = json.load(open(sys.argv[1]))
+GOAL_MS = 100.0
+print(f"  {r['tasks']} tasks stored ({r['listed']} listed), a week of {r['sessions']} sessions drawn as {r['cards']} cards")
+for key, what in (("week", "navigate to Week view, cards and totals drawn"), ("board", "Board view, first screen of cards drawn")):
+    samples = r[key]
+    median = statistics.median(samples)
+    print(f"  {what:<46} {median:8.1f} ms median, {min(samples):8.1f} ms fastest, {max(samples):8.1f} ms slowest "
+          f"({len(samples)} runs) beside {GOAL_MS:.0f} ms")
+    figure(f"calendar page, {what} (median)", median, GOAL_MS, unit="ms")
+PY

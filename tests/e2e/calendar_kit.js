@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { answerIn, onboardedMain, sql, tempHome, withApp } from './harness.js';
 
 const quote = (value) => (value === null ? 'NULL' : typeof value === 'number' ? String(value) : `'${String(value).replace(/'/g, "''")}'`);
-const insert = (table, row) => `INSERT INTO ${table} (${Object.keys(row).join(', ')}) VALUES (${Object.values(row).map(quote).join(', ')});`;
+export const insert = (table, row) => `INSERT INTO ${table} (${Object.keys(row).join(', ')}) VALUES (${Object.values(row).map(quote).join(', ')});`;
 const DAY_MS = 86_400_000;
 const MIN = 60_000;
 // The page's clock is pinned to 14:00 on a Thursday, so the week around it has days on both sides.
@@ -31,7 +31,7 @@ export const firstOfMonth = (months) => {
   return `${part({ weekday: 'long' })} ${part({ day: 'numeric', month: 'long', year: 'numeric' })}`;
 };
 
-// [project, day offset, start, seconds, productive, idle, apps [[name, productive]], check-ins [[time, text]]]
+// [project, day offset, start, seconds, productive, idle, apps [[name, productive]], check-ins [[time, text]], entry note?]
 export const SESSIONS = [
   ['brand', 0, '09:00', 7200, 6400, 800, [['Figma', 4000], ['Slack', 1600], ['Firefox', 800]], [['09:45', 'Drafted the brief'], ['10:30', 'Sent it to Ana']]],
   ['audit', 0, '11:00', 2700, 2400, 300, [['Firefox', 2400]], []],
@@ -45,7 +45,8 @@ export const SESSIONS = [
   ['brand', -1, '13:00', 1800, 1500, 300, [['Figma', 1500]], []],
 ];
 
-export async function seededHome(t, sessions = SESSIONS) {
+/** `extra` (owner, project ids by key) answers more statements, written with the sessions. */
+export async function seededHome(t, sessions = SESSIONS, { extra } = {}) {
   const home = tempHome();
   let user;
   let owner;
@@ -63,7 +64,7 @@ export async function seededHome(t, sessions = SESSIONS) {
   const db = join(home.env.XDG_DATA_HOME, 'Zendaro', 'profiles', owner, 'data.db');
   const statements = [];
   const iso = (ms) => new Date(ms).toISOString();
-  sessions.forEach(([key, offset, start, seconds, productive, idle, apps, checkIns], n) => {
+  sessions.forEach(([key, offset, start, seconds, productive, idle, apps, checkIns, note = null], n) => {
     const startMs = at(offset, start);
     const entry = `seed-entry-${n}`;
     statements.push(insert('time_entries', {
@@ -71,7 +72,7 @@ export async function seededHome(t, sessions = SESSIONS) {
       duration: seconds, is_active: 0, productive_time: productive, idle_time: idle, break_time: 0, created_at: iso(startMs),
       updated_at: iso(startMs + seconds * 1000), status: 'FINALIZED', total_seconds: seconds, productive_seconds: productive,
       idle_seconds: idle, date_local: dayKey(offset), start_at: startMs, end_at: startMs + seconds * 1000, duration_ms: seconds * 1000,
-      productive_ms: productive * 1000, idle_ms: idle * 1000, break_ms: 0,
+      productive_ms: productive * 1000, idle_ms: idle * 1000, break_ms: 0, note,
     }));
     let cursor = startMs;
     apps.forEach(([name, active], i) => {
@@ -89,8 +90,9 @@ export async function seededHome(t, sessions = SESSIONS) {
       }));
     });
   });
+  if (extra) statements.push(...extra(owner, ids));
   // In parts, so a busy week stays within the length of one command-line argument.
   for (let i = 0; i < statements.length; i += 100) sql(db, ['BEGIN;', ...statements.slice(i, i + 100), 'COMMIT;'].join('\n'));
-  return { home, user };
+  return { home, user, owner, ids, db };
 }
 

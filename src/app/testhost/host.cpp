@@ -544,6 +544,16 @@ std::expected<json, std::string> TestHost::control_op(const std::string& op, con
     dialogs_->queue_answer(*answer);
     return json(nullptr);
   }
+  // The file dialogs asked for so far, in order: what a save dialog offered as its name.
+  if (op == "dialogs.asked") {
+    json list = json::array();
+    for (const auto& asked : dialogs_->asked()) {
+      list.push_back({{"kind", asked.kind == platform::FakeDialogs::Asked::Kind::Save ? "save" : "open"},
+                      {"title", asked.title},
+                      {"start", asked.start ? json(*asked.start) : json(nullptr)}});
+    }
+    return list;
+  }
   if (auto answered = handle_notification_control(op, args, *notifier_)) return *answered;
   if (auto answered = handle_screen_control(op, args, *screen_)) return *answered;
   if (auto answered = handle_monitor_control(op, args, *windows_)) return *answered;

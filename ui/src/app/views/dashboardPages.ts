@@ -12,8 +12,15 @@ export interface DashboardPageProps {
   openDrawer: (content: { kind: string; value?: unknown }) => void;
   openSettings: (tab?: string) => void;
   say: (text: string) => void;
-  /** The calendar's state, held by the shell while the calendar's routes show. */
-  calendar?: { state: CalendarState; setState: SetCalendarState };
+  /** The calendar's state, held by the shell while the calendar's routes show, and its ways out. */
+  calendar?: {
+    state: CalendarState;
+    setState: SetCalendarState;
+    /** The Workbook for the calendar's day ("calendar/edit"), scrolled to the top. */
+    onEditEntries?: () => void;
+    /** The dashboard home, where Today's timeline is. */
+    onOpenDashboard?: () => void;
+  };
 }
 
 type PageComponent = LazyExoticComponent<ComponentType<DashboardPageProps>>;

@@ -6,9 +6,11 @@ import { WorkbookPage } from '../workbook/WorkbookPage';
 
 export const FUTURE_DAY_TEXT = 'Entries can be edited up to today.';
 
-export function EntryEditor({ onBack }: { onBack: () => void }) {
-  const [day, setDay] = useState(() => todayKey());
-  const [notice, setNotice] = useState('');
+export function EntryEditor({ onBack, initialDay }: { onBack: () => void; initialDay?: string }) {
+  // The calendar's day; a later one comes back to today with the notice, as a later pick does.
+  const later = Boolean(initialDay && initialDay > todayKey());
+  const [day, setDay] = useState(() => (initialDay && !later ? initialDay : todayKey()));
+  const [notice, setNotice] = useState(later ? FUTURE_DAY_TEXT : '');
   // The workbook picks its own day; this keeps the editor's day in step and brings a later one back.
   const pick = useCallback((key: string) => {
     if (!key) return;

@@ -244,11 +244,22 @@ function Shell({ page, pageRequest = 0, intent = null, platform, saveTheme }: Sh
     openSettings,
     say: uiStore.say,
   };
-  if (head === 'calendar') pageProps.calendar = { state: calendarState ?? initialCalendarState(), setState: setCalendarState };
+  if (head === 'calendar') {
+    pageProps.calendar = {
+      state: calendarState ?? initialCalendarState(),
+      setState: setCalendarState,
+      onEditEntries: () => {
+        navigate('calendar/edit', { replace: true });
+        area.current?.scrollTo?.({ top: 0 });
+      },
+      onOpenDashboard: () => navigate('dashboard'),
+    };
+  }
   let content;
   if (state.route === 'calendar/edit') {
     content = (
       <EntryEditor
+        initialDay={calendarState?.date}
         onBack={() => {
           navigate('calendar', { replace: true });
           area.current?.scrollTo?.({ top: 0 });

@@ -101,7 +101,8 @@ describe('TasksBoard', () => {
     const early = within(column('To do')).getAllByRole('button', { name: /^t\d+$/ }).length;
     expect(early).toBeGreaterThanOrEqual(FIRST_CARDS);
     expect(early).toBeLessThan(400);
-    await waitFor(() => expect(within(column('To do')).getAllByRole('button', { name: /^t\d+$/ })).toHaveLength(400));
+    // A slice per frame: on a busy machine the frames come slowly, so wait for them, not for a second.
+    await waitFor(() => expect(within(column('To do')).getAllByRole('button', { name: /^t\d+$/ })).toHaveLength(400), { timeout: 10_000 });
   });
 
   it('Enter adds and keeps the field open; Escape empties and closes; leaving it blank closes', async () => {

@@ -32,6 +32,8 @@ beforeEach(() => {
   host.commands.set('get_app_icons_dir_local', () => null);
   host.commands.set('get_app_entries_range_local', () => []);
   host.commands.set('get_workbook_notes_range_local', () => []);
+  host.commands.set('get_tasks_local', () => []);
+  host.commands.set('get_plan_blocks_range_local', () => []);
   host.commands.set('get_time_entries_range_local', (args) => {
     const { startDate, endDate } = args as { startDate: string; endDate: string };
     if (today < startDate || today > endDate) return [];
@@ -87,7 +89,9 @@ describe('the Calendar page', { timeout: 20000 }, () => {
     const other = week.find((d) => d !== today)!;
     fireEvent.click(screen.getByRole('button', { name: `Show ${dayMonth(other)}` }));
     expect(view('Day').getAttribute('aria-pressed')).toBe('true');
-    expect(screen.getByRole('region', { name: /^Day calendar, / })).toBeTruthy();
+    // An empty past day shows its empty state; a later one the grid, to plan on.
+    if (other < today) expect(screen.getByRole('heading', { name: 'Nothing tracked on this day' })).toBeTruthy();
+    else expect(screen.getByRole('region', { name: /^Day calendar, / })).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Today' })).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Today' }));
     await screen.findByRole('button', { name: /^Chapter two, Writing, / }, LATE);

@@ -198,8 +198,19 @@ export function timeRange(startMs: number, endMs: number, format: TimeFormat): s
   return `${start}${EN_DASH}${end}`;
 }
 
-export const dayMonth = (key: string): string =>
-  new Date(dateKeyStartMs(key) + 12 * 3_600_000).toLocaleDateString('en-GB', { day: 'numeric', month: 'short' }).replace('Sept', 'Sep');
+// Every card's accessible name carries its day: a locale date format per call cost a week of 300
+// cards most of a frame, and a week holds seven day keys.
+const dayMonths = new Map<string, string>();
+
+export function dayMonth(key: string): string {
+  let text = dayMonths.get(key);
+  if (text === undefined) {
+    text = new Date(dateKeyStartMs(key) + 12 * 3_600_000).toLocaleDateString('en-GB', { day: 'numeric', month: 'short' }).replace('Sept', 'Sep');
+    if (dayMonths.size > 400) dayMonths.clear();
+    dayMonths.set(key, text);
+  }
+  return text;
+}
 
 export function cardProjectName(session: EnrichedSession, isReal: (id: string) => boolean): string {
   return isReal(session.projectId) ? session.projectName : UNCATEGORIZED;
