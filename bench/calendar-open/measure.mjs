@@ -26,6 +26,9 @@ const { home, user } = await seededHome(t, sessions);
 const times = [];
 try {
   await withApp(t, async (app) => {
+    // The harness's trace snapshots the page around every call, inside the timed window too, and
+    // nothing here is replayed.
+    await app.context.tracing.stop();
     const main = app.pages.get('main');
     await signedInMain(app.control, main, { user, onboard: false });
     await main.getByRole('region', { name: 'Zendaro tracking popup' }).waitFor();
@@ -67,3 +70,5 @@ const median = times[Math.floor(times.length / 2)];
 console.log(`calendar in the test host, Week view of ${CARDS} sessions`);
 console.log(`  navigate to "calendar" to cards drawn  ${median.toFixed(1)} ms median, ${times[0].toFixed(1)} ms fastest (${(median / GOAL_MS).toFixed(2)} of ${GOAL_MS} ms)`);
 figure('calendar week open to cards drawn', median, GOAL_MS, '<=', 'ms');
+// The harness closes its shared browser from a test runner's hook; a plain script ends it here.
+process.exit(0);

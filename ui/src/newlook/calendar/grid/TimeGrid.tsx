@@ -63,7 +63,9 @@ export interface TimeGridProps {
   plan?: GridPlan;
 }
 
-const weekday = (key: string) => dateKeyNoon(key).toLocaleDateString('en-GB', { weekday: 'short' });
+// One formatter for every lane heading: a locale format made per call showed in the open's profile.
+const WEEKDAY = new Intl.DateTimeFormat('en-GB', { weekday: 'short' });
+const weekday = (key: string) => WEEKDAY.format(dateKeyNoon(key));
 const dayNumber = (key: string) => String(dateKeyNoon(key).getDate());
 
 function chipOf(id: string): FactsChip {
