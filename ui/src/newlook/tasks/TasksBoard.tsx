@@ -19,8 +19,8 @@ const drop = () => undefined;
 
 // A year of open tasks is thousands of cards: each column draws its first screen at once and the
 // rest a slice per frame, so the board shows without waiting for cards far below the fold. The
-// slices start once the first screen has been drawn: begun in the frame that draws it, the first
-// slice held that frame back.
+// slices start the frame after the one that draws the first screen: begun in that frame, the first
+// slice held back the next one.
 export const FIRST_CARDS = 30;
 const MORE_CARDS = 300;
 
