@@ -8,7 +8,7 @@
 import { execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { answerIn, onboardedMain, openDashboard, signedInMain, tempHome, withApp } from '../../tests/e2e/harness.js';
+import { HOME_HEADING, answerIn, onboardedMain, openDashboard, signedInMain, tempHome, withApp } from '../../tests/e2e/harness.js';
 
 process.env.TZ = 'UTC';
 const TASKS = 5000;
@@ -60,6 +60,16 @@ const timeBoard = (page, counts) => page.evaluate(async (want) => {
   return { first: (await first) - start, all: (await all) - start };
 }, counts);
 
+// The home shown and every request it made answered, so its loads do not run into the board's.
+const homeSettled = async (page) => {
+  await page.locator('#page-content h1').filter({ hasText: HOME_HEADING }).waitFor();
+  await page.waitForFunction(() => {
+    const { sent, received } = window.__e2e.wire;
+    const answered = new Set(received.filter((m) => m.kind === 'reply').map((m) => m.id));
+    return sent.every((m) => m.kind !== 'invoke' || answered.has(m.id));
+  }, null, { polling: 50 });
+};
+
 const leaveBoard = async (page) => {
   await page.evaluate(() => window.__e2e.emit('dashboard:navigate', 'dashboard', 'dashboard'));
   await page.waitForFunction(() => document.querySelectorAll('.nl-board-card').length === 0);
@@ -104,7 +114,7 @@ try {
         await dashboard.reload();
         await dashboard.locator('#navigation').waitFor();
       }
-      await dashboard.locator('#page-content h1').filter({ hasText: 'Dashboard' }).waitFor();
+      await homeSettled(dashboard);
       const { first, all } = await timeBoard(dashboard, counts);
       result.cold.push(first);
       result.coldAll.push(all);

@@ -141,14 +141,17 @@ BridgeMessage parse_bridge_message(std::string_view text, std::size_t max_bytes)
 Bridge::Bridge(AppContext& app, std::size_t max_message_bytes) : app_(app), max_message_bytes_(max_message_bytes) {}
 
 std::string Bridge::reply_text(std::int64_t id, const std::expected<ordered_json, std::string>& outcome) {
-  ordered_json reply = {{"kind", "reply"}, {"id", id}, {"ok", outcome.has_value()}};
-  if (outcome) {
-    reply["value"] = *outcome;
-  } else {
-    reply["error"] = outcome.error();
-  }
   // Replace, not throw, on invalid UTF-8 from a command's data.
-  return reply.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  if (!outcome) {
+    const ordered_json reply = {{"kind", "reply"}, {"id", id}, {"ok", false}, {"error", outcome.error()}};
+    return reply.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  }
+  // The value is written after the reply's head, not copied into a reply object first: for a
+  // large answer (a year of tasks) that copy and its teardown cost as much as the writing.
+  std::string text = R"({"kind":"reply","id":)" + std::to_string(id) + R"(,"ok":true,"value":)";
+  text += outcome->dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  text += '}';
+  return text;
 }
 
 std::string Bridge::event_text(const std::string& event, const ordered_json& payload) {

@@ -235,13 +235,36 @@ nlohmann::ordered_json value_json(const T& value) {
   else return nlohmann::ordered_json(value);
 }
 
+// Field names of a record without embedded records, all distinct: its keys can be appended
+// without looking for each first.
+template <FieldRecord R>
+constexpr bool appendable_fields() {
+  const auto& fields = RecordInfo<R>::kFields;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].uses & kEmbedded) return false;
+    for (std::size_t j = i + 1; j < fields.size(); ++j) {
+      if (fields[i].name == fields[j].name) return false;
+    }
+  }
+  return true;
+}
+
 // Keys in field order; doubles keep their fraction (8.0).
 template <FieldRecord R>
 nlohmann::ordered_json to_object(const R& record) {
   nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  for_each_field(record, [&](std::string_view name, unsigned, const auto& value) {
-    out[std::string(name)] = value_json(value);
-  });
+  if constexpr (appendable_fields<R>()) {
+    // A long list of rows spent a good part of its answer's time looking up keys it was adding.
+    auto& members = out.get_ref<nlohmann::ordered_json::object_t&>();
+    members.reserve(RecordInfo<R>::kFields.size());
+    for_each_field(record, [&](std::string_view name, unsigned, const auto& value) {
+      members.emplace_back(std::string(name), value_json(value));
+    });
+  } else {
+    for_each_field(record, [&](std::string_view name, unsigned, const auto& value) {
+      out[std::string(name)] = value_json(value);
+    });
+  }
   return out;
 }
 

@@ -174,3 +174,30 @@ TEST(BridgeLimitsTest, TheRealCapIsThirtyTwoMebibytes) {
   EXPECT_EQ(past.refused, kTooLarge);
   EXPECT_EQ(past.id, 6);
 }
+
+TEST(BridgeReplyTest, ReplyTextIsTheReplyObjectWrittenInKeyOrder) {
+  using nlohmann::ordered_json;
+  const std::string bad_utf8 = std::string("caf") + static_cast<char>(0xC3);
+  struct Case {
+    const char* name;
+    std::int64_t id;
+    Outcome outcome;
+  } cases[] = {
+      {"rows", 7, ordered_json::array({ordered_json{{"id", "a"}, {"title", "Write \"it\"\n"}, {"done_at", nullptr}},
+                                       ordered_json{{"id", "b"}, {"position", -3}, {"title", "Zürich"}}})},
+      {"scalar", -1, ordered_json(true)},
+      {"null", 0, ordered_json(nullptr)},
+      {"invalid UTF-8 in a value", 42, ordered_json{{"title", bad_utf8}}},
+      {"an error", 9, std::unexpected(std::string("Task not found."))},
+  };
+  for (const auto& c : cases) {
+    ordered_json reply = {{"kind", "reply"}, {"id", c.id}, {"ok", c.outcome.has_value()}};
+    if (c.outcome) {
+      reply["value"] = *c.outcome;
+    } else {
+      reply["error"] = c.outcome.error();
+    }
+    EXPECT_EQ(Bridge::reply_text(c.id, c.outcome), reply.dump(-1, ' ', false, ordered_json::error_handler_t::replace))
+        << c.name;
+  }
+}

@@ -178,6 +178,9 @@ Status TestHost::build(AppContext& app, Bridge& bridge, const StaticConfig&) {
   });
 
   server_ = soup_server_new("server-header", "zendaro-testhost", nullptr);
+  // Loopback only, and the desktop bridge compresses nothing: deflating each message cost a large
+  // answer (a year of tasks) a third of its time here.
+  soup_server_remove_websocket_extension(server_, SOUP_TYPE_WEBSOCKET_EXTENSION_DEFLATE);
   soup_server_add_early_handler(server_, nullptr, &TestHost::early_handler, this, nullptr);
   soup_server_add_handler(server_, nullptr, &TestHost::http_handler, this, nullptr);
   // The socket paths have handlers of their own, which the catch-all early handler does not

@@ -1,6 +1,7 @@
 // The dashboard's pages, each loaded the first time it is opened, so neither the main window nor
 // the widget ever carries their code (or the charts and clients they pull in).
-import { lazy, type ComponentType, type LazyExoticComponent } from 'react';
+import { createElement, lazy, useEffect, useReducer, type ComponentType } from 'react';
+import { prefetchTasks } from '../../newlook/data/dataHooks';
 import type { CalendarState, SetCalendarState } from '../../newlook/calendar/CalendarPage/calendarState';
 
 /** What the dashboard shell hands every page. */
@@ -23,7 +24,48 @@ export interface DashboardPageProps {
   };
 }
 
-type PageComponent = LazyExoticComponent<ComponentType<DashboardPageProps>>;
+type PageComponent = ComponentType<DashboardPageProps>;
+
+/**
+ * A page that shows nothing until its chunk is in and then renders directly. A lazy page suspends,
+ * and React reveals suspended content no sooner than 300 ms after the fallback showed: on a first
+ * open that wait, not the chunk, was most of the time to the page. `begin` starts the page's first
+ * read beside the chunk's load. A chunk that fails to load throws at render, as a lazy page does.
+ */
+export function directPage(load: () => Promise<{ default: PageComponent }>, begin: () => void = () => undefined): PageComponent {
+  let loaded: PageComponent | null = null;
+  let failure: { error: unknown } | null = null;
+  let loading: Promise<void> | null = null;
+  const start = () => {
+    if (!loading) {
+      // After this render: the read may tell the cache's other readers that it runs.
+      queueMicrotask(begin);
+      loading = load().then(
+        (module) => {
+          loaded = module.default;
+        },
+        (error: unknown) => {
+          failure = { error };
+        },
+      );
+    }
+    return loading;
+  };
+  return function DirectPage(props: DashboardPageProps) {
+    const [, settled] = useReducer((count: number) => count + 1, 0);
+    if (!loaded && !failure) void start();
+    useEffect(() => {
+      if (loaded || failure) return;
+      let live = true;
+      void start().then(() => live && settled());
+      return () => {
+        live = false;
+      };
+    }, []);
+    if (failure) throw failure.error;
+    return loaded ? createElement(loaded, props) : null;
+  };
+}
 
 const home: PageComponent = lazy(() => import('../../pages/dashboard/DashboardHomePage'));
 
@@ -38,7 +80,7 @@ const pages: Record<string, PageComponent> = {
   analytics: lazy(() => import('../../pages/analytics/FocusPageEntry')),
   leaderboard: lazy(() => import('../../newlook/leaderboard/LeaderboardPage/LeaderboardPageEntry')),
   // Unfiltered and silent: the route's board drops its messages.
-  board: lazy(() => import('../../newlook/tasks/TasksBoardPage')),
+  board: directPage(() => import('../../newlook/tasks/TasksBoardPage'), prefetchTasks),
   debug: developer,
   'charts-lab': developer,
   'candle-lab': developer,

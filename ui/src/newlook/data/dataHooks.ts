@@ -36,7 +36,7 @@ import {
   type ProjectRecord,
 } from './projectModel';
 import { currentDayKey, resolveRangePreset, type Range } from './rangeAggregates';
-import { useCachedQuery, type CachedQuery } from './queryCache';
+import { fetchCachedQuery, useCachedQuery, type CachedQuery } from './queryCache';
 
 export type RangeArg = string | Range;
 
@@ -134,6 +134,11 @@ export function usePlanBlocks(arg: RangeArg) {
   const range = useRange(arg);
   const query = useCachedQuery(rangeKey('plan', range), () => getPlanBlocksRange(range.start, range.end), { kinds: PLAN_KINDS });
   return { blocks: query.data ?? [], loading: pending(query), error: query.error, refresh: query.refresh };
+}
+
+/** Starts the tasks read that `useTasks` answers, for a page to begin it beside its own chunk's load. */
+export function prefetchTasks(): void {
+  fetchCachedQuery(TASKS_KEY, getTasks, PLAN_KINDS).catch(() => undefined);
 }
 
 export function useTasks() {

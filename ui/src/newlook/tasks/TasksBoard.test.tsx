@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { useState } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 
 vi.setConfig({ testTimeout: 30_000 });
 vi.mock('../../services/user', () => ({ useUser: () => ({ currentUser: { id: 'u', currency: 'USD' }, loading: false }) }));
@@ -103,6 +103,29 @@ describe('TasksBoard', () => {
     expect(early).toBeLessThan(400);
     // A slice per frame: on a busy machine the frames come slowly, so wait for them, not for a second.
     await waitFor(() => expect(within(column('To do')).getAllByRole('button', { name: /^t\d+$/ })).toHaveLength(400), { timeout: 10_000 });
+  });
+
+  it('the first slice after the first screen waits one frame, so the frame after that screen is not held back', async () => {
+    const frames: FrameRequestCallback[] = [];
+    const request = vi.spyOn(window, 'requestAnimationFrame').mockImplementation((callback) => frames.push(callback));
+    const cancel = vi.spyOn(window, 'cancelAnimationFrame').mockImplementation(() => undefined);
+    onTestFinished(() => {
+      request.mockRestore();
+      cancel.mockRestore();
+    });
+    await board(Array.from({ length: 700 }, (_, n) => taskRow(`t${n}`)));
+    const { FIRST_CARDS } = await import('./TasksBoard');
+    const shown = () => within(column('To do')).getAllByRole('button', { name: /^t\d+$/ }).length;
+    const frame = () => act(() => frames.splice(0).forEach((callback) => callback(performance.now())));
+    expect(shown()).toBe(FIRST_CARDS);
+    await frame();
+    expect(shown()).toBe(FIRST_CARDS);
+    await frame();
+    const second = shown();
+    expect(second).toBeGreaterThan(FIRST_CARDS);
+    // From then on a slice a frame.
+    await frame();
+    expect(shown()).toBeGreaterThan(second);
   });
 
   it('Enter adds and keeps the field open; Escape empties and closes; leaving it blank closes', async () => {

@@ -18,7 +18,9 @@ export interface TasksBoardProps {
 const drop = () => undefined;
 
 // A year of open tasks is thousands of cards: each column draws its first screen at once and the
-// rest a slice per frame, so the board shows without waiting for cards far below the fold.
+// rest a slice per frame, so the board shows without waiting for cards far below the fold. The
+// slices start the frame after the one that draws the first screen: begun in that frame, the first
+// slice held back the next one.
 export const FIRST_CARDS = 30;
 const MORE_CARDS = 300;
 
@@ -26,7 +28,11 @@ function useShownCards(total: number): number {
   const [shown, setShown] = useState(FIRST_CARDS);
   useEffect(() => {
     if (shown >= total) return;
-    const frame = requestAnimationFrame(() => setShown((count) => count + MORE_CARDS));
+    const grow = () => setShown((count) => count + MORE_CARDS);
+    let frame = requestAnimationFrame(() => {
+      if (shown > FIRST_CARDS) grow();
+      else frame = requestAnimationFrame(grow);
+    });
     return () => cancelAnimationFrame(frame);
   }, [shown, total]);
   return shown;
