@@ -150,7 +150,7 @@ function EditorPanel({ plan, item }: { plan: PlanContextValue; item: PlanItem })
     return list;
   }, [plan, item.projectId]);
 
-  const heading = task?.title || item.title;
+  const heading = task?.title || item.title.trim() || 'Calendar event';
   const range: MinuteRange = { startMinute: isoToMinute(item.startTime, date), endMinute: isoToMinute(item.endTime, date) };
   const timeText = rangeTimeText(date, range, plan.timeFormat);
 
