@@ -220,7 +220,7 @@ describe('PlanEditor', () => {
     expect(say).not.toHaveBeenCalled();
     cleanup();
 
-    // Two tasks with no hour-long gap between them and a third after: a move there is refused.
+    // No hour left on the day around Brief: the only gaps are on other days, so the move is refused.
     const blocked = vi.fn(async () => undefined);
     const second = mount({ moveTo: blocked, tasks: [task('t1', 'Brief', 600, 660), task('t2', 'Review', 0, 1300), task('t3', 'Late', 1320, 1440)] });
     const track2 = document.querySelector('.nl-timebar-track') as HTMLElement;

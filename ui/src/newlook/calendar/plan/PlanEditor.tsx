@@ -24,6 +24,7 @@ export const EDITOR_STATUSES: ReadonlyArray<{ status: TaskStatus; label: string 
   { status: 'done', label: 'Done' },
 ];
 const SIDES = ['right', 'left', 'bottom', 'top'] as const;
+const DAY_MINUTES = 1440;
 const EDGE_KIND: Record<TimeBarEdge, OverlapKind> = { move: 'move', start: 'resize-start', end: 'resize-end' };
 
 const updateOf = (task: PlanTask, change: Partial<UpdateTaskInput>): UpdateTaskInput => ({
@@ -210,7 +211,8 @@ function EditorPanel({ plan, item }: { plan: PlanContextValue; item: PlanItem })
       .filter((other) => other.id !== item.id)
       .map((other) => itemRange(other, date));
     const resolved = resolvePlanOverlap(EDGE_KIND[edge], next, others);
-    if (!resolved) {
+    // The bar holds one day: a gap found only on another day is no gap for it.
+    if (!resolved || resolved.startMinute < 0 || resolved.endMinute > DAY_MINUTES) {
       plan.say(PLANNED_ALREADY);
       return;
     }
