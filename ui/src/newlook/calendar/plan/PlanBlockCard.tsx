@@ -31,6 +31,8 @@ export interface PlanBlockCardProps {
 }
 
 const INSET = { day: 6, week: 4 };
+/** Below this a card has one line: the tab and the name side by side. */
+const SLIM_PX = 44;
 const GAP = { day: 4, week: 3 };
 
 /** The card's left and width as shares of the lane, so nothing is measured. */
@@ -52,9 +54,9 @@ export const PlanBlockCard = memo(function PlanBlockCard({ item, place, week, to
   const locked = !task;
   const done = task?.status === 'done';
   const classes = [
-    'cal-card',
     'plan-card',
     week ? 'is-week' : 'is-day',
+    place.box.height < SLIM_PX && 'is-slim',
     tone ? 'is-toned' : 'is-neutral',
     active && 'is-active',
     locked && 'is-locked',

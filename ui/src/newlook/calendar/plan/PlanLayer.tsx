@@ -324,7 +324,7 @@ export function PlanDraft({ range, frame, date, plan }: { range: MinuteRange; fr
   const box = rangeBox(range, frame);
   const time = rangeTimeText(date, range, plan.timeFormat);
   return (
-    <div className="cal-card plan-card plan-draft is-neutral" style={{ top: box.top, height: box.height }}>
+    <div className="plan-card plan-draft is-neutral" style={{ top: box.top, height: box.height }}>
       <span className="plan-card-title">{NEW_BLOCK}</span>
       <span className="plan-card-status">{time}</span>
     </div>
