@@ -118,8 +118,9 @@ function EditorPanel({ plan, item }: { plan: PlanContextValue; item: PlanItem })
     };
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key !== 'Escape' || event.defaultPrevented) return;
+      // Goes no further: no other Escape handler of the page closes something else as well.
       event.preventDefault();
-      event.stopPropagation();
+      event.stopImmediatePropagation();
       close();
     };
     document.addEventListener('pointerdown', onPointerDown);
