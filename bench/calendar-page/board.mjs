@@ -8,36 +8,12 @@
 import { execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
+import { TASKS, yearOfTasks } from './yearOfTasks.mjs';
 import { HOME_HEADING, answerIn, onboardedMain, openDashboard, signedInMain, tempHome, withApp } from '../../tests/e2e/harness.js';
 
 process.env.TZ = 'UTC';
-const TASKS = 5000;
 const COLD_ROUNDS = Number(process.env.ZENDARO_BENCH_ROUNDS ?? 7);
 const WARM_ROUNDS = 15;
-const DAY_MS = 86_400_000;
-const NOW = Date.now();
-const iso = (ms) => new Date(ms).toISOString();
-
-function yearOfTasks(owner, projects) {
-  const rows = [];
-  for (let n = 0; n < TASKS; n += 1) {
-    // From a year ago up to yesterday, so every done stamp lies in the past.
-    const created = NOW - DAY_MS - Math.floor((n / TASKS) * 364 * DAY_MS);
-    const done = n % 3 === 0;
-    const status = done ? 'done' : n % 3 === 1 ? 'todo' : 'doing';
-    const doneAt = done ? iso(created + 3_600_000) : null;
-    const day = n % 4 === 0 ? iso(created).slice(0, 10) : null;
-    const start = day && n % 8 === 0 ? created - (created % DAY_MS) + 9 * 3_600_000 : null;
-    const project = n % 5 === 0 ? null : projects[n % projects.length];
-    const value = (v) => (v === null ? 'NULL' : typeof v === 'number' ? String(v) : `'${v}'`);
-    rows.push(`(${[`bench-task-${n}`, owner, project, `Task ${n} of the year`, doneAt, null, null, iso(created), doneAt ?? iso(created),
-      day, start === null ? null : iso(start), start === null ? null : iso(start + 3_600_000), status, n].map(value).join(', ')})`);
-  }
-  const columns = 'id, user_id, project_id, title, done_at, estimate_minutes, archived_at, created_at, updated_at, planned_date, start_time, end_time, status, position';
-  const statements = [];
-  for (let at = 0; at < rows.length; at += 500) statements.push(`INSERT INTO tasks (${columns}) VALUES ${rows.slice(at, at + 500).join(',\n')};`);
-  return statements;
-}
 
 // In the page: emit the navigation, then note the frame after each column shows its first screen
 // of cards (the first 30, or all when fewer) and the frame after every card is in the page.

@@ -1,6 +1,5 @@
-// A year of tasks for the calendar page's Week and Board figures (the same year the board's own part
-// writes): 5,000 from a year ago up to yesterday, a third
-// done across the year (so get_tasks_local answers the open ones and the last 14 days' done ones),
+// A year of tasks for the calendar page's Board and Week figures: 5,000 from a year ago up to
+// yesterday, a third done across the year (so get_tasks_local answers the open ones and the last 14 days' done ones),
 // a quarter with a day and an eighth with a 09:00 slot on it, spread over the given projects and none.
 // Statements for sqlite3's input: far beyond one command-line argument's limit.
 export const TASKS = 5000;

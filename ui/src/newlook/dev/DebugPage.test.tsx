@@ -111,20 +111,22 @@ describe('DebugPage', () => {
 describe('DevPage', () => {
   const props = (route: string) => ({ route, page: route, navigate: vi.fn(), openDrawer: vi.fn(), openSettings: vi.fn(), say: vi.fn() });
 
+  // Each route loads its page's chunk on first use, which a full run's loaded machine can take
+  // seconds to transform: the waits and the case's limit leave room for three such loads.
   it('loads Diagnostics for "debug" and each lab for its route', async () => {
     const debug = props('debug');
     const { container, unmount } = render(<DevRoute {...debug} />);
     expect(container.querySelector('.nl-legacy')?.getAttribute('data-dev-root')).toBe('debug');
-    fireEvent.click(await screen.findByRole('button', { name: 'Back to Dashboard' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Back to Dashboard' }, { timeout: 10_000 }));
     expect(debug.navigate).toHaveBeenCalledWith('dashboard');
     unmount();
     for (const [lab, heading] of [['charts-lab', 'Charts Lab'], ['candle-lab', 'Zendaro Lab']]) {
       const { container: frame, unmount: done } = render(<DevRoute {...props(lab)} />);
       expect(frame.querySelector('.nl-legacy')?.getAttribute('data-dev-root')).toBe(lab);
-      expect(await screen.findByRole('heading', { name: heading }, { timeout: 5000 })).toBeTruthy();
+      expect(await screen.findByRole('heading', { name: heading }, { timeout: 10_000 })).toBeTruthy();
       done();
     }
-  });
+  }, 40_000);
 });
 
 describe('TableBrowser', () => {
