@@ -24,7 +24,7 @@ from kit import (  # noqa: E402
     web_process_environment, web_processes, window_box, window_parent,
 )
 
-GROUPS = ("first-instance", "keyring", "autostart", "notify", "dashboard", "board", "journey", "tracking", "popup",
+GROUPS = ("first-instance", "keyring", "autostart", "notify", "dashboard", "board", "plan", "journey", "tracking", "popup",
           "widget", "widget-pointer", "reminders", "checkins", "checkin-form", "rhythm")
 # Groups the desktop suite runs by themselves once the others are done, and why.
 RUNS_ALONE = {
@@ -474,6 +474,61 @@ def main():
     cases["board"] = lambda: suite.case(
         "a tasks board card dragged to another column with the pointer changes its stored status",
         board_card_dragged_to_another_column_changes_its_status)
+
+    def plan_card_dragged_down_moves_its_stored_slot():
+        token = hosted_fixture_token()
+        if token is None or not shutil.which("xdotool"):
+            print("  no hosted stand-in in this run" if token is None else "  no xdotool")
+            return "skip"
+        wm = WindowManager(work)
+        app = Instance(args.program, work, "plan")
+        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, "plan_probe.js")
+        try:
+            wm.start()
+            keyring.store(token)
+            app.start()
+            assert wait_for(lambda: "[probe main] task stored" in app.log_lines(), 60), \
+                (app.log_lines()[-10:], app.stderr()[-2000:])
+            tray = TrayMenu(app.proc.pid)
+            assert wait_for(tray.find, 20), "no tray menu on the session bus"
+            item = wait_for(lambda: next((i for i in tray.items() if i[1] == "Open dashboard"), None), 10)
+            assert item, tray.items()
+            tray.click(item[0])
+            line = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe dashboard] plan {")), None), 60)
+            assert line, (app.log_lines()[-10:], app.stderr()[-2000:])
+            assert wait_for(lambda: "[probe dashboard] slot 10:00-11:00" in app.log_lines(), 10), app.log_lines()[-10:]
+            spot = json.loads(line.split("plan ", 1)[1])
+            client = wait_for(lambda: client_window("Zendaro Dashboard"), 10)
+            assert client, "no dashboard window"
+            wx, wy, _, _ = window_box(client)
+            cx, cy = wx + spot["x"], wy + spot["y"]
+            # One hour down, and a few pixels more that the quarter-hour snap takes back.
+            ty = cy + spot["hour"] + 3
+
+            def xdo(*words):
+                subprocess.run(["xdotool", *[str(w) for w in words]], check=True)
+            # A real pointer drag in small steps, through WebKitGTK's pointer events and capture.
+            xdo("mousemove", cx, cy)
+            time.sleep(0.3)
+            xdo("mousedown", 1)
+            steps = 20
+            for n in range(1, steps + 1):
+                xdo("mousemove", cx, cy + (ty - cy) * n // steps)
+                time.sleep(0.04)
+            time.sleep(0.3)
+            xdo("mouseup", 1)
+            assert wait_for(lambda: "[probe dashboard] slot 11:00-12:00" in app.log_lines(), 15), app.log_lines()[-10:]
+            time.sleep(0.5)
+            screenshot(os.path.join(args.out, "plan-after-drag.png"))
+            assert app.proc.poll() is None
+        finally:
+            app.stop()
+            keyring.clear()
+            wm.stop()
+
+    cases["plan"] = lambda: suite.case(
+        "a plan card dragged down an hour with the pointer moves its stored slot by an hour",
+        plan_card_dragged_down_moves_its_stored_slot)
 
     @contextlib.contextmanager
     def on_the_journey(name, *probes):
@@ -1546,7 +1601,7 @@ Gtk.main()
     for name in args.group or GROUPS:
         cases[name]()
     keyring.stop()
-    return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "notify", "dashboard", "board",
+    return finish_run(suite, args, work, ("first", "corrupt", "keyring", "restart", "autostart", "notify", "dashboard", "board", "plan",
                                           "tracking", "popup", "widget", "widget-pointer", "reminders", "checkins",
                                           "checkin-form", "rhythm"))
 

@@ -23,7 +23,11 @@ import { TasksBoard } from '../../tasks/TasksBoard';
 import { itemsOfDay, timeFrame, type Occupancy, type TimeFrame } from '../planGeometry';
 import { PlanContext, type PlanItem } from '../planContext';
 import { usePlanContextValue } from '../usePlanContextValue';
-import { TimeGrid, type GridLane } from '../grid/TimeGrid';
+import { TimeGrid, type GridLane, type GridPlan } from '../grid/TimeGrid';
+import { PlanLayer } from '../plan/PlanLayer';
+import { PlanLabel } from '../plan/PlanLabel';
+import { PlanEditor } from '../plan/PlanEditor';
+import type { Cover } from '../plan/planCover';
 import { SessionTable } from '../grid/SessionTable';
 import { dayMonth, enrichSessions, type EnrichedSession } from '../grid/sessionCards';
 import {
@@ -44,6 +48,7 @@ import {
   shownDays,
   shownSessions,
   splitShown,
+  taskSlotsOf,
   totalsLine,
   totalsSide,
   type EmptyAction,
@@ -56,6 +61,7 @@ import './calendarPage.css';
 export const CAPTION = 'Your tasks, each filling with what you tracked in it. Drag a task onto the day to give it a time.';
 const NO_RECORDS: SessionRecord[] = [];
 const NO_NOTES: NoteItem[] = [];
+const NO_COVERS: Cover[] = [];
 const MINUTE_MS = 60_000;
 
 function useStableFrame(frame: TimeFrame): TimeFrame {
@@ -212,6 +218,30 @@ export default function CalendarPage({ navigate, openDrawer, say, calendar }: Da
     refresh: refreshPlan,
   });
 
+  // The lane's sessions as the filters leave them, less those under a minute, cover its plan.
+  const covers = useMemo(() => {
+    const byDay = new Map<string, { covers: Cover[]; minutes: number }>();
+    for (const lane of lanes) {
+      const entry = { covers: [] as Cover[], minutes: 0 };
+      for (const session of lane.sessions) {
+        const length = session.endMs - session.startMs;
+        entry.minutes += Math.max(0, length) / MINUTE_MS;
+        if (length >= MINUTE_MS) entry.covers.push({ startMs: session.startMs, endMs: session.endMs, projectId: session.projectId });
+      }
+      byDay.set(lane.date, entry);
+    }
+    return byDay;
+  }, [lanes]);
+  const planLoading = (planBlocks.loading && planBlocks.blocks.length === 0) || (taskQuery.loading && taskQuery.tasks.length === 0);
+  const gridPlan = useMemo<GridPlan>(
+    () => ({
+      layer: (day) => <PlanLayer date={day} frame={frame} plan={plan} covers={covers.get(day)?.covers ?? NO_COVERS} week={isWeek} loading={planLoading} />,
+      heading: (day) => <PlanLabel date={day} today={today} frame={frame} plan={plan} trackedMinutes={covers.get(day)?.minutes ?? 0} />,
+      taskSlots: (day) => taskSlotsOf(items, day),
+    }),
+    [frame, plan, covers, isWeek, planLoading, today, items],
+  );
+
   const filterOptions = useMemo(
     () => projectFilterOptions(projects.projects, sessionList, UNASSIGNED_PROJECT),
     [projects.projects, sessionList],
@@ -293,8 +323,6 @@ export default function CalendarPage({ navigate, openDrawer, say, calendar }: Da
           <SessionTable sessions={[]} openDrawer={openDrawer} spans={spans} loading />
         ) : (
           <PlanContext.Provider value={plan}>
-            {/* The plan layer and the Day view's lane heading go in the grid's plan slots, with
-                taskSlots: (day) => taskSlotsOf(items, day) for the cards in a task. */}
             <TimeGrid
               lanes={lanes}
               loading={body.kind === 'loading'}
@@ -305,7 +333,9 @@ export default function CalendarPage({ navigate, openDrawer, say, calendar }: Da
               week={isWeek}
               onDate={showDay}
               spans={spans}
+              plan={body.kind === 'loading' ? undefined : gridPlan}
             />
+            <PlanEditor />
           </PlanContext.Provider>
         );
       break;
