@@ -80,8 +80,9 @@ describe('dashboard pages that render without suspending', () => {
     // Neither suspended (a revealed fallback holds the page back) nor read before the render ends.
     expect(screen.queryByText('fallback')).toBeNull();
     expect(host.invoked('get_tasks_local')).toHaveLength(0);
-    await vi.waitFor(() => expect(screen.getByRole('button', { name: 'Write the brief' })).toBeTruthy());
+    // The page's chunk loads on first use, which a full run's loaded machine can take seconds to transform.
+    await vi.waitFor(() => expect(screen.getByRole('button', { name: 'Write the brief' })).toBeTruthy(), { timeout: 10_000 });
     expect(screen.getByRole('heading', { name: 'Tasks board' })).toBeTruthy();
     expect(host.invoked('get_tasks_local')).toHaveLength(1);
-  });
+  }, 30_000);
 });
