@@ -2,9 +2,11 @@
 // Chromium (on the real clock: a pinned page clock would stop performance.now), then times the portrait: the page's own "rhythm:portrait"
 // measure (portraitImage alone) and the span from the "rhythm:share-click" mark to
 // "rhythm:preview-drawn", over 30 openings of the share dialog.
+import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { answerIn, onboardedMain, openDashboard, signedInMain, sql, tempHome, withApp } from '../../tests/e2e/harness.js';
 import { sessions } from '../../tests/e2e/rhythmSeed.js';
+import { figure } from '../figures.mjs';
 
 process.env.TZ = 'UTC';
 const ROUNDS = 30;
@@ -48,6 +50,8 @@ await withApp({ name: 'rhythm-portrait' }, async (app) => {
   }
 }, { home });
 
+rmSync(home.base, { recursive: true, force: true });
+
 const stats = (list) => {
   if (list.some((value) => !Number.isFinite(value))) throw new Error(`a round was not measured: ${list}`);
   const sorted = [...list].sort((a, b) => a - b);
@@ -58,4 +62,8 @@ for (const [label, list] of [['portraitImage alone', portrait], ['Share click to
   const { median, p95, min } = stats(list);
   console.log(`  ${label.padEnd(30)} median ${median.toFixed(2)} ms, p95 ${p95.toFixed(2)} ms, fastest ${min.toFixed(2)} ms; `
     + `beside a ${FRAME_MS} ms frame: ${(median / FRAME_MS).toFixed(2)} frames (${list.length} runs)`);
+  // The drawing itself fits a frame; the span from the click holds the dialog's own render and frame.
+  if (label === 'portraitImage alone') figure('rhythm portrait: portraitImage alone (ms)', median, FRAME_MS);
 }
+// The harness closes its shared browser from a test runner's hook; a plain script ends it here.
+process.exit(0);
