@@ -100,15 +100,19 @@ async function cardsApp(app, { seed, clockAt } = {}) {
   return { main, widget, projects, logs, user };
 }
 
-// Three hours on Writing that ended a minute ago, on the machine's real day: SQLite's "today" is its own.
-async function seedTracked(main, project, seconds = 3 * 3600) {
-  const start = new Date(Date.now() - seconds * 1000 - 60_000);
-  const end = new Date(Date.now() - 60_000);
+// A finished session of today, up to a minute ago: the store reads "today" by the local day, so
+// shortly after midnight the session starts at midnight instead of on the day before.
+async function seedTracked(main, project, wanted = 3 * 3600) {
+  const midnight = new Date();
+  midnight.setHours(0, 0, 0, 0);
+  const start = new Date(Math.max(Date.now() - wanted * 1000 - 60_000, midnight.getTime()));
+  const end = new Date(Math.max(Date.now() - 60_000, start.getTime() + 1000));
+  const seconds = Math.round((end.getTime() - start.getTime()) / 1000);
   const entry = await answerIn(main, 'create_time_entry_local', { userId: null, projectId: project.id, entryType: 'work', startTime: start.toISOString(), templateId: null });
   await answerIn(main, 'update_time_entry_local', {
     userId: null, id: entry.id, endTime: end.toISOString(), duration: seconds, productiveTime: seconds, idleTime: 0, breakTime: 0, isActive: false,
   });
-  return { entry, start, end };
+  return { entry, start, end, seconds };
 }
 
 const mini = async (control) => (await control.op('windows.dump')).find((w) => w.label === 'mini');
@@ -230,13 +234,13 @@ test('the pointer resting on a card with buttons stops its lifetime bar; off it,
 test('a suggestion card shows the app\'s icon from the folder the store names', async (t) => {
   await withApp(t, async (app) => {
     const { main, widget, projects } = await cardsApp(app);
-    const { entry, start, end } = await seedTracked(main, projects.Writing, 1800);
+    const { entry, start, end, seconds } = await seedTracked(main, projects.Writing, 1800);
     const key = await answerIn(main, 'get_app_icon_key_local', { userId: null, appName: 'Inkwell', exePath: null });
     const dir = await answerIn(main, 'get_app_icons_dir_local', {});
     writeFileSync(join(dir, `${key}.png`), solidPng(32, [79, 124, 255]));
     await answerIn(main, 'insert_app_entry_local', {
       userId: null, timeEntryId: entry.id, projectId: projects.Writing.id, appName: 'Inkwell', windowTitle: null, iconKey: key,
-      startTime: start.toISOString(), endTime: end.toISOString(), duration: 1800, productiveTime: 1800, idleTime: 0, breakTime: 0,
+      startTime: start.toISOString(), endTime: end.toISOString(), duration: seconds, productiveTime: seconds, idleTime: 0, breakTime: 0,
     });
     const message = messageOf('app-suggest', 'app-suggest', 'Inkwell usually means Design. Switch?',
       [a('suggest-switch', 'Switch', true), a('suggest-not-now', 'Not now'), a('suggest-mute', 'Mute')]);
