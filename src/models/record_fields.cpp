@@ -153,8 +153,15 @@ Error type_error(const SqlCell& cell, std::size_t index, std::string_view name) 
 }  // namespace
 
 Result<const SqlCell*> RowReader::column(std::string_view name, std::size_t& index) const {
+  if (next_ < row_.names.size() && row_.names[next_] == name) {
+    index = next_++;
+    return &row_.values[index];
+  }
   for (index = 0; index < row_.names.size(); ++index)
-    if (row_.names[index] == name) return &row_.values[index];
+    if (row_.names[index] == name) {
+      next_ = index + 1;
+      return &row_.values[index];
+    }
   return fail(Error::database(fmt::format("Invalid column name: {}", name)));
 }
 

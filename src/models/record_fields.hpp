@@ -171,6 +171,8 @@ class RowReader {
  private:
   Result<const SqlCell*> column(std::string_view name, std::size_t& index) const;
   const RowCells& row_;
+  // Fields are mostly read in the cells' order: where the next read is expected to be found.
+  mutable std::size_t next_ = 0;
 };
 
 // ---- the fields in order -------------------------------------------------------------------

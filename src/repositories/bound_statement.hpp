@@ -85,8 +85,10 @@ Result<R> read_fields(const db::Statement& row) {
     for (const auto& field : record_fields::flat_fields<R>()) out.push_back(field.name);
     return out;
   }();
-  RowCells cells{names, {}};
-  cells.values.reserve(names.size());
+  // One set of cells per thread and record, refilled for each row: a list of thousands of rows
+  // otherwise made and freed two vectors a row.
+  thread_local RowCells cells{names, {}};
+  cells.values.clear();
   for (std::size_t i = 0; i < names.size(); ++i) cells.values.push_back(row.cell(static_cast<int>(i)));
   return record_fields::read_row<R>(cells);
 }
