@@ -149,43 +149,41 @@ void timed(benchmark::State& state, F&& op) {
   }
 }
 
-void BM_Tasks(benchmark::State& state) {
-  auto& f = fixture();
-  timed(state, [&] {
-    auto rows = planner::read_tasks(f.connection, std::string(kOwner), kNow);
-    if (!rows) return rows.error().display();
-    benchmark::DoNotOptimize(rows->size());
-    return std::string();
-  });
+// Each operation once; the empty text when it succeeded.
+std::string read_tasks_once() {
+  auto rows = planner::read_tasks(fixture().connection, std::string(kOwner), kNow);
+  if (!rows) return rows.error().display();
+  benchmark::DoNotOptimize(rows->size());
+  return std::string();
 }
 
-void range(benchmark::State& state, const char* first, const char* last) {
-  auto& f = fixture();
-  timed(state, [&] {
-    auto rows = planner::read_blocks_range(f.connection, std::string(kOwner), first, last);
-    if (!rows) return rows.error().display();
-    benchmark::DoNotOptimize(rows->size());
-    return std::string();
-  });
+std::string read_range_once(const char* first, const char* last) {
+  auto rows = planner::read_blocks_range(fixture().connection, std::string(kOwner), first, last);
+  if (!rows) return rows.error().display();
+  benchmark::DoNotOptimize(rows->size());
+  return std::string();
 }
-void BM_RangeWeek(benchmark::State& state) { range(state, "2025-06-02", "2025-06-08"); }
-void BM_RangeYear(benchmark::State& state) { range(state, "2025-01-01", "2025-12-31"); }
+std::string read_week_once() { return read_range_once("2025-06-02", "2025-06-08"); }
+std::string read_year_once() { return read_range_once("2025-01-01", "2025-12-31"); }
 
-void BM_Schedule(benchmark::State& state) {
-  auto& f = fixture();
-  bool done = true;
-  timed(state, [&] {
-    TaskScheduleRequest request{.id = std::string(kScheduled), .status = done ? "done" : "todo"};
-    if (done) {
-      request.planned_date = "2025-12-30";
-      request.start_time = "2025-12-30T09:00:00Z";
-      request.end_time = "2025-12-30T10:00:00Z";
-    }
-    done = !done;
-    auto row = planner::schedule_task(f.connection, std::string(kOwner), request, kNow);
-    return row ? std::string() : row.error().display();
-  });
+// Plans the task and takes it back in turn, so every call writes.
+std::string schedule_once() {
+  static bool done = true;
+  TaskScheduleRequest request{.id = std::string(kScheduled), .status = done ? "done" : "todo"};
+  if (done) {
+    request.planned_date = "2025-12-30";
+    request.start_time = "2025-12-30T09:00:00Z";
+    request.end_time = "2025-12-30T10:00:00Z";
+  }
+  done = !done;
+  auto row = planner::schedule_task(fixture().connection, std::string(kOwner), request, kNow);
+  return row ? std::string() : row.error().display();
 }
+
+void BM_Tasks(benchmark::State& state) { timed(state, read_tasks_once); }
+void BM_RangeWeek(benchmark::State& state) { timed(state, read_week_once); }
+void BM_RangeYear(benchmark::State& state) { timed(state, read_year_once); }
+void BM_Schedule(benchmark::State& state) { timed(state, schedule_once); }
 
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
@@ -290,6 +288,38 @@ double shell_median_ms(const fs::path& db, const std::vector<std::string>& lines
   return times[times.size() / 2];
 }
 
+// Ours and the shell's, one line of each per round for nine rounds: a moment when the shared
+// machine is slow falls on both sides of a round, so the ratio is taken round by round.
+struct InTurn {
+  double ours = -1;
+  double bare = -1;
+  double ratio = -1;
+};
+
+template <class Op>
+InTurn in_turn(const std::string& line, int per_line, Op&& op) {
+  std::vector<double> ours, bare, ratios;
+  for (int round = 0; round < 9; ++round) {
+    const double shell = shell_median_ms(fixture().copy_path, {line}, per_line);
+    if (shell <= 0) return {};
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < per_line; ++i)
+      if (auto error = op(); !error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return {};
+      }
+    const double mine = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / per_line;
+    ours.push_back(mine);
+    bare.push_back(shell);
+    ratios.push_back(mine / shell);
+  }
+  auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  return {median(ours), median(bare), median(ratios)};
+}
+
 std::string repeated(const std::string& statement, int times) {
   std::string line;
   for (int i = 0; i < times; ++i) line += statement + " ";
@@ -324,25 +354,23 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   // Several operations per line keep each timing well above the shell's millisecond resolution.
-  std::vector<std::string> schedules;
-  for (int i = 0; i < 9; ++i) schedules.push_back(repeated(schedule_sql(true) + " " + schedule_sql(false), 10));
   struct Row {
     const char* what;
     const char* ours;
-    double bare;
+    InTurn turns;
     double goal;
     bool year;
   } rows[] = {
-      {"get_tasks_local", "BM_Tasks", shell_median_ms(f.copy_path, std::vector(9, repeated(tasks_sql(), 5)), 5), 1.5,
-       true},
+      {"get_tasks_local", "BM_Tasks", in_turn(repeated(tasks_sql(), 20), 20, read_tasks_once), 1.5, true},
       {"get_plan_blocks_range_local, a week", "BM_RangeWeek",
-       shell_median_ms(f.copy_path, std::vector(9, repeated(range_sql("2025-06-02", "2025-06-08"), 20)), 20), 2.0,
-       false},
+       in_turn(repeated(range_sql("2025-06-02", "2025-06-08"), 20), 20, read_week_once), 2.0, false},
       {"get_plan_blocks_range_local, the year", "BM_RangeYear",
-       shell_median_ms(f.copy_path, std::vector(9, range_sql("2025-01-01", "2025-12-31")), 1), 2.0, true},
-      {"schedule_task_local", "BM_Schedule", shell_median_ms(f.copy_path, schedules, 20), 1.5, false},
+       in_turn(range_sql("2025-01-01", "2025-12-31"), 1, read_year_once), 2.0, true},
+      {"schedule_task_local", "BM_Schedule",
+       in_turn(repeated(schedule_sql(true) + " " + schedule_sql(false), 10), 20, schedule_once), 1.5, false},
   };
-  std::printf("\n%d tasks, %d blocks of %d checklist tasks; medians, ours against the sqlite3 shell on a copy:\n",
+  std::printf("\n%d tasks, %d blocks of %d checklist tasks; ours (medians above) and, in turn with the sqlite3 shell "
+              "on a copy, the median of nine rounds' ratios:\n",
               kTasks, kBlocks, kChecklist);
   for (const auto& row : rows) {
     const double ours = g_ours[row.ours];
@@ -350,13 +378,13 @@ int main(int argc, char** argv) {
       std::printf("  %-40s ours %8.3f ms (goal < 100 ms)\n", row.what, ours);
       bench::figure(std::string("planner: ") + row.what + " ms", ours, 100.0, "<");
     }
-    if (ours <= 0 || row.bare <= 0) {
+    if (row.turns.ratio <= 0) {
       std::printf("  %-40s ours %.3f ms, sqlite3 unavailable\n", row.what, ours);
       continue;
     }
-    std::printf("  %-40s ours %8.3f ms  sqlite3 %8.3f ms  %.2fx (goal <= %.1f)\n", row.what, ours, row.bare,
-                ours / row.bare, row.goal);
-    bench::figure(std::string("planner: ") + row.what + " / sqlite3", ours / row.bare, row.goal);
+    std::printf("  %-40s in turn: ours %8.3f ms  sqlite3 %8.3f ms  %.2fx (goal <= %.1f)\n", row.what, row.turns.ours,
+                row.turns.bare, row.turns.ratio, row.goal);
+    bench::figure(std::string("planner: ") + row.what + " / sqlite3", row.turns.ratio, row.goal);
   }
   std::error_code ignored;
   fs::remove_all(f.folder, ignored);
