@@ -125,7 +125,34 @@ Status settle_id(const RowScope& scope, const WorkType& type, const std::string&
   return repo::settle_tombstones(scope.connection, scope.owner, type.entity, id);
 }
 
+// A row with a natural key may be held here under an id of this device's own (each device made
+// it before either pulled the other's); a delete of the cloud's id must reach that row too, or it
+// outlives the delete here for good.
+Result<std::optional<repo::NaturalRow>> natural_twin(const RowScope& scope, const WorkType& type, const std::string& id,
+                                                     const json& row) {
+  if (!type.natural) return std::optional<repo::NaturalRow>{};
+  auto key = values::string_field(row, natural_column(*type.natural));
+  if (!key) return std::optional<repo::NaturalRow>{};
+  auto found = *type.natural == repo::NaturalKey::AppName
+                   ? repo::local_by_app_name(scope.connection, type.table, scope.owner, *key)
+                   : repo::local_activity(scope.connection, *key);
+  if (!found) return fail(found.error());
+  if (!*found || (*found)->id == id) return std::optional<repo::NaturalRow>{};
+  return found;
+}
+
 Result<bool> apply_remote_delete(const RowScope& scope, const WorkType& type, const std::string& id, const json& row) {
+  auto twin = natural_twin(scope, type, id, row);
+  if (!twin) return fail(twin.error());
+  if (*twin) {
+    const auto remote = remote_stamp(row);
+    if (remote && against_local(type.table, (*twin)->id, (*twin)->stamp, *remote) == Merge::Skip) return false;
+    auto deleted = repo::delete_owned_row(scope.connection, type.table, scope.owner, (*twin)->id);
+    if (!deleted) return fail(deleted.error());
+    if (auto settled = settle_id(scope, type, (*twin)->id); !settled) return fail(settled.error());
+    if (auto settled = settle_id(scope, type, id); !settled) return fail(settled.error());
+    return *deleted;
+  }
   auto merge = merge_test(scope, type.table, id, remote_stamp(row));
   if (!merge) return fail(merge.error());
   if (*merge == Merge::Skip) return false;

@@ -212,6 +212,67 @@ TEST(CloudApplyTest, NaturalKeyRowsMergeAgainstTheirOwnLocalRow) {
   }
 }
 
+// Two devices can each make the row of one key under an id of their own; the cloud's delete of its
+// id must take this device's row of that key too, or the row outlives the delete here for good.
+TEST(CloudApplyTest, ARemoteDeleteOfANaturalKeyTakesTheRowHereUnderItsOwnId) {
+  struct Type {
+    const char* entity;
+    const char* table;
+    const char* local;  // the local row 'local-1' of the key, stamped {1}
+    json key;
+  } types[] = {
+      {"app_icon", "app_icons",
+       "INSERT INTO app_icons (id, user_id, app_name, icon_key, created_at, updated_at) VALUES ('local-1', '{0}', "
+       "'Editor', 'aa', 'c', '{1}')",
+       {{"app_name", "Editor"}}},
+      {"app_category", "app_category_map",
+       "INSERT INTO app_category_map (id, user_id, app_name, category, created_at, updated_at) VALUES ('local-1', "
+       "'{0}', 'Editor', 'Writing', 'c', '{1}')",
+       {{"app_name", "Editor"}}},
+      {"activity_entry", "activity_entries",
+       "INSERT INTO activity_entries (id, user_id, time_entry_id, keystrokes, created_at, updated_at) VALUES "
+       "('local-1', '{0}', 'E', 7, 0, '{1}')",
+       {{"time_entry_id", "E"}}},
+  };
+  struct Case {
+    const char* what;
+    const char* local_at;
+    bool deleted;
+  } cases[] = {
+      {"older here", "2026-01-05T09:00:00Z", true},
+      {"at the delete's stamp", "2026-01-05T09:30:00Z", true},
+      {"newer here", "2026-01-05T10:00:00Z", false},
+  };
+  LinkedStore store;
+  auto& s = store.s;
+  for (const auto& type : types) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(type.entity) + ": " + c.what);
+      store.clear();
+      s.exec(fmt::format(fmt::runtime(kEntryE), s.owner));
+      s.exec(fmt::format(fmt::runtime(type.local), s.owner, c.local_at));
+      s.exec("DELETE FROM sync_outbox WHERE entity_type = 'time_entry'");
+      json row = store.owned(type.key);
+      row["id"] = "cloud-1";
+      row["deleted"] = true;
+      row["updated_at"] = "2026-01-05T09:30:00Z";
+      log::Capture capture;
+      const json answer = store.applied(type.entity, json::array({row}));
+      EXPECT_EQ(answer["applied_count"], c.deleted ? 1 : 0);
+      EXPECT_EQ(s.count(std::string("SELECT COUNT(*) FROM ") + type.table), c.deleted ? 0 : 1);
+      if (c.deleted) {
+        // The delete came from the cloud: nothing of either id is left to push.
+        EXPECT_EQ(store.open_events(type.entity, "local-1"), 0);
+        EXPECT_EQ(store.open_events(type.entity, "cloud-1"), 0);
+        EXPECT_EQ(s.value_of("get_sync_outbox_status", json::object())["pending_count"], 0);
+      } else {
+        // The newer edit here stays and still goes out, to meet the cloud's guard.
+        EXPECT_EQ(store.open_events(type.entity, "local-1", "upsert"), 1);
+      }
+    }
+  }
+}
+
 // A session and its segments reach the cloud in separate requests, and a pull may read the
 // segments before their session: such a row holds the server pair until the session is here.
 TEST(CloudApplyTest, SegmentsWaitForTheirSession) {
