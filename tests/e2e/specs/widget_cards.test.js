@@ -91,8 +91,9 @@ async function cardsApp(app, { seed, clockAt } = {}) {
     window.__e2e.wire.sent.some((m) => m.kind === 'listen' && m.event === event)));
   // Signed in, main restores from the cloud and its sync loop's first pull follows: the case goes
   // on once both have landed, as a profile setting made before that pull can be taken back by it.
-  // A restore past its time limit on a loaded machine goes on locally and refreshes nothing.
-  const restored = /^\[APP\] Startup restore: (project totals refresh completed|background cloud restore failed)/;
+  // A restore past its time limit on a loaded machine goes on locally and refreshes nothing; a
+  // totals refresh past its own limit also ends the restore.
+  const restored = /^\[APP\] Startup restore: (project totals refresh (completed|failed)|background cloud restore failed)/;
   await waitUntil(() => logs.slice(from).some((l) => restored.test(l)), 'the startup restore', 180_000);
   await waitUntil(() => logs.slice(from).some((l) => l.startsWith('[SYNC_PULL] Pulled remote changes (startup)')), 'the sync loop\'s first pull', 180_000);
   const widget = await showWidgetFromTray(app);
