@@ -58,7 +58,8 @@ describe('RecapStep', () => {
     frameMessage(frame, { type: READY_TYPE }, 'https://elsewhere.example');
     expect(post).not.toHaveBeenCalled();
     frameMessage(frame, { type: READY_TYPE });
-    expect(post).toHaveBeenCalledWith({ type: DAY_TYPE, day, theme: 'light', minSessionMs: 1000 }, window.location.origin);
+    // The day may still be loading when the frame is ready; it is posted once it is in.
+    await waitFor(() => expect(post).toHaveBeenCalledWith({ type: DAY_TYPE, day, theme: 'light', minSessionMs: 1000 }, window.location.origin));
     act(() => document.documentElement.setAttribute('data-theme', 'dark'));
     await waitFor(() => expect(post).toHaveBeenLastCalledWith(expect.objectContaining({ theme: 'dark' }), window.location.origin));
     expect(post).toHaveBeenCalledTimes(2);
