@@ -126,6 +126,9 @@ export async function lessonFromSnapshot({ control, pages }, user, dataDb, { eac
   // From here the page's timers and Date run on the page clock, which the case moves.
   await main.clock.install();
   await main.reload();
+  // The reload's start-up takes real time (a loaded machine can spend more than the clocked looks
+  // below allow); the clock runs by itself until it is paused.
+  await stepShown(main, 'timer');
   await until(main, () => main.locator('[data-lesson="timer"]').isVisible(), 'the timer lesson', { clock: true });
   // Installed, the clock still runs by itself; paused, it moves only when the case runs it.
   await main.clock.pauseAt(await main.evaluate(() => Date.now() + 500));

@@ -67,15 +67,15 @@ test('"Show the widget" switched off in Settings: the idle stretch is the deskto
   await withApp(t, async (app) => {
     const { control } = app;
     const { main, logs } = await remindersApp(app);
-    const widget = await showWidgetFromTray(app);
+    await showWidgetFromTray(app);
     const dashboard = await openDashboard(app);
     await dashboard.locator('#navigation').getByRole('button', { name: 'Settings' }).click();
     await dashboard.locator('dialog.nl-settings[open] .prefs-frame').waitFor();
     await dashboard.getByRole('tab', { name: 'Widget' }).click();
     await dashboard.getByRole('switch', { name: 'Show the widget', exact: true }).click();
     assert.equal(await dashboard.getByRole('switch', { name: 'Show the widget', exact: true }).getAttribute('aria-checked'), 'false');
-    await waitUntil(() => widget.isClosed() || widget.evaluate(() => document.visibilityState === 'hidden').catch(() => true), 'the widget put away', 30_000)
-      .catch(() => undefined);
+    // The host hides the widget's window; its page stays loaded and reports itself visible.
+    await waitUntil(async () => !(await control.op('windows.dump')).some((w) => w.label === 'mini' && w.visible), 'the widget put away');
 
     await mainBehind(main);
     await control.op('input.set', { idleMs: 0 });
