@@ -2,6 +2,7 @@
 // "What did you do since …?" to the widget as its form; the answer typed there and "Pin note" store
 // a check-in note; an ask left to run out shows in the dashboard's updates with yesterday's missed
 // ones.
+// Runs long: its cases run the page clock through minutes of tracked work in small steps.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { answerIn, openDashboard, shot, showWidgetFromTray, waitUntil, widgetShots, withApp } from '../harness.js';

@@ -1,5 +1,6 @@
 // The candle's hour mark: with check-ins off, an hour of active work brings "1h deep. Focused." to
 // the widget, and no check-in comes.
+// Runs long: it runs the page clock through an hour in 10 s steps.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { answerIn, openDashboard, showWidgetFromTray, waitUntil, widgetShots, withApp } from '../harness.js';
