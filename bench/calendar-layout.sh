@@ -28,14 +28,7 @@ if [[ -z "$build" ]]; then
   echo "[bench] no test host and stand-in built: the calendar's open time is not measured"
   exit 0
 fi
-standin_dir="$work/standin"
-chmod 0711 "$work"
-trap '"$root/scripts/hosted-down" --dir "$standin_dir" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-ZENDARO_STANDIN_BIN="$build/hosted/standin/zendaro-hosted-standin" ASAN_OPTIONS="detect_leaks=0" \
-  "$root/scripts/hosted-up" --dir "$standin_dir" --port free --config "$root/hosted/tests/standin.test.json" >/dev/null
-set -a
-# shellcheck disable=SC1091
-. "$standin_dir/hosted.env"
-set +a
+. "$root/bench/standin.sh"
+standin_up "$build/hosted/standin/zendaro-hosted-standin"
 ZENDARO_TESTHOST="$build/zendaro-testhost" ZENDARO_E2E_OUTPUT="$work/e2e-output" \
   node --experimental-websocket --no-warnings "$root/bench/calendar-open/measure.mjs"

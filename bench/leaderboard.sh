@@ -28,21 +28,11 @@ PY
 host="${ZENDARO_BENCH_TESTHOST:-$root/build-bench/zendaro-testhost}"
 [[ -x "$host" ]] || host="$root/build-test/zendaro-testhost"
 [[ -x "$host" ]] || { echo "no zendaro-testhost in build-bench or build-test"; exit 1; }
-standin=""
-for candidate in "$root"/build-bench/hosted/standin/zendaro-hosted-standin \
-                 "$root"/build-test/hosted/standin/zendaro-hosted-standin; do
-  [[ -z "$standin" && -x "$candidate" ]] && standin="$candidate"
-done
+. "$root/bench/standin.sh"
+standin="$(standin_bin)"
 [[ -n "$standin" ]] || { echo "no hosted stand-in built (the board needs a signed-in dashboard)"; exit 1; }
 [[ -d "$root/tests/e2e/node_modules" ]] || { echo "no tests/e2e/node_modules (npm ci there)"; exit 1; }
-chmod 0711 "$work"
-trap '"$root/scripts/hosted-down" --dir "$work/standin" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-ZENDARO_STANDIN_BIN="$standin" ASAN_OPTIONS="detect_leaks=0" \
-  "$root/scripts/hosted-up" --dir "$work/standin" --port free --config "$root/hosted/tests/standin.test.json" >/dev/null
-set -a
-# shellcheck disable=SC1091
-. "$work/standin/hosted.env"
-set +a
+standin_up "$standin"
 echo "leaderboard page (test host: ${host#"$root"/})"
 ZENDARO_TESTHOST="$host" ZENDARO_E2E_OUTPUT="$work/output" \
   node --experimental-websocket --no-warnings "$root/bench/leaderboard/page.mjs" 2>"$work/page.log" | tail -1 >"$work/page.json" || {

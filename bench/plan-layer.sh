@@ -28,15 +28,8 @@ if [[ -z "$build" ]]; then
   exit 0
 fi
 [[ -d "$root/tests/e2e/node_modules" ]] || { echo "no tests/e2e/node_modules (npm ci there)"; exit 1; }
-standin_dir="$work/standin"
-chmod 0711 "$work"
-trap '"$root/scripts/hosted-down" --dir "$standin_dir" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-ZENDARO_STANDIN_BIN="$build/hosted/standin/zendaro-hosted-standin" ASAN_OPTIONS="detect_leaks=0" \
-  "$root/scripts/hosted-up" --dir "$standin_dir" --port free --config "$root/hosted/tests/standin.test.json" >/dev/null
-set -a
-# shellcheck disable=SC1091
-. "$standin_dir/hosted.env"
-set +a
+. "$root/bench/standin.sh"
+standin_up "$build/hosted/standin/zendaro-hosted-standin"
 echo "plan layer drag (test host: ${build#"$root"/}/zendaro-testhost)"
 ZENDARO_TESTHOST="$build/zendaro-testhost" ZENDARO_E2E_OUTPUT="$work/e2e-output" \
   node --experimental-websocket --no-warnings "$root/bench/plan-layer/drag.mjs" 2>"$work/drag.log" | tail -1 >"$work/drag.json" || {

@@ -11,20 +11,11 @@ for candidate in "$root/build-bench/zendaro-testhost" "$root/build-test/zendaro-
   [[ -z "$host" && -x "$candidate" ]] && host="$candidate"
 done
 [[ -n "$host" ]] || { echo "no zendaro-testhost (make bench builds it)"; exit 1; }
-standin=""
-for candidate in "$root/build-bench/hosted/standin/zendaro-hosted-standin" "$root/build-test/hosted/standin/zendaro-hosted-standin"; do
-  [[ -z "$standin" && -x "$candidate" ]] && standin="$candidate"
-done
+. "$root/bench/standin.sh"
+standin="$(standin_bin)"
 [[ -n "$standin" ]] || { echo "no hosted stand-in built"; exit 1; }
 work="$(mktemp -d "${TMPDIR:-/tmp}/zendaro-bench-rhythm-portrait.XXXXXX")"
-chmod 0711 "$work"
-trap '"$root/scripts/hosted-down" --dir "$work/standin" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-ZENDARO_STANDIN_BIN="$standin" ASAN_OPTIONS="detect_leaks=0" \
-  "$root/scripts/hosted-up" --dir "$work/standin" --port free --config "$root/hosted/tests/standin.test.json" >/dev/null
-set -a
-# shellcheck disable=SC1091
-. "$work/standin/hosted.env"
-set +a
+standin_up "$standin"
 cd "$root/tests/e2e"
 ZENDARO_TESTHOST="$host" ZENDARO_E2E_OUTPUT="$work/output" \
   node --experimental-websocket --no-warnings "$root/bench/rhythm-portrait/measure.mjs"

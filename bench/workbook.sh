@@ -24,23 +24,13 @@ PY
 # The release test host when make bench built one, else the sanitized test build's (slower).
 testhost="${ZENDARO_BENCH_TESTHOST:-$root/build-bench/zendaro-testhost}"
 [[ -x "$testhost" ]] || testhost="$root/build-test/zendaro-testhost"
-standin=""
-for candidate in "$root"/build-bench/hosted/standin/zendaro-hosted-standin \
-                 "$root"/build-test/hosted/standin/zendaro-hosted-standin; do
-  [[ -z "$standin" && -x "$candidate" ]] && standin="$candidate"
-done
+. "$root/bench/standin.sh"
+standin="$(standin_bin)"
 if [[ ! -x "$testhost" || -z "$standin" || ! -d "$root/tests/e2e/node_modules" ]]; then
   echo "route to drawn timeline: not measured (needs a zendaro-testhost and the stand-in in build-bench or build-test, and tests/e2e's npm ci)"
   exit 0
 fi
-chmod 0711 "$work"
-trap '"$root/scripts/hosted-down" --dir "$work/standin" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-ZENDARO_STANDIN_BIN="$standin" ASAN_OPTIONS="detect_leaks=0" \
-  "$root/scripts/hosted-up" --dir "$work/standin" --port free --config "$root/hosted/tests/standin.test.json" >/dev/null
-set -a
-# shellcheck disable=SC1091
-. "$work/standin/hosted.env"
-set +a
+standin_up "$standin"
 echo "route to drawn timeline (test host: ${testhost#"$root"/})"
 ZENDARO_TESTHOST="$testhost" ZENDARO_E2E_OUTPUT="$work/e2e-output" \
   node --experimental-websocket --no-warnings "$root/bench/workbook/route.mjs" 2>"$work/route.log" | grep '^route ' || {
