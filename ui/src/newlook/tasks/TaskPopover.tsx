@@ -3,10 +3,11 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { X } from 'lucide-react';
-import { deleteTask, scheduleTask, updateTask, type PlanTask, type ScheduleTaskInput, type TaskStatus, type UpdateTaskInput } from '../../services/localDb/plan';
+import { deleteTask, scheduleTask, type PlanTask, type ScheduleTaskInput, type TaskStatus } from '../../services/localDb/plan';
 import { placeFloating, type Box } from '../kit/placement';
 import { ProjectSelect, type ProjectOption } from '../controls/ProjectSelect';
-import { BOARD_COLUMNS, DAY_CHOICES, TITLE_MAX, dayChange, dayChoiceOf, renamedTitle, statusChange } from './boardRules';
+import { BOARD_COLUMNS, DAY_CHOICES, TITLE_MAX, dayChange, dayChoiceOf, statusChange } from './boardRules';
+import { taskFieldEdits } from './taskEdits';
 import './tasks.css';
 
 export interface TaskPopoverProps {
@@ -21,15 +22,6 @@ export interface TaskPopoverProps {
 }
 
 const WIDTH = 320;
-
-const updateOf = (task: PlanTask, change: Partial<UpdateTaskInput>): UpdateTaskInput => ({
-  id: task.id,
-  title: task.title,
-  projectId: task.projectId,
-  done: task.status === 'done',
-  estimateMinutes: task.estimateMinutes,
-  ...change,
-});
 
 export function TaskPopover({ task, anchor, projects, today, tomorrow, onClose, refresh, say }: TaskPopoverProps) {
   const panelRef = useRef<HTMLDivElement>(null);
@@ -101,19 +93,7 @@ export function TaskPopover({ task, anchor, projects, today, tomorrow, onClose, 
     if (input) void run(() => scheduleTask(input), failure);
   };
 
-  const saveTitle = () => {
-    const title = renamedTitle(draft, task.title);
-    if (title === null) {
-      setDraft(task.title);
-      return;
-    }
-    void run(() => updateTask(updateOf(task, { title })), 'The name could not be saved');
-  };
-
-  const chooseProject = (projectId: string | null) => {
-    if (projectId === task.projectId) return;
-    void run(() => updateTask(updateOf(task, { projectId })), 'The project could not be saved');
-  };
+  const { saveTitle, chooseProject } = taskFieldEdits(task, draft, setDraft, run);
 
   const remove = () => {
     onClose();

@@ -4,11 +4,12 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { CalendarDays, X } from 'lucide-react';
-import { deleteTask, scheduleTask, updateTask, type PlanTask, type TaskStatus, type UpdateTaskInput } from '../../../services/localDb/plan';
+import { deleteTask, scheduleTask, type TaskStatus } from '../../../services/localDb/plan';
 import { ProjectSelect, type ProjectOption } from '../../controls/ProjectSelect';
 import { TimeBar } from '../../controls/TimeBar';
 import { placeFloating, visibleAnchorRect, type Box } from '../../kit/placement';
-import { TITLE_MAX, renamedTitle } from '../../tasks/boardRules';
+import { TITLE_MAX } from '../../tasks/boardRules';
+import { taskFieldEdits } from '../../tasks/taskEdits';
 import { isoToMinute, itemRange, itemsOfDay, minuteToIso, resolvePlanOverlap, type MinuteRange, type OverlapKind, type TimeBarEdge } from '../planGeometry';
 import { usePlanContext, type PlanContextValue, type PlanItem } from '../planContext';
 import { rangeTimeText } from './planCover';
@@ -26,15 +27,6 @@ export const EDITOR_STATUSES: ReadonlyArray<{ status: TaskStatus; label: string 
 const SIDES = ['right', 'left', 'bottom', 'top'] as const;
 const DAY_MINUTES = 1440;
 const EDGE_KIND: Record<TimeBarEdge, OverlapKind> = { move: 'move', start: 'resize-start', end: 'resize-end' };
-
-const updateOf = (task: PlanTask, change: Partial<UpdateTaskInput>): UpdateTaskInput => ({
-  id: task.id,
-  title: task.title,
-  projectId: task.projectId,
-  done: task.status === 'done',
-  estimateMinutes: task.estimateMinutes,
-  ...change,
-});
 
 function cardOf(itemId: string, date: string): Element | null {
   for (const lane of document.querySelectorAll('.cal-lane[data-day]')) {
@@ -193,19 +185,7 @@ function EditorPanel({ plan, item }: { plan: PlanContextValue; item: PlanItem })
     );
   }
 
-  const saveTitle = () => {
-    const title = renamedTitle(draft, task.title);
-    if (title === null) {
-      setDraft(task.title);
-      return;
-    }
-    void run(() => updateTask(updateOf(task, { title })), 'The name could not be saved');
-  };
-
-  const chooseProject = (projectId: string | null) => {
-    if (projectId === task.projectId) return;
-    void run(() => updateTask(updateOf(task, { projectId })), 'The project could not be saved');
-  };
+  const { saveTitle, chooseProject } = taskFieldEdits(task, draft, setDraft, run);
 
   const commitTime = (next: MinuteRange, edge: TimeBarEdge) => {
     const others = itemsOfDay(plan.blocks, date)
