@@ -5,43 +5,15 @@
   const z = window.__ZENDARO__;
   if (!z) return;
   const { invoke, send } = zendaroProbeBridge(z);
-  const log = (line) => invoke('append_widget_log', { line: `[probe ${z.label}] ${line}` });
-  const guarded = (fn) => (...args) => {
-    try {
-      fn(...args);
-    } catch (error) {
-      log(`probe failed: ${error && error.message}`);
-    }
-  };
-  const poll = (check, done, ms = 100) => {
-    const timer = setInterval(guarded(() => {
-      const value = check();
-      if (value) {
-        clearInterval(timer);
-        done(value);
-      }
-    }), ms);
-  };
+  const { log, guarded, poll, onboardWhenSignedIn } = zendaroProbeTools(z);
   const TITLE = 'Drag me across';
 
   if (z.label === 'main') {
-    let asked = false;
-    const timer = setInterval(() => {
-      if (asked) return;
-      asked = true;
-      invoke('get_current_user', {}).then((r) => {
-        if (!r.ok || !r.value || !r.value.auth_user_id) {
-          asked = false;
-          return;
-        }
-        clearInterval(timer);
-        invoke('complete_onboarding', { id: r.value.id, step: 'done' }).then((done) => {
-          log(`onboarded ${done.ok ? 'ok' : done.error}`);
-          invoke('create_task_local', { title: TITLE, projectId: null, blockId: null, estimateMinutes: null })
-            .then((made) => log(`task ${made.ok ? 'stored' : made.error}`));
-        });
-      });
-    }, 200);
+    onboardWhenSignedIn((done) => {
+      log(`onboarded ${done.ok ? 'ok' : done.error}`);
+      invoke('create_task_local', { title: TITLE, projectId: null, blockId: null, estimateMinutes: null })
+        .then((made) => log(`task ${made.ok ? 'stored' : made.error}`));
+    });
     return;
   }
   if (z.label !== 'dashboard') return;

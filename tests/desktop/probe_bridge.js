@@ -35,3 +35,44 @@ function zendaroProbeBridge(z, { firstId = 1000000000, post = (text) => z.postMe
   z.zendaroProbe = { send, invoke, listen };
   return z.zendaroProbe;
 }
+
+// What the page probes share beside the bridge: a line in the widget log under the page's label,
+// a step that says in the log when it throws (so the test shows where the probe stopped), a poll
+// until a check holds, and main's wait for the signed-in profile, which it then marks onboarded.
+function zendaroProbeTools(z) {
+  const { invoke } = zendaroProbeBridge(z);
+  const log = (line) => invoke('append_widget_log', { line: `[probe ${z.label}] ${line}` });
+  const guarded = (fn) => (...args) => {
+    try {
+      fn(...args);
+    } catch (error) {
+      log(`probe failed: ${error && error.message}`);
+    }
+  };
+  const poll = (check, done, ms = 100) => {
+    const timer = setInterval(guarded(() => {
+      const value = check();
+      if (value) {
+        clearInterval(timer);
+        done(value);
+      }
+    }), ms);
+  };
+  // then(reply) gets complete_onboarding's reply.
+  const onboardWhenSignedIn = (then) => {
+    let asked = false;
+    const timer = setInterval(() => {
+      if (asked) return;
+      asked = true;
+      invoke('get_current_user', {}).then((r) => {
+        if (!r.ok || !r.value || !r.value.auth_user_id) {
+          asked = false;
+          return;
+        }
+        clearInterval(timer);
+        invoke('complete_onboarding', { id: r.value.id, step: 'done' }).then(then);
+      });
+    }, 200);
+  };
+  return { log, guarded, poll, onboardWhenSignedIn };
+}
