@@ -130,6 +130,25 @@ def pixel_at(x, y):
     return tuple(pixbuf.get_pixels()[:3]) if pixbuf else None
 
 
+def xdo(*argv):
+    """Runs xdotool with these words on the run's display; its output."""
+    return subprocess.run(["xdotool", *[str(a) for a in argv]], capture_output=True, text=True, check=True).stdout
+
+
+def pointer_drag(start, end, steps):
+    """A real pointer drag from start to end in small steps, so the toolkit sees it pass its drag
+    threshold and the page hears each move."""
+    (sx, sy), (ex, ey) = start, end
+    xdo("mousemove", sx, sy)
+    time.sleep(0.3)
+    xdo("mousedown", 1)
+    for n in range(1, steps + 1):
+        xdo("mousemove", sx + (ex - sx) * n // steps, sy + (ey - sy) * n // steps)
+        time.sleep(0.04)
+    time.sleep(0.3)
+    xdo("mouseup", 1)
+
+
 class TrayMenu:
     """The tray menu as a tray host reads it: the indicator's dbusmenu on the session bus."""
     PATH = "/org/ayatana/NotificationItem/zendaro_tray/Menu"

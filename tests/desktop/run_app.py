@@ -17,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kit import (Instance, Suite, WindowManager, finish_run, probe_script, screenshot, skips_taskbar,  # noqa: E402
+from kit import (Instance, Suite, WindowManager, finish_run, probe_script, screenshot, skips_taskbar, xdo,  # noqa: E402
                  start_run, viewable, wait_for, window_box)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -128,10 +128,6 @@ def answers(address):
     with socket.socket() as s:
         s.settimeout(1)
         return s.connect_ex(address) == 0
-
-
-def xdo(*argv):
-    subprocess.run(["xdotool", *[str(a) for a in argv]], check=True)
 
 
 def main_window():

@@ -21,7 +21,7 @@ from kit import (  # noqa: E402
     Instance, Keyring, STORE_READY, Session, Suite, TrayMenu, WindowManager, X, client_window, data_snapshot,
     find_window, finish_run, frame_extents, hosted_fixture_token, newest_time_entry, pixel_at,
     probe_script, screenshot, skips_taskbar, start_run, stop_process, top_windows, viewable, wait_for,
-    web_process_environment, web_processes, window_box, window_parent,
+    web_process_environment, web_processes, window_box, window_parent, xdo, pointer_drag,
 )
 
 GROUPS = ("first-instance", "keyring", "autostart", "notify", "dashboard", "board", "plan", "journey", "tracking", "popup",
@@ -422,14 +422,20 @@ def main():
         "the dashboard has a window-manager frame, and a toast shows above its open modal dialog",
         dashboard_is_framed_and_its_toast_shows_above_a_modal)
 
-    def board_card_dragged_to_another_column_changes_its_status():
+    @contextlib.contextmanager
+    def dashboard_from_tray(name, probe, report):
+        """The real program under a window manager, signed in, with `probe` as its page script: once
+        main's probe has stored its task, the tray's "Open dashboard" opens the dashboard, whose probe
+        reports the spots it names on its `report` line. Yields the app, the dashboard window's
+        origin and those spots; None when this run has no stand-in or no xdotool."""
         token = hosted_fixture_token()
         if token is None or not shutil.which("xdotool"):
             print("  no hosted stand-in in this run" if token is None else "  no xdotool")
-            return "skip"
+            yield None
+            return
         wm = WindowManager(work)
-        app = Instance(args.program, work, "board")
-        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, "board_probe.js")
+        app = Instance(args.program, work, name)
+        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, probe)
         try:
             wm.start()
             keyring.store(token)
@@ -441,90 +447,48 @@ def main():
             item = wait_for(lambda: next((i for i in tray.items() if i[1] == "Open dashboard"), None), 10)
             assert item, tray.items()
             tray.click(item[0])
-            line = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe dashboard] board {")), None), 60)
+            line = wait_for(lambda: next((l for l in app.log_lines() if l.startswith(f"[probe dashboard] {report} {{")), None), 60)
             assert line, (app.log_lines()[-10:], app.stderr()[-2000:])
-            assert wait_for(lambda: "[probe dashboard] status todo" in app.log_lines(), 10), app.log_lines()[-10:]
-            spots = json.loads(line.split("board ", 1)[1])
             client = wait_for(lambda: client_window("Zendaro Dashboard"), 10)
             assert client, "no dashboard window"
             wx, wy, _, _ = window_box(client)
-            (cx, cy), (tx, ty) = [(wx + spots[k]["x"], wy + spots[k]["y"]) for k in ("card", "column")]
-
-            def xdo(*words):
-                subprocess.run(["xdotool", *[str(w) for w in words]], check=True)
-            # A real pointer drag in small steps, so the toolkit sees it pass its drag threshold.
-            xdo("mousemove", cx, cy)
-            time.sleep(0.3)
-            xdo("mousedown", 1)
-            steps = 24
-            for n in range(1, steps + 1):
-                xdo("mousemove", cx + (tx - cx) * n // steps, cy + (ty - cy) * n // steps)
-                time.sleep(0.04)
-            time.sleep(0.3)
-            xdo("mouseup", 1)
-            assert wait_for(lambda: "[probe dashboard] status doing" in app.log_lines(), 15), app.log_lines()[-10:]
-            time.sleep(0.5)
-            screenshot(os.path.join(args.out, "board-after-drag.png"))
-            assert app.proc.poll() is None
+            yield app, (wx, wy), json.loads(line.split(f"{report} ", 1)[1])
         finally:
             app.stop()
             keyring.clear()
             wm.stop()
+
+    def board_card_dragged_to_another_column_changes_its_status():
+        with dashboard_from_tray("board", "board_probe.js", "board") as opened:
+            if opened is None:
+                return "skip"
+            app, (wx, wy), spots = opened
+            assert wait_for(lambda: "[probe dashboard] status todo" in app.log_lines(), 10), app.log_lines()[-10:]
+            card, column = [(wx + spots[k]["x"], wy + spots[k]["y"]) for k in ("card", "column")]
+            pointer_drag(card, column, 24)
+            assert wait_for(lambda: "[probe dashboard] status doing" in app.log_lines(), 15), app.log_lines()[-10:]
+            time.sleep(0.5)
+            screenshot(os.path.join(args.out, "board-after-drag.png"))
+            assert app.proc.poll() is None
 
     cases["board"] = lambda: suite.case(
         "a tasks board card dragged to another column with the pointer changes its stored status",
         board_card_dragged_to_another_column_changes_its_status)
 
     def plan_card_dragged_down_moves_its_stored_slot():
-        token = hosted_fixture_token()
-        if token is None or not shutil.which("xdotool"):
-            print("  no hosted stand-in in this run" if token is None else "  no xdotool")
-            return "skip"
-        wm = WindowManager(work)
-        app = Instance(args.program, work, "plan")
-        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, "plan_probe.js")
-        try:
-            wm.start()
-            keyring.store(token)
-            app.start()
-            assert wait_for(lambda: "[probe main] task stored" in app.log_lines(), 60), \
-                (app.log_lines()[-10:], app.stderr()[-2000:])
-            tray = TrayMenu(app.proc.pid)
-            assert wait_for(tray.find, 20), "no tray menu on the session bus"
-            item = wait_for(lambda: next((i for i in tray.items() if i[1] == "Open dashboard"), None), 10)
-            assert item, tray.items()
-            tray.click(item[0])
-            line = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe dashboard] plan {")), None), 60)
-            assert line, (app.log_lines()[-10:], app.stderr()[-2000:])
+        with dashboard_from_tray("plan", "plan_probe.js", "plan") as opened:
+            if opened is None:
+                return "skip"
+            app, (wx, wy), spot = opened
             assert wait_for(lambda: "[probe dashboard] slot 10:00-11:00" in app.log_lines(), 10), app.log_lines()[-10:]
-            spot = json.loads(line.split("plan ", 1)[1])
-            client = wait_for(lambda: client_window("Zendaro Dashboard"), 10)
-            assert client, "no dashboard window"
-            wx, wy, _, _ = window_box(client)
             cx, cy = wx + spot["x"], wy + spot["y"]
-            # One hour down, and a few pixels more that the quarter-hour snap takes back.
-            ty = cy + spot["hour"] + 3
-
-            def xdo(*words):
-                subprocess.run(["xdotool", *[str(w) for w in words]], check=True)
-            # A real pointer drag in small steps, through WebKitGTK's pointer events and capture.
-            xdo("mousemove", cx, cy)
-            time.sleep(0.3)
-            xdo("mousedown", 1)
-            steps = 20
-            for n in range(1, steps + 1):
-                xdo("mousemove", cx, cy + (ty - cy) * n // steps)
-                time.sleep(0.04)
-            time.sleep(0.3)
-            xdo("mouseup", 1)
+            # One hour down, and a few pixels more that the quarter-hour snap takes back; through
+            # WebKitGTK's pointer events and capture.
+            pointer_drag((cx, cy), (cx, cy + spot["hour"] + 3), 20)
             assert wait_for(lambda: "[probe dashboard] slot 11:00-12:00" in app.log_lines(), 15), app.log_lines()[-10:]
             time.sleep(0.5)
             screenshot(os.path.join(args.out, "plan-after-drag.png"))
             assert app.proc.poll() is None
-        finally:
-            app.stop()
-            keyring.clear()
-            wm.stop()
 
     cases["plan"] = lambda: suite.case(
         "a plan card dragged down an hour with the pointer moves its stored slot by an hour",
@@ -838,9 +802,6 @@ Gtk.main()
         pop.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(pop.root, "popup_probe.js", "tracking_probe.js")
         wrong = []
 
-        def xdo(*argv):
-            subprocess.run(["xdotool", *[str(a) for a in argv]], check=True)
-
         def main_window():
             # The widget window, titled "Zendaro" as well, shows beside the popup: it stays off the task bar.
             return next((w[0] for w in top_windows() if w[1] == "Zendaro" and w[2] > 100 and viewable(w[0])
@@ -1003,9 +964,6 @@ Gtk.main()
             started.append(proc)
             return proc
 
-        def xdo(*argv):
-            return subprocess.run(["xdotool", *[str(a) for a in argv]], capture_output=True, text=True, check=True).stdout
-
         def widget_window():
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zendaro$"],
                                    capture_output=True, text=True).stdout.split()
@@ -1155,9 +1113,6 @@ Gtk.main()
             proc = subprocess.Popen(argv, stdout=log, stderr=log)
             started.append(proc)
             return proc
-
-        def xdo(*argv):
-            return subprocess.run(["xdotool", *[str(a) for a in argv]], capture_output=True, text=True, check=True).stdout
 
         def widget_window():
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Zendaro$"],
@@ -1438,9 +1393,6 @@ Gtk.main()
                 return "skip"
             app = session.app
             hide_main(session)
-
-            def xdo(*argv):
-                return subprocess.run(["xdotool", *[str(a) for a in argv]], capture_output=True, text=True, check=True).stdout
 
             def told(prefix):
                 lines = [l for l in app.log_lines() if l.startswith(f"[probe mini] {prefix}")]
