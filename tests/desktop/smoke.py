@@ -423,11 +423,9 @@ def main():
         dashboard_is_framed_and_its_toast_shows_above_a_modal)
 
     @contextlib.contextmanager
-    def dashboard_from_tray(name, probe, report):
-        """The real program under a window manager, signed in, with `probe` as its page script: once
-        main's probe has stored its task, the tray's "Open dashboard" opens the dashboard, whose probe
-        reports the spots it names on its `report` line. Yields the app, the dashboard window's
-        origin and those spots; None when this run has no stand-in or no xdotool."""
+    def signed_in_app(name, *probes):
+        """The real program signed in to a new account, under a window manager, with these probes as
+        its page script; None when this run has no stand-in or no xdotool."""
         token = hosted_fixture_token()
         if token is None or not shutil.which("xdotool"):
             print("  no hosted stand-in in this run" if token is None else "  no xdotool")
@@ -435,11 +433,27 @@ def main():
             return
         wm = WindowManager(work)
         app = Instance(args.program, work, name)
-        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, probe)
+        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, *probes)
         try:
             wm.start()
             keyring.store(token)
             app.start()
+            yield app
+        finally:
+            app.stop()
+            keyring.clear()
+            wm.stop()
+
+    @contextlib.contextmanager
+    def dashboard_from_tray(name, probe, report):
+        """The signed-in program with `probe` as its page script: once main's probe has stored its
+        task, the tray's "Open dashboard" opens the dashboard, whose probe reports the spots it names
+        on its `report` line. Yields the app, the dashboard window's origin and those spots; None
+        when this run has no stand-in or no xdotool."""
+        with signed_in_app(name, probe) as app:
+            if app is None:
+                yield None
+                return
             assert wait_for(lambda: "[probe main] task stored" in app.log_lines(), 60), \
                 (app.log_lines()[-10:], app.stderr()[-2000:])
             tray = TrayMenu(app.proc.pid)
@@ -453,10 +467,6 @@ def main():
             assert client, "no dashboard window"
             wx, wy, _, _ = window_box(client)
             yield app, (wx, wy), json.loads(line.split(f"{report} ", 1)[1])
-        finally:
-            app.stop()
-            keyring.clear()
-            wm.stop()
 
     def board_card_dragged_to_another_column_changes_its_status():
         with dashboard_from_tray("board", "board_probe.js", "board") as opened:
@@ -494,30 +504,8 @@ def main():
         "a plan card dragged down an hour with the pointer moves its stored slot by an hour",
         plan_card_dragged_down_moves_its_stored_slot)
 
-    @contextlib.contextmanager
-    def on_the_journey(name, *probes):
-        """The real program on a new account's journey, under a window manager, with these probes;
-        None when this run has no stand-in or no xdotool."""
-        token = hosted_fixture_token()
-        if token is None or not shutil.which("xdotool"):
-            print("  no hosted stand-in in this run" if token is None else "  no xdotool")
-            yield None
-            return
-        wm = WindowManager(work)
-        app = Instance(args.program, work, name)
-        app.env["ZENDARO_SMOKE_SCRIPT"] = probe_script(app.root, *probes)
-        try:
-            wm.start()
-            keyring.store(token)
-            app.start()
-            yield app
-        finally:
-            app.stop()
-            keyring.clear()
-            wm.stop()
-
     def journey_colour_chooser_opens_and_the_phases_move_the_window():
-        with on_the_journey("journey", "journey_probe.js") as app:
+        with signed_in_app("journey", "journey_probe.js") as app:
             if app is None:
                 return "skip"
 
@@ -561,7 +549,7 @@ def main():
             assert 0 < moved[0] - start[0] <= 132 and moved[1] > start[1], (start, moved)
 
     def journey_shortcut_keys_reach_the_page():
-        with on_the_journey("journey-shortcut", "journey_probe.js", "journey_shortcut_goal.js") as app:
+        with signed_in_app("journey-shortcut", "journey_probe.js", "journey_shortcut_goal.js") as app:
             if app is None:
                 return "skip"
             shown = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey shortcut shown")), None), 120)
@@ -586,7 +574,7 @@ def main():
             assert json.loads(done.split("done ", 1)[1]) == ["true"] * 4, done
 
     def journey_timer_popup_draws_at_its_scale_and_the_candle_starts_the_practice():
-        with on_the_journey("journey-timer", "journey_probe.js", "journey_timer_goal.js") as app:
+        with signed_in_app("journey-timer", "journey_probe.js", "journey_timer_goal.js") as app:
             if app is None:
                 return "skip"
             line = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey timer candle {")), None), 150)
@@ -634,7 +622,7 @@ Gtk.main()
 """
 
     def journey_switch_lesson_lists_the_app_activated_meanwhile():
-        with on_the_journey("journey-switch", "journey_probe.js", "journey_switch_goal.js") as app:
+        with signed_in_app("journey-switch", "journey_probe.js", "journey_switch_goal.js") as app:
             if app is None:
                 return "skip"
             following = wait_for(lambda: "[probe main] journey switch following" in app.log_lines(), 150)
@@ -663,7 +651,7 @@ Gtk.main()
                 stop_process(other)
 
     def journey_recap_frame_draws_the_day_and_the_finish_opens_the_popup():
-        with on_the_journey("journey-recap", "journey_probe.js", "journey_recap_goal.js") as app:
+        with signed_in_app("journey-recap", "journey_probe.js", "journey_recap_goal.js") as app:
             if app is None:
                 return "skip"
             line = wait_for(lambda: next((l for l in app.log_lines() if l.startswith("[probe main] journey recap drawn {")), None), 180)
