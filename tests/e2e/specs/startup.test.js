@@ -85,9 +85,13 @@ test('an account onboarded elsewhere signs in to the popup, keeps its answers, a
     await shot(main, 'startup-tracking');
 
     // A "profile" broadcast from another window re-reads main's profile once. Main's own first
-    // profile writes (the defaults it stores at start) broadcast too, so count from here.
-    await new Promise((r) => setTimeout(r, 600));
-    refreshed.length = 0;
+    // profile writes (the defaults it stores at start) broadcast too, and a loaded machine makes
+    // them late: count from a moment with no re-read for 600 ms.
+    await waitUntil(async () => {
+      refreshed.length = 0;
+      await new Promise((r) => setTimeout(r, 600));
+      return refreshed.length === 0;
+    }, 'main\'s own profile writes settled');
     await main.evaluate(() => window.__e2e.emit('zendaro:data-changed', null, { kind: 'profile' }));
     await waitUntil(() => refreshed.length > 0, 'the profile re-read');
     await new Promise((r) => setTimeout(r, 600));
