@@ -54,8 +54,11 @@ test('an account onboarded elsewhere signs in to the popup, keeps its answers, a
   await withApp(t, async ({ host, control, pages }) => {
     const main = pages.get('main');
     const refreshed = [];
+    let pulled = false;
     main.on('console', (message) => {
-      if (message.text().startsWith('[USER_CONTEXT] Profile refreshed from cross-window broadcast')) refreshed.push(message.text());
+      const text = message.text();
+      if (text.startsWith('[USER_CONTEXT] Profile refreshed from cross-window broadcast')) refreshed.push(text);
+      if (text.startsWith('[SYNC_PULL] Pulled remote changes (startup)')) pulled = true;
     });
     await signInOnTheDoor(main, user.email);
     await routedTo(main, 'tracking');
@@ -72,6 +75,7 @@ test('an account onboarded elsewhere signs in to the popup, keeps its answers, a
     sql(dataDb, `INSERT INTO privacy_consents_local (id, user_id, policy_version, accepted_at, consent_text_hash)
       VALUES ('${randomUUID()}', '${user.id}', '${CONSENT_VERSION}', '2026-10-01T00:00:00+00:00', 'sha256:e2e');`);
 
+    pulled = false;
     await main.reload();
     await routedTo(main, 'tracking');
     await main.getByRole('button', { name: 'Open dashboard' }).waitFor();
@@ -85,8 +89,10 @@ test('an account onboarded elsewhere signs in to the popup, keeps its answers, a
     await shot(main, 'startup-tracking');
 
     // A "profile" broadcast from another window re-reads main's profile once. Main's own first
-    // profile writes (the defaults it stores at start) broadcast too, and a loaded machine makes
-    // them late: count from a moment with no re-read for 600 ms.
+    // profile writes (the defaults it stores at start, and what its start-up pull brings) broadcast
+    // too, and a loaded machine makes them late: count from after that pull, at a moment with no
+    // re-read for 600 ms.
+    await waitUntil(() => pulled, 'the start-up pull');
     await waitUntil(async () => {
       refreshed.length = 0;
       await new Promise((r) => setTimeout(r, 600));
