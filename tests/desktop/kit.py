@@ -437,7 +437,8 @@ class WindowManager:
         atexit.register(self.stop)
         running = lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout
-        assert wait_for(running, 10), "the window manager did not come up"
+        # A limit for a window manager that never starts: on two loaded cores openbox took over 10 s.
+        assert wait_for(running, 60), "the window manager did not come up"
 
     def stop(self):
         stop_process(self.proc)
