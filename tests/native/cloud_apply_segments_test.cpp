@@ -20,6 +20,28 @@ constexpr const char* kEntryE =
 constexpr const char* kProjectA =
     "INSERT INTO projects (id, user_id, name, created_at, updated_at) VALUES ('A', '{0}', 'A', 'c', 'u');";
 
+// This device's row 'local-1' of a natural key (an app's icon and category, an entry's activity),
+// stamped {1}.
+constexpr const char* kIconHere =
+    "INSERT INTO app_icons (id, user_id, app_name, icon_key, created_at, updated_at) VALUES ('local-1', '{0}', "
+    "'Editor', 'aa', 'c', '{1}')";
+constexpr const char* kCategoryHere =
+    "INSERT INTO app_category_map (id, user_id, app_name, category, created_at, updated_at) VALUES ('local-1', "
+    "'{0}', 'Editor', 'Writing', 'c', '{1}')";
+constexpr const char* kActivityHere =
+    "INSERT INTO activity_entries (id, user_id, time_entry_id, keystrokes, created_at, updated_at) VALUES "
+    "('local-1', '{0}', 'E', 7, 0, '{1}')";
+
+// An emptied store with entry E and a natural-key row made here at `at`, the entry's own outbox
+// rows gone.
+void seed_here(LinkedStore& store, const char* local, const char* at) {
+  auto& s = store.s;
+  store.clear();
+  s.exec(fmt::format(fmt::runtime(kEntryE), s.owner));
+  s.exec(fmt::format(fmt::runtime(local), s.owner, at));
+  s.exec("DELETE FROM sync_outbox WHERE entity_type = 'time_entry'");
+}
+
 // A row with the keys of `more` set, and removed where `more` holds a discarded value.
 json with(json row, const json& more) {
   for (auto& [key, value] : more.items()) {
@@ -131,16 +153,13 @@ TEST(CloudApplyTest, NaturalKeyRowsMergeAgainstTheirOwnLocalRow) {
     const char* pulled;
   } types[] = {
       {"app_icon", "app_icons",
-       "INSERT INTO app_icons (id, user_id, app_name, icon_key, created_at, updated_at) VALUES ('local-1', '{0}', "
-       "'Editor', 'aa', 'c', '{1}')",
+       kIconHere,
        {{"app_name", "Editor"}, {"icon_key", "bb"}}, "icon_key", "aa", "bb"},
       {"app_category", "app_category_map",
-       "INSERT INTO app_category_map (id, user_id, app_name, category, created_at, updated_at) VALUES ('local-1', "
-       "'{0}', 'Editor', 'Writing', 'c', '{1}')",
+       kCategoryHere,
        {{"app_name", "Editor"}, {"category", "Development"}}, "category", "Writing", "Development"},
       {"activity_entry", "activity_entries",
-       "INSERT INTO activity_entries (id, user_id, time_entry_id, keystrokes, created_at, updated_at) VALUES "
-       "('local-1', '{0}', 'E', 7, 0, '{1}')",
+       kActivityHere,
        {{"time_entry_id", "E"}, {"keystrokes", 40}}, "keystrokes", "7", "40"},
   };
   struct Case {
@@ -160,10 +179,7 @@ TEST(CloudApplyTest, NaturalKeyRowsMergeAgainstTheirOwnLocalRow) {
   for (const auto& type : types) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(type.entity) + ": " + c.what);
-      store.clear();
-      s.exec(fmt::format(fmt::runtime(kEntryE), s.owner));
-      s.exec(fmt::format(fmt::runtime(type.local), s.owner, c.local_at));
-      s.exec("DELETE FROM sync_outbox WHERE entity_type = 'time_entry'");
+      seed_here(store, type.local, c.local_at);
       ASSERT_EQ(store.open_events(type.entity, "local-1"), 1);
       const bool deleted = *c.deleted_at != '\0';
       if (deleted) {
@@ -222,16 +238,13 @@ TEST(CloudApplyTest, ARemoteDeleteOfANaturalKeyTakesTheRowHereUnderItsOwnId) {
     json key;
   } types[] = {
       {"app_icon", "app_icons",
-       "INSERT INTO app_icons (id, user_id, app_name, icon_key, created_at, updated_at) VALUES ('local-1', '{0}', "
-       "'Editor', 'aa', 'c', '{1}')",
+       kIconHere,
        {{"app_name", "Editor"}}},
       {"app_category", "app_category_map",
-       "INSERT INTO app_category_map (id, user_id, app_name, category, created_at, updated_at) VALUES ('local-1', "
-       "'{0}', 'Editor', 'Writing', 'c', '{1}')",
+       kCategoryHere,
        {{"app_name", "Editor"}}},
       {"activity_entry", "activity_entries",
-       "INSERT INTO activity_entries (id, user_id, time_entry_id, keystrokes, created_at, updated_at) VALUES "
-       "('local-1', '{0}', 'E', 7, 0, '{1}')",
+       kActivityHere,
        {{"time_entry_id", "E"}}},
   };
   struct Case {
@@ -248,10 +261,7 @@ TEST(CloudApplyTest, ARemoteDeleteOfANaturalKeyTakesTheRowHereUnderItsOwnId) {
   for (const auto& type : types) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(type.entity) + ": " + c.what);
-      store.clear();
-      s.exec(fmt::format(fmt::runtime(kEntryE), s.owner));
-      s.exec(fmt::format(fmt::runtime(type.local), s.owner, c.local_at));
-      s.exec("DELETE FROM sync_outbox WHERE entity_type = 'time_entry'");
+      seed_here(store, type.local, c.local_at);
       json row = store.owned(type.key);
       row["id"] = "cloud-1";
       row["deleted"] = true;
