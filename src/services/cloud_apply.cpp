@@ -125,6 +125,14 @@ Status settle_id(const RowScope& scope, const WorkType& type, const std::string&
   return repo::settle_tombstones(scope.connection, scope.owner, type.entity, id);
 }
 
+// This device's row holding a natural key, whatever its id.
+Result<std::optional<repo::NaturalRow>> local_of_key(const RowScope& scope, const WorkType& type,
+                                                     const std::string& key) {
+  return *type.natural == repo::NaturalKey::AppName
+             ? repo::local_by_app_name(scope.connection, type.table, scope.owner, key)
+             : repo::local_activity(scope.connection, key);
+}
+
 // A row with a natural key may be held here under an id of this device's own (each device made
 // it before either pulled the other's); a delete of the cloud's id must reach that row too, or it
 // outlives the delete here for good.
@@ -133,9 +141,7 @@ Result<std::optional<repo::NaturalRow>> natural_twin(const RowScope& scope, cons
   if (!type.natural) return std::optional<repo::NaturalRow>{};
   auto key = values::string_field(row, natural_column(*type.natural));
   if (!key) return std::optional<repo::NaturalRow>{};
-  auto found = *type.natural == repo::NaturalKey::AppName
-                   ? repo::local_by_app_name(scope.connection, type.table, scope.owner, *key)
-                   : repo::local_activity(scope.connection, *key);
+  auto found = local_of_key(scope, type, *key);
   if (!found) return fail(found.error());
   if (!*found || (*found)->id == id) return std::optional<repo::NaturalRow>{};
   return found;
@@ -208,9 +214,7 @@ Result<RowOutcome> apply_work_row(const RowScope& scope, const WorkType& type, c
     auto read = values::required_string(row, natural_column(*type.natural));
     if (!read) return fail(read.error());
     key = std::move(*read);
-    auto found = *type.natural == repo::NaturalKey::AppName
-                     ? repo::local_by_app_name(scope.connection, type.table, scope.owner, *key)
-                     : repo::local_activity(scope.connection, *key);
+    auto found = local_of_key(scope, type, *key);
     if (!found) return fail(found.error());
     local = std::move(*found);
   }
